@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Release configuration and converts:
+#   ./run.sh input.pdf [options]
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/release -j "$(nproc)"
+
+if [ -x build/release/bin/verdocta-convert ]; then
+  exec build/release/bin/verdocta-convert "$@"
+fi
+build/release/bin/qd-inspect version
+echo "The engine's foundation is built; the PDF converter is not part of this build yet."
+build/release/bin/qd-inspect --help

@@ -1,0 +1,26 @@
+// UTF-8 checks and conversions, safe file names and small text helpers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// High byte 1 when every byte is ASCII, low byte 1 when the bytes form
+// complete UTF-8 sequences.
+uint16_t checkUTF8(const char* text);
+// The text as UTF-16 in a new block freed with free(); null for null, an
+// invalid lead byte or a sequence cut short.
+char16_t* Utf8ToWide(const char* text);
+// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+std::string utf8FromUtf16(const char16_t* text, size_t length);
+std::string utf8FromUtf16(const char16_t* text);
+// UTF-8 to UTF-16; every invalid or cut-short sequence becomes U+FFFD.
+std::u16string utf16FromUtf8(const char* text, size_t length);
+size_t wideLength(const char16_t* text);
+
+// A file name made from the path's last component, with every byte that a
+// file name may not hold turned into "_".
+void safeFileNameFromPath(const char* path, char* buffer, size_t size);
+const char* findStringIgnoringCase(const char* haystack, const char* needle);
+// 4 spaces per level, in a new block freed with free().
+char* indentString(int32_t level);
