@@ -40,7 +40,10 @@ public:
     // Stable sort by a three-way comparison (negative, 0, positive).
     void sort(const std::function<int(QdObject*, QdObject*)>& compare);
 
+    // Capacity plus the growth step, or doubled when the step is 0 or less.
     void growCapacity();
+    // Capacity minus the growth step, or halved when the step is 0 or less;
+    // never below the count or one slot.
     void shrinkCapacity();
 
     QdObject* const* begin() const { return items_; }
@@ -53,7 +56,8 @@ protected:
     ~QdArray() override;
 
 private:
-    void resizeTo(int32_t newCapacity);
+    // Ends the process for an impossible capacity or exhausted memory.
+    void resizeTo(int64_t newCapacity);
     // Shrinks once when at least one growth step of slots is free.
     void shrinkIfSparse();
 

@@ -67,8 +67,9 @@ QdString* stringFromMatrix(QdMatrix m);
 bool isTriangle(float minimumSide, QdPoint p1, QdPoint p2, QdPoint p3);
 bool polylineHasClosedTriangle(const QdPoint* points, int32_t count, float minimumSide);
 
-// The geometry of one text run under its text matrix.
+// The geometry of one text run under its text matrix. No field is ever NaN.
 struct QdGlyphGeometry {
+    // Always false: the page parser keeps a run only while it is.
     bool flag = false;
     float angle = 0;
     float topY = 0, topY2 = 0;

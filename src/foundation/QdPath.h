@@ -37,11 +37,14 @@ public:
     QdPath* initWithPath(const QdPath* other);
 
     int32_t count() const { return count_; }
+    int32_t capacity() const { return capacity_; }
     const QdPathElement& elementAtIndex(int32_t index) const { return elements_[index]; }
     const QdPathElement* begin() const { return elements_; }
     const QdPathElement* end() const { return elements_ + count_; }
 
     void reserveElements(int32_t n);
+    // False when nothing is appended: a moveTo right after another replaces
+    // its point.
     bool moveTo(float x, float y);
     bool lineTo(float x, float y);
     bool curveTo(float x1, float y1, float x2, float y2, float x3, float y3);

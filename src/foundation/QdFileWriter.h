@@ -1,0 +1,81 @@
+// QdFileWriter: the output file shared by the XML, HTML and text writers.
+//
+// A writer owns one output file from construction to close(). Every failure
+// on the way is kept: the file did not open, a write was short, the final
+// flush or close failed, or a caller broke the writer's rules (an unbound
+// namespace, a mismatched end tag). Once hasError() answers true the file must
+// not be taken for a finished part, and close() answers false. Writes after a
+// failed write are skipped, so a part never has a hole in its middle.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "QdObject.h"
+
+class QdString;
+
+class QdFileWriter : public QdObject {
+public:
+    const QdString* path() const { return path_; }
+    // The open output file, for callers that write bytes straight to it; null
+    // when it did not open or after closing. Errors of such writes are found
+    // when the file is closed.
+    FILE* file() const { return file_; }
+    bool isOpen() const { return file_ != nullptr; }
+    bool hasError() const;
+
+    // Writes the bytes unchanged; false when nothing could be written.
+    bool writeBytes(const char* bytes, size_t length);
+    bool writeString(const char* text);
+    // Writes text as well-formed UTF-8 character data: the quotation mark,
+    // ampersand and angle brackets become entity references; C0 controls
+    // other than tab, line feed and carriage return, and the bytes FE and FF,
+    // are dropped; every other ill-formed sequence (a stray or missing
+    // continuation byte, an overlong form, an encoded surrogate, a value above
+    // U+10FFFF) and the non-characters U+FFFE and U+FFFF become U+FFFD.
+    void writeEscaped(const char* bytes, size_t length);
+    // Copies the source from its current position to its end; false on a
+    // failed read or write.
+    bool appendFileContents(FILE* source);
+    // Flushes and closes the file; answers whether everything written since
+    // the file was opened reached it.
+    bool closeFile();
+
+    // Nothing copies a writer, and a copy sharing the open file would close
+    // it twice: answers null.
+    QdObject* copy() const override;
+
+protected:
+    // `openFailureFormat` is the diagnostic text logged with the path when
+    // the file does not open.
+    QdFileWriter(const QdString* path, bool writeBOM, const char* openFailureFormat);
+    ~QdFileWriter() override;
+
+    // Writes well-formed UTF-8 as writeEscaped does, with or without the four
+    // entity references.
+    void writeSanitized(const char* bytes, size_t length, bool escapeMarkup);
+    static std::string sanitizedText(const char* bytes, size_t length, bool escapeMarkup);
+    // A caller broke the writer's rules; writing goes on.
+    void markMisuse() { misused_ = true; }
+    // printf formatting in the C locale, never cut.
+    static std::string formatText(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
+
+    // Attributes of the markup writers, which make both public. This one
+    // writes ` name="value"` with the value escaped, whatever the state of
+    // the document; each markup writer overrides it with its own rules on
+    // when and which attributes go out, so that the formatted form below is
+    // written once for all of them.
+    virtual void writeAttribute(const char* name, const char* value);
+    // Formats the value and hands it to writeAttribute; a null or empty
+    // format writes nothing at all.
+    void writeAttributeFormat(const char* name, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+private:
+    QdString* path_;
+    FILE* file_ = nullptr;
+    bool writeFailed_ = false;
+    bool misused_ = false;
+};

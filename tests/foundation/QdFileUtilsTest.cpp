@@ -1,0 +1,264 @@
+#include "QdFileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "QdTextUtils.h"
+#include "TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string wide(const std::string& path) { return utf16FromUtf8(path.c_str()); }
+
+std::string patternOf(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    return bytes;
+}
+
+// Builds a chain of nested folders relative to open descriptors, so that the
+// chain may be longer than any path the system accepts in one call.
+void makeNestedFolders(const fs::path& root, int levels, const std::string& name) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0) << "level " << i;
+        const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(inner, 0);
+        fd = inner;
+    }
+    ASSERT_EQ(close(fd), 0);
+}
+
+class FileUtilsTest : public testing::Test {
+protected:
+    fs::path at(const std::string& relative) const { return folder_ / relative; }
+    std::u16string wideAt(const std::string& relative) const { return wide(at(relative).string()); }
+
+    TemporaryFolder folder_;
+};
+
+}  // namespace
+
+TEST(FileSystemPath, ReadsBackslashesAsSeparators) {
+    EXPECT_EQ(fileSystemPath(u"a\\b/c\u00E9"), "a/b/c\xC3\xA9");
+    EXPECT_EQ(fileSystemPath(nullptr), "");
+}
+
+TEST(FileNameFromWidePath, AnswersThePartAfterTheLastSeparator) {
+    struct Case {
+        const char16_t* path;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"/tmp/dir/c.txt", u"c.txt"},
+        {u"C:\\d\\e.png", u"e.png"},
+        {u"mixed\\a/b", u"b"},
+        {u"mixed/a\\b", u"b"},
+        {u"plain", u"plain"},
+        {u"dir/", u""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(std::u16string(fileNameFromWidePath(c.path)), c.expected);
+    EXPECT_EQ(fileNameFromWidePath(nullptr), nullptr);
+}
+
+TEST_F(FileUtilsTest, FileExistsReportsKindThroughTheFlag) {
+    fs::create_directory(at("folder"));
+    writeFile(at("file"), "x");
+    fs::create_symlink(at("nowhere"), at("dangling"));
+
+    bool flag = false;
+    EXPECT_TRUE(fileExistsW(wideAt("folder").c_str(), &flag));
+    EXPECT_TRUE(flag);
+    EXPECT_TRUE(fileExistsW(wideAt("file").c_str(), &flag));
+    EXPECT_FALSE(flag);
+    flag = true;
+    EXPECT_FALSE(fileExistsW(wideAt("missing").c_str(), &flag));
+    EXPECT_TRUE(flag);
+    EXPECT_TRUE(fileExistsW(wideAt("dangling").c_str(), &flag));
+    EXPECT_TRUE(flag);
+    EXPECT_TRUE(fileExistsW(wideAt("file").c_str()));
+    EXPECT_FALSE(fileExistsW(nullptr, &flag));
+    EXPECT_FALSE(fileExistsW(u"", &flag));
+}
+
+TEST_F(FileUtilsTest, IsDirectoryForFoldersAndCharacterDevices) {
+    fs::create_directory(at("folder"));
+    writeFile(at("file"), "x");
+    EXPECT_TRUE(isDirectoryW(wideAt("folder").c_str()));
+    EXPECT_TRUE(isDirectoryW(u"/dev/null"));
+    EXPECT_FALSE(isDirectoryW(wideAt("file").c_str()));
+    EXPECT_FALSE(isDirectoryW(wideAt("missing").c_str()));
+    EXPECT_FALSE(isDirectoryW(nullptr));
+}
+
+TEST_F(FileUtilsTest, CreateDirectoryPathMakesEveryLevelWhateverTheSeparator) {
+    const std::string backslashed = folder_.path().string() + "\\x\\y\\z";
+    const std::u16string paths[] = {wideAt("a/b/c"), wideAt("d/e/f/"), wide(backslashed), wideAt("a/b/c")};
+    for (const std::u16string& path : paths) EXPECT_TRUE(createDirectoryPath(path.c_str()));
+    for (const char* folder : {"a", "a/b", "a/b/c", "d/e/f", "x/y/z"}) {
+        EXPECT_TRUE(fs::is_directory(at(folder))) << folder;
+    }
+    EXPECT_TRUE(createDirectoryPath(u""));
+    EXPECT_TRUE(createDirectoryPath(nullptr));
+}
+
+TEST_F(FileUtilsTest, CreateDirectoryPathFailsWhereAFileStands) {
+    writeFile(at("file"), "x");
+    EXPECT_FALSE(createDirectoryPath(wideAt("file").c_str()));
+    EXPECT_FALSE(createDirectoryPath(wideAt("file/inner").c_str()));
+    EXPECT_EQ(readFile(at("file")), "x");
+}
+
+TEST_F(FileUtilsTest, EnsureDirectoryAnswersWhetherAFolderIsThere) {
+    writeFile(at("file"), "x");
+    EXPECT_TRUE(ensureDirectory(folder_.path().u16string().c_str()));
+    EXPECT_TRUE(ensureDirectory(wideAt("new/nested").c_str()));
+    EXPECT_TRUE(fs::is_directory(at("new/nested")));
+    EXPECT_FALSE(ensureDirectory(wideAt("file").c_str()));
+    EXPECT_FALSE(ensureDirectory(nullptr));
+}
+
+TEST_F(FileUtilsTest, RemoveDirRemovesATree) {
+    fs::create_directories(at("tree/a/b"));
+    fs::create_directories(at("tree/empty"));
+    writeFile(at("tree/top.txt"), "1");
+    writeFile(at("tree/a/b/deep.txt"), "2");
+    EXPECT_EQ(qd_removeDirW(wideAt("tree").c_str()), 0);
+    EXPECT_FALSE(fs::exists(at("tree")));
+
+    fs::create_directories(at("slashed"));
+    EXPECT_EQ(qd_removeDirW(wideAt("slashed/").c_str()), 0);
+    EXPECT_FALSE(fs::exists(at("slashed")));
+}
+
+TEST_F(FileUtilsTest, RemoveDirAnswersMinusOneWithoutAFolder) {
+    writeFile(at("file"), "x");
+    EXPECT_EQ(qd_removeDirW(nullptr), -1);
+    EXPECT_EQ(qd_removeDirW(u""), -1);
+    EXPECT_EQ(qd_removeDirW(wideAt("missing").c_str()), -1);
+    EXPECT_EQ(qd_removeDirW(wideAt("file").c_str()), -1);
+    EXPECT_TRUE(fs::exists(at("file")));
+}
+
+TEST_F(FileUtilsTest, RemoveDirRemovesLinksNotTheirTargets) {
+    fs::create_directories(at("target/inner"));
+    writeFile(at("target/inner/keep.txt"), "keep");
+    writeFile(at("target.txt"), "keep");
+    fs::create_directories(at("tree"));
+    fs::create_directory_symlink(at("target"), at("tree/folder-link"));
+    fs::create_symlink(at("target.txt"), at("tree/file-link"));
+    fs::create_directory_symlink(at("target"), at("top-link"));
+
+    EXPECT_EQ(qd_removeDirW(wideAt("tree").c_str()), 0);
+    EXPECT_EQ(qd_removeDirW(wideAt("top-link").c_str()), 0);
+    EXPECT_FALSE(fs::exists(at("tree")));
+    EXPECT_FALSE(fs::is_symlink(at("top-link")));
+    EXPECT_EQ(readFile(at("target/inner/keep.txt")), "keep");
+    EXPECT_EQ(readFile(at("target.txt")), "keep");
+}
+
+TEST_F(FileUtilsTest, RemoveDirHandlesPathsLongerThanTheSystemLimit) {
+    const std::string longName(200, 'n');
+    fs::create_directory(at("long"));
+    makeNestedFolders(at("long"), 30, longName);
+    EXPECT_EQ(qd_removeDirW(wideAt("long").c_str()), 0);
+    EXPECT_FALSE(fs::exists(at("long")));
+}
+
+TEST_F(FileUtilsTest, RemoveDirRefusesTreesDeeperThanItsLimit) {
+    fs::create_directory(at("shallow"));
+    makeNestedFolders(at("shallow"), 256, "d");
+    EXPECT_EQ(qd_removeDirW(wideAt("shallow").c_str()), 0);
+
+    fs::create_directory(at("deep"));
+    makeNestedFolders(at("deep"), 300, "d");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(qd_removeDirW(wideAt("deep").c_str()), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("qd_removeDirW-into failed"), std::string::npos);
+    EXPECT_TRUE(fs::exists(at("deep/d")));
+}
+
+TEST_F(FileUtilsTest, DeleteFileOrDirectoryLeavesNothingBehind) {
+    fs::create_directories(at("tree/a"));
+    writeFile(at("tree/a/f"), "x");
+    writeFile(at("file"), "x");
+    fs::create_directories(at("target"));
+    fs::create_directory_symlink(at("target"), at("link"));
+    fs::create_symlink(at("nowhere"), at("dangling"));
+
+    for (const char* name : {"tree", "file", "link", "dangling", "missing"}) {
+        EXPECT_TRUE(deleteFileOrDirectoryW(wideAt(name).c_str())) << name;
+        EXPECT_EQ(fs::symlink_status(at(name)).type(), fs::file_type::not_found) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(at("target")));
+    EXPECT_FALSE(deleteFileOrDirectoryW(nullptr));
+}
+
+TEST_F(FileUtilsTest, CopyFileCopiesEveryByte) {
+    for (size_t size : {size_t(0), size_t(1), size_t(10240), size_t(25000)}) {
+        const std::string contents = patternOf(size);
+        writeFile(at("source"), contents);
+        writeFile(at("target"), std::string(30000, 'o'));
+        EXPECT_TRUE(copyFileW(wideAt("source").c_str(), wideAt("target").c_str())) << size;
+        EXPECT_EQ(readFile(at("target")), contents) << size;
+    }
+}
+
+TEST_F(FileUtilsTest, CopyFileFailsWithoutLeavingATarget) {
+    writeFile(at("source"), "data");
+    fs::create_directory(at("folder"));
+    EXPECT_FALSE(copyFileW(wideAt("missing").c_str(), wideAt("t1").c_str()));
+    EXPECT_FALSE(fs::exists(at("t1")));
+    EXPECT_FALSE(copyFileW(wideAt("source").c_str(), wideAt("no/such/folder").c_str()));
+    EXPECT_FALSE(copyFileW(wideAt("folder").c_str(), wideAt("t2").c_str()));
+    EXPECT_FALSE(fs::exists(at("t2")));
+    EXPECT_FALSE(copyFileW(nullptr, wideAt("t3").c_str()));
+    EXPECT_FALSE(copyFileW(wideAt("source").c_str(), nullptr));
+}
+
+TEST_F(FileUtilsTest, CopyFileReportsAFailedWrite) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    writeFile(at("source"), patternOf(5000));
+    fs::create_symlink("/dev/full", at("full"));
+    EXPECT_FALSE(copyFileW(wideAt("source").c_str(), wideAt("full").c_str()));
+    EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+TEST_F(FileUtilsTest, CopyFileOntoItselfKeepsTheFile) {
+    writeFile(at("source"), "precious");
+    fs::create_symlink(at("source"), at("alias"));
+    EXPECT_FALSE(copyFileW(wideAt("source").c_str(), wideAt("source").c_str()));
+    EXPECT_FALSE(copyFileW(wideAt("source").c_str(), wideAt("alias").c_str()));
+    EXPECT_EQ(readFile(at("source")), "precious");
+}
+
+TEST_F(FileUtilsTest, FopenUtf8OpensByUtf8Path) {
+    const std::string path = at("caf\xC3\xA9 \xE6\x97\xA5.txt").string();
+    FILE* out = fopenUTF8(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fputs("hello", out);
+    fclose(out);
+    EXPECT_EQ(readFile(path), "hello");
+
+    const std::string backslashed = folder_.path().string() + "\\caf\xC3\xA9 \xE6\x97\xA5.txt";
+    FILE* in = fopenUTF8(backslashed.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    fclose(in);
+
+    const std::string invalid = folder_.path().string() + "/bad\xC3";
+    EXPECT_EQ(fopenUTF8(invalid.c_str(), "wb"), nullptr);
+    EXPECT_EQ(fopenUTF8(at("missing").c_str(), "rb"), nullptr);
+    EXPECT_EQ(fopenUTF8(nullptr, "rb"), nullptr);
+    EXPECT_EQ(fopenUTF8(path.c_str(), nullptr), nullptr);
+}
