@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libpugixml-dev libexpat1-dev
+  libpugixml-dev libexpat1-dev zlib1g-dev
+  unzip python3-docx mupdf-tools qpdf
 )
 
 missing=()

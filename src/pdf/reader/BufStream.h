@@ -1,0 +1,24 @@
+// A look-ahead of a few bytes over a source.
+#pragma once
+
+#include <vector>
+
+#include "FilterStream.h"
+
+class BufStream : public FilterStream {
+public:
+    // `count` bytes of look-ahead, at least 1.
+    BufStream(std::unique_ptr<Stream> source, int count);
+
+    StreamKind streamKind() const override { return StreamKind::Other; }
+    void restart() override;
+    int readChar() override;
+    int peekChar() override;
+    // The byte `index` places ahead without consuming; −1 past the look-ahead.
+    int lookChar(int index) const;
+    std::unique_ptr<PdfByteString> postScriptFilter(int psLevel, const char* indent) override;
+    bool isBinaryContent(bool last) override;
+
+private:
+    std::vector<int> buffer_;
+};

@@ -1,0 +1,17 @@
+// A filter that delivers nothing: what an unusable filter becomes.
+#pragma once
+
+#include "FilterStream.h"
+
+class EOFStream : public FilterStream {
+public:
+    explicit EOFStream(std::unique_ptr<Stream> source);
+
+    StreamKind streamKind() const override { return StreamKind::Other; }
+    void restart() override {}
+    int readChar() override { return -1; }
+    int peekChar() override { return -1; }
+    int readBlock(uint8_t*, int) override { return 0; }
+    std::unique_ptr<PdfByteString> postScriptFilter(int psLevel, const char* indent) override;
+    bool isBinaryContent(bool) override { return false; }
+};

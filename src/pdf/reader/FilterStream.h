@@ -1,0 +1,25 @@
+// Base of every decoder: owns its source, so destroying the top of a chain
+// destroys the chain down to its base stream.
+#pragma once
+
+#include "Stream.h"
+
+class FilterStream : public Stream {
+public:
+    explicit FilterStream(std::unique_ptr<Stream> source);
+
+    void closeStream() override;
+    int64_t position() override;
+    // A decoded stream cannot be repositioned: reported, nothing else.
+    void setPos(int64_t position, int direction) override;
+    BaseStream* rootStream() override;
+    Stream* rawStream() override;
+    PdfDictionaryObject* streamDict() override;
+    Stream* innerStream() override;
+
+protected:
+    Stream* source() const { return source_.get(); }
+
+private:
+    std::unique_ptr<Stream> source_;
+};
