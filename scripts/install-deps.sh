@@ -8,6 +8,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libexpat1-dev zlib1g-dev
   unzip python3-docx mupdf-tools qpdf
+  libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev
+  libjpeg-dev libfreetype-dev
 )
 
 missing=()

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <span>
 
+#include "ReaderCommands.h"
+
 namespace {
 
 struct Subcommand {
@@ -19,6 +21,9 @@ int printVersion(std::span<char*>) {
 
 const Subcommand subcommands[] = {
     {"version", "version", printVersion},
+    {"pages", "pages FILE [--password PW]", inspectPages},
+    {"object", "object FILE NUM [--password PW]", inspectObject},
+    {"stream", "stream FILE NUM [--password PW]", inspectStream},
 };
 
 int printUsage(FILE* out) {
@@ -36,7 +41,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const Subcommand& subcommand : subcommands) {
-        if (!strcmp(argv[1], subcommand.name)) return subcommand.run(std::span<char*>(argv + 2, argc - 2));
+        if (strcmp(argv[1], subcommand.name)) continue;
+        const int status = subcommand.run(std::span<char*>(argv + 2, argc - 2));
+        if (status == 2) fprintf(stderr, "usage: qd-inspect %s\n", subcommand.usage);
+        return status;
     }
     fprintf(stderr, "qd-inspect: unknown subcommand '%s'\n", argv[1]);
     return printUsage(stderr);

@@ -1,0 +1,53 @@
+// Rebuilds a damaged cross-reference table by scanning the file line by
+// line: objects found at line starts (later copies win), the last trailer
+// that names a Root, "endstream" positions, and, for files made of
+// cross-reference and object streams, the trailer of the last
+// cross-reference stream and the objects inside the object streams. A file
+// that lost its trailer (a truncated download, most often) opens with its
+// last catalog object as Root.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class PdfCrossRefTable;
+class PdfObjectValue;
+
+class PdfCrossRefRebuild {
+public:
+    explicit PdfCrossRefRebuild(PdfCrossRefTable& table) : table_(table) {}
+
+    // Replaces the table's entries; false (with a report) when neither a
+    // trailer naming a Root nor a catalog was found.
+    bool run();
+
+    // Adds the members of the object streams (numbers in file order) to the
+    // table: an object in a stream replaces an entry defined earlier in the
+    // file. Needs the document's key when the file is encrypted.
+    static void indexObjectStreams(PdfCrossRefTable& table, const std::vector<int>& objectStreams);
+
+private:
+    struct ObjectStart {
+        int64_t offset;
+        int number;
+    };
+
+    void scanLines();
+    void takeLine(const char* line, int64_t lineStart);
+    void takeTrailer(int64_t keywordPosition);
+    void takeObjectHeader(const char* text, int64_t lineStart);
+    void findStreamObjects();
+    void takeStreamObject(const ObjectStart& object, int64_t length);
+    void readObjectStreams();
+    void takeCatalogCandidate(const PdfObjectValue& value, int number, int64_t position);
+    bool useCatalogAsRoot();
+
+    PdfCrossRefTable& table_;
+    // Absolute position of the trailer in use; a later one replaces it.
+    int64_t trailerPosition_ = -1;
+    std::vector<int> objectStreams_;
+    // The last catalog object seen, for a file without a trailer.
+    int catalogNumber_ = -1;
+    int catalogGeneration_ = 0;
+    int64_t catalogPosition_ = -1;
+};

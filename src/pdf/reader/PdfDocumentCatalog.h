@@ -1,0 +1,109 @@
+// The document catalog: the page tree, read lazily one page at a time and
+// keeping each tree node it has read, and the catalog values that the
+// outline, optional-content and annotation code read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "PdfByteString.h"
+#include "PdfEmbeddedFile.h"
+#include "PdfObjectValue.h"
+
+class PdfCoreDocument;
+class PdfCrossRefTable;
+class PdfDictionaryObject;
+class PdfPageAttributes;
+class PdfPageObject;
+
+struct PdfObjectRef {
+    int number = -1;
+    int generation = -1;
+
+    bool operator==(const PdfObjectRef&) const = default;
+};
+
+// One node of the page tree; inner nodes keep their children and the
+// attributes they pass on once read.
+struct PdfPagesNode {
+    PdfPagesNode(PdfObjectRef reference, int count, PdfPagesNode* parent);
+    ~PdfPagesNode();
+
+    PdfObjectRef reference;
+    int count;  // pages below
+    PdfPagesNode* parent;
+    int depth;  // 0 for the root
+    bool isRead = false;
+    std::vector<std::unique_ptr<PdfPagesNode>> children;
+    std::unique_ptr<PdfPageAttributes> attributes;
+};
+
+class PdfDocumentCatalog {
+public:
+    // Deeper page trees and name trees are not followed: sound files stay
+    // far below.
+    static constexpr int kMaxTreeDepth = 256;
+
+    PdfDocumentCatalog();
+    PdfDocumentCatalog(const PdfDocumentCatalog&) = delete;
+    PdfDocumentCatalog& operator=(const PdfDocumentCatalog&) = delete;
+    ~PdfDocumentCatalog();
+
+    bool initWithDocument(PdfCoreDocument* document);
+    bool isOk() const { return ok_; }
+
+    int pageCount() const { return pageCount_; }
+    // Page n (1-based), loaded when its slot is empty; the same object until
+    // it is released. A page that cannot be read is a blank one; null only
+    // for a number outside 1..pageCount.
+    PdfPageObject* pageAtIndex(int n);
+    void releasePage(int n);
+    // (−1, −1) until page n has been loaded.
+    PdfObjectRef pageReference(int n) const;
+
+    const PdfObjectValue& dests() const { return dests_; }
+    const PdfObjectValue& nameTreeDests() const { return nameTreeDests_; }
+    const PdfObjectValue& metadata() const { return metadata_; }
+    const PdfObjectValue& structTreeRoot() const { return structTreeRoot_; }
+    const PdfObjectValue& outlines() const { return outlines_; }
+    const PdfObjectValue& acroForm() const { return acroForm_; }
+    const PdfObjectValue& ocProperties() const { return ocProperties_; }
+    const PdfByteString& baseUri() const { return baseUri_; }
+    const std::vector<PdfEmbeddedFile>& embeddedFiles() const { return embeddedFiles_; }
+
+private:
+    bool readPageTreeRoot(const PdfDictionaryObject& catalog);
+    int countPageTree(const PdfObjectValue& raw, std::vector<bool>& visited, int depth);
+    int countKids(const PdfDictionaryObject& node, std::vector<bool>& visited, int depth);
+    void loadPage(int n);
+    bool readNode(PdfPagesNode& node, int n);
+    void readChildren(PdfPagesNode& node, const PdfObjectValue& kids);
+    void setBlankPage(int n);
+    bool isInPath(const PdfPagesNode& node) const;
+
+    void readBaseUri(const PdfDictionaryObject& catalog);
+    void readEmbeddedFileTree(const PdfObjectValue& raw, std::vector<bool>& visited, int depth);
+    void readFileAttachmentAnnots(const PdfObjectValue& raw, std::vector<bool>& visited, int depth);
+    void readAttachments(const PdfDictionaryObject& page, std::vector<bool>& visited);
+    // Marks a reference as visited; false when it was already, or names no
+    // object of the file.
+    static bool visit(const PdfObjectValue& raw, std::vector<bool>& visited);
+
+    PdfCoreDocument* document_ = nullptr;
+    PdfCrossRefTable* crossRefTable_ = nullptr;
+    std::unique_ptr<PdfPagesNode> root_;
+    std::vector<std::unique_ptr<PdfPageObject>> pages_;
+    std::vector<PdfObjectRef> pageReferences_;
+    int pageCount_ = 0;
+    PdfObjectValue dests_;
+    PdfObjectValue nameTreeDests_;
+    PdfObjectValue metadata_;
+    PdfObjectValue structTreeRoot_;
+    PdfObjectValue outlines_;
+    PdfObjectValue acroForm_;
+    PdfObjectValue ocProperties_;
+    PdfByteString baseUri_;
+    std::vector<PdfEmbeddedFile> embeddedFiles_;
+    bool ok_ = false;
+};
