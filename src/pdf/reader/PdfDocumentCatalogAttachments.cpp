@@ -32,11 +32,11 @@ void PdfDocumentCatalog::readEmbeddedFileTree(const PdfObjectValue& raw, std::ve
     if (!pairs) return;
     for (int i = 0; i + 1 < pairs->count(); i += 2) {
         PdfObjectValue name;
-        PdfObjectValue specification;
+        PdfObjectValue fileSpec;
         pairs->itemAt(i, name);
-        pairs->itemAt(i + 1, specification);
+        pairs->itemAt(i + 1, fileSpec);
         PdfEmbeddedFile file;
-        if (PdfEmbeddedFile::fromFileSpecification(specification, name, file)) embeddedFiles_.push_back(file);
+        if (PdfEmbeddedFile::fromFileSpec(fileSpec, name, file)) embeddedFiles_.push_back(file);
     }
 }
 
@@ -79,13 +79,13 @@ void PdfDocumentCatalog::readAttachments(const PdfDictionaryObject& page, std::v
         const PdfDictionaryObject* dictionary = annotation.dictionaryValue();
         if (!dictionary) continue;
         PdfObjectValue subtype;
-        PdfObjectValue specification;
+        PdfObjectValue fileSpec;
         dictionary->valueForKey("Subtype", subtype);
-        dictionary->valueForKey("FS", specification);
-        if (!subtype.isName("FileAttachment") || !specification.isDictionary()) continue;
+        dictionary->valueForKey("FS", fileSpec);
+        if (!subtype.isName("FileAttachment") || !fileSpec.isDictionary()) continue;
         PdfObjectValue contents;
         dictionary->valueForKey("Contents", contents);
         PdfEmbeddedFile file;
-        if (PdfEmbeddedFile::fromFileSpecification(specification, contents, file)) embeddedFiles_.push_back(file);
+        if (PdfEmbeddedFile::fromFileSpec(fileSpec, contents, file)) embeddedFiles_.push_back(file);
     }
 }

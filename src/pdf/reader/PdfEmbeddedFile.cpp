@@ -33,9 +33,9 @@ std::vector<uint32_t> PdfEmbeddedFile::decodeTextString(const PdfByteString& tex
     return codes;
 }
 
-bool PdfEmbeddedFile::fromFileSpecification(const PdfObjectValue& specification, const PdfObjectValue& fallbackName,
+bool PdfEmbeddedFile::fromFileSpec(const PdfObjectValue& fileSpec, const PdfObjectValue& fallbackName,
                                             PdfEmbeddedFile& out) {
-    const PdfDictionaryObject* dictionary = specification.dictionaryValue();
+    const PdfDictionaryObject* dictionary = fileSpec.dictionaryValue();
     if (!dictionary) return false;
     PdfObjectValue embedded;
     PdfObjectValue stream;

@@ -18,10 +18,10 @@ struct PdfEmbeddedFile {
 
     int nameLength() const { return static_cast<int>(name.size()); }
 
-    // The file that a file specification dictionary embeds; false when it
+    // The file that a file fileSpec dictionary embeds; false when it
     // embeds none. Its name is UF, else F, else `fallbackName` when that is a
     // String, else "?".
-    static bool fromFileSpecification(const PdfObjectValue& specification, const PdfObjectValue& fallbackName,
+    static bool fromFileSpec(const PdfObjectValue& fileSpec, const PdfObjectValue& fallbackName,
                                       PdfEmbeddedFile& out);
     // A text string of the file format: UTF-16BE after the FE FF mark, else
     // PDFDocEncoding (whose undefined codes give 0).
