@@ -1,0 +1,24 @@
+// The equality tests and measures that decide when two colours, borders,
+// shadings or run formats count as the same. Stateless.
+#pragma once
+
+#include <cstdint>
+
+struct QdDocxBorder;
+struct QdDocxRunProperties;
+struct QdDocxShading;
+struct QdRGBA;
+
+// Every component differs by less than 5.
+bool colorsNearlyEqual(const QdRGBA& a, const QdRGBA& b);
+// Every component differs by less than `tolerance`.
+bool colorsWithinTolerance(const QdRGBA& a, const QdRGBA& b, int32_t tolerance);
+bool compareBorders(const QdDocxBorder& a, const QdDocxBorder& b);
+// The leading opacity is not compared.
+bool shadingsEqual(const QdDocxShading& a, const QdDocxShading& b);
+// The width rounded to quarter points times the number of lines the style
+// draws (0, 1, 2 or 3).
+float borderWidthForCount(const QdDocxBorder& border);
+// First font name, size within 1 point, colour, highlight, bold, italic,
+// underline, strike and vertical alignment.
+bool runPropertiesEqual(const QdDocxRunProperties& a, const QdDocxRunProperties& b);

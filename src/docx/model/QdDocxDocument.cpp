@@ -1,0 +1,435 @@
+#include "QdDocxDocument.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "QdDocxNamespaces.h"
+#include "QdDocxPackage.h"
+#include "QdDocxPagePart.h"
+#include "QdFileUtils.h"
+#include "QdRandom.h"
+#include "QdTextUtils.h"
+
+namespace {
+
+// The work folder's name keeps at most this many characters of the output
+// name, and never more bytes than leave room in a 255-byte file name for the
+// dot and for the temporary archive's tail.
+constexpr int32_t kMaxWorkNameCharacters = 128;
+constexpr size_t kMaxWorkNameBytes = 200;
+// Makes no name of its own that could be taken for the output folder or its
+// parent.
+constexpr const char* kFallbackWorkName = "document";
+constexpr const char* kTextOutputName = "/text-output.txt";
+constexpr const char* kRelationIDAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr int kRelationIDLength = 4;
+
+QdRef<QdString> makeString(const std::string& text) {
+    return QdRef<QdString>::adopt((new QdString)->initWithBytes(static_cast<int32_t>(text.size()), text.data()));
+}
+
+std::u16string widePath(const std::string& path) { return utf16FromUtf8(path.data(), path.size()); }
+
+// The path as the file system takes it: backslashes read as "/".
+std::string fileSystemPathOf(const QdString* path) {
+    std::string text = path ? path->UTF8String() : "";
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+std::string lastComponent(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The first `characters` UTF-8 characters, then at most `bytes` bytes, never
+// cutting a character in two.
+std::string utf8Prefix(const std::string& text, int32_t characters, size_t bytes) {
+    size_t end = 0;
+    int32_t counted = 0;
+    while (end < text.size() && counted < characters) {
+        ++end;
+        while (end < text.size() && isContinuationByte(text[end])) ++end;
+        ++counted;
+    }
+    end = std::min(end, bytes);
+    while (end > 0 && end < text.size() && isContinuationByte(text[end])) --end;
+    return text.substr(0, end);
+}
+
+std::string workFolderFor(const std::string& outputPath) {
+    std::string name = lastComponent(outputPath);
+    if (name.size() > static_cast<size_t>(kMaxWorkNameCharacters)) {
+        name = utf8Prefix(name, kMaxWorkNameCharacters, kMaxWorkNameBytes);
+    }
+    if (name.empty() || name == ".") name = kFallbackWorkName;
+    return folderOf(outputPath) + "/." + name;
+}
+
+QdOutputKind outputKindFor(const QdString* format) {
+    const std::string text = format ? format->UTF8String() : "";
+    if (text == "txt") return QdOutputText;
+    if (text == "rtf") return QdOutputRTF;
+    if (text == "html") return QdOutputHTML;
+    if (text == "json") return QdOutputJSON;
+    if (text == "md") return QdOutputMarkdown;
+    return QdOutputDocx;
+}
+
+char relationIDCharacter() {
+    std::mt19937& engine = threadRandomEngine();
+    uint64_t product;
+    do {
+        product = 62ull * engine();
+    } while (static_cast<uint32_t>(product) < 4);
+    return kRelationIDAlphabet[product >> 32];
+}
+
+bool isAllDigits(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Closes a writer unless its owner already did; answers whether everything
+// written reached the file.
+template <class Writer>
+bool closeWriter(Writer* writer) {
+    return writer->isOpen() ? writer->close() : !writer->hasError();
+}
+
+}  // namespace
+
+QdDocxDocument::QdDocxDocument(const QdString* format, const QdString* outputPath, int32_t pageCount)
+    : outputPath_(makeString(fileSystemPathOf(outputPath))),
+      workFolder_(makeString(workFolderFor(fileSystemPathOf(outputPath)))),
+      templateFolder_(QdRef<QdString>::retain(docxTemplateFolder())),
+      pageCount_(pageCount),
+      outputKind_(outputKindFor(format)) {
+    const std::u16string work = widePath(workFolder_->UTF8String());
+    deleteFileOrDirectoryW(work.c_str());
+    if (!ensureDirectory(work.c_str()))
+        recordFailure(std::string("Cannot create the work folder ") + workFolder_->UTF8String());
+}
+
+QdDocxDocument::~QdDocxDocument() = default;
+
+std::string QdDocxDocument::workPath(const char* relative) const {
+    return std::string(workFolder_->UTF8String()) + relative;
+}
+
+void QdDocxDocument::setTemplateFolder(const QdString* folder) {
+    templateFolder_ = makeString(fileSystemPathOf(folder));
+}
+
+void QdDocxDocument::recordFailure(const std::string& message) {
+    std::lock_guard<std::mutex> lock(errorLock_);
+    if (errorMessage_.empty()) errorMessage_ = message.empty() ? "The conversion failed" : message;
+}
+
+bool QdDocxDocument::hasFailed() {
+    std::lock_guard<std::mutex> lock(errorLock_);
+    return !errorMessage_.empty();
+}
+
+std::string QdDocxDocument::errorMessage() {
+    std::lock_guard<std::mutex> lock(errorLock_);
+    return errorMessage_;
+}
+
+void QdDocxDocument::writeDocumentNamespaces(QdXMLFileWriter* writer) {
+    writer->setPrefix("w", kWordNamespace);
+    writer->setPrefix("v", kVMLNamespace);
+    writer->setPrefix("r", kRelationshipsNamespace);
+    writer->setPrefix("o", kOfficeNamespace);
+    writer->setPrefix("wp", kWordDrawingNamespace);
+    writer->setPrefix("w10", kWordVMLNamespace);
+    writer->setPrefix("m", kMathNamespace);
+    writer->setPrefix("wne", kWordMLNamespace);
+    writer->setPrefix("mc", kMarkupCompatibilityNamespace);
+}
+
+void QdDocxDocument::addDefaultFonts() {
+    fonts_ = {{"variable", "Times New Roman", "0", "roman"}, {"variable", "Arial", "0", "swiss"}};
+}
+
+void QdDocxDocument::addRelationship(const char* type, const char* target) {
+    std::lock_guard<std::mutex> lock(mediaLock_);
+    relationships_.push_back({type, target, "", ""});
+}
+
+void QdDocxDocument::openMainWriter() {
+    switch (outputKind_) {
+        case QdOutputDocx: {
+            if (documentWriter_) closeWriter(documentWriter_.get());
+            ensureDirectory(widePath(workPath("/word")).c_str());
+            documentWriter_ = QdRef<QdXMLFileWriter>::adopt(
+                new QdXMLFileWriter(makeString(workPath("/word/document.xml")).get(), true));
+            writeDocumentNamespaces(documentWriter_.get());
+            break;
+        }
+        case QdOutputText:
+            // The text goes to the work folder first and becomes the output only
+            // once complete, so a cancelled or failed run leaves no partial file.
+            if (textWriter_) closeWriter(textWriter_.get());
+            textWriter_ =
+                QdRef<QdTextFileWriter>::adopt(new QdTextFileWriter(makeString(workPath(kTextOutputName)).get(), true));
+            break;
+        case QdOutputHTML:
+            if (htmlWriter_) closeWriter(htmlWriter_.get());
+            htmlWriter_ =
+                QdRef<QdHTMLFileWriter>::adopt(new QdHTMLFileWriter(makeString(workPath("/index.html")).get(), true));
+            break;
+        default:
+            break;
+    }
+}
+
+bool QdDocxDocument::beginDocument() {
+    {
+        std::lock_guard<std::mutex> lock(pageLock_);
+        pagesWritten_ = 0;
+        pagesAppended_ = 0;
+    }
+    switch (outputKind_) {
+        case QdOutputDocx: {
+            addDefaultFonts();
+            {
+                std::lock_guard<std::mutex> lock(mediaLock_);
+                relationships_.clear();
+                mediaFiles_.clear();
+                relationIDs_.clear();
+            }
+            addRelationship(kStylesRelationshipType, "styles.xml");
+            addRelationship(kFontTableRelationshipType, "fontTable.xml");
+            addRelationship(kThemeRelationshipType, "theme/theme1.xml");
+            addRelationship(kSettingsRelationshipType, "settings.xml");
+            addRelationship(kWebSettingsRelationshipType, "webSettings.xml");
+            openMainWriter();
+            QdXMLFileWriter* writer = documentWriter_.get();
+            writer->writeStartDocument("UTF-8", "1.0", "yes");
+            writer->writeStartElementNS(kWordNamespace, "document");
+            writer->writeAttribute("xml:space", "preserve");
+            // Left open: the first appended page closes its start tag.
+            writer->writeStartElementNS(kWordNamespace, "body");
+            if (writer->hasError()) recordFailure("Cannot write " + workPath("/word/document.xml"));
+            break;
+        }
+        case QdOutputText:
+            openMainWriter();
+            if (textWriter_->hasError()) recordFailure("Cannot write " + workPath(kTextOutputName));
+            break;
+        case QdOutputHTML:
+            openMainWriter();
+            htmlWriter_->writeRaw("<!DOCTYPE html>");
+            htmlWriter_->writeStartElement("html");
+            htmlWriter_->writeAttribute("lang", "en");
+            if (htmlWriter_->hasError()) recordFailure("Cannot write " + workPath("/index.html"));
+            break;
+        default:
+            break;
+    }
+    return !hasFailed();
+}
+
+bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path) {
+    const QdRef<QdString> partPath = makeString(path);
+    switch (outputKind_) {
+        case QdOutputDocx: {
+            ensureDirectory(widePath(workPath("/word")).c_str());
+            const auto writer = QdRef<QdXMLFileWriter>::adopt(new QdXMLFileWriter(partPath.get(), false));
+            // Every prefix is bound, none declared: the part is a fragment of
+            // w:body, whose document element declares them.
+            writeDocumentNamespaces(writer.get());
+            writer->pushNamespaceScope();
+            page->writeDocxPart(writer.get());
+            return writer->close();
+        }
+        case QdOutputText: {
+            const auto writer = QdRef<QdTextFileWriter>::adopt(new QdTextFileWriter(partPath.get(), false));
+            page->writeTextPart(writer.get());
+            return writer->close();
+        }
+        case QdOutputHTML: {
+            const auto writer = QdRef<QdHTMLFileWriter>::adopt(new QdHTMLFileWriter(partPath.get(), false));
+            // The fragment is inlined five levels deep into index.html.
+            writer->setDepth(5);
+            page->writeHTMLPart(writer.get());
+            return writer->close();
+        }
+        default:
+            return true;
+    }
+}
+
+bool QdDocxDocument::writePage(QdDocxPagePart* page) {
+    if (!page) return false;
+    const int32_t position = page->pagePosition();
+    if (position < 1 || position > pageCount_) {
+        recordFailure("Page position " + std::to_string(position) + " is outside the page list");
+        return false;
+    }
+    const bool hasPart = outputKind_ == QdOutputDocx || outputKind_ == QdOutputText || outputKind_ == QdOutputHTML;
+    const char* pattern = outputKind_ == QdOutputDocx   ? "/word/page-%d.xml"
+                          : outputKind_ == QdOutputText ? "/page-%d.txt"
+                                                        : "/page-%d.html";
+    char relative[48];
+    snprintf(relative, sizeof relative, pattern, position);
+    const std::string path = workPath(relative);
+    if (!writePagePart(page, path)) {
+        deleteFileOrDirectoryW(widePath(path).c_str());
+        recordFailure("Cannot write the part of page " + std::to_string(position) + ": " + path);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(pageLock_);
+    ++pagesWritten_;
+    if (hasPart) {
+        pageFiles_[position] = path;
+    } else {
+        pageFiles_.erase(position);
+    }
+    return true;
+}
+
+bool QdDocxDocument::appendPart(const std::string& path) {
+    QdFileWriter* writer = nullptr;
+    if (outputKind_ == QdOutputDocx) {
+        writer = documentWriter_.get();
+        // Closes the start tag of w:body that beginDocument left open.
+        if (writer && pagesAppended_ == 0) documentWriter_->writeCharacters(nullptr);
+    } else if (outputKind_ == QdOutputText) {
+        writer = textWriter_.get();
+    } else {
+        return true;
+    }
+    FILE* part = fopenUTF8(path.c_str(), "rb");
+    const bool appended = writer && part && writer->appendFileContents(part);
+    if (part) fclose(part);
+    return appended;
+}
+
+int32_t QdDocxDocument::appendFinishedPages() {
+    std::lock_guard<std::mutex> lock(pageLock_);
+    int32_t appended = 0;
+    while (pagesAppended_ < pageCount_) {
+        const auto part = pageFiles_.find(pagesAppended_ + 1);
+        if (part == pageFiles_.end()) break;
+        if (!appendPart(part->second)) recordFailure("Cannot append the part " + part->second);
+        ++pagesAppended_;
+        ++appended;
+    }
+    return appended;
+}
+
+int32_t QdDocxDocument::writtenPageCount() {
+    std::lock_guard<std::mutex> lock(pageLock_);
+    return pagesWritten_;
+}
+
+int32_t QdDocxDocument::appendedPageCount() {
+    std::lock_guard<std::mutex> lock(pageLock_);
+    return pagesAppended_;
+}
+
+std::vector<std::string> QdDocxDocument::pageFilePaths() {
+    std::lock_guard<std::mutex> lock(pageLock_);
+    std::vector<std::string> paths;
+    for (const auto& [position, path] : pageFiles_) {
+        if (position >= 1 && position <= pageCount_) paths.push_back(path);
+    }
+    return paths;
+}
+
+std::string QdDocxDocument::uniqueRelationID() {
+    for (;;) {
+        std::string characters(kRelationIDLength, '0');
+        for (char& character : characters) character = relationIDCharacter();
+        // All-digit ids could match the "rId_<n>" names of the numbered
+        // relationships.
+        if (isAllDigits(characters)) continue;
+        std::string id = "rId_" + characters;
+        if (relationIDs_.insert(id).second) return id;
+    }
+}
+
+QdString* QdDocxDocument::addImageRelationship(const QdString* imagePath) {
+    if (!imagePath || !imagePath->hasText()) return nullptr;
+    const std::string path = fileSystemPathOf(imagePath);
+    const std::string target = "media/" + lastComponent(path);
+    std::lock_guard<std::mutex> lock(mediaLock_);
+    mediaFiles_.push_back(path);
+    std::string id = uniqueRelationID();
+    relationships_.push_back({kImageRelationshipType, target, id, path});
+    return makeString(id).take();
+}
+
+QdString* QdDocxDocument::replaceImageRelationship(const QdString* oldPath, const QdString* relationID,
+                                                   const QdString* newPath) {
+    if (!oldPath || !relationID || !newPath || !oldPath->hasText() || !newPath->hasText()) return nullptr;
+    const std::string previous = fileSystemPathOf(oldPath);
+    const std::string replacement = fileSystemPathOf(newPath);
+    const std::string id = relationID->UTF8String();
+    std::lock_guard<std::mutex> lock(mediaLock_);
+    const auto relationship = std::find_if(relationships_.begin(), relationships_.end(),
+                                           [&](const QdDocxRelationship& entry) { return entry.relationID == id; });
+    if (relationship == relationships_.end() || relationship->target != "media/" + lastComponent(previous)) {
+        return nullptr;
+    }
+    relationship->target = "media/" + lastComponent(replacement);
+    relationship->mediaPath = replacement;
+    const bool stillUsed = std::any_of(relationships_.begin(), relationships_.end(),
+                                       [&](const QdDocxRelationship& entry) { return entry.mediaPath == previous; });
+    if (!stillUsed) mediaFiles_.erase(std::remove(mediaFiles_.begin(), mediaFiles_.end(), previous), mediaFiles_.end());
+    if (std::find(mediaFiles_.begin(), mediaFiles_.end(), replacement) == mediaFiles_.end()) {
+        mediaFiles_.push_back(replacement);
+    }
+    return makeString(id).take();
+}
+
+bool QdDocxDocument::completeMainWriter() {
+    switch (outputKind_) {
+        case QdOutputDocx:
+            return documentWriter_ && closeWriter(documentWriter_.get());
+        case QdOutputText:
+            return textWriter_ && closeWriter(textWriter_.get());
+        case QdOutputHTML:
+            return htmlWriter_ && closeWriter(htmlWriter_.get());
+        default:
+            return true;
+    }
+}
+
+void QdDocxDocument::removeWorkFolder() { deleteFileOrDirectoryW(widePath(workFolder_->UTF8String()).c_str()); }
+
+bool QdDocxDocument::finishText() {
+    const std::string output = outputPath_->UTF8String();
+    if (rename(workPath(kTextOutputName).c_str(), output.c_str()) != 0) {
+        recordFailure("Cannot write the output file " + output);
+    }
+    removeWorkFolder();
+    return !hasFailed();
+}
+
+bool QdDocxDocument::finishDocument() {
+    if (finished_) return false;
+    finished_ = true;
+    if (!ensureDirectory(widePath(workFolder_->UTF8String()).c_str())) {
+        recordFailure(std::string("Cannot create the work folder ") + workFolder_->UTF8String());
+    }
+    if (!completeMainWriter())
+        recordFailure("Cannot complete the main part of " + std::string(outputPath_->UTF8String()));
+    if (outputKind_ == QdOutputHTML) recordFailure("HTML output is not available yet");
+    if (outputKind_ == QdOutputRTF || outputKind_ == QdOutputJSON || outputKind_ == QdOutputMarkdown) {
+        recordFailure("This output format is not supported");
+    }
+    if (hasFailed()) {
+        removeWorkFolder();
+        return false;
+    }
+    return outputKind_ == QdOutputDocx ? writeDocxPackage(this) : finishText();
+}

@@ -1,0 +1,159 @@
+// QdDocxDocument: the one output object of a conversion. Page workers have it
+// write each finished page into a part file of its own; the finished parts
+// are appended in page order to the main writer (word/document.xml of a
+// .docx, the text output, or index.html); finishing writes the package.
+//
+// The work folder "<output folder>/.<output name>" holds the part files, the
+// package parts and "tempMedia". The output file only appears, complete, when
+// finishDocument succeeds; an output already there stays untouched until
+// then. Any part that fails to write fails the document: finishDocument then
+// answers false and errorMessage() says why.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "QdHTMLFileWriter.h"
+#include "QdPDFOutputWriter.h"
+#include "QdRef.h"
+#include "QdString.h"
+#include "QdTextFileWriter.h"
+#include "QdXMLFileWriter.h"
+
+class QdDocxPagePart;
+
+enum QdOutputKind : int32_t {
+    QdOutputDocx = 0,
+    QdOutputText = 1,
+    QdOutputRTF = 2,
+    QdOutputHTML = 3,
+    QdOutputJSON = 4,
+    QdOutputMarkdown = 5,
+};
+
+// One relationship of word/document.xml. Image relationships carry their own
+// random id and the image file they point to; the others are numbered by
+// their place when written.
+struct QdDocxRelationship {
+    std::string type;
+    std::string target;
+    std::string relationID;
+    std::string mediaPath;
+};
+
+// One entry of word/fontTable.xml.
+struct QdDocxFontEntry {
+    std::string pitch;
+    std::string altName;
+    std::string charset;
+    std::string family;
+};
+
+class QdDocxDocument : public QdPDFOutputWriter {
+public:
+    // `format` is the output format without a dot ("docx", "txt", "html",
+    // ...); anything unknown gives a .docx. Makes the work folder anew.
+    QdDocxDocument(const QdString* format, const QdString* outputPath, int32_t pageCount);
+    ~QdDocxDocument() override;
+    QdDocxDocument(const QdDocxDocument&) = delete;
+    QdDocxDocument& operator=(const QdDocxDocument&) = delete;
+
+    // Called once before any page is converted; false when the work folder
+    // or the main writer could not be made.
+    bool beginDocument();
+    // Writes the page's part file; safe from several workers at once. A null
+    // page does nothing.
+    bool writePage(QdDocxPagePart* page);
+    // Appends every finished part that is next in page order to the main
+    // writer; answers how many were appended by this call.
+    int32_t appendFinishedPages();
+    int32_t writtenPageCount();
+    int32_t appendedPageCount();
+    // Called once after the main writer was completed by the exporter: writes
+    // the package, zips it or moves the text into place, and removes the work
+    // folder. False, with the output left as it was, on any failure.
+    bool finishDocument();
+
+    // The media file of an image run: a new relationship whose id, unique in
+    // the package, is answered to the caller (who owns it); null for a path
+    // without text. Safe from several workers at once.
+    QdString* addImageRelationship(const QdString* imagePath);
+    // Points the relationship to a new file; the old file stays in the
+    // package while another relationship still uses it. Answers the id (owned
+    // by the caller), or null when the id is unknown or its target is not the
+    // old file.
+    QdString* replaceImageRelationship(const QdString* oldPath, const QdString* relationID, const QdString* newPath);
+
+    void openMainWriter();
+    // Binds the prefixes of a WordprocessingML document part.
+    static void writeDocumentNamespaces(QdXMLFileWriter* writer);
+
+    // The package's lists; read by the package writers once no worker runs.
+    void addDefaultFonts();
+    void addRelationship(const char* type, const char* target);
+    const std::vector<QdDocxFontEntry>& fonts() const { return fonts_; }
+    const std::vector<QdDocxRelationship>& relationships() const { return relationships_; }
+    const std::vector<std::string>& mediaFiles() const { return mediaFiles_; }
+    // Part files of the positions 1..pageCount written so far.
+    std::vector<std::string> pageFilePaths();
+
+    // The folder of the template parts; the one beside the program unless set.
+    const QdString* templateFolder() const { return templateFolder_.get(); }
+    void setTemplateFolder(const QdString* folder);
+
+    const QdString* outputPath() const { return outputPath_.get(); }
+    const QdString* workFolder() const { return workFolder_.get(); }
+    int32_t pageCount() const { return pageCount_; }
+    QdOutputKind outputKind() const { return outputKind_; }
+    QdXMLFileWriter* documentWriter() const { return documentWriter_.get(); }
+    QdTextFileWriter* textWriter() const { return textWriter_.get(); }
+    QdHTMLFileWriter* htmlWriter() const { return htmlWriter_.get(); }
+
+    // Keeps the first failure; the document then fails.
+    void recordFailure(const std::string& message);
+    bool hasFailed();
+    std::string errorMessage();
+
+    // Written by the exporter as the document's view and zoom settings.
+    char viewMode[32] = "page";
+    float zoomPercent = 120.0f;
+
+private:
+    std::string workPath(const char* relative) const;
+    bool writePagePart(QdDocxPagePart* page, const std::string& path);
+    bool appendPart(const std::string& path);
+    // Closes the main writer unless the exporter already did, and answers
+    // whether everything it wrote reached its file.
+    bool completeMainWriter();
+    bool finishText();
+    void removeWorkFolder();
+    std::string uniqueRelationID();
+
+    QdRef<QdXMLFileWriter> documentWriter_;
+    QdRef<QdTextFileWriter> textWriter_;
+    QdRef<QdHTMLFileWriter> htmlWriter_;
+    QdRef<QdString> outputPath_;
+    QdRef<QdString> workFolder_;
+    QdRef<QdString> templateFolder_;
+    int32_t pageCount_;
+    QdOutputKind outputKind_;
+
+    std::mutex pageLock_;
+    std::map<int32_t, std::string> pageFiles_;
+    int32_t pagesWritten_ = 0;
+    int32_t pagesAppended_ = 0;
+
+    std::mutex mediaLock_;
+    std::vector<QdDocxRelationship> relationships_;
+    std::vector<std::string> mediaFiles_;
+    std::unordered_set<std::string> relationIDs_;
+    std::vector<QdDocxFontEntry> fonts_;
+
+    std::mutex errorLock_;
+    std::string errorMessage_;
+    bool finished_ = false;
+};

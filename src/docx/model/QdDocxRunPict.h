@@ -1,0 +1,53 @@
+// QdDocxRunPict: the base of picture-like runs (images, vector paths, text
+// paths, text boxes, floating tables): anchoring, drawing order, wrap mode
+// and one picture description.
+#pragma once
+
+#include <cstdint>
+
+#include "QdDocxRun.h"
+#include "QdDocxRunPictInfo.h"
+#include "QdRef.h"
+
+class QdDocxFlowContent;
+
+class QdDocxRunPict : public QdDocxRun {
+public:
+    enum WrapMode : int32_t { BehindText = 5, InFrontOfText = 6 };
+
+    // The picture's box from its description; the empty rectangle without one.
+    virtual QdRect bounds() const;
+    // The description itself, not retained for the caller.
+    virtual QdDocxRunPictInfo* pictInfo() const { return pictInfo_.get(); }
+    // Retains the new description and releases the old one.
+    void setPictInfo(QdDocxRunPictInfo* info) { pictInfo_ = QdRef<QdDocxRunPictInfo>::retain(info); }
+
+    // The z-index of the WordprocessingML picture writers: drawingOrder ×
+    // 1024 − 251657216 behind the text, drawingOrder × 1024 + 251659264 in
+    // front of it, drawingOrder for other wrap modes.
+    int32_t wordZIndex() const;
+    // The z-index of the HTML writers.
+    int32_t htmlZIndex() const { return drawingOrder; }
+
+    const char* className() const override;
+
+    // Not owned: the paragraph the picture is anchored to (a QdDocxParagraph);
+    // null: placed relative to the page.
+    QdDocxFlowContent* anchorParagraph = nullptr;
+    // Offset from the anchoring paragraph's origin; not read by the writers.
+    float anchorOffsetX = 0, anchorOffsetY = 0;
+    // Sequence number of the picture on its page.
+    int32_t drawingOrder = 1;
+    int32_t wrapMode = BehindText;
+
+protected:
+    QdDocxRunPict() = default;
+    ~QdDocxRunPict() override = default;
+
+private:
+    QdRef<QdDocxRunPictInfo> pictInfo_;
+};
+
+// A number for a VML shape id, unique within the process and so within
+// every document it writes; safe on any thread.
+int32_t nextVMLShapeNumber();

@@ -1,0 +1,75 @@
+// QdDocxRunProperties: the character formatting of a run, copied by value,
+// with its maker of defaults and its w:rPr writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "QdRGBA.h"
+
+class QdXMLFileWriter;
+
+struct QdDocxRunProperties {
+    static constexpr int32_t fontNameCount = 4;
+    static constexpr size_t fontNameCapacity = 128;
+
+    // A constructed record is a cleared one: everything empty or 0, except
+    // size and sizeCopy 8.0, valueC 15 and flagB 1.
+    void clear() { *this = QdDocxRunProperties(); }
+
+    char language[16] = {};
+    // The writers use the first.
+    char fontNames[fontNameCount][fontNameCapacity] = {};
+    // Used in place of fontNames when the first font is not installed.
+    char substituteFontNames[fontNameCount][fontNameCapacity] = {};
+    char fallbackFontName[fontNameCapacity] = {};
+    uint8_t flagA = 0;
+    int32_t valueA = 0;
+    uint8_t bold = 0;
+    uint8_t italic = 0;
+    uint8_t flagC = 0;
+    // Font fitting upper-cases the text.
+    uint8_t allCaps = 0;
+    // Points.
+    float size = 8.0f;
+    // Kept equal to size by the code that rounds sizes; not written.
+    float sizeCopy = 8.0f;
+    QdRGBA color;
+    uint8_t isHighlighted = 0;
+    QdRGBA highlightColor;
+    // Points of extra space between characters.
+    float characterSpacing = 0;
+    float valueB = 0;
+    // Horizontal scale in percent.
+    float scale = 0;
+    // 0 none, 1 single, 2 double, 4 dotted, 6 dash; other positive values "normal".
+    int32_t underline = 0;
+    int32_t reservedValues[4] = {};
+    // Greater than 0: struck through.
+    int32_t strike = 0;
+    int32_t valueC = 15;
+    int32_t moreReservedValues[2] = {};
+    // 0 baseline, 1 superscript, 2 subscript.
+    int32_t verticalAlign = 0;
+    uint8_t flagB = 1;
+};
+
+// "en-US", "Times New Roman" for the font names and the fallback, size 12,
+// opaque black text and highlight, scale 100.
+QdDocxRunProperties makeDefaultRunProperties();
+
+// The first of the sixteen highlight colours that is nearly equal to the
+// colour (alpha included), or null.
+const char* highlightColorName(const QdRGBA& color);
+
+// The first font name, or for a run without one "Arial" with the style
+// words of its bold and italic flags.
+std::string firstFontNameOrFallback(const QdDocxRunProperties& properties);
+
+// The first font name as written: "Arial" with the style words of the
+// bold and italic flags when it is empty, and style words such as "Regular",
+// "Bold" or "Italic" removed; at most 1023 bytes.
+std::string cleanFontName(const QdDocxRunProperties& properties);
+
+// A w:rPr element.
+void writeRunProperties(QdXMLFileWriter* writer, const QdDocxRunProperties& properties);

@@ -1,0 +1,268 @@
+#include "QdDocxRunText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "QdCharacterSet.h"
+#include "QdDocxRunCSS.h"
+#include "QdDocxWriting.h"
+#include "QdHTMLFileWriter.h"
+#include "QdTextFileWriter.h"
+#include "QdTextMeasurer.h"
+
+namespace {
+
+// White space in the C locale's sense, whatever the process locale.
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+QdRef<QdString> newString(const char* text) {
+    return QdRef<QdString>::adopt((new QdString())->initWithBytes(static_cast<int32_t>(strlen(text)), text));
+}
+
+std::string recordText(const char* field, size_t capacity) { return std::string(field, strnlen(field, capacity)); }
+
+// Places the geometry's box at `box`, with its edges, corners and baseline
+// ends following it.
+void moveGeometryTo(QdGlyphGeometry& geometry, QdRect box) {
+    geometry.bounds = box;
+    geometry.topY = geometry.topY2 = box.y;
+    geometry.bottomY = geometry.bottomY2 = box.y + box.height;
+    geometry.topX = geometry.topX2 = geometry.bottomX = geometry.bottomX2 = geometry.baseX = box.x;
+    geometry.baselineStartX = box.x;
+    geometry.baselineEndX = box.x + box.width;
+    geometry.topPoint = {box.x, box.y};
+    geometry.bottomPoint = {box.x, box.y + box.height};
+}
+
+// The size after rounding to half points, and the factor widths scale by.
+struct FittedSize {
+    float size;
+    float ratio;
+};
+
+FittedSize halfPointSize(float size) {
+    // A size that is not a number (from a damaged file) becomes the default
+    // 12 points and leaves the widths as they are.
+    if (!std::isfinite(size)) return {12.0f, 1.0f};
+    float rounded = std::roundf(size * 2.0f) * 0.5f;
+    float ratio = rounded / size;
+    return {rounded, std::isfinite(ratio) ? ratio : 1.0f};
+}
+
+// Widths of a text and of a blank in an installed font; 0 when unknown.
+struct FontMeasure {
+    float width = 0;
+    float space = 0;
+};
+
+// Measures in the run's own font when it is installed, else in its
+// substitute, whose names then take the font names' places. A substitute
+// width above two ems a character is not believed.
+FontMeasure measureInInstalledFont(QdDocxRunProperties& properties, const char* text, int32_t characterCount,
+                                   float size) {
+    const QdTextMeasurer& measurer = currentTextMeasurer();
+    std::string primary = recordText(properties.fontNames[0], QdDocxRunProperties::fontNameCapacity);
+    std::string substitute = recordText(properties.substituteFontNames[0], QdDocxRunProperties::fontNameCapacity);
+    bool bold = properties.bold != 0;
+    if (measurer.isFontInstalled(primary.c_str(), true)) {
+        return {measurer.widthOfString(primary.c_str(), size, bold, text),
+                measurer.widthOfString(primary.c_str(), size, bold, " ")};
+    }
+    if (!measurer.isFontInstalled(substitute.c_str(), false)) return {};
+    memcpy(properties.fontNames, properties.substituteFontNames, sizeof properties.fontNames);
+    float measured = measurer.widthOfString(substitute.c_str(), size, bold, text);
+    if (measured < 0.1f) measured = measurer.widthOfString(substitute.c_str(), size, false, text);
+    float limit = 2.0f * size * static_cast<float>(std::max(characterCount, 1));
+    if (measured < 0.1f || measured > limit) measured = 0;
+    return {measured, measurer.widthOfString(substitute.c_str(), size, bold, " ")};
+}
+
+// Removes the text's last character when it is its only white space after
+// the first character, with the width, extra width and slot it stood for.
+bool trimTrailingBlank(QdDocxRunText& run) {
+    const QdString* text = run.text();
+    QdRange space = text->rangeOfCharacterFromSet(QdCharacterSet::whitespaceCharacterSet(), QdSkipFirstCharacterSearch);
+    int32_t count = run.characterCount();
+    if (space.location < 0 || count != space.location + 1) return false;
+    run.extraWidth -= run.extraWidth / static_cast<float>(count);
+    run.setText(text->substringToCharacterIndex(count - 1));
+    run.zSpan = std::max(1, run.zSpan - 1);
+    run.width -= run.spaceWidth;
+    run.textGeometry.bounds.width = run.width;
+    run.textGeometry.baselineEndX = run.textGeometry.bounds.x + run.width;
+    return true;
+}
+
+// A new run of one blank placed right after `run`, in the drawing-order slot
+// that follows it.
+QdDocxRunText* newBlankAfter(const QdDocxRunText& run) {
+    auto* blank = new QdDocxRunText();
+    blank->runProperties = run.runProperties;
+    blank->runProperties.characterSpacing = 0;
+    blank->isRecognized = run.isRecognized;
+    blank->fromAnnotation = run.fromAnnotation;
+    blank->sourceTag = run.sourceTag;
+    blank->textObjectIndex = run.textObjectIndex;
+    blank->showTextIndex = run.showTextIndex;
+    blank->zIndex = run.zIndex + run.zSpan;
+    blank->firstZIndex = blank->zIndex;
+    blank->textGeometry = run.textGeometry;
+    const QdRect& box = run.textGeometry.bounds;
+    moveGeometryTo(blank->textGeometry, QdRect{box.x + box.width, box.y, run.spaceWidth, box.height});
+    blank->width = run.spaceWidth;
+    blank->spaceWidth = run.spaceWidth;
+    blank->setText(newString(" ").get());
+    return blank;
+}
+
+}  // namespace
+
+QdDocxRunText::QdDocxRunText() : text_(newString("")), language_(newString("en-US")) {}
+
+QdRect QdDocxRunText::frame() const { return textGeometry.bounds; }
+
+void QdDocxRunText::setText(const QdString* text) {
+    if (text != text_.get()) text_ = QdRef<QdString>::adopt((new QdString())->initWithString(text));
+    startsWithSpace = 0;
+    endsWithSpace = 0;
+    if (text_->hasText()) {
+        const char* bytes = text_->UTF8String();
+        startsWithSpace = isAsciiSpace(bytes[0]);
+        endsWithSpace = isAsciiSpace(bytes[text_->byteLength() - 1]);
+    }
+}
+
+void QdDocxRunText::setLanguage(const QdString* language) {
+    language_ = QdRef<QdString>::adopt((new QdString())->initWithString(language));
+}
+
+float QdDocxRunText::spacingPerCharacter() const {
+    int32_t count = characterCount();
+    return count > 1 ? letterSpacingTotal / static_cast<float>(count) : letterSpacingTotal;
+}
+
+float QdDocxRunText::appendTrailingSpace() {
+    int32_t count = characterCount();
+    float share = count >= 1 ? extraWidth / static_cast<float>(count) : 0.0f;
+    extraWidth += share;
+    text_->appendBytes(" ", 1);
+    endsWithSpace = 1;
+    width += spaceWidth;
+    QdRect& box = textGeometry.bounds;
+    box.width = spaceWidth + share + box.width;
+    textGeometry.baselineEndX = box.x + box.width;
+    return spaceWidth;
+}
+
+QdDocxRunText* QdDocxRunText::splitTrailingSeparator(bool* removed) {
+    if (zSpan < 2) return nullptr;
+    bool trimmed = trimTrailingBlank(*this);
+    if (removed) *removed = trimmed;
+    return newBlankAfter(*this);
+}
+
+void QdDocxRunText::roundFontSizeToHalfPoints() {
+    float oldWidth = width;
+    priorSpaceWidth = spaceWidth;
+    FittedSize fitted = halfPointSize(runProperties.size);
+    width *= fitted.ratio;
+    float scaledSpace = spaceWidth * fitted.ratio;
+    if (runProperties.allCaps) setText(text_->uppercaseString());
+    FontMeasure measure = measureInInstalledFont(runProperties, text_->UTF8String(), characterCount(), fitted.size);
+    if (measure.width > 0) width = measure.width;
+    spaceWidth = measure.space > 0 ? measure.space : scaledSpace;
+    float extra = oldWidth - width + extraWidth;
+    runProperties.size = runProperties.sizeCopy = fitted.size;
+    runProperties.characterSpacing = extra;
+    extraWidth = extra;
+    if (priorSpaceWidth < 0.1f) priorSpaceWidth = spaceWidth;
+}
+
+void QdDocxRunText::writeDocx(QdXMLFileWriter* writer) {
+    QdDocxRunProperties properties = runProperties;
+    float perCharacter = spacingPerCharacter();
+    properties.characterSpacing = perCharacter;
+    if (isRecognized && perCharacter < 0) {
+        properties.size = std::max(6.0f, properties.size + perCharacter);
+        properties.characterSpacing = 0;
+    }
+    startWordElement(writer, "r");
+    writeRunProperties(writer, properties);
+    startWordElement(writer, "t");
+    if (isRecognized && text_->indexOfCharacter('\n') >= 0) {
+        writeRecognizedLines(writer, properties);
+        return;
+    }
+    writer->writeCharacters(text_->UTF8String());
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+// Recognised text keeps its line feeds: each further non-empty line is a run
+// of its own after a run holding a line break.
+void QdDocxRunText::writeRecognizedLines(QdXMLFileWriter* writer, const QdDocxRunProperties& properties) {
+    const std::string text = text_->UTF8String();
+    bool first = true;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        if (!first) {
+            startWordElement(writer, "r");
+            writeWordElement(writer, "br");
+            writer->writeEndElement();
+            startWordElement(writer, "r");
+            writeRunProperties(writer, properties);
+            startWordElement(writer, "t");
+        }
+        writer->writeCharacters(line.c_str());
+        writer->writeEndElement();
+        writer->writeEndElement();
+        first = false;
+    }
+    if (first) {
+        writer->writeEndElement();
+        writer->writeEndElement();
+    }
+}
+
+void QdDocxRunText::writeText(QdTextFileWriter* writer, bool) {
+    writer->writeText(text_->UTF8String(), static_cast<size_t>(text_->byteLength()));
+}
+
+void QdDocxRunText::writeHTML(QdHTMLFileWriter* writer, bool) {
+    writer->writeStartElementInline("span", true);
+    QdDocxRunProperties properties = runProperties;
+    properties.characterSpacing = isRecognized ? 0.0f : spacingPerCharacter();
+    QdRef<QdString> css = QdRef<QdString>::adopt(new QdString());
+    cssForRunProperties(currentWordOptions(), css.get(), properties, paragraphPropertiesRef);
+    if (css->hasText()) writer->writeAttribute("style", css->UTF8String());
+    writer->writeText(false, text_->UTF8String(), false);
+    writer->writeEndElement(true);
+}
+
+QdDocxRunText* QdDocxRunText::copy() const {
+    auto* run = new QdDocxRunText();
+    run->runProperties = runProperties;
+    run->setText(text_.get());
+    run->setLanguage(language_.get());
+    run->width = width;
+    run->spaceWidth = spaceWidth;
+    run->priorSpaceWidth = priorSpaceWidth;
+    run->extraWidth = extraWidth;
+    run->letterSpacingTotal = letterSpacingTotal;
+    run->startsWithSpace = startsWithSpace;
+    run->endsWithSpace = endsWithSpace;
+    run->textObjectIndex = textObjectIndex;
+    run->showTextIndex = showTextIndex;
+    run->sequenceStart = sequenceStart;
+    run->sequenceLength = sequenceLength;
+    run->isRecognized = isRecognized;
+    return run;
+}
+
+const char* QdDocxRunText::className() const { return "QdDocxRunText"; }

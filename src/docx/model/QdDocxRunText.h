@@ -1,0 +1,82 @@
+// QdDocxRunText: one piece of horizontal text on a page: its UTF-8 text,
+// measured widths, the spacing that makes its width match the PDF, and its
+// three writers.
+#pragma once
+
+#include <cstdint>
+
+#include "QdDocxRun.h"
+#include "QdRef.h"
+#include "QdString.h"
+
+class QdDocxRunText : public QdDocxRun {
+public:
+    QdDocxRunText();
+
+    // The frame of the text geometry.
+    QdRect frame() const override;
+
+    // w:r with the run properties and a w:t; recognised text with line
+    // feeds becomes runs separated by w:br.
+    void writeDocx(QdXMLFileWriter* writer) override;
+    // The text's bytes, nothing more.
+    void writeText(QdTextFileWriter* writer, bool isInline) override;
+    // An inline span styled by what differs from the paragraph.
+    void writeHTML(QdHTMLFileWriter* writer, bool isLast) override;
+
+    // A text run with this one's properties, text, language, widths and
+    // indexes; its drawing order and geometry are those of a new run.
+    QdDocxRunText* copy() const override;
+    const char* className() const override;
+
+    const QdString* text() const { return text_.get(); }
+    // A copy of `text` (empty for null) becomes the text, unless it is the
+    // text already; the space flags follow its first and last bytes.
+    void setText(const QdString* text);
+    // Characters of the text.
+    int32_t characterCount() const { return text_ ? text_->length() : 0; }
+    const QdString* language() const { return language_.get(); }
+    void setLanguage(const QdString* language);
+
+    // Appends one blank and widens the run by it; answers spaceWidth.
+    float appendTrailingSpace();
+    // With zSpan 2 or more: trims a trailing blank (setting *removed) and
+    // answers a new one-blank run placed right after this one, owned by the
+    // caller; null when zSpan is below 2.
+    QdDocxRunText* splitTrailingSeparator(bool* removed);
+    // Font fitting: the size rounded to half points, the text measured in the
+    // installed font or its substitute, and the difference to the PDF width
+    // kept as character spacing.
+    void roundFontSizeToHalfPoints();
+
+    // Width of one blank in the run's font and size, points.
+    float spaceWidth = 0;
+    // The blank width before the last font fitting (or the fitted one when
+    // that was below 0.1).
+    float priorSpaceWidth = 0;
+    // Width of the text in the chosen installed font, points.
+    float width = 0;
+    // PDF width minus width.
+    float extraWidth = 0;
+    // Spacing spread evenly over the characters by the writers, points.
+    float letterSpacingTotal = 0;
+    int32_t textObjectIndex = 0;
+    // Runs of one text-showing operation share it.
+    int32_t showTextIndex = 0;
+    uint8_t startsWithSpace = 0;
+    uint8_t endsWithSpace = 0;
+    // Position in creation order and the positions the run covers.
+    int32_t sequenceStart = 0;
+    int32_t sequenceLength = 1;
+
+protected:
+    ~QdDocxRunText() override = default;
+
+private:
+    // letterSpacingTotal spread over the characters.
+    float spacingPerCharacter() const;
+    void writeRecognizedLines(QdXMLFileWriter* writer, const QdDocxRunProperties& properties);
+
+    QdRef<QdString> text_;
+    QdRef<QdString> language_;
+};

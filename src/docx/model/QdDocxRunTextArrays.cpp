@@ -1,0 +1,117 @@
+#include "QdDocxRunTextArrays.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "QdArray.h"
+#include "QdDocxRunText.h"
+
+namespace {
+
+QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
+
+enum class Join { Continue, Stop };
+
+// Adjusts the spacing of q and r, which share a baseline, for the gap
+// between them, appending a blank run to `line` when the gap asks for one.
+Join joinOnBaseline(QdDocxRunText* q, QdDocxRunText* r, float gap, QdArray* line) {
+    bool close = gap < q->extraWidth && gap + 0.1f < q->priorSpaceWidth && gap + 0.1f < r->priorSpaceWidth;
+    float small = std::max(1.0f, q->priorSpaceWidth / 3.0f);
+    if (gap < -0.75f * q->width) return Join::Stop;
+    if (gap < small) {
+        q->letterSpacingTotal += gap * 0.5f;
+        r->letterSpacingTotal += gap * 0.5f;
+        return Join::Continue;
+    }
+    bool singleCharacter = q->characterCount() == 1 && gap < q->priorSpaceWidth * 0.5f;
+    bool spaced = gap < q->priorSpaceWidth * 1.5f && (close || q->endsWithSpace || r->startsWithSpace);
+    if (singleCharacter || spaced) {
+        q->letterSpacingTotal += gap;
+        return Join::Continue;
+    }
+    if (gap >= q->priorSpaceWidth * 1.5f) return Join::Stop;
+    bool removed = false;
+    QdRef<QdDocxRunText> blank = QdRef<QdDocxRunText>::adopt(q->splitTrailingSeparator(&removed));
+    if (blank) {
+        blank->letterSpacingTotal += gap - blank->width;
+        line->addObject(blank.get());
+    } else {
+        float added = q->appendTrailingSpace();
+        q->letterSpacingTotal += gap - added;
+    }
+    return Join::Continue;
+}
+
+}  // namespace
+
+int32_t renumberSequence(QdArray* runs) {
+    if (!runs) return 0;
+    if (runs->count() >= 2) runs->sort(compareRunsByZOrder);
+    int32_t position = 0;
+    for (QdObject* item : *runs) {
+        if (auto* run = dynamic_cast<QdDocxRunText*>(item)) {
+            run->sequenceStart = position;
+            run->sequenceLength = 1;
+        }
+        ++position;
+    }
+    return runs->count();
+}
+
+QdRect unionOfRunFrames(const QdArray* runs) {
+    if (!runs || runs->count() == 0) return QdRect{};
+    QdRect frame = static_cast<QdDocxRun*>(runs->objectAtIndex(0))->frameRect();
+    for (QdObject* item : *runs) frame = rectUnion(frame, static_cast<QdDocxRun*>(item)->frameRect());
+    return frame;
+}
+
+QdRef<QdArray> runsOnBaselineOfFirst(const QdArray* runs) {
+    if (!runs || runs->count() == 0) return {};
+    QdRef<QdArray> result = newArray();
+    float baseline = static_cast<QdDocxRun*>(runs->objectAtIndex(0))->baselineY();
+    for (QdObject* item : *runs) {
+        if (item == runs->objectAtIndex(0) || std::fabs(static_cast<QdDocxRun*>(item)->baselineY() - baseline) < 1.0f) {
+            result->addObject(item);
+        }
+    }
+    return result;
+}
+
+QdRef<QdArray> groupAnnotationRuns(QdArray* runs) {
+    QdRef<QdArray> groups = newArray();
+    while (runs && runs->count() > 0) {
+        QdRef<QdArray> group = newArray();
+        auto* first = static_cast<QdDocxRun*>(runs->objectAtIndex(0));
+        group->addObject(first);
+        for (int32_t i = 1; i < runs->count(); ++i) {
+            auto* run = static_cast<QdDocxRun*>(runs->objectAtIndex(i));
+            if (run->fromAnnotation && run->annotationIndex == first->annotationIndex) group->addObject(run);
+        }
+        runs->removeObjectsInArray(group.get());
+        groups->addObject(group.get());
+    }
+    return groups;
+}
+
+QdRef<QdArray> splitRunsForLines(const QdArray* runs) {
+    if (!runs || runs->count() == 0) return {};
+    QdRef<QdArray> line = newArray();
+    auto* q = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(0));
+    line->addObject(runs->objectAtIndex(0));
+    for (int32_t i = 1; q && i < runs->count(); ++i) {
+        auto* r = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(i));
+        if (!r) break;
+        float dy = std::fabs(r->baselineY() - q->baselineY());
+        float gap = r->leftX() - q->rightX();
+        if (dy < 1.0f) {
+            if (joinOnBaseline(q, r, gap, line.get()) == Join::Stop) break;
+        } else {
+            bool continuesOnNextLine = q->verticalSize() * 1.5f > dy && r->sequenceStart == q->sequenceStart + 1 &&
+                                       gap < q->priorSpaceWidth * 1.5f;
+            if (!continuesOnNextLine) break;
+        }
+        line->addObject(r);
+        q = r;
+    }
+    return line;
+}

@@ -1,0 +1,260 @@
+#include "QdDocxRunTextBox.h"
+
+#include <algorithm>
+
+#include "QdDocxFlowContent.h"
+#include "QdDocxValueNames.h"
+#include "QdDocxWriting.h"
+#include "QdHTMLFileWriter.h"
+#include "QdString.h"
+#include "QdTextFileWriter.h"
+
+namespace {
+
+QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
+
+bool hasItems(const QdRef<QdArray>& array) { return array && array->count() > 0; }
+
+// The flow objects of the box's content: its sections, else its paragraphs.
+template <class Action>
+void forEachContent(const QdRef<QdArray>& sections, const QdRef<QdArray>& paragraphs, Action action) {
+    const QdArray* content = hasItems(sections) ? sections.get() : paragraphs.get();
+    if (!content) return;
+    for (QdObject* item : *content) {
+        if (auto* flow = dynamic_cast<QdDocxFlowContent*>(item)) action(flow);
+    }
+}
+
+void appendVerticalStyle(QdString* style, const QdDocxTextBoxInfo& info, const QdDocxFlowContent* anchor) {
+    double x = info.x, y = info.y, width = info.width, height = info.height;
+    if (info.rotation == 90 || info.rotation == 180 || info.rotation == 270) {
+        double left = info.rotation == 270 ? x : x - width;
+        double top = info.rotation == 270 ? y - height : y;
+        style->appendFormat("margin-left:%0.0fpt;margin-top:%0.0fpt;", outputNumber(left), outputNumber(top));
+        style->appendFormat("width:%0.0fpt;height:%0.0fpt;", outputNumber(width), outputNumber(height));
+        style->appendFormat("mso-position-vertical-relative:%s;", "page");
+        return;
+    }
+    style->appendFormat("margin-left:%0.0fpt;width:%0.0fpt;height:%0.0fpt;", outputNumber(x), outputNumber(width),
+                        outputNumber(height));
+    if (anchor) {
+        style->appendFormat("mso-position-vertical-relative:%s;margin-top:%0.0fpt;", "paragraph",
+                            outputNumber(y - anchor->anchorOriginY()));
+    } else {
+        style->appendFormat("mso-position-vertical-relative:%s;margin-top:%0.2fpt;", "page", outputNumber(y));
+    }
+}
+
+const char* textFlowStyle(float rotation) {
+    if (rotation == 90) return "layout-flow:vertical;mso-layout-flow-alt:right-to-left";
+    if (rotation == 180) return "layout-flow:horizontal;mso-layout-flow-alt:left-to-right";
+    if (rotation == 270) return "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top";
+    return "mso-fit-shape-to-text:t";
+}
+
+void writeEmptyParagraph(QdXMLFileWriter* writer) {
+    startWordElement(writer, "p");
+    startWordElement(writer, "pPr");
+    startWordElement(writer, "rPr");
+    writeWordElement(writer, "sz", "12");
+    writeWordElement(writer, "szCs", "12");
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+// Place and writing mode of the box in the exact page layout.
+void appendHTMLPlacement(QdString* style, const QdDocxTextBoxInfo& info) {
+    double left = info.x, top = info.y;
+    const char* writingMode = "writing-mode: horizontal-tb;";
+    if (info.rotation == 90) {
+        left = info.x - info.width;
+        writingMode = "writing-mode: vertical-rl; direction:rtl;";
+    } else if (info.rotation == 180) {
+        left = info.x - info.width;
+        top = static_cast<double>(info.y) + info.height;
+        writingMode = "writing-mode: horizontal-tb;transform: rotate(180deg);";
+    } else if (info.rotation == 270) {
+        top = info.y - info.height;
+        writingMode = "writing-mode: vertical-lr; direction:ltr;transform: rotate(180deg);";
+    }
+    style->appendFormat("left: %0.2f%s;top: %0.2f%s;", outputNumber(pointsToRem(left)), "rem",
+                        outputNumber(pointsToRem(top)), "rem");
+    style->appendFormat("width:  %0.2f%s;height: %0.2f%s;", outputNumber(pointsToRem(info.width)), "rem",
+                        outputNumber(pointsToRem(info.height)), "rem");
+    style->appendFormat("%s", writingMode);
+}
+
+QdRef<QdString> htmlStyle(const QdDocxTextBoxInfo& info, int layoutMode, int32_t zIndex) {
+    QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
+    if (info.filled) style->appendFormat("background-color: %s;", info.fillColorHex());
+    if (info.stroked) {
+        style->appendFormat("border: %0.2fpt solid %s;", outputNumber(info.lineWidth), info.strokeColorHex());
+    }
+    if (info.insetTop > 0 && info.insetRight > 0 && info.insetBottom > 0 && info.insetLeft > 0) {
+        style->appendFormat("padding: %0.0fpt %0.0fpt %0.0fpt %0.0fpt;", outputNumber(info.insetTop),
+                            outputNumber(info.insetRight), outputNumber(info.insetBottom),
+                            outputNumber(info.insetLeft));
+    }
+    if (layoutMode == 0) appendHTMLPlacement(style.get(), info);
+    if (layoutMode == 1) style->appendFormat("display:none;");
+    style->appendFormat("z-index: %d;", zIndex);
+    return style;
+}
+
+}  // namespace
+
+QdDocxRunTextBox::QdDocxRunTextBox() : paragraphs(newArray()), sections(newArray()) {}
+
+QdDocxRunTextBox::QdDocxRunTextBox(QdArray* paragraphList, QdDocxTextBoxInfo* info) : QdDocxRunTextBox() {
+    if (paragraphList) paragraphs = QdRef<QdArray>::retain(paragraphList);
+    setPictInfo(info);
+}
+
+QdDocxTextBoxInfo* QdDocxRunTextBox::textBoxInfo() const { return dynamic_cast<QdDocxTextBoxInfo*>(pictInfo()); }
+
+QdRef<QdDocxTextBoxInfo> QdDocxRunTextBox::descriptionOrDefault() const {
+    if (QdDocxTextBoxInfo* info = textBoxInfo()) return QdRef<QdDocxTextBoxInfo>::retain(info);
+    return QdRef<QdDocxTextBoxInfo>::adopt(new QdDocxTextBoxInfo());
+}
+
+QdRef<QdArray> QdDocxRunTextBox::collectSectionRuns() const {
+    QdRef<QdArray> runs = newArray();
+    forEachContent(sections, paragraphs, [&](QdDocxFlowContent* flow) { flow->appendLineRuns(runs.get()); });
+    return runs;
+}
+
+void QdDocxRunTextBox::writeDocx(QdXMLFileWriter* writer) {
+    startWordElement(writer, "r");
+    writeRunProperties(writer, runProperties);
+    startWordElement(writer, "pict");
+    writeTextBoxVML(writer);
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void QdDocxRunTextBox::writeTextBoxVML(QdXMLFileWriter* writer) {
+    QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
+    writer->writeStartElementNS(kVMLNamespace, "shape");
+    writer->writeAttributeFormat("id", "TextBox %d", nextVMLShapeNumber());
+    writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t202");
+    writer->writeAttribute("type", "#_x0000_t202");
+    writeShapeStyle(writer, *info);
+    writeShapePaint(writer, *info);
+    writer->writeStartElementNS(kVMLNamespace, "textbox");
+    writer->writeAttribute("style", textFlowStyle(info->rotation));
+    writer->writeAttribute("inset", "0pt,0pt,0pt,0pt");
+    writeTextBoxContent(writer);
+    writer->writeEndElement();
+    writer->writeStartElementNS(kWordVMLNamespace, "wrap");
+    writer->writeAttribute("anchorx", "page");
+    writer->writeAttribute("anchory", "page");
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void QdDocxRunTextBox::writeShapeStyle(QdXMLFileWriter* writer, const QdDocxTextBoxInfo& info) {
+    QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
+    style->appendFormat("position:%s;left:%0.0f;text-align:%s;mso-position-horizontal-relative:%s;", "absolute", 0.0,
+                        "left", "page");
+    appendVerticalStyle(style.get(), info, anchorParagraph);
+    style->appendFormat("z-index:%d;", wordZIndex());
+    if (info.rotation == 180) style->appendFormat("rotation:%s;mso-wrap-edited:f;", "180");
+    style->appendFormat("mso-wrap-style:%s;", "square");
+    style->appendFormat("mso-wrap-distance-left:%0.0fpt;mso-wrap-distance-top:%0.0fpt;", outputNumber(info.insetLeft),
+                        outputNumber(info.insetTop));
+    style->appendFormat("mso-wrap-distance-right:%0.0fpt;mso-wrap-distance-bottom:%0.0fpt;",
+                        outputNumber(info.insetRight), outputNumber(info.insetBottom));
+    style->appendFormat("v-text-anchor:%s", "top");
+    writer->writeAttribute("style", style->UTF8String());
+}
+
+void QdDocxRunTextBox::writeShapePaint(QdXMLFileWriter* writer, const QdDocxTextBoxInfo& info) {
+    writer->writeAttribute("filled", info.filled ? "t" : "f");
+    if (info.filled) writer->writeAttribute("fillcolor", info.fillColorHex());
+    writer->writeAttribute("stroked", info.stroked ? "t" : "f");
+    if (!info.stroked) return;
+    writer->writeAttributeFormat("strokeweight", "%0.0fpt", outputNumber(info.lineWidth));
+    writer->writeAttribute("strokecolor", info.strokeColorHex());
+    const char* dashStyle = DashTypeName(info.dashPattern.get(), info.lineWidth, wordVersion);
+    if (!dashStyle) return;
+    writer->writeStartElementNS(kVMLNamespace, "stroke");
+    writer->writeAttribute("dashstyle", dashStyle);
+    if (info.dashPhase > 0) writer->writeAttributeFormat("dashPhase", "%d", info.dashPhase);
+    writer->writeEndElement();
+}
+
+void QdDocxRunTextBox::writeTextBoxContent(QdXMLFileWriter* writer) {
+    startWordElement(writer, "txbxContent");
+    if (hasItems(sections) || hasItems(paragraphs)) {
+        forEachContent(sections, paragraphs, [&](QdDocxFlowContent* flow) { flow->writeTextBoxDocx(writer); });
+    } else {
+        writeEmptyParagraph(writer);
+    }
+    writer->writeEndElement();
+}
+
+void QdDocxRunTextBox::writeText(QdTextFileWriter* writer, bool) {
+    writer->writeText("{");
+    forEachContent(sections, paragraphs, [&](QdDocxFlowContent* flow) { flow->writeTextBoxText(writer); });
+    writer->writeText("}");
+}
+
+void QdDocxRunTextBox::writeHTML(QdHTMLFileWriter* writer, bool) {
+    QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
+    writer->writeStartElement("div");
+    writer->writeAttribute("class", "textbox");
+    writer->writeAttribute("style", htmlStyle(*info, currentLayoutMode(), htmlZIndex())->UTF8String());
+    writer->writeStartElement("div");
+    writer->writeAttribute("class", "textbox-content");
+    writeContentHTML(writer);
+    writer->writeEndElement(false);
+    writer->writeEndElement(false);
+}
+
+void QdDocxRunTextBox::writeContentHTML(QdHTMLFileWriter* writer) {
+    if (hasItems(sections) || hasItems(paragraphs)) {
+        forEachContent(sections, paragraphs, [&](QdDocxFlowContent* flow) { flow->writeTextBoxHTML(writer); });
+        return;
+    }
+    QdDocxRunPictInfo* info = pictInfo();
+    double height = info ? info->height : 0;
+    writer->writeStartElement("p");
+    writer->writeAttributeFormat("style", "font-size: %0.2f%s;", outputNumber(pointsToRem(height)), "rem");
+    writer->writeEndElement(false);
+}
+
+QdDocxRunTextBox* QdDocxRunTextBox::copy() const {
+    auto* box = new QdDocxRunTextBox();
+    box->runProperties = runProperties;
+    box->paragraphs = paragraphs;
+    box->sections = sections;
+    if (QdDocxRunPictInfo* info = pictInfo()) box->setPictInfo(QdRef<QdDocxRunPictInfo>::adopt(info->copy()).get());
+    box->sourceTag = sourceTag;
+    box->isPaintedFill = isPaintedFill;
+    box->isRecognized = isRecognized;
+    return box;
+}
+
+const char* QdDocxRunTextBox::className() const { return "QdDocxRunTextBox"; }
+
+int32_t dominantTextBoxRotation(const QdArray* textBoxes) {
+    static constexpr int32_t kAngles[] = {0, 90, 180, 270};
+    int32_t counts[4] = {0, 0, 0, 0};
+    if (!textBoxes) return 0;
+    for (QdObject* item : *textBoxes) {
+        auto* box = dynamic_cast<QdDocxRunTextBox*>(item);
+        QdDocxTextBoxInfo* info = box ? box->textBoxInfo() : nullptr;
+        float rotation = info ? info->rotation : 0.0f;
+        int32_t bucket = 0;
+        if (rotation > 85 && rotation < 95) bucket = 1;
+        if (rotation > 175 && rotation < 185) bucket = 2;
+        if (rotation > 265 && rotation < 275) bucket = 3;
+        ++counts[bucket];
+    }
+    int32_t fullest = 0;
+    for (int32_t bucket = 1; bucket < 4; ++bucket) {
+        if (counts[bucket] > counts[fullest]) fullest = bucket;
+    }
+    return counts[fullest] > 0 ? kAngles[fullest] : 0;
+}

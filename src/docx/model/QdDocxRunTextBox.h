@@ -1,0 +1,59 @@
+// QdDocxRunTextBox: a rectangle whose text was laid out on its own (rotated,
+// annotation or framed text), written as a VML text box holding ordinary
+// paragraphs.
+#pragma once
+
+#include <cstdint>
+
+#include "QdArray.h"
+#include "QdDocxRunPict.h"
+#include "QdDocxTextBoxInfo.h"
+#include "QdRef.h"
+
+class QdDocxRunTextBox : public QdDocxRunPict {
+public:
+    QdDocxRunTextBox();
+    // Retains the paragraph list (a new empty one for null) and the description.
+    QdDocxRunTextBox(QdArray* paragraphs, QdDocxTextBoxInfo* info);
+
+    // w:r > w:pict > v:shape with a v:textbox and its w:txbxContent.
+    void writeDocx(QdXMLFileWriter* writer) override;
+    // "{" content "}".
+    void writeText(QdTextFileWriter* writer, bool isInline) override;
+    // A div of class "textbox" holding a div of class "textbox-content".
+    void writeHTML(QdHTMLFileWriter* writer, bool isLast) override;
+    // The content of the box in HTML: its sections, else its paragraphs,
+    // else an empty p as high as the box.
+    void writeContentHTML(QdHTMLFileWriter* writer);
+
+    // The run properties, the same paragraph and section arrays, a copy of
+    // the description, sourceTag, isPaintedFill and isRecognized.
+    QdDocxRunTextBox* copy() const override;
+    const char* className() const override;
+
+    // The box's runs in order: of its sections' line columns when it has
+    // sections, else of its paragraphs' lines; empty when it has neither.
+    QdRef<QdArray> collectSectionRuns() const;
+    // The description as a text-box description, or null.
+    QdDocxTextBoxInfo* textBoxInfo() const;
+
+    // QdDocxParagraph objects, used when the box has no sections.
+    QdRef<QdArray> paragraphs;
+    // QdDocxPageSection objects: the box's text laid out as sections.
+    QdRef<QdArray> sections;
+
+protected:
+    ~QdDocxRunTextBox() override = default;
+
+private:
+    void writeTextBoxVML(QdXMLFileWriter* writer);
+    void writeShapeStyle(QdXMLFileWriter* writer, const QdDocxTextBoxInfo& info);
+    void writeShapePaint(QdXMLFileWriter* writer, const QdDocxTextBoxInfo& info);
+    void writeTextBoxContent(QdXMLFileWriter* writer);
+    // The text-box description, or a default one for a box without.
+    QdRef<QdDocxTextBoxInfo> descriptionOrDefault() const;
+};
+
+// 0, 90, 180 or 270: the rotation shared by most of the text boxes (ties go
+// to the earlier of 0, 90, 180, 270); 0 without boxes.
+int32_t dominantTextBoxRotation(const QdArray* textBoxes);

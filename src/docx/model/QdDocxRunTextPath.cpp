@@ -1,0 +1,179 @@
+#include "QdDocxRunTextPath.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "QdDocxWriting.h"
+#include "QdHTMLFileWriter.h"
+#include "QdTextFileWriter.h"
+#include "QdTextMeasurer.h"
+
+namespace {
+
+std::string firstFontName(const QdDocxRunProperties& properties) {
+    return std::string(properties.fontNames[0],
+                       strnlen(properties.fontNames[0], QdDocxRunProperties::fontNameCapacity));
+}
+
+// The v:shape style: an absolutely placed box on the page.
+QdRef<QdString> shapeStyle(const QdDocxTextPathInfo& info, int32_t zIndex) {
+    QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
+    style->appendFormat("position:%s;left:%0.2f;text-align:%s;", "absolute", 0.0, "left");
+    style->appendFormat("margin-left:%0.2fpt;margin-top:%0.2fpt;", outputNumber(info.x), outputNumber(info.y));
+    style->appendFormat("width:%0.2fpt;height:%0.2fpt;", outputNumber(std::fabs(info.width)),
+                        outputNumber(std::fabs(info.height)));
+    style->appendFormat("mso-position-horizontal-relative:%s;mso-position-vertical-relative:%s;", "page", "page");
+    if (info.rotation != 0) style->appendFormat("rotation:%0.0f;", outputNumber(info.rotation));
+    if (info.flipX && info.flipY) {
+        style->appendFormat("flip:x y;");
+    } else if (info.flipX) {
+        style->appendFormat("flip:x;");
+    } else if (info.flipY) {
+        style->appendFormat("flip:y;");
+    }
+    style->appendFormat("z-index:%d", zIndex);
+    return style;
+}
+
+QdRef<QdString> textPathStyle(const QdDocxRunProperties& properties) {
+    QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
+    style->appendFormat("font-family:%s;", firstFontName(properties).c_str());
+    if (properties.bold) style->appendFormat("font-weight:bold;");
+    if (properties.italic) style->appendFormat("font-style:italic;");
+    style->appendFormat("font-size:%0.0fpt;", outputNumber(properties.size));
+    style->appendFormat("v-text-kern:t;mso-text-shadow:auto");
+    return style;
+}
+
+void writePaint(QdXMLFileWriter* writer, const QdDocxTextPathInfo& info) {
+    writer->writeAttribute("filled", info.filled ? "t" : "f");
+    if (info.filled) writer->writeAttribute("fillcolor", info.fillColorHex());
+    writer->writeAttribute("stroked", info.stroked ? "t" : "f");
+    if (info.stroked) {
+        writer->writeAttributeFormat("strokeweight", "%0.0fpt", outputNumber(info.lineWidth));
+        writer->writeAttribute("strokecolor", info.strokeColorHex());
+    }
+}
+
+QdRef<QdString> htmlStyle(const QdDocxTextPathInfo& info, const QdDocxRunProperties& properties, int layoutMode,
+                          int32_t zIndex) {
+    QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
+    if (layoutMode == 0) {
+        style->appendFormat("left: %0.2f%s;top: %0.2f%s;", outputNumber(pointsToRem(info.x)), "rem",
+                            outputNumber(pointsToRem(info.y)), "rem");
+        style->appendFormat("width:  %0.2f%s;height: %0.2f%s;", outputNumber(pointsToRem(info.width)), "rem",
+                            outputNumber(pointsToRem(info.height)), "rem");
+    }
+    style->appendFormat("font-family:'%s';", firstFontName(properties).c_str());
+    if (properties.bold) style->appendFormat("font-weight:bold;");
+    if (properties.italic) style->appendFormat("font-style:italic;");
+    if (properties.underline != 0) style->appendFormat("text-decoration:underline;");
+    if (properties.strike != 0) style->appendFormat("text-decoration:line-through;");
+    if (properties.allCaps) style->appendFormat("text-transform:uppercase;");
+    if (info.filled) style->appendFormat("color: %s;", info.fillColorHex());
+    if (info.rotation != 0) style->appendFormat("transform:rotate(%0.0fdeg);", outputNumber(info.rotation));
+    if (info.opacity < 1) style->appendFormat("opacity:%0.2f;", outputNumber(info.opacity));
+    style->appendFormat("z-index: %d;", zIndex);
+    return style;
+}
+
+}  // namespace
+
+QdDocxRunTextPath::QdDocxRunTextPath() : text_(QdRef<QdString>::adopt(new QdString())) {}
+
+QdDocxRunTextPath::QdDocxRunTextPath(const QdString* text, QdDocxTextPathInfo* info,
+                                     const QdDocxRunProperties* properties)
+    : QdDocxRunTextPath() {
+    setText(text);
+    setPictInfo(info);
+    if (properties) runProperties = *properties;
+}
+
+void QdDocxRunTextPath::setText(const QdString* text) {
+    text_ = QdRef<QdString>::adopt((new QdString())->initWithString(text));
+}
+
+QdDocxTextPathInfo* QdDocxRunTextPath::textPathInfo() const { return dynamic_cast<QdDocxTextPathInfo*>(pictInfo()); }
+
+QdRef<QdDocxTextPathInfo> QdDocxRunTextPath::descriptionOrDefault() const {
+    if (QdDocxTextPathInfo* info = textPathInfo()) return QdRef<QdDocxTextPathInfo>::retain(info);
+    return QdRef<QdDocxTextPathInfo>::adopt(new QdDocxTextPathInfo());
+}
+
+void QdDocxRunTextPath::fitTextPathFont() {
+    const QdTextMeasurer& measurer = currentTextMeasurer();
+    std::string primary = firstFontName(runProperties);
+    std::string substitute(runProperties.substituteFontNames[0],
+                           strnlen(runProperties.substituteFontNames[0], QdDocxRunProperties::fontNameCapacity));
+    if (measurer.isFontInstalled(primary.c_str(), true) || !measurer.isFontInstalled(substitute.c_str(), true)) return;
+    memcpy(runProperties.fontNames, runProperties.substituteFontNames, sizeof runProperties.fontNames);
+    if (runProperties.allCaps) setText(text_->uppercaseString());
+}
+
+void QdDocxRunTextPath::writeDocx(QdXMLFileWriter* writer) {
+    startWordElement(writer, "r");
+    writeRunProperties(writer, runProperties);
+    startWordElement(writer, "pict");
+    writeTextPathVML(writer);
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void QdDocxRunTextPath::writeTextPathVML(QdXMLFileWriter* writer) {
+    fitTextPathFont();
+    QdRef<QdDocxTextPathInfo> info = descriptionOrDefault();
+    writer->writeStartElementNS(kVMLNamespace, "shape");
+    writer->writeAttributeFormat("id", "TextPath %d", nextVMLShapeNumber());
+    writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t136");
+    writer->writeAttribute("type", "#_x0000_t136");
+    writer->writeAttribute("style", shapeStyle(*info, wordZIndex())->UTF8String());
+    writePaint(writer, *info);
+    if (info->opacity < 1) {
+        writer->writeStartElementNS(kVMLNamespace, "fill");
+        writer->writeAttributeFormat("opacity", "%0.0ff", outputNumber(info->opacity * 65792.0));
+        writer->writeEndElement();
+    }
+    writer->writeStartElementNS(kOfficeNamespace, "extrusion");
+    writer->writeAttributeNS(kVMLNamespace, "ext", "view");
+    writer->writeAttribute("autorotationcenter", "t");
+    writer->writeEndElement();
+    writer->writeStartElementNS(kVMLNamespace, "textpath");
+    writer->writeAttribute("style", textPathStyle(runProperties)->UTF8String());
+    writer->writeAttribute("string", text_->UTF8String());
+    writer->writeEndElement();
+    writer->writeStartElementNS(kWordVMLNamespace, "wrap");
+    writer->writeAttribute("anchorx", "page");
+    writer->writeAttribute("anchory", "page");
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void QdDocxRunTextPath::writeText(QdTextFileWriter* writer, bool) {
+    writer->writeText("[");
+    writer->writeText(text_->UTF8String(), static_cast<size_t>(text_->byteLength()));
+    writer->writeText("]");
+}
+
+void QdDocxRunTextPath::writeHTML(QdHTMLFileWriter* writer, bool) {
+    int layoutMode = currentLayoutMode();
+    if (layoutMode == 1) return;
+    fitTextPathFont();
+    QdRef<QdDocxTextPathInfo> info = descriptionOrDefault();
+    writer->writeStartElement("div");
+    writer->writeAttribute("class", "textpath");
+    writer->writeAttribute("style", htmlStyle(*info, runProperties, layoutMode, htmlZIndex())->UTF8String());
+    writer->writeText(false, text_->UTF8String(), false);
+    writer->writeEndElement(false);
+}
+
+QdDocxRunTextPath* QdDocxRunTextPath::copy() const {
+    auto* path = new QdDocxRunTextPath();
+    path->runProperties = runProperties;
+    path->setText(text_.get());
+    if (QdDocxRunPictInfo* info = pictInfo()) path->setPictInfo(QdRef<QdDocxRunPictInfo>::adopt(info->copy()).get());
+    path->sourceTag = sourceTag;
+    return path;
+}
+
+const char* QdDocxRunTextPath::className() const { return "QdDocxRunTextPath"; }

@@ -1,0 +1,5 @@
+#include "QdDocxSeparator.h"
+
+QdDocxSeparator* QdDocxSeparator::copy() const { return new QdDocxSeparator(kind); }
+
+const char* QdDocxSeparator::className() const { return "QdDocxSeparator"; }

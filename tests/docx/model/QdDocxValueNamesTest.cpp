@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "QdArray.h"
+#include "QdDocxValueNames.h"
+#include "QdNumber.h"
+#include "QdRef.h"
+
+namespace {
+
+struct NameCase {
+    const char* (*name)(int32_t);
+    int32_t code;
+    const char* expected;
+};
+
+TEST(QdDocxValueNames, TablesAnswerTheirNamesAndFallBackOutsideThem) {
+    const NameCase cases[] = {
+        {booleanName, 0, "false"},
+        {booleanName, 256, "false"},  // only the low byte counts
+        {booleanName, 3, "true"},
+        {frameAnchorName, 2, "page"},
+        {frameAnchorName, 4, "none"},
+        {heightRuleName, 2, "exact"},
+        {heightRuleName, -1, "auto"},
+        {tableLayoutName, 1, "autofit"},
+        {tableLayoutName, 9, "fixed"},
+        {mergeStateName, 3, "end"},
+        {mergeStateName, 4, "continue"},
+        {alignmentName, 2, "center"},
+        {alignmentName, 3, "left"},
+        {verticalAlignmentName, 1, "center"},
+        {verticalAlignmentName, 7, "top"},
+        {widthTypeName, 3, "pct"},
+        {widthTypeName, -2, "auto"},
+        {justificationName, 4, "distribute"},
+        {borderStyleName, 0, "none"},
+        {borderStyleName, 15, "double"},
+        {borderStyleName, 26, "thinThickThinSmallGap"},
+        {borderStyleName, 27, "none"},
+        {borderStyleName, -1, "none"},
+        {shadingPatternName, 10, "solid"},
+        {shadingPatternName, 11, "start"},
+        {shadingPatternName, -5, "start"},
+    };
+    for (const NameCase& c : cases) EXPECT_STREQ(c.name(c.code), c.expected) << "code " << c.code;
+    EXPECT_EQ(justificationName(5), nullptr);
+    EXPECT_EQ(justificationName(-1), nullptr);
+}
+
+QdRef<QdArray> pattern(std::initializer_list<double> lengths) {
+    QdRef<QdArray> array = QdRef<QdArray>::adopt(new QdArray());
+    for (double length : lengths) array->addDouble(length);
+    return array;
+}
+
+struct DashCase {
+    std::initializer_list<double> lengths;
+    float width;
+    const char* vml;
+    const char* drawingML;
+};
+
+TEST(QdDocxValueNames, DashStyleFollowsTheSegmentClasses) {
+    const DashCase cases[] = {
+        {{3, 3}, 1, "dash", "dash"},
+        {{1, 3}, 1, "dashDot", "dashDot"},
+        {{0.5}, 1, "shortDot", "sysDot"},
+        {{1.5}, 1, "dot", "dot"},
+        {{2.5}, 1, "shortDash", "sysDash"},
+        {{2.5, 0.5}, 1, "shortDashDot", "sysDashDot"},
+        {{2.5, 0.5, 0.5}, 1, "shortDashDotDot", "sysDashDotDot"},
+        {{8, 4}, 1, "longDash", "lgDash"},
+        {{8, 1}, 1, "longDashDot", "lgDashDot"},
+        {{8, 1, 1}, 1, "longDashDotDot", "lgDashDotDot"},
+        {{4, 1, 1}, 1, "longDashDotDot", "lgDashDotDot"},
+        {{6, 6}, 2, "dash", "dash"},
+    };
+    for (const DashCase& c : cases) {
+        QdRef<QdArray> lengths = pattern(c.lengths);
+        EXPECT_STREQ(DashTypeName(lengths.get(), c.width, 2006), c.vml) << c.vml;
+        EXPECT_STREQ(DashTypeName(lengths.get(), c.width, 2007), c.drawingML) << c.drawingML;
+    }
+}
+
+TEST(QdDocxValueNames, NoDashStyleWithoutAPattern) {
+    EXPECT_EQ(DashTypeName(nullptr, 1, 2006), nullptr);
+    EXPECT_EQ(DashTypeName(pattern({}).get(), 1, 2006), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// cmap-export FOLDER: writes the CMaps built into libmupdf, the
+// cidToUnicode files made from them and the cmapfile naming both into
+// FOLDER, in the text formats that the PDF reader parses.
+#include <cstdio>
+
+#include "CMapExporter.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: cmap-export FOLDER\n");
+        return 2;
+    }
+    try {
+        CMapExporter exporter(argv[1]);
+        const uintmax_t bytes = exporter.exportAll(predefinedCollections());
+        std::printf("cmap-export: %ju bytes written into %s\n", bytes, argv[1]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cmap-export: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
