@@ -1,0 +1,221 @@
+#include "QdDocxPage.h"
+
+#include <cmath>
+
+#include "QdConversionContext.h"
+#include "QdDocxPageSection.h"
+#include "QdDocxParagraph.h"
+#include "QdDocxRunText.h"
+#include "QdDocxRunTextArrays.h"
+#include "QdDocxRunTextBox.h"
+#include "QdDocxRunTextPath.h"
+#include "QdDocxTextLineRuns.h"
+#include "QdDocxWriting.h"
+#include "QdHTMLFileWriter.h"
+#include "QdPDFOptions.h"
+#include "QdTextFileWriter.h"
+
+namespace {
+
+// The page size a page without a usable one gets: A4, as the page-box
+// choice gives for a degenerate box.
+constexpr float kFallbackWidth = 595.0f;
+constexpr float kFallbackHeight = 842.0f;
+
+QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
+
+float usableLength(float length, float fallback) { return std::isfinite(length) && length > 0 ? length : fallback; }
+
+bool isOCRConversion() {
+    const QdPDFOptions* options = QdConversionContext::sharedContext()->options;
+    return options && options->isOCREnabled;
+}
+
+// A section that ended up without a paragraph gets the empty paragraph of a
+// page without text, at the top of its band, so that the steps after the
+// text layout always find a paragraph to model breaks on and anchor
+// pictures to.
+void giveEmptyParagraph(QdDocxPageSection* section) {
+    QdRef<QdDocxPageSection> empty = makeDefaultPageSection(section->sectionProperties);
+    auto* column = static_cast<QdArray*>(empty->paragraphColumns->objectAtIndex(0));
+    auto* paragraph = static_cast<QdDocxParagraph*>(column->objectAtIndex(0));
+    paragraph->textRect.x = section->frame.x;
+    paragraph->textRect.y = section->frame.y;
+    paragraph->areaRect = section->frame;
+    section->paragraphColumns->addObject(column);
+}
+
+void writeBookmarks(QdXMLFileWriter* writer, int32_t position) {
+    startWordElement(writer, "bookmarkStart");
+    writer->writeAttributeNSFormat(kWordNamespace, "id", "%d", position);
+    writer->writeAttributeNSFormat(kWordNamespace, "name", "%d", position);
+    writer->writeEndElement();
+    startWordElement(writer, "bookmarkEnd");
+    writer->writeAttributeNSFormat(kWordNamespace, "id", "%d", position);
+    writer->writeEndElement();
+}
+
+}  // namespace
+
+QdDocxPage::QdDocxPage(int32_t pageNumber, int32_t position, bool isFirstPage, bool isLastPage,
+                       const std::atomic<bool>* cancelFlag, float width, float height, QdMatrix transform)
+    : language(QdRef<QdString>::adopt((new QdString())->initWithBytes(5, "en-US"))),
+      sectionProperties(makeDefaultSectionProperties()),
+      textRuns(newArray()),
+      textBoxes(newArray()),
+      textPaths(newArray()),
+      images(newArray()),
+      paths(newArray()),
+      tables(newArray()),
+      sections(newArray()),
+      transform(transform),
+      pageNumber(pageNumber),
+      position(position),
+      isFirstPage(isFirstPage),
+      isLastPage(isLastPage),
+      cancelFlag(cancelFlag) {
+    sectionProperties.hasBreak = 1;
+    sectionProperties.type = 1;
+    sectionProperties.pageWidth = usableLength(width, kFallbackWidth);
+    sectionProperties.pageHeight = usableLength(height, kFallbackHeight);
+}
+
+QdDocxPage::~QdDocxPage() = default;
+
+QdDocxPage* QdDocxPage::copy() const {
+    auto* page =
+        new QdDocxPage(pageNumber, position, isFirstPage, isLastPage, cancelFlag, pageWidth(), pageHeight(), transform);
+    page->pageBorders = pageBorders;
+    page->sectionProperties = sectionProperties;
+    return page;
+}
+
+const char* QdDocxPage::className() const { return "QdDocxPage"; }
+
+QdDocxParagraph* QdDocxPage::newParagraph() {
+    QdDocxParagraph* previous = lastParagraph();
+    QdRef<QdDocxParagraph> paragraph = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
+    if (previous) {
+        previous->computeExactLineSpacing();
+        paragraph->paragraphProperties = previous->paragraphProperties;
+        paragraph->runProperties = previous->runProperties;
+    }
+    paragraphs->addObject(paragraph.get());
+    return paragraph.get();
+}
+
+QdDocxParagraph* QdDocxPage::lastParagraph() {
+    if (!paragraphs) paragraphs = newArray();
+    return static_cast<QdDocxParagraph*>(paragraphs->objectAtIndex(paragraphs->count() - 1));
+}
+
+void QdDocxPage::sortObjectsByZOrder() {
+    QdRef<QdArray> objects = newArray();
+    for (const QdRef<QdArray>* list : {&textBoxes, &textRuns, &images, &paths, &tables}) {
+        if (*list) objects->addObjectsFromArray(list->get());
+    }
+    renumberZOrder(objects.get());
+    renumberSequence(textRuns.get());
+}
+
+void QdDocxPage::layoutPage(bool) {
+    sortObjectsByZOrder();
+    if (!applyLanguageAndFontSizes()) return;
+    if (!isOCRConversion()) regroupRunsByShowText();
+    if (isCancelled()) return;
+    ensureSectionParagraphs();
+}
+
+bool QdDocxPage::applyLanguageAndFontSizes() {
+    for (QdObject* item : *textRuns) {
+        if (isCancelled()) return false;
+        auto* run = static_cast<QdDocxRunText*>(item);
+        if (language && language->length() > 0) run->setLanguage(language.get());
+        run->roundFontSizeToHalfPoints();
+    }
+    return !isCancelled();
+}
+
+// Runs drawn by one text-showing operation become one run again, with
+// blanks where the operation moved on by more than a point.
+void QdDocxPage::regroupRunsByShowText() {
+    textRuns->sort(compareRunsByZOrder);
+    QdRef<QdArray> rest = QdRef<QdArray>::adopt((new QdArray())->initWithArray(textRuns.get()));
+    QdRef<QdArray> regrouped = newArray();
+    while (rest->count() > 0) {
+        QdRef<QdArray> group = runsOfSameShowText(rest.get());
+        QdDocxRunText* merged = group->count() >= 2 ? mergeRuns(group.get(), true) : nullptr;
+        regrouped->addObject(merged ? static_cast<QdObject*>(merged) : group->objectAtIndex(0));
+        rest->removeObjectsInArray(group.get());
+    }
+    textRuns = regrouped;
+}
+
+void QdDocxPage::ensureSectionParagraphs() {
+    if (sections->count() == 0) {
+        QdRef<QdDocxPageSection> section = makeDefaultPageSection(sectionProperties);
+        section->page = this;
+        section->isFirstPage = isFirstPage;
+        section->isLastPage = isLastPage;
+        section->isFirstSection = 1;
+        section->isLastSection = 1;
+        sections->addObject(section.get());
+        return;
+    }
+    for (QdObject* item : *sections) {
+        auto* section = static_cast<QdDocxPageSection*>(item);
+        if (!section->firstParagraph(false)) giveEmptyParagraph(section);
+    }
+}
+
+void QdDocxPage::writePageDocx(QdXMLFileWriter* writer) {
+    writeBookmarks(writer, position);
+    for (QdObject* section : *sections) static_cast<QdDocxPageSection*>(section)->writeDocx(writer, 0);
+}
+
+void QdDocxPage::writePageText(QdTextFileWriter* writer) {
+    for (QdObject* section : *sections) static_cast<QdDocxPageSection*>(section)->writeText(writer, false);
+}
+
+void QdDocxPage::writePageHTML(QdHTMLFileWriter* writer) {
+    writer->writeCommentFormat("Page %d", position);
+    const QdDocxSectionProperties& page = sectionProperties;
+    int32_t layoutMode = currentLayoutMode();
+    bool framed = layoutMode == 0 || layoutMode == 1;
+    if (framed) {
+        writer->writeStartElement("div");
+        writer->writeAttribute("class", "qd-pdf-page");
+        writer->writeAttributeFormat("id", "qd-pdf-page-%d", position);
+        writer->writeAttributeFormat("qd-pdf-width", "%0.2f", outputNumber(page.pageWidth));
+        writer->writeAttributeFormat("qd-pdf-height", "%0.2f", outputNumber(page.pageHeight));
+        writer->writeAttributeFormat("qd-pdf-padding-top", "%0.2f", outputNumber(page.marginTop));
+        writer->writeAttributeFormat("qd-pdf-padding-right", "%0.2f", outputNumber(page.marginRight));
+        writer->writeAttributeFormat("qd-pdf-padding-bottom", "%0.2f", outputNumber(page.marginBottom));
+        writer->writeAttributeFormat("qd-pdf-padding-left", "%0.2f", outputNumber(page.marginLeft));
+    }
+    if (layoutMode == 0) {
+        writer->writeAttributeFormat("style", "width: %0.3f%s; height: %0.3f%s;", outputNumber(page.pageWidth / 10.0),
+                                     "rem", outputNumber(page.pageHeight / 10.0), "rem");
+        writer->writeStartElement("div");
+        writer->writeAttribute("class", "qd-pdf-page-content");
+        writer->writeAttributeFormat("style", "padding: %0.2f%s %0.2f%s %0.2f%s %0.2f%s;",
+                                     outputNumber(page.marginTop / 10.0), "rem", outputNumber(page.marginRight / 10.0),
+                                     "rem", outputNumber(page.marginBottom / 10.0), "rem",
+                                     outputNumber(page.marginLeft / 10.0), "rem");
+    } else if (layoutMode == 1) {
+        writer->writeStartElement("div");
+        writer->writeAttribute("class", "qd-pdf-page-content");
+        writer->writeAttributeFormat("style", "padding-left: %.2f%%; padding-right: %.2f%%;",
+                                     outputNumber(page.marginLeft / page.pageWidth * 100.0),
+                                     outputNumber(page.marginRight / page.pageWidth * 100.0));
+    }
+    for (int32_t i = 0; i < sections->count(); ++i) {
+        auto* section = static_cast<QdDocxPageSection*>(sections->objectAtIndex(i));
+        section->sectionPropertiesRef = &sectionProperties;
+        section->writeHTML(writer, i == sections->count() - 1);
+    }
+    if (framed) {
+        writer->writeEndElement(false);
+        writer->writeEndElement(false);
+    }
+}

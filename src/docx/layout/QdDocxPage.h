@@ -1,0 +1,126 @@
+// QdDocxPage: the model of one converted page. The page parser fills its
+// lists of runs while the page is scanned, then runs `layoutPage`, which
+// turns them into sections of paragraphs; the output document finally has
+// the page write its part file through its sections. A page lives on the
+// worker thread that converts it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "QdArray.h"
+#include "QdDocxBorders.h"
+#include "QdDocxPagePart.h"
+#include "QdDocxSectionProperties.h"
+#include "QdGeometry.h"
+#include "QdObject.h"
+#include "QdRef.h"
+#include "QdString.h"
+
+class QdDocxDocument;
+class QdDocxParagraph;
+class QdDocxRunTextBox;
+class QdDocxRunTextPath;
+class QdHTMLFileWriter;
+class QdTextFileWriter;
+class QdXMLFileWriter;
+
+class QdDocxPage : public QdObject, public QdDocxPagePart {
+public:
+    // `pageNumber` and `position` are 1-based; `cancelFlag` is the
+    // converter's flag (null: never cancelled); the size is in points.
+    QdDocxPage(int32_t pageNumber, int32_t position, bool isFirstPage, bool isLastPage,
+               const std::atomic<bool>* cancelFlag, float width, float height, QdMatrix transform);
+
+    // A page of the same construction values, page borders and section
+    // properties, with empty lists.
+    QdDocxPage* copy() const override;
+    const char* className() const override;
+
+    // A new paragraph in `paragraphs` (owned by the list), after finishing
+    // the previous one's spacing and taking over its property records.
+    QdDocxParagraph* newParagraph();
+    // The last paragraph the parser made, or null.
+    QdDocxParagraph* lastParagraph();
+
+    // The layout pipeline; stops between steps once the cancel flag is set,
+    // leaving the page as it is. `textOnly` for text, RTF, JSON and Markdown.
+    void layoutPage(bool textOnly);
+
+    // All drawn objects numbered 0, 1, 2, ... in drawing order, and the text
+    // runs' creation positions in that order.
+    void sortObjectsByZOrder();
+
+    // The page writers: two bookmark elements, then every section's body.
+    void writePageDocx(QdXMLFileWriter* writer);
+    void writePageText(QdTextFileWriter* writer);
+    // A page div (in both layout modes) holding every section.
+    void writePageHTML(QdHTMLFileWriter* writer);
+
+    // What the output document asks of the page.
+    int32_t pagePosition() const override { return position; }
+    void writeDocxPart(QdXMLFileWriter* writer) override { writePageDocx(writer); }
+    void writeTextPart(QdTextFileWriter* writer) override { writePageText(writer); }
+    void writeHTMLPart(QdHTMLFileWriter* writer) override { writePageHTML(writer); }
+
+    bool isCancelled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed); }
+    float pageWidth() const { return sectionProperties.pageWidth; }
+    float pageHeight() const { return sectionProperties.pageHeight; }
+
+    // Given to every text run; "en-US".
+    QdRef<QdString> language;
+    // Not owned; set by the page parser.
+    QdDocxDocument* document = nullptr;
+    // 0: no frame round the page; otherwise the table finder's frame kind.
+    int32_t pageBorderKind = 0;
+    QdDocxBorders pageBorders = makeEmptyBorders();
+    // Page size from construction; margins and borders from the text layout.
+    QdDocxSectionProperties sectionProperties;
+    // QdDocxRunText: the horizontal text runs.
+    QdRef<QdArray> textRuns;
+    // QdDocxRunTextBox.
+    QdRef<QdArray> textBoxes;
+    // QdDocxRunTextPath: text drawn at other angles.
+    QdRef<QdArray> textPaths;
+    QdRef<QdArray> images;
+    QdRef<QdArray> paths;
+    QdRef<QdArray> tables;
+    // Parser state: a rotated text box is being collected.
+    uint8_t textBoxMode = 0;
+    // QdDocxParagraph made by the parser (text boxes, OCR); null until the
+    // first is made.
+    QdRef<QdArray> paragraphs;
+    QdRef<QdDocxRunTextBox> currentTextBox;
+    // Parser state of the text path being collected.
+    uint8_t textPathMode = 0;
+    QdRef<QdDocxRunTextPath> currentTextPath;
+    QdRef<QdArray> currentTextPathRuns;
+    // QdDocxPageSection in reading order.
+    QdRef<QdArray> sections;
+    // Counters the parser numbers its runs with.
+    int32_t nextDrawingOrder = 0;
+    int32_t nextPictureNumber = 0;
+    int32_t nextTextBoxNumber = 1;
+    float defaultFontSize = 12.0f;
+    QdMatrix transform;
+    int32_t pageNumber;
+    // 1-based place in the conversion's page list; names the page's part.
+    int32_t position;
+    uint8_t isFirstPage;
+    uint8_t isLastPage;
+    // Set once a section of the page has received its new-page break.
+    uint8_t pageBreakWritten = 0;
+    // Not owned; written by the converter's thread.
+    const std::atomic<bool>* cancelFlag;
+
+protected:
+    // Defined where the parser-state classes are complete.
+    ~QdDocxPage() override;
+
+private:
+    // Steps of the pipeline. The language and size step answers false when
+    // the cancel flag stopped it.
+    bool applyLanguageAndFontSizes();
+    void regroupRunsByShowText();
+    void ensureSectionParagraphs();
+};

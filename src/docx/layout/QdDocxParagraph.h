@@ -1,0 +1,150 @@
+// QdDocxParagraph: one paragraph of the page model: the text lines it was
+// made from, the runs it writes grouped by line, its paragraph, run and
+// section property records, and the vertical metrics its exact line spacing
+// comes from. Its writers turn the measured geometry into indents,
+// alignment, letter spacing and tab stops just before writing.
+//
+// Implemented over several files: the model (QdDocxParagraph.cpp), the run
+// groups (QdDocxParagraphRunGroups.cpp), the spacing
+// (QdDocxParagraphSpacing.cpp), tab stops and leaders
+// (QdDocxParagraphTabs.cpp) and the writers (QdDocxParagraphWriters.cpp).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "QdArray.h"
+#include "QdDocxFlowContent.h"
+#include "QdDocxObject.h"
+#include "QdDocxParagraphProperties.h"
+#include "QdDocxRunProperties.h"
+#include "QdDocxSectionProperties.h"
+#include "QdGeometry.h"
+#include "QdRef.h"
+#include "QdString.h"
+
+class QdDocxRunPict;
+class QdDocxRunText;
+class QdPDF2WordOptions;
+
+class QdDocxParagraph : public QdDocxObject, public QdDocxFlowContent {
+public:
+    // Default property records (no section break), no lines, no groups.
+    QdDocxParagraph();
+    // A paragraph of the given lines (none for null), with its run groups,
+    // alignment, exact line spacing and first word; the section record's
+    // break flag is cleared.
+    QdDocxParagraph(float spaceAbove, float contentHeight, const QdArray* paragraphLines, float spaceBelow,
+                    int32_t alignment, const QdDocxSectionProperties& section, QdRect area);
+
+    // One w:p element.
+    void writeDocx(QdXMLFileWriter* writer) override;
+    // The paragraph's text, indented by blanks.
+    void writeText(QdTextFileWriter* writer, bool isInline) override;
+    // One p element, with the paragraph's pictures in a div before or after it.
+    void writeHTML(QdHTMLFileWriter* writer, bool isLast) override;
+
+    // The records, metrics and rectangles by value; lines, run groups, text
+    // and first word shared with this paragraph.
+    QdDocxParagraph* copy() const override;
+    const char* className() const override;
+
+    // As content of a text box: all line runs in one group, then written.
+    void writeTextBoxDocx(QdXMLFileWriter* writer) override;
+    void writeTextBoxText(QdTextFileWriter* writer) override;
+    void writeTextBoxHTML(QdHTMLFileWriter* writer) override;
+    void appendLineRuns(QdArray* runs) override;
+    // The top of the text box less the space before.
+    float anchorOriginY() const override;
+
+    // The page parser's way of filling a paragraph: the runs become its first
+    // line, or join it unarranged when it exists.
+    void addRuns(const QdArray* runs);
+    // The first exact QdDocxRunText of the first group, or null.
+    QdDocxRunText* firstTextRun();
+    // The runs of all lines in line order.
+    QdRef<QdArray> allLineRuns() const;
+    // The run groups become one group holding allLineRuns.
+    void flattenLineRuns();
+    // A pitch of at most 1 point, no section break, no runs in the lines and
+    // no picture in the groups: the writers skip it.
+    bool isBlank() const;
+    // Puts a picture with a description at the front of the first group and
+    // anchors it here, offset from the text box.
+    void addAnchoredPicture(QdDocxRunPict* picture);
+
+    // One group per line, with the spacing, blanks and tabs that keep the
+    // runs' horizontal positions; the paragraph text is rebuilt.
+    void buildRunGroups(const QdArray* paragraphLines);
+    // The text box and the first word of the first line with its width.
+    void measureFirstWord();
+    // Spacing before, pitch and spacing after (exact) from the lines and the
+    // metrics; the run properties follow the first line's last text run.
+    void computeExactLineSpacing();
+
+    // The QdDocxRunTab runs of all groups, in order.
+    QdRef<QdArray> tabRuns() const;
+    // One tab stop per tab run, measured from the area's left edge: right
+    // stops for a right-aligned paragraph, left ones otherwise.
+    std::vector<QdDocxTabStop> tabStops() const;
+    // Runs that draw dots, dashes or underscores over another run become a
+    // blank, and the run they cover gets the matching underline.
+    void convertLeaderRuns();
+
+    // QdArray per line of runs: text, tab, blank and anchored picture runs.
+    QdRef<QdArray> runGroups;
+    QdDocxParagraphProperties paragraphProperties = makeDefaultParagraphProperties();
+    // The paragraph mark's run properties.
+    QdDocxRunProperties runProperties = makeDefaultRunProperties();
+    // A set break flag makes the paragraph close a section.
+    QdDocxSectionProperties sectionProperties = makeDefaultSectionProperties();
+    // QdDocxRunTextLine objects, top to bottom.
+    QdRef<QdArray> lines;
+    uint8_t columnBreakBefore = 0;
+    // The column or region the paragraph stands in: indents and tab stops
+    // are measured from it.
+    QdRect areaRect;
+    // Union of the frames of the text runs.
+    QdRect textRect;
+    QdRef<QdString> text;
+    // Free space above the first line, height of the lines and free space
+    // below the last line, points.
+    float spaceAbove = 0;
+    float contentHeight = 0;
+    float spaceBelow = 0;
+    float firstWordWidth = 0;
+    // Null when the first line has no word.
+    QdRef<QdString> firstWord;
+
+protected:
+    ~QdDocxParagraph() override = default;
+
+private:
+    QdArray* ensureRunGroups();
+    // Steps shared by the WordprocessingML and HTML writers, on the working
+    // copies of the paragraph and run properties.
+    void prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run);
+    void applyGroupRules(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run);
+    void placeIndents(QdDocxParagraphProperties& paragraph);
+    // With two or more groups: tab runs leave the groups, and each line's
+    // runs get the letter spacing that evens its length out.
+    void spreadLineSlack(int32_t alignment);
+    // The runs of the only group up to its first tab run get the section
+    // reference; answers whether there is a tab run.
+    bool referenceRunsBeforeTab();
+    void writeTextIndent(QdTextFileWriter* writer);
+    void computeSingleGroupSpacing(QdDocxParagraphProperties& properties, float lineHeight) const;
+    void computeMultiGroupSpacing(QdDocxParagraphProperties& properties, float lineHeight) const;
+};
+
+// Blank paragraphs of one pitch that fill `height` points from `top` down,
+// with the given alignment, indents and records; empty when there is no
+// height to fill. Heights are held to the largest page a PDF describes.
+QdRef<QdArray> makeBlankParagraphs(int32_t alignment, float height, float minimumSize, float leftIndent,
+                                   float rightIndent, const QdDocxSectionProperties& section, float top,
+                                   const QdDocxRunProperties& run, QdRect area);
+
+// Appends the CSS declarations of a paragraph to `out`; `options` may be
+// null (exact page layout).
+void cssForParagraphProperties(const QdPDF2WordOptions* options, QdString* out,
+                               const QdDocxParagraphProperties& paragraph, const QdDocxSectionProperties& section);

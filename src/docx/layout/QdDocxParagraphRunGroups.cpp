@@ -1,0 +1,228 @@
+// The run groups of a paragraph: each line's runs in one group, with the
+// letter spacing, blank runs and tab runs that keep the written text where
+// the PDF drew it.
+#include <algorithm>
+#include <cstring>
+
+#include "QdDocxComparisons.h"
+#include "QdDocxParagraph.h"
+#include "QdDocxRunTab.h"
+#include "QdDocxRunText.h"
+#include "QdDocxRunTextLine.h"
+#include "QdDocxTextLineRuns.h"
+
+namespace {
+
+// Fonts of symbols and bullets: the run after one joins without a blank.
+bool usesSymbolFont(const QdDocxRunText* run) {
+    const char* name = run->runProperties.fontNames[0];
+    for (const char* symbolFont : {"Symbol", "Wingdings", "Webdings", "Dingbats", "Marlett"}) {
+        if (strstr(name, symbolFont)) return true;
+    }
+    return false;
+}
+
+bool isMostlyMultibyte(const QdDocxRunText* run) { return run->text() && run->text()->isMostlyMultibyte(); }
+
+// Builds the group and the text of one line, left to right. The line's runs
+// may grow on the way: a blank run made for a gap goes in before the run
+// that follows it.
+class LineGroupBuilder {
+public:
+    LineGroupBuilder(QdDocxRunTextLine* line, bool singleLine)
+        : runs_(line->runs.get()),
+          group_(QdRef<QdArray>::adopt(new QdArray())),
+          text_(QdRef<QdString>::adopt((new QdString())->initCopy(nullptr))),
+          singleLine_(singleLine) {}
+
+    void build() {
+        if (!runs_) return;
+        for (int32_t i = 0; i < runs_->count(); ++i) i = place(runs_->objectAtIndex(i), i);
+    }
+
+    QdArray* group() const { return group_.get(); }
+    const QdString* text() const { return text_.get(); }
+
+private:
+    // Places the run at `index`; answers the index the run now stands at.
+    int32_t place(QdObject* object, int32_t index) {
+        QdDocxRunText* run = asTextRun(object);
+        if (!run || !previous_) {
+            if (run) {
+                appendText(run);
+                run->letterSpacingTotal += run->extraWidth;
+                previous_ = run;
+            }
+            group_->addObject(object);
+            return index;
+        }
+        run->letterSpacingTotal += run->extraWidth;
+        return placeAfterPrevious(run, index);
+    }
+
+    int32_t placeAfterPrevious(QdDocxRunText* run, int32_t index) {
+        QdDocxRunText* previous = previous_;
+        float gap = run->leftX() - previous->rightX();
+        float limit = std::max(1.0f, previous->priorSpaceWidth / 3.0f);
+        if (overlaps(previous, run, gap)) {
+            placeOverlapping(run, gap, index);
+        } else if (gap < limit) {
+            appendText(run);
+            previous->letterSpacingTotal += gap * 0.5f;
+            run->letterSpacingTotal += gap * 0.5f;
+            join(run);
+        } else if (previous->characterCount() == 1 && gap < 0.5f * previous->priorSpaceWidth) {
+            joinTight(run, gap);
+        } else if (gap < 0.5f * previous->horizontalSize() && (isMostlyMultibyte(previous) || isMostlyMultibyte(run))) {
+            joinTight(run, gap);
+        } else if (gap >= 1.5f * previous->priorSpaceWidth && gap >= 3.1f && singleLine_) {
+            placeAfterWideGap(run, gap);
+        } else {
+            return placeAfterWordGap(run, gap, index);
+        }
+        return index;
+    }
+
+    static bool overlaps(const QdDocxRunText* previous, const QdDocxRunText* run, float gap) {
+        return gap < -2.0f * previous->frame().height || gap < -0.75f * previous->width || gap < -0.75f * run->width;
+    }
+
+    static bool isTight(const QdDocxRunText* previous, const QdDocxRunText* run, float gap) {
+        return gap < previous->extraWidth && gap + 0.1f < previous->priorSpaceWidth &&
+               gap + 0.1f < run->priorSpaceWidth;
+    }
+
+    void placeOverlapping(QdDocxRunText* run, float gap, int32_t index) {
+        QdDocxRunText* previous = previous_;
+        appendText(run);
+        QdRect before = previous->frame();
+        QdRect after = run->frame();
+        if (runPropertiesEqual(run->runProperties, previous->runProperties)) {
+            QdRef<QdArray> pair = QdRef<QdArray>::adopt(new QdArray());
+            pair->addObject(previous);
+            pair->addObject(run);
+            mergeRuns(pair.get(), false);
+            spreadOverlap(gap, index);
+        } else if (before.width + gap >= 2.0f && after.width + gap >= 2.0f) {
+            run->letterSpacingTotal += gap;
+            join(run);
+        } else if (before.height > 1.3f * after.height ||
+                   (after.height <= 1.3f * before.height && after.width <= before.width)) {
+            previous->letterSpacingTotal += std::max(gap, -after.width);
+            group_->addObject(run);
+        } else {
+            run->letterSpacingTotal += std::max(gap, -before.width);
+            join(run);
+        }
+    }
+
+    // The overlap of a run merged into its predecessor is taken back from
+    // the runs around it, by their share of the characters.
+    void spreadOverlap(float gap, int32_t index) {
+        if (index < 2) {
+            previous_->letterSpacingTotal += gap;
+            return;
+        }
+        QdDocxRunText* sharers[3] = {asTextRun(runs_->objectAtIndex(index - 2)), previous_,
+                                     asTextRun(runs_->objectAtIndex(index + 1))};
+        int32_t total = 0;
+        for (const QdDocxRunText* sharer : sharers) total += sharer ? sharer->characterCount() : 0;
+        if (total <= 0) {
+            previous_->letterSpacingTotal += gap;
+            return;
+        }
+        for (QdDocxRunText* sharer : sharers) {
+            if (sharer) sharer->letterSpacingTotal += gap * static_cast<float>(sharer->characterCount()) / total;
+        }
+    }
+
+    void placeAfterWideGap(QdDocxRunText* run, float gap) {
+        if (isTight(previous_, run, gap)) {
+            joinTight(run, gap);
+            return;
+        }
+        appendText(run, "\t");
+        QdRef<QdDocxRunTab> tab = QdRef<QdDocxRunTab>::adopt(new QdDocxRunTab());
+        tab->position = run->leftX();
+        tab->width = gap;
+        tab->runProperties = previous_->runProperties;
+        group_->addObject(tab.get());
+        join(run);
+    }
+
+    int32_t placeAfterWordGap(QdDocxRunText* run, float gap, int32_t index) {
+        QdDocxRunText* previous = previous_;
+        bool spaced = gap < 1.5f * previous->priorSpaceWidth && (previous->endsWithSpace || run->startsWithSpace);
+        if (isTight(previous, run, gap) || usesSymbolFont(previous) || spaced) {
+            joinTight(run, gap);
+            return index;
+        }
+        appendText(run, " ");
+        bool removed = false;
+        QdRef<QdDocxRunText> blank = QdRef<QdDocxRunText>::adopt(previous->splitTrailingSeparator(&removed));
+        if (!blank) {
+            float added = previous->appendTrailingSpace();
+            previous->letterSpacingTotal += gap - added;
+            if (gap > 3.0f * previous->priorSpaceWidth) previous->letterSpacingTotal -= 1.0f;
+            join(run);
+            return index;
+        }
+        blank->letterSpacingTotal += gap - blank->width;
+        if (gap > 3.0f * blank->width) blank->letterSpacingTotal -= 1.0f;
+        insertObjectAtIndex(runs_, blank.get(), index);
+        group_->addObject(blank.get());
+        join(run);
+        return index + 1;
+    }
+
+    void joinTight(QdDocxRunText* run, float gap) {
+        appendText(run);
+        previous_->letterSpacingTotal += gap;
+        join(run);
+    }
+
+    void join(QdDocxRunText* run) {
+        group_->addObject(run);
+        previous_ = run;
+    }
+
+    void appendText(const QdDocxRunText* run, const char* separator = "") {
+        text_->appendBytes(separator, -1);
+        const QdString* piece = run->text();
+        if (piece && piece->hasText()) text_->appendBytes(piece->UTF8String(), piece->byteLength());
+    }
+
+    QdArray* runs_;
+    QdRef<QdArray> group_;
+    QdRef<QdString> text_;
+    QdDocxRunText* previous_ = nullptr;
+    bool singleLine_;
+};
+
+}  // namespace
+
+void QdDocxParagraph::buildRunGroups(const QdArray* paragraphLines) {
+    QdArray* groups = ensureRunGroups();
+    groups->removeAllObjects();
+    QdRef<QdString> paragraphText = QdRef<QdString>::adopt((new QdString())->initCopy(nullptr));
+    if (!paragraphLines) {
+        text = paragraphText;
+        return;
+    }
+    for (QdObject* line : *paragraphLines) {
+        const QdRef<QdArray>& runs = static_cast<QdDocxRunTextLine*>(line)->runs;
+        if (!runs) continue;
+        for (QdObject* run : *runs) {
+            if (QdDocxRunText* textRun = asTextRun(run)) textRun->letterSpacingTotal = 0;
+        }
+    }
+    bool singleLine = paragraphLines->count() <= 1;
+    for (QdObject* line : *paragraphLines) {
+        LineGroupBuilder builder(static_cast<QdDocxRunTextLine*>(line), singleLine);
+        builder.build();
+        const QdString* lineText = builder.text();
+        if (lineText->hasText()) paragraphText->appendBytes(lineText->UTF8String(), lineText->byteLength());
+        groups->addObject(builder.group());
+    }
+    text = paragraphText;
+}

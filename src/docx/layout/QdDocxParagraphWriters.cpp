@@ -1,0 +1,347 @@
+// The paragraph's writers. Just before writing, the measured rectangles of
+// the paragraph become indents and alignment, the difference between each
+// line and the widest one is spread over the letter spacing of the line's
+// runs, and WordprocessingML gets its automatic spacing flags. What the
+// writers change on the paragraph's own runs stays changed.
+#include <algorithm>
+#include <cmath>
+
+#include "QdConversionContext.h"
+#include "QdDocxParagraph.h"
+#include "QdDocxRunCSS.h"
+#include "QdDocxRunTab.h"
+#include "QdDocxRunText.h"
+#include "QdDocxRunTextLine.h"
+#include "QdDocxTextLineRuns.h"
+#include "QdDocxWriting.h"
+#include "QdHTMLFileWriter.h"
+#include "QdPDFOptions.h"
+#include "QdTextFileWriter.h"
+
+namespace {
+
+// A pitch this small would be written as 0 twentieths of a point, which
+// WordprocessingML does not read as an exact height.
+constexpr float kSmallestExactPitch = 0.05f;
+
+float rightEdge(QdRect rect) { return std::max(rect.x, rect.x + rect.width); }
+float leftEdge(QdRect rect) { return std::min(rect.x, rect.x + rect.width); }
+
+bool isTabRun(const QdObject* run) { return run->isMemberOfClass(typeid(QdDocxRunTab)); }
+
+int32_t paragraphMarginMode(const QdPDF2WordOptions* options) { return options ? options->paragraphMarginMode : 0; }
+
+int32_t layoutModeOf(const QdPDF2WordOptions* options) { return options ? options->layoutMode : 0; }
+
+// How many points the indents may lose to the trimming of G4: one per 5
+// points of the text size, between 1 and 6.
+int32_t indentTrimBudget(float size) {
+    float steps = std::roundf(size / 5.0f);
+    if (!std::isfinite(steps)) return 1;
+    return static_cast<int32_t>(std::clamp(steps, 1.0f, 6.0f));
+}
+
+// The share of a line's shortfall against the text box that its runs'
+// letter spacing takes up.
+float lineSlack(int32_t alignment, const QdDocxRunTextLine* line, QdRect textBox) {
+    float slack;
+    if (alignment == 1) {
+        slack = 0;
+    } else if (alignment == 2) {
+        slack = line->box.width - textBox.width;
+    } else {
+        slack = rightEdge(line->box) - rightEdge(textBox);
+    }
+    float height = line->height;
+    if (slack < -height) return std::min(4.0f, height * 0.25f);
+    if (slack >= -height * 0.25f) return -std::min(4.0f, slack * 0.5f);
+    return slack;
+}
+
+void removeTabRuns(QdArray* group) {
+    QdRef<QdArray> tabs = QdRef<QdArray>::adopt(new QdArray());
+    for (QdObject* run : *group) {
+        if (isTabRun(run)) tabs->addObject(run);
+    }
+    if (tabs->count() > 0) group->removeObjectsInArray(tabs.get());
+}
+
+void writeColumnBreak(QdXMLFileWriter* writer) {
+    startWordElement(writer, "r");
+    startWordElement(writer, "rPr");
+    writer->writeEndElement();
+    startWordElement(writer, "br");
+    writeWordAttribute(writer, "type", "column");
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void writePictureDiv(QdHTMLFileWriter* writer, const QdArray* pictures) {
+    writer->writeStartElement("div");
+    writer->writeAttribute("class", "paragraph-pict");
+    for (QdObject* picture : *pictures) static_cast<QdDocxObject*>(picture)->writeHTML(writer, false);
+    writer->writeEndElement(false);
+}
+
+void appendRem(QdString* out, const char* declaration, double points) {
+    out->appendFormat(declaration, outputNumber(pointsToRem(points)), "rem");
+}
+
+void appendExactLayoutCSS(QdString* out, const QdDocxParagraphProperties& paragraph) {
+    appendRem(out, "min-height: %0.3f%s;", paragraph.lineSpacing);
+    appendRem(out, "line-height: %0.3f%s;", paragraph.lineSpacing);
+    if (paragraph.spaceBefore > 0) appendRem(out, "margin-top: %0.3f%s;", paragraph.spaceBefore);
+    if (paragraph.spaceAfter > 0) appendRem(out, "margin-bottom: %0.3f%s;", paragraph.spaceAfter);
+    if (paragraph.firstLineIndent != 0) appendRem(out, "text-indent: %0.3f%s;", paragraph.firstLineIndent);
+    if (paragraph.leftIndent != 0) appendRem(out, "margin-left: %0.3f%s;", paragraph.leftIndent);
+    if (paragraph.rightIndent != 0) appendRem(out, "margin-right: %0.3f%s;", paragraph.rightIndent);
+}
+
+void appendTextFlowCSS(QdString* out, const QdPDF2WordOptions* options, const QdDocxParagraphProperties& paragraph,
+                       const QdDocxSectionProperties& section) {
+    int32_t mode = paragraphMarginMode(options);
+    if (mode != 0 && mode != 1) return;
+    double width = section.pageWidth > 10 ? section.pageWidth : 596.0;
+    if (paragraph.spaceBefore > 0) appendRem(out, "margin-top: %0.3f%s;", std::min(paragraph.spaceBefore, 2.4f));
+    if (mode == 0) return;
+    if (paragraph.spaceAfter > 0) appendRem(out, "margin-bottom: %0.3f%s;", std::min(paragraph.spaceAfter, 2.4f));
+    if (paragraph.leftIndent != 0 || paragraph.firstLineIndent != 0) {
+        float indent = paragraph.firstLineIndent < -5 ? paragraph.firstLineIndent
+                                                      : paragraph.leftIndent + paragraph.firstLineIndent;
+        out->appendFormat("text-indent: %0.3f%%;", outputNumber(std::max(indent, -20.0f) * 100.0 / width));
+    }
+    if (paragraph.rightIndent != 0) {
+        out->appendFormat("margin-right: %0.3f%%;", outputNumber(paragraph.rightIndent * 100.0 / width));
+    }
+}
+
+}  // namespace
+
+void cssForParagraphProperties(const QdPDF2WordOptions* options, QdString* out,
+                               const QdDocxParagraphProperties& paragraph, const QdDocxSectionProperties& section) {
+    if (!out) return;
+    if (paragraph.alignment != 0) {
+        const char* align = paragraph.alignment == 1 ? "right" : paragraph.alignment == 2 ? "center" : "justify";
+        out->appendFormat("text-align: %s;", align);
+    }
+    int32_t layoutMode = layoutModeOf(options);
+    if (layoutMode == 0) appendExactLayoutCSS(out, paragraph);
+    if (layoutMode == 1) appendTextFlowCSS(out, options, paragraph, section);
+}
+
+void QdDocxParagraph::spreadLineSlack(int32_t alignment) {
+    for (QdObject* group : *runGroups) removeTabRuns(static_cast<QdArray*>(group));
+    if (!lines) return;
+    int32_t count = std::min(lines->count(), runGroups->count());
+    for (int32_t i = 0; i < count; ++i) {
+        auto* line = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(i));
+        auto* group = static_cast<QdArray*>(runGroups->objectAtIndex(i));
+        float share = lineSlack(alignment, line, textRect) / static_cast<float>(std::max(5, group->count()));
+        if (share == 0 || !std::isfinite(share)) continue;
+        for (QdObject* run : *group) {
+            if (QdDocxRunText* textRun = asTextRun(run)) textRun->letterSpacingTotal += share;
+        }
+    }
+}
+
+void QdDocxParagraph::applyGroupRules(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run) {
+    int32_t groups = runGroups ? runGroups->count() : 0;
+    if (groups == 0) {
+        if (run.size > paragraph.lineSpacing) run.size = run.sizeCopy = std::floor(paragraph.lineSpacing);
+    } else if (groups == 1) {
+        const auto* group = static_cast<QdArray*>(runGroups->objectAtIndex(0));
+        if (std::any_of(group->begin(), group->end(), isTabRun)) {
+            paragraph.alignment = 0;
+            paragraphProperties.alignment = 0;
+        }
+    } else {
+        spreadLineSlack(paragraph.alignment);
+    }
+}
+
+void QdDocxParagraph::placeIndents(QdDocxParagraphProperties& paragraph) {
+    int32_t groups = runGroups ? runGroups->count() : 0;
+    switch (paragraph.alignment) {
+        case 1:
+            if (groups == 0) {
+                paragraph.leftIndent = paragraph.rightIndent = 0;
+            } else if (groups == 1) {
+                paragraph.leftIndent = 0;
+                paragraph.rightIndent = std::floor(areaRect.x + areaRect.width - (textRect.x + textRect.width)) - 1.0f;
+            }
+            break;
+        case 2:
+            if (groups == 0) {
+                paragraph.leftIndent = paragraph.rightIndent = 0;
+            } else if (groups == 1 && tabRuns()->count() > 0) {
+                paragraph.alignment = 0;
+            } else if (groups == 1) {
+                float centre = textRect.x + textRect.width * 0.5f;
+                paragraph.leftIndent = std::floor(2.0f * centre - rightEdge(areaRect) - leftEdge(areaRect));
+                paragraph.rightIndent = 0;
+            }
+            break;
+        case 3:
+        case 4:
+            if (groups < 2) paragraph.alignment = 0;
+            break;
+        default:
+            break;
+    }
+}
+
+void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run) {
+    applyGroupRules(paragraph, run);
+    placeIndents(paragraph);
+
+    // The indents give up a point at a time, so that the text never wraps
+    // for want of a little room.
+    for (int32_t budget = indentTrimBudget(run.size); budget > 0;) {
+        if (!(paragraph.leftIndent > 1) && !(paragraph.rightIndent > 1)) break;
+        if (paragraph.leftIndent > 1) {
+            paragraph.leftIndent -= 1;
+            --budget;
+        }
+        if (paragraph.rightIndent > 1) {
+            paragraph.rightIndent -= 1;
+            --budget;
+        }
+    }
+
+    if (paragraph.spaceBefore > 0 && paragraph.spaceBefore < 0.5f) paragraph.spaceBefore = 0;
+    if (text && text->length() >= 1) {
+        if (paragraph.lineSpacing < 5) paragraph.lineSpacing = 5;
+    } else if (run.size > paragraph.lineSpacing && paragraph.lineSpacing < 5) {
+        run.size = run.sizeCopy = 5;
+    }
+    if (!(paragraph.lineSpacing >= kSmallestExactPitch)) paragraph.lineSpacing = kSmallestExactPitch;
+}
+
+void QdDocxParagraph::writeDocx(QdXMLFileWriter* writer) {
+    convertLeaderRuns();
+    startWordElement(writer, "p");
+    QdDocxParagraphProperties paragraph = paragraphProperties;
+    QdDocxRunProperties run = runProperties;
+    QdDocxSectionProperties section = sectionProperties;
+    prepareForOutput(paragraph, run);
+    std::vector<QdDocxTabStop> stops = tabStops();
+
+    bool autoSpaceDE = false;
+    bool autoSpaceDN = false;
+    if (auto* last = lines ? static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(lines->count() - 1)) : nullptr) {
+        float slack = areaRect.x + areaRect.width - (last->box.x + last->box.width);
+        autoSpaceDN = paragraph.lineSpacing / 5.0f > slack;
+        autoSpaceDE = paragraph.lineSpacing * 0.5f > slack;
+    }
+    run.characterSpacing = 0;
+    writeParagraphProperties(writer, paragraph, run, section, static_cast<int32_t>(stops.size()), stops.data(),
+                             autoSpaceDE, autoSpaceDN);
+    if (columnBreakBefore) writeColumnBreak(writer);
+    if (runGroups) {
+        for (QdObject* group : *runGroups) {
+            for (QdObject* child : *static_cast<QdArray*>(group)) {
+                auto* node = static_cast<QdDocxObject*>(child);
+                node->sectionPropertiesRef = sectionPropertiesRef;
+                node->writeDocx(writer);
+            }
+        }
+    }
+    writer->writeEndElement();
+}
+
+bool QdDocxParagraph::referenceRunsBeforeTab() {
+    for (QdObject* run : *static_cast<QdArray*>(runGroups->objectAtIndex(0))) {
+        if (isTabRun(run)) return true;
+        static_cast<QdDocxObject*>(run)->sectionPropertiesRef = sectionPropertiesRef;
+    }
+    return false;
+}
+
+void QdDocxParagraph::writeTextIndent(QdTextFileWriter* writer) {
+    float size = runProperties.size;
+    float pitch = paragraphProperties.lineSpacing;
+    if ((!text || text->length() == 0) && pitch < size && pitch < 5) size = 5;
+    float indent = paragraphProperties.firstLineIndent + paragraphProperties.leftIndent;
+    switch (paragraphProperties.alignment) {
+        case 2:
+            if (paragraphProperties.leftIndent > 2 * size) writer->writeText("  ");
+            break;
+        case 0:
+        case 3:
+        case 4:
+            if (indent > 4 * size) {
+                writer->writeText("    ");
+            } else if (indent > 2 * size) {
+                writer->writeText("  ");
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void QdDocxParagraph::writeText(QdTextFileWriter* writer, bool isInline) {
+    if (isInline || columnBreakBefore) {
+        writer->writeText(" ");
+    } else if (paragraphProperties.lineSpacing > 5) {
+        writer->writeLineEnd();
+    }
+    int32_t groups = runGroups ? runGroups->count() : 0;
+    if (groups == 0) return;
+    if (groups == 1) {
+        if (referenceRunsBeforeTab()) paragraphProperties.alignment = 0;
+    } else {
+        spreadLineSlack(paragraphProperties.alignment);
+    }
+    if (!isInline) writeTextIndent(writer);
+    for (QdObject* group : *runGroups) {
+        for (QdObject* child : *static_cast<QdArray*>(group)) {
+            auto* node = static_cast<QdDocxObject*>(child);
+            node->sectionPropertiesRef = sectionPropertiesRef;
+            node->writeText(writer, isInline);
+        }
+    }
+}
+
+void QdDocxParagraph::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
+    convertLeaderRuns();
+    QdDocxParagraphProperties paragraph = paragraphProperties;
+    QdDocxRunProperties run = runProperties;
+    QdDocxSectionProperties section = sectionProperties;
+    prepareForOutput(paragraph, run);
+    run.characterSpacing = 0;
+
+    QdRef<QdArray> textRuns = QdRef<QdArray>::adopt(new QdArray());
+    QdRef<QdArray> pictures = QdRef<QdArray>::adopt(new QdArray());
+    QdRef<QdArray> children = QdRef<QdArray>::adopt(new QdArray());
+    for (QdObject* group : *runGroups) children->addObjectsFromArray(static_cast<QdArray*>(group));
+    for (QdObject* child : *children) {
+        auto* node = static_cast<QdDocxRun*>(child);
+        node->sectionPropertiesRef = sectionPropertiesRef;
+        node->paragraphPropertiesRef = &paragraph;
+        node->nodeRect = nodeRect;
+        bool isText = asTextRun(child) || isTabRun(child);
+        (isText ? textRuns : pictures)->addObject(child);
+    }
+
+    float width = section.pageWidth > 10 ? section.pageWidth - section.marginLeft - section.marginRight : 524.0f;
+    bool picturesFirst =
+        (width - paragraph.leftIndent - paragraph.rightIndent) * 0.5f + paragraph.leftIndent > width * 0.5f;
+    if (picturesFirst && pictures->count() > 0) writePictureDiv(writer, pictures.get());
+
+    const QdPDF2WordOptions* options = currentWordOptions();
+    if (layoutModeOf(options) != 1 || textRuns->count() > 0) {
+        writer->writeStartElement("p");
+        if (paragraphMarginMode(options) == 0 && !isLast) writer->writeAttribute("class", "lineBreak");
+        QdRef<QdString> style = QdRef<QdString>::adopt((new QdString())->initCopy(nullptr));
+        cssForParagraphProperties(options, style.get(), paragraph, section);
+        cssForRunProperties(options, style.get(), run, nullptr);
+        if (style->hasText()) writer->writeAttribute("style", style->UTF8String());
+        for (QdObject* child : *textRuns) static_cast<QdDocxObject*>(child)->writeHTML(writer, false);
+        writer->writeEndElement(false);
+    }
+    if (!picturesFirst && pictures->count() > 0) writePictureDiv(writer, pictures.get());
+
+    // The working properties end with this call; no run keeps pointing at them.
+    for (QdObject* child : *children) static_cast<QdDocxRun*>(child)->paragraphPropertiesRef = nullptr;
+}

@@ -1,0 +1,208 @@
+#include "QdDocxRunTextLine.h"
+
+#include <algorithm>
+
+#include "QdDocxRunText.h"
+#include "QdDocxTextLineRuns.h"
+#include "QdTextMeasurer.h"
+
+namespace {
+
+QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
+
+QdRef<QdString> copyOfText(const QdString* text) { return QdRef<QdString>::adopt((new QdString())->initCopy(text)); }
+
+QdDocxRun* runAt(const QdArray* runs, int32_t index) { return static_cast<QdDocxRun*>(runs->objectAtIndex(index)); }
+
+const QdString* textOfRun(const QdDocxRun* run) {
+    auto* text = dynamic_cast<const QdDocxRunText*>(run);
+    return text ? text->text() : nullptr;
+}
+
+void appendText(QdString* line, const char* separator, const QdDocxRun* run) {
+    line->appendBytes(separator, -1);
+    const QdString* text = textOfRun(run);
+    if (text && text->hasText()) line->appendBytes(text->UTF8String(), text->byteLength());
+}
+
+// The run after `before` was drawn right after it in the content stream.
+bool continuesRun(const QdDocxRun* before, const QdDocxRun* after) {
+    auto* first = dynamic_cast<const QdDocxRunText*>(before);
+    auto* second = dynamic_cast<const QdDocxRunText*>(after);
+    return first && second && first->sequenceStart + first->sequenceLength == second->sequenceStart;
+}
+
+// The separator that stands for the gap between two pieces of one text.
+const char* separatorWithin(const QdDocxRun* before, const QdDocxRun* after, float gap) {
+    if (gap < 1.0f) return "";
+    if (before->zIndex != after->zIndex) return " ";
+    return gap < 5.0f ? " " : "\t";
+}
+
+QdRef<QdDocxRunTextLineSpace> newSpace(QdRect rect, QdDocxRun* before, QdDocxRun* after) {
+    return QdRef<QdDocxRunTextLineSpace>::adopt(new QdDocxRunTextLineSpace(rect, before, after));
+}
+
+QdRef<QdDocxRunTextLineSpace> leadingSpace(QdDocxRun* run) {
+    QdRect frame = run->frameRect();
+    return newSpace({0, run->topY(), run->leftX(), frame.height}, nullptr, run);
+}
+
+QdRef<QdDocxRunTextLineSpace> trailingSpace(QdDocxRun* run) {
+    QdRect frame = run->frameRect();
+    return newSpace({run->rightX(), run->topY(), 99999.9f, frame.height}, run, nullptr);
+}
+
+QdRef<QdDocxRunTextLineSpace> spaceBetween(QdDocxRun* before, QdDocxRun* after, float gap) {
+    float height = before->frameRect().height;
+    if (gap > 0) return newSpace({before->rightX(), before->topY(), gap, height}, before, after);
+    // Touching or overlapping runs still get a thin gap between them.
+    return newSpace({after->leftX() - 0.1f, before->topY(), 0.2f, height}, before, after);
+}
+
+// The runs with the neighbours that continue each other merged into one.
+QdRef<QdArray> mergedRunsByZOrder(const QdArray* runs) {
+    QdRef<QdArray> rest = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs));
+    rest->sort(compareRunsByZOrder);
+    QdRef<QdArray> merged = newArray();
+    while (rest->count() > 0) {
+        QdRef<QdArray> group = leadingMergeGroup(rest.get());
+        QdDocxRunText* run = mergeRuns(group.get(), false);
+        merged->addObject(run ? static_cast<QdObject*>(run) : group->objectAtIndex(0));
+        rest->removeObjectsInArray(group.get());
+    }
+    return merged;
+}
+
+QdRef<QdArray> runsLeftToRight(QdArray* runs) {
+    QdRef<QdArray> ordered = newArray();
+    QdRef<QdArray> taken = newArray();
+    while (runs->count() > 0) {
+        QdDocxRun* next = leftmostRun(runs);
+        ordered->addObject(next);
+        taken->removeAllObjects();
+        taken->addObject(next);
+        runs->removeObjectsInArray(taken.get());
+    }
+    return ordered;
+}
+
+}  // namespace
+
+QdDocxRunTextLineSpace::QdDocxRunTextLineSpace(QdRect rect, QdDocxRun* runBefore, QdDocxRun* runAfter)
+    : rect(rect), runBefore(QdRef<QdDocxRun>::retain(runBefore)), runAfter(QdRef<QdDocxRun>::retain(runAfter)) {}
+
+const char* QdDocxRunTextLineSpace::className() const { return "QdDocxRunTextLineSpace"; }
+
+QdDocxRunTextLine::QdDocxRunTextLine() : runs(newArray()), text(copyOfText(nullptr)), spaces(newArray()) {}
+
+QdDocxRunTextLine::QdDocxRunTextLine(const QdArray* lineRuns) : QdDocxRunTextLine() {
+    if (lineRuns) runs->addObjectsFromArray(lineRuns);
+    updateBounds(runs.get());
+    arrangeRuns();
+}
+
+QdDocxRunTextLine* QdDocxRunTextLine::copy() const {
+    auto* line = new QdDocxRunTextLine();
+    line->box = box;
+    line->height = height;
+    line->baseline = baseline;
+    line->lowestZIndex = lowestZIndex;
+    line->endZIndex = endZIndex;
+    line->text = copyOfText(text.get());
+    if (spaces) line->spaces->addObjectsFromArray(spaces.get());
+    if (runs) line->runs->addObjectsFromArray(runs.get());
+    line->updateBounds(line->runs.get());
+    return line;
+}
+
+const char* QdDocxRunTextLine::className() const { return "QdDocxRunTextLine"; }
+
+void QdDocxRunTextLine::updateBounds(const QdArray* lineRuns) {
+    if (!lineRuns || lineRuns->count() == 0) return;
+    QdDocxRun* first = runAt(lineRuns, 0);
+    box = first->frameRect();
+    baseline = first->baselineY();
+    lowestZIndex = first->zIndex;
+    endZIndex = first->zIndex + first->zSpan;
+    height = box.height;
+    for (int32_t i = 1; i < lineRuns->count(); ++i) {
+        QdDocxRun* run = runAt(lineRuns, i);
+        QdRect frame = run->frameRect();
+        box = rectUnion(box, frame);
+        baseline = std::max(baseline, run->baselineY());
+        lowestZIndex = std::min(lowestZIndex, run->zIndex);
+        endZIndex = std::max(endZIndex, run->zIndex + run->zSpan);
+        height = std::max(height, frame.height);
+    }
+}
+
+void QdDocxRunTextLine::arrangeRuns() {
+    if (!runs || runs->count() == 0) return;
+    QdRef<QdArray> merged = mergedRunsByZOrder(runs.get());
+    runs = runsLeftToRight(merged.get());
+    if (runs->count() == 0) return;
+    updateBounds(runs.get());
+    spaces = buildSpacesAndText(runs.get());
+}
+
+QdRef<QdArray> QdDocxRunTextLine::buildSpacesAndText(const QdArray* lineRuns) {
+    QdRef<QdArray> gaps = newArray();
+    if (!lineRuns || lineRuns->count() == 0) return gaps;
+    QdDocxRun* first = runAt(lineRuns, 0);
+    QdRef<QdString> lineText = copyOfText(textOfRun(first));
+    gaps->addObject(leadingSpace(first).get());
+    for (int32_t i = 1; i < lineRuns->count(); ++i) {
+        QdDocxRun* before = runAt(lineRuns, i - 1);
+        QdDocxRun* after = runAt(lineRuns, i);
+        float gap = after->leftX() - before->rightX();
+        if (continuesRun(before, after)) {
+            appendText(lineText.get(), separatorWithin(before, after, gap), after);
+        } else {
+            appendText(lineText.get(), " | ", after);
+            gaps->addObject(spaceBetween(before, after, gap).get());
+        }
+    }
+    gaps->addObject(trailingSpace(runAt(lineRuns, lineRuns->count() - 1)).get());
+    text = lineText;
+    return gaps;
+}
+
+float QdDocxRunTextLine::widthOfString(const QdString* string) const {
+    if (!runs || runs->count() == 0 || !string) return 0;
+    const QdDocxRunProperties& properties = runAt(runs.get(), 0)->runProperties;
+    return currentTextMeasurer().widthOfString(properties.fontNames[0], properties.size, false, string->UTF8String());
+}
+
+void QdDocxRunTextLine::appendSpaceToLastRun() {
+    if (!runs || runs->count() == 0) return;
+    if (auto* last = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(runs->count() - 1))) last->appendTrailingSpace();
+    updateBounds(runs.get());
+}
+
+QdRect boundingBoxOfLines(const QdArray* lines) {
+    if (!lines || lines->count() == 0) return QdRect{};
+    QdRect box = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(0))->box;
+    for (QdObject* line : *lines) box = rectUnion(box, static_cast<QdDocxRunTextLine*>(line)->box);
+    return box;
+}
+
+QdDocxRunTextLine* tallestLine(const QdArray* lines) {
+    if (!lines || lines->count() == 0) return nullptr;
+    auto* best = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(0));
+    for (QdObject* item : *lines) {
+        auto* line = static_cast<QdDocxRunTextLine*>(item);
+        if (line->box.height > best->box.height) best = line;
+    }
+    return best;
+}
+
+QdDocxRunTextLine* lowestLine(const QdArray* lines) {
+    if (!lines || lines->count() == 0) return nullptr;
+    auto* best = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(0));
+    for (QdObject* item : *lines) {
+        auto* line = static_cast<QdDocxRunTextLine*>(item);
+        if (line->box.y + line->box.height > best->box.y + best->box.height) best = line;
+    }
+    return best;
+}

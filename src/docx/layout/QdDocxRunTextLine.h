@@ -1,0 +1,81 @@
+// QdDocxRunTextLine: a row of text runs that share one baseline, in reading
+// order, with the row's text and the gaps between its runs; and
+// QdDocxRunTextLineSpace, one such gap. The caller decides which runs form a
+// line; the line orders them, merges neighbours that are one piece of text,
+// measures its box and builds its text and gaps.
+#pragma once
+
+#include <cstdint>
+
+#include "QdArray.h"
+#include "QdGeometry.h"
+#include "QdRef.h"
+#include "QdString.h"
+
+class QdDocxRun;
+
+class QdDocxRunTextLineSpace : public QdObject {
+public:
+    QdDocxRunTextLineSpace(QdRect rect, QdDocxRun* runBefore, QdDocxRun* runAfter);
+
+    const char* className() const override;
+
+    QdRect rect;
+    // Null for the gap before the first run and after the last.
+    QdRef<QdDocxRun> runBefore;
+    QdRef<QdDocxRun> runAfter;
+
+protected:
+    ~QdDocxRunTextLineSpace() override = default;
+};
+
+class QdDocxRunTextLine : public QdObject {
+public:
+    // An empty line: no runs, an empty text, height 5.
+    QdDocxRunTextLine();
+    // A line of the same runs (none for null), measured and arranged.
+    explicit QdDocxRunTextLine(const QdArray* lineRuns);
+
+    // The same measures, text and gaps, and a new array of the same runs.
+    QdDocxRunTextLine* copy() const override;
+    const char* className() const override;
+
+    // Box, height, baseline and drawing-order range from the runs; nothing
+    // for a null or empty array, so a line that lost its runs keeps them.
+    void updateBounds(const QdArray* runs);
+    // Merges the runs that continue each other, orders them left to right,
+    // measures the line and rebuilds its text and gaps.
+    void arrangeRuns();
+    // The gaps of the runs, left to right; the line's text becomes theirs.
+    QdRef<QdArray> buildSpacesAndText(const QdArray* runs);
+    // Width of the text in the first run's first font and size, not bold;
+    // 0 for a line without runs.
+    float widthOfString(const QdString* string) const;
+    // The last run gets one more blank, and the line is measured again;
+    // nothing for a line without runs.
+    void appendSpaceToLastRun();
+
+    // The line's runs, as a rule QdDocxRunText.
+    QdRef<QdArray> runs;
+    QdRef<QdString> text;
+    QdRect box;
+    // The tallest frame of the runs.
+    float height = 5.0f;
+    // QdDocxRunTextLineSpace objects.
+    QdRef<QdArray> spaces;
+    // The lowest baseline of the runs (the largest y).
+    float baseline = 0;
+    int32_t lowestZIndex = 0;
+    // One past the last drawing slot the line covers.
+    int32_t endZIndex = 0;
+
+protected:
+    ~QdDocxRunTextLine() override = default;
+};
+
+// Union of the lines' boxes; zero for a null or empty array.
+QdRect boundingBoxOfLines(const QdArray* lines);
+// The earliest line wins a tie; null for a null or empty array.
+QdDocxRunTextLine* tallestLine(const QdArray* lines);
+// The line whose box reaches lowest on the page.
+QdDocxRunTextLine* lowestLine(const QdArray* lines);

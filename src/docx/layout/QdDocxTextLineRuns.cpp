@@ -1,0 +1,213 @@
+#include "QdDocxTextLineRuns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+#include "QdDocxComparisons.h"
+#include "QdDocxRunText.h"
+#include "QdString.h"
+
+namespace {
+
+QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
+
+QdDocxRun* runAt(const QdArray* runs, int32_t index) { return static_cast<QdDocxRun*>(runs->objectAtIndex(index)); }
+
+bool hasItems(const QdArray* array) { return array && array->count() > 0; }
+
+// The run's text bytes, or "" for a run without text.
+const QdString* textOfRun(const QdDocxRun* run) {
+    auto* text = dynamic_cast<const QdDocxRunText*>(run);
+    return text ? text->text() : nullptr;
+}
+
+// The union frame replaces the run's box; its edges and corners follow it,
+// its baseline stays.
+void moveEdgesToFrame(QdGlyphGeometry& geometry, QdRect frame) {
+    geometry.bounds = frame;
+    geometry.baselineStartX = frame.x;
+    geometry.topPoint.x = frame.x;
+    geometry.bottomPoint.x = frame.x;
+    geometry.topY = geometry.topY2 = frame.y;
+    geometry.topPoint.y = frame.y;
+    geometry.baselineEndX = frame.x + frame.width;
+    geometry.bottomY = geometry.bottomY2 = frame.y + frame.height;
+    geometry.bottomPoint.y = frame.y + frame.height;
+}
+
+// Takes over the drawing order and creation sequence that `other` stands for.
+void absorbOrder(QdDocxRunText* first, const QdDocxRun* other) {
+    first->zIndex = std::min(first->zIndex, other->zIndex);
+    if (first->firstZIndex == -1) first->firstZIndex = first->zIndex;
+    first->zSpan += other->zSpan;
+    if (auto* text = dynamic_cast<const QdDocxRunText*>(other)) {
+        first->sequenceStart = std::min(first->sequenceStart, text->sequenceStart);
+        first->sequenceLength += text->sequenceLength;
+    }
+}
+
+bool joinsMergeGroup(const QdDocxRun* first, const QdDocxRun* candidate, int32_t step, float right) {
+    return std::fabs(candidate->baselineY() - first->baselineY()) < 1.0f && candidate->zIndex == first->zIndex + step &&
+           runPropertiesEqual(candidate->runProperties, first->runProperties) && candidate->leftX() > first->leftX() &&
+           candidate->leftX() - right < 1.0f;
+}
+
+bool repeatsRun(const QdDocxRun* first, const QdDocxRun* candidate) {
+    const QdString* text = textOfRun(first);
+    const QdString* other = textOfRun(candidate);
+    if (!text || !other) return false;
+    return other->isEqualToString(text) && std::fabs(candidate->leftX() - first->leftX()) <= 1.5f &&
+           std::fabs(candidate->baselineY() - first->baselineY()) <= 1.0f &&
+           runPropertiesEqual(candidate->runProperties, first->runProperties);
+}
+
+}  // namespace
+
+QdDocxRunText* asTextRun(QdObject* object) {
+    return object && object->isMemberOfClass(typeid(QdDocxRunText)) ? static_cast<QdDocxRunText*>(object) : nullptr;
+}
+
+const QdDocxRunText* asTextRun(const QdObject* object) {
+    return object && object->isMemberOfClass(typeid(QdDocxRunText)) ? static_cast<const QdDocxRunText*>(object)
+                                                                    : nullptr;
+}
+
+bool isBlankRun(const QdObject* object) {
+    auto* run = dynamic_cast<const QdDocxRunText*>(object);
+    if (!run || run->runProperties.underline != 0 || run->runProperties.strike != 0) return false;
+    return run->text() && run->text()->isWhitespaceOnly();
+}
+
+QdRef<QdArray> trimBlankRuns(const QdArray* runs) {
+    QdRef<QdArray> blanks = newArray();
+    if (!runs) return blanks;
+    for (QdObject* run : *runs) {
+        if (isBlankRun(run)) blanks->addObject(run);
+    }
+    return blanks;
+}
+
+bool allRunsBlank(const QdArray* runs) {
+    if (!runs) return true;
+    return std::all_of(runs->begin(), runs->end(), [](const QdObject* run) { return isBlankRun(run); });
+}
+
+QdDocxRun* leftmostRun(const QdArray* runs) {
+    if (!hasItems(runs)) return nullptr;
+    QdDocxRun* best = runAt(runs, 0);
+    for (QdObject* item : *runs) {
+        auto* run = static_cast<QdDocxRun*>(item);
+        if (run->leftX() < best->leftX()) best = run;
+    }
+    return best;
+}
+
+QdDocxRun* earliestRun(const QdArray* runs) {
+    if (!hasItems(runs)) return nullptr;
+    QdDocxRun* best = runAt(runs, 0);
+    for (QdObject* item : *runs) {
+        auto* run = static_cast<QdDocxRun*>(item);
+        if (run->zIndex < best->zIndex) best = run;
+    }
+    return best;
+}
+
+bool sortRunsByZIndex(QdArray* runs) {
+    if (!hasItems(runs)) return false;
+    QdRef<QdArray> rest = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs));
+    QdRef<QdArray> taken = newArray();
+    runs->removeAllObjects();
+    while (rest->count() > 0) {
+        QdRef<QdDocxRun> next = QdRef<QdDocxRun>::retain(earliestRun(rest.get()));
+        taken->removeAllObjects();
+        taken->addObject(next.get());
+        rest->removeObjectsInArray(taken.get());
+        runs->addObject(next.get());
+    }
+    for (int32_t i = 1; i < runs->count(); ++i) {
+        auto* before = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(i - 1));
+        auto* after = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(i));
+        if (!before || !after || before->sequenceStart + before->sequenceLength != after->sequenceStart) return false;
+    }
+    return true;
+}
+
+QdDocxRunText* mergeRuns(const QdArray* group, bool insertSpaces) {
+    if (!hasItems(group)) return nullptr;
+    auto* first = dynamic_cast<QdDocxRunText*>(group->objectAtIndex(0));
+    if (!first || group->count() == 1) return first;
+
+    QdRef<QdString> text = QdRef<QdString>::adopt((new QdString())->initCopy(first->text()));
+    float right = first->rightX();
+    float total = first->width;
+    QdRect frame = first->frame();
+    for (int32_t i = 1; i < group->count(); ++i) {
+        QdDocxRun* run = runAt(group, i);
+        if (insertSpaces) {
+            if (run->leftX() - right > 1.0f) text->appendBytes(" ", 1);
+            right = run->rightX();
+        }
+        const QdString* piece = textOfRun(run);
+        if (piece && piece->hasText()) text->appendBytes(piece->UTF8String(), piece->byteLength());
+        if (auto* textRun = dynamic_cast<QdDocxRunText*>(run)) total += textRun->width;
+        frame = rectUnion(frame, run->frameRect());
+        absorbOrder(first, run);
+    }
+    moveEdgesToFrame(first->textGeometry, frame);
+    first->setText(text.get());
+    first->width = total;
+    first->extraWidth = frame.width - total;
+    first->runProperties.characterSpacing = frame.width - total;
+    first->roundFontSizeToHalfPoints();
+    return first;
+}
+
+QdRef<QdArray> leadingMergeGroup(const QdArray* runs) {
+    QdRef<QdArray> group = newArray();
+    if (!hasItems(runs)) return group;
+    QdDocxRun* first = runAt(runs, 0);
+    group->addObject(first);
+    float right = first->rightX();
+    for (int32_t i = 1; i < runs->count(); ++i) {
+        QdDocxRun* run = runAt(runs, i);
+        if (!joinsMergeGroup(first, run, i, right)) break;
+        group->addObject(run);
+        right = run->rightX();
+    }
+    return group;
+}
+
+QdRef<QdArray> runsOfSameShowText(const QdArray* runs) {
+    QdRef<QdArray> group = newArray();
+    if (!hasItems(runs)) return group;
+    auto* first = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(0));
+    group->addObject(runs->objectAtIndex(0));
+    if (!first) return group;
+    for (int32_t i = 1; i < runs->count(); ++i) {
+        auto* run = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(i));
+        if (run && run->showTextIndex == first->showTextIndex) group->addObject(run);
+    }
+    return group;
+}
+
+QdRef<QdArray> overprintedCopies(const QdArray* runs) {
+    QdRef<QdArray> copies = newArray();
+    if (!hasItems(runs)) return copies;
+    QdDocxRun* first = runAt(runs, 0);
+    copies->addObject(first);
+    for (int32_t i = 1; i < runs->count(); ++i) {
+        if (repeatsRun(first, runAt(runs, i))) copies->addObject(runAt(runs, i));
+    }
+    return copies;
+}
+
+void insertObjectAtIndex(QdArray* array, QdObject* object, int32_t index) {
+    if (!array || !object) return;
+    index = std::clamp(index, 0, array->count());
+    QdRef<QdArray> tail = newArray();
+    for (int32_t i = index; i < array->count(); ++i) tail->addObject(array->objectAtIndex(i));
+    while (array->count() > index) array->removeObjectAtIndex(array->count() - 1, false);
+    array->addObject(object);
+    array->addObjectsFromArray(tail.get());
+}

@@ -1,0 +1,51 @@
+// Operations of the page layout on arrays of runs that text lines,
+// paragraphs and the clean-up steps share: blank-run tests, the pickers of
+// one run, and the merging of neighbouring runs into one. Results that are
+// arrays are new arrays owned by the caller holding the same runs; null and
+// empty input gives an empty result, never an error.
+#pragma once
+
+#include "QdArray.h"
+#include "QdRef.h"
+
+class QdDocxRun;
+class QdDocxRunText;
+
+// The object when its exact class is QdDocxRunText (the kind test of the
+// layout and the writers), else null.
+QdDocxRunText* asTextRun(QdObject* object);
+const QdDocxRunText* asTextRun(const QdObject* object);
+
+// Not underlined, not struck through, and a text of white space only.
+bool isBlankRun(const QdObject* run);
+// The blank runs of the array, in their order.
+QdRef<QdArray> trimBlankRuns(const QdArray* runs);
+// True for an empty array.
+bool allRunsBlank(const QdArray* runs);
+
+// The pickers: the earliest run in the array wins a tie; null for a null or
+// empty array.
+QdDocxRun* leftmostRun(const QdArray* runs);
+QdDocxRun* earliestRun(const QdArray* runs);
+
+// Reorders the array in place by zIndex (a run that stands in it more than
+// once keeps one place) and answers whether the runs form one unbroken
+// creation sequence; false for an empty array.
+bool sortRunsByZIndex(QdArray* runs);
+
+// Merges the group into its first run and answers that run: its text, width,
+// frame, drawing order and sequence cover the whole group. With
+// `insertSpaces` a blank goes between neighbours more than 1 point apart.
+// The other runs are not changed. Null for a null or empty group.
+QdDocxRunText* mergeRuns(const QdArray* group, bool insertSpaces);
+// The first run and the runs that directly continue it: drawn right after
+// it, on its baseline, with its properties, touching or overlapping.
+QdRef<QdArray> leadingMergeGroup(const QdArray* runs);
+// The first run and every later run drawn by the same text-showing operation.
+QdRef<QdArray> runsOfSameShowText(const QdArray* runs);
+// The first run and every later run that repeats it in place: the same
+// text and properties, left edges within 1.5 and baselines within 1.0.
+QdRef<QdArray> overprintedCopies(const QdArray* runs);
+
+// Puts `object` at `index` of the array, moving the later items on.
+void insertObjectAtIndex(QdArray* array, QdObject* object, int32_t index);

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "LayoutFixture.h"
+#include "QdAutoReleasePool.h"
+#include "QdDocxParagraph.h"
+#include "QdDocxRunTab.h"
+#include "QdDocxRunText.h"
+#include "QdDocxRunTextBox.h"
+#include "QdDocxRunTextLine.h"
+#include "QdDocxTextLineRuns.h"
+#include "model/DocxFragments.h"
+
+namespace {
+
+class ParagraphTest : public ::testing::Test {
+protected:
+    QdAutoReleasePoolScope pool;
+};
+
+const QdRect kArea{72, 80, 468, 600};
+
+QdRef<QdDocxParagraph> paragraphOf(const QdArray* lines, float spaceAbove = 0, float contentHeight = 12,
+                                   float spaceBelow = 0) {
+    return QdRef<QdDocxParagraph>::adopt(
+        new QdDocxParagraph(spaceAbove, contentHeight, lines, spaceBelow, 0, makeDefaultSectionProperties(), kArea));
+}
+
+QdArray* groupAt(const QdDocxParagraph* paragraph, int32_t index) {
+    return static_cast<QdArray*>(paragraph->runGroups->objectAtIndex(index));
+}
+
+QdDocxRunText* textAt(const QdArray* group, int32_t index) {
+    return dynamic_cast<QdDocxRunText*>(group->objectAtIndex(index));
+}
+
+std::string textOf(const QdDocxParagraph* paragraph) { return paragraph->text->UTF8String(); }
+
+TEST_F(ParagraphTest, CloseRunsShareTheirGapAsLetterSpacing) {
+    QdRef<QdDocxParagraph> paragraph = paragraphOf(LayoutFixture::lines(R"(
+        "A" 72   90 10   12 Arial 12 z=0
+        "B" 82.5 90 9.5  12 Arial 12 z=2 seq=1
+    )")
+                                                       .get());
+    EXPECT_EQ(textOf(paragraph.get()), "AB");
+    QdArray* group = groupAt(paragraph.get(), 0);
+    ASSERT_EQ(group->count(), 2);
+    EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, 0.25f);
+    EXPECT_FLOAT_EQ(textAt(group, 1)->letterSpacingTotal, 0.25f);
+}
+
+TEST_F(ParagraphTest, AWideGapIsATabInOneLineAndABlankInSeveral) {
+    const char* wideGap = R"(
+        "Name"  72  90 30 12 Arial 12 z=0
+        "Value" 142 90 30 12 Arial 12 z=2 seq=1
+    )";
+    QdRef<QdDocxParagraph> single = paragraphOf(LayoutFixture::lines(wideGap).get());
+    EXPECT_EQ(textOf(single.get()), "Name\tValue");
+    QdArray* group = groupAt(single.get(), 0);
+    ASSERT_EQ(group->count(), 3);
+    auto* tab = dynamic_cast<QdDocxRunTab*>(group->objectAtIndex(1));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_FLOAT_EQ(tab->position, 142);
+    EXPECT_FLOAT_EQ(tab->width, 40);
+
+    QdRef<QdDocxParagraph> two = paragraphOf(
+        LayoutFixture::lines(std::string(wideGap) + R"("More" 72 110 30 12 Arial 12 z=3 seq=2)").get(), 0, 32);
+    EXPECT_EQ(textOf(two.get()), "Name ValueMore");
+    group = groupAt(two.get(), 0);
+    ASSERT_EQ(group->count(), 2);
+    EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), "Name ");
+    // The gap less the blank, and a point more for a gap over three blanks.
+    EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, 40 - 3 - 1);
+}
+
+TEST_F(ParagraphTest, ASymbolFontJoinsTheNextRunWithoutABlank) {
+    QdRef<QdDocxParagraph> paragraph = paragraphOf(LayoutFixture::lines(R"(
+        "l"    72  90  8  12 Wingdings 12 z=0
+        "Item" 100 90  30 12 Arial     12 z=2 seq=1
+        "more" 72  110 30 12 Arial     12 z=3 seq=2
+    )")
+                                                       .get(),
+                                                   0, 32);
+    QdArray* group = groupAt(paragraph.get(), 0);
+    ASSERT_EQ(group->count(), 2);
+    EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, 20);
+    EXPECT_EQ(textOf(paragraph.get()), "lItemmore");
+}
+
+TEST_F(ParagraphTest, AnOverlappingCopyMergesIntoItsPredecessor) {
+    QdRef<QdArray> lines = LayoutFixture::lines(R"(
+        "AB" 72 90 20 12 Arial 12 z=0
+        "B"  80 90 10 12 Arial 12 z=3 seq=1
+    )");
+    QdRef<QdDocxParagraph> paragraph = paragraphOf(lines.get());
+    auto* line = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(0));
+    EXPECT_EQ(line->runs->count(), 2);
+    QdArray* group = groupAt(paragraph.get(), 0);
+    ASSERT_EQ(group->count(), 1);
+    EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), "ABB");
+    EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, -12);
+}
+
+TEST_F(ParagraphTest, OneLineTakesMissingHeightFromTheSpaceAfterFirst) {
+    QdRef<QdDocxParagraph> paragraph =
+        paragraphOf(LayoutFixture::lines(R"("Text" 80 90 30 14 Arial 12)").get(), 4, 12, 1);
+    const QdDocxParagraphProperties& spacing = paragraph->paragraphProperties;
+    EXPECT_FLOAT_EQ(spacing.lineSpacing, 14);
+    EXPECT_FLOAT_EQ(spacing.spaceAfter, 0);
+    EXPECT_FLOAT_EQ(spacing.spaceBefore, 3);
+    EXPECT_FLOAT_EQ(spacing.leftIndent, 8);
+    EXPECT_STREQ(spacing.lineRule, "exact");
+    EXPECT_FLOAT_EQ(paragraph->textRect.x, 80);
+    EXPECT_EQ(std::string(paragraph->firstWord->UTF8String()), "Text");
+    EXPECT_FLOAT_EQ(paragraph->firstWordWidth, 24);
+}
+
+TEST_F(ParagraphTest, SeveralLinesGetAnEvenPitchRoundedByTheirCount) {
+    QdRef<QdDocxParagraph> two = paragraphOf(LayoutFixture::lines(R"(
+        "one" 72 90    30 12 Arial 12 z=0
+        "two" 72 104.2 30 12 Arial 12 z=1
+    )")
+                                                 .get(),
+                                             2, 28);
+    EXPECT_FLOAT_EQ(two->paragraphProperties.lineSpacing, 14.0f);
+    EXPECT_FLOAT_EQ(two->paragraphProperties.spaceBefore, 2.0f);
+
+    QdRef<QdDocxParagraph> three = paragraphOf(LayoutFixture::lines(R"(
+        "one"   72 90    30 12 Arial 12 z=0
+        "two"   72 104.3 30 12 Arial 12 z=1
+        "three" 72 118.6 30 12 Arial 12 z=2
+    )")
+                                                   .get(),
+                                               2, 42.9f);
+    EXPECT_FLOAT_EQ(three->paragraphProperties.lineSpacing, 14.25f);
+    EXPECT_NEAR(three->paragraphProperties.spaceBefore, 2.15f, 1e-4);
+
+    std::string xml = xmlFragment([&](QdXMLFileWriter* writer) { two->writeDocx(writer); });
+    EXPECT_TRUE(isWellFormedFragment(xml));
+    EXPECT_EQ(xmlAttribute(xml, "w:spacing", "w:line"), "280");
+    EXPECT_EQ(xmlAttribute(xml, "w:spacing", "w:lineRule"), "exact");
+    EXPECT_EQ(xmlAttribute(xml, "w:spacing", "w:before"), "40");
+}
+
+TEST_F(ParagraphTest, BlankParagraphsFillTheHeightAtOnePitch) {
+    QdDocxRunProperties run = makeDefaultRunProperties();
+    run.size = 11;
+    QdRef<QdArray> blanks = makeBlankParagraphs(0, 30, 0, 5, 0, makeDefaultSectionProperties(), 100, run, kArea);
+    ASSERT_EQ(blanks->count(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* blank = static_cast<QdDocxParagraph*>(blanks->objectAtIndex(i));
+        EXPECT_FLOAT_EQ(blank->paragraphProperties.lineSpacing, 11);
+        EXPECT_FLOAT_EQ(blank->paragraphProperties.spaceBefore, 4);
+        EXPECT_FLOAT_EQ(blank->textRect.y, 100 + i * 15 + 4);
+        EXPECT_FLOAT_EQ(blank->textRect.x, 77);
+    }
+
+    QdRef<QdArray> one = makeBlankParagraphs(0, 15, 0, 0, 0, makeDefaultSectionProperties(), 100, run, kArea);
+    ASSERT_EQ(one->count(), 1);
+    EXPECT_FLOAT_EQ(static_cast<QdDocxParagraph*>(one->objectAtIndex(0))->paragraphProperties.lineSpacing, 15);
+
+    // A rest of a point or less goes to the first paragraph's space before.
+    QdRef<QdArray> rest = makeBlankParagraphs(0, 23, 0, 0, 0, makeDefaultSectionProperties(), 100, run, kArea);
+    ASSERT_EQ(rest->count(), 2);
+    auto* first = static_cast<QdDocxParagraph*>(rest->objectAtIndex(0));
+    EXPECT_FLOAT_EQ(first->paragraphProperties.spaceBefore, 1);
+    EXPECT_FLOAT_EQ(static_cast<QdDocxParagraph*>(rest->objectAtIndex(1))->textRect.y, 112);
+}
+
+// Heights and sizes from damaged files never give an unbounded number of
+// paragraphs or a pitch of zero or less.
+TEST_F(ParagraphTest, BlankParagraphsStayBoundedForAnyHeight) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct {
+        float height, size, minimum;
+        int32_t most;
+    } cases[] = {{nan, 12, 0, 0},      {-5, 12, 0, 0},     {0, 12, 0, 0},  {inf, 12, 0, 1200},
+                 {1e30f, 12, 0, 1200}, {100, nan, nan, 8}, {100, 0, 0, 8}, {0.5f, 12, 0, 1}};
+    for (const auto& c : cases) {
+        QdDocxRunProperties run = makeDefaultRunProperties();
+        run.size = c.size;
+        QdRef<QdArray> blanks =
+            makeBlankParagraphs(0, c.height, c.minimum, 0, 0, makeDefaultSectionProperties(), 0, run, kArea);
+        EXPECT_LE(blanks->count(), c.most) << c.height;
+        for (QdObject* item : *blanks) {
+            float pitch = static_cast<QdDocxParagraph*>(item)->paragraphProperties.lineSpacing;
+            EXPECT_TRUE(std::isfinite(pitch) && pitch > 0) << c.height << " gives pitch " << pitch;
+        }
+    }
+}
+
+TEST_F(ParagraphTest, NoExactPitchOfZeroIsWritten) {
+    QdRef<QdDocxParagraph> paragraph = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
+    paragraph->paragraphProperties.lineSpacing = 0;
+    paragraph->sectionProperties.hasBreak = 1;
+    std::string xml = xmlFragment([&](QdXMLFileWriter* writer) { paragraph->writeDocx(writer); });
+    EXPECT_EQ(xmlAttribute(xml, "w:spacing", "w:line"), "1");
+    paragraph->paragraphProperties.lineSpacing = std::numeric_limits<float>::quiet_NaN();
+    xml = xmlFragment([&](QdXMLFileWriter* writer) { paragraph->writeDocx(writer); });
+    EXPECT_EQ(xmlAttribute(xml, "w:spacing", "w:line"), "1");
+}
+
+TEST_F(ParagraphTest, AnAnchoredPictureKeepsAParagraphFromBeingBlank) {
+    QdRef<QdDocxParagraph> paragraph = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
+    paragraph->paragraphProperties.lineSpacing = 1;
+    paragraph->textRect = {72, 90, 100, 12};
+    EXPECT_TRUE(paragraph->isBlank());
+
+    QdRef<QdDocxTextBoxInfo> info = QdRef<QdDocxTextBoxInfo>::adopt(new QdDocxTextBoxInfo());
+    info->x = 100;
+    info->y = 200;
+    QdRef<QdDocxRunTextBox> box = QdRef<QdDocxRunTextBox>::adopt(new QdDocxRunTextBox(nullptr, info.get()));
+    paragraph->addAnchoredPicture(box.get());
+    EXPECT_FALSE(paragraph->isBlank());
+    EXPECT_EQ(groupAt(paragraph.get(), 0)->objectAtIndex(0), box.get());
+    EXPECT_EQ(box->anchorParagraph, static_cast<QdDocxFlowContent*>(paragraph.get()));
+    EXPECT_FLOAT_EQ(box->anchorOffsetX, 28);
+    EXPECT_FLOAT_EQ(box->anchorOffsetY, 110);
+
+    // A paragraph with a group and no lines keeps its spacing.
+    paragraph->computeExactLineSpacing();
+    EXPECT_FLOAT_EQ(paragraph->paragraphProperties.lineSpacing, 1);
+
+    QdRef<QdDocxParagraph> breaking = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
+    breaking->paragraphProperties.lineSpacing = 1;
+    breaking->sectionProperties.hasBreak = 1;
+    EXPECT_FALSE(breaking->isBlank());
+}
+
+TEST_F(ParagraphTest, TheParserFillsTheFirstLineAndTheFirstTextRunSkipsTabs) {
+    QdRef<QdArray> runs = LayoutFixture::runs(R"(
+        "b" 90 90 10 12 Arial 12 z=1
+        "a" 72 90 10 12 Arial 12 z=5
+        "c" 120 90 10 12 Arial 12 z=6
+    )");
+    QdRef<QdDocxParagraph> paragraph = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
+    paragraph->addRuns(runs->subarrayWithRange(0, 2));
+    paragraph->addRuns(runs->subarrayWithRange(2, 1));
+    ASSERT_EQ(paragraph->lines->count(), 1);
+    auto* line = static_cast<QdDocxRunTextLine*>(paragraph->lines->objectAtIndex(0));
+    ASSERT_EQ(line->runs->count(), 3);
+    EXPECT_EQ(line->runs->objectAtIndex(0), runs->objectAtIndex(1));
+    EXPECT_FLOAT_EQ(line->box.width, 58);
+
+    paragraph->flattenLineRuns();
+    ASSERT_EQ(paragraph->runGroups->count(), 1);
+    QdRef<QdDocxRunTab> tab = QdRef<QdDocxRunTab>::adopt(new QdDocxRunTab());
+    insertObjectAtIndex(groupAt(paragraph.get(), 0), tab.get(), 0);
+    EXPECT_EQ(paragraph->firstTextRun(), runs->objectAtIndex(1));
+
+    QdRef<QdDocxParagraph> copy = QdRef<QdDocxParagraph>::adopt(paragraph->copy());
+    EXPECT_EQ(copy->runGroups.get(), paragraph->runGroups.get());
+    EXPECT_EQ(copy->lines.get(), paragraph->lines.get());
+}
+
+}  // namespace
