@@ -293,16 +293,23 @@ void PdfTokenReader::readNumber(int first, PdfObjectValue& out) {
         out.initInteger(static_cast<int>(negative ? -integer : integer));
         return;
     }
-    double scale = 0.1;
+    // The fraction's digits are gathered as a whole number and divided once,
+    // so that values like 0.75 come out exact; digits past what a double
+    // holds are read and dropped.
+    int64_t fraction = 0;
+    double divisor = 1.0;
     for (int c = peekChar(); isReal && (isDigit(c) || c == '-'); c = peekChar()) {
         readChar();
         if (c == '-') {
             reportPdfError(PdfErrorCategory::SyntaxWarning, position(), "Badly formatted number");
             continue;
         }
-        real += (c - '0') * scale;
-        scale *= 0.1;
+        if (divisor < 1e17) {
+            fraction = fraction * 10 + (c - '0');
+            divisor *= 10.0;
+        }
     }
+    real += static_cast<double>(fraction) / divisor;
     out.initReal(negative ? -real : real);
 }
 

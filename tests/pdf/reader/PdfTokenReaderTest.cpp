@@ -73,6 +73,19 @@ TEST(PdfTokenReaderTest, NumbersAndTheirQuirks) {
     for (const LexCase& c : cases) EXPECT_EQ(tokensOf(c.input), c.tokens) << c.input;
 }
 
+TEST(PdfTokenReaderTest, DecimalFractionsReadAsTheNearestDouble) {
+    const std::pair<const char*, double> cases[] = {
+        {"0.75", 0.75}, {"1.75", 1.75}, {"-0.1", -0.1}, {"612.0", 612.0}, {"0.333333333333333333333", 1.0 / 3.0},
+    };
+    for (const auto& [text, expected] : cases) {
+        PdfTokenReader reader(memoryStream(text));
+        PdfObjectValue token;
+        reader.readToken(token);
+        ASSERT_TRUE(token.isReal()) << text;
+        EXPECT_EQ(token.realValue(), expected) << text;
+    }
+}
+
 TEST(PdfTokenReaderTest, MinusAmongFractionDigitsIsSkippedWithAWarning) {
     PdfErrorCapture errors;
     EXPECT_EQ(tokensOf("1.2-3"), (Tokens{"1.23r"}));
