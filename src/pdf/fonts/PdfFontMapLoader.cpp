@@ -1,0 +1,28 @@
+#include "PdfFontMapLoader.h"
+
+#include "tables/BuiltinGlyphNames.h"
+#include "PdfCMap.h"
+#include "PdfCodeToUnicodeMap.h"
+
+const PdfFontMapLoader& PdfFontMapLoader::instance() {
+    static const PdfFontMapLoader loader;
+    return loader;
+}
+
+std::span<const PdfGlyphNameEntry> PdfFontMapLoader::builtinGlyphNames() const {
+    return ::builtinGlyphNames();
+}
+
+PdfSharedMap* PdfFontMapLoader::parseCIDToUnicodeFile(const PdfByteString& file,
+                                                      const PdfByteString& collection) const {
+    return PdfCodeToUnicodeMap::parseCIDToUnicodeFile(file, collection);
+}
+
+PdfSharedMap* PdfFontMapLoader::parseUnicodeToUnicodeFile(const PdfByteString& file) const {
+    return PdfCodeToUnicodeMap::parseUnicodeToUnicodeFile(file);
+}
+
+PdfSharedMap* PdfFontMapLoader::parseCMap(PdfCMapCache& cache, const PdfByteString& collection,
+                                          const PdfByteString& name) const {
+    return PdfCMap::parseForCollection(&cache, collection, name);
+}
