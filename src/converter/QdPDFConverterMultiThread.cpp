@@ -1,0 +1,322 @@
+#include "QdPDFConverterMultiThread.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "GlobalParams.h"
+#include "PdfPageObject.h"
+#include "QdAutoReleasePool.h"
+#include "QdDiagnostics.h"
+#include "QdPDFConverterMultiThreadDelegate.h"
+#include "QdPDFExporter.h"
+#include "QdPDFOptions.h"
+#include "QdPageTaskQueue.h"
+#include "QdPdfDocument.h"
+
+namespace {
+
+constexpr const char* kCMapConfiguration = "/Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile";
+
+constexpr const char* kMissingFileMessage = "The PDF file does not exist.";
+constexpr const char* kCannotOpenMessage = "The PDF document cannot be opened.";
+constexpr const char* kCancelledMessage = "PDF conversion has been canceled.";
+constexpr const char* kNoValidPagesMessage = "No valid pages to convert.";
+constexpr const char* kNoConfigurationMessage = "The CMap configuration file is missing.";
+constexpr const char* kCannotCreateOutputMessage = "The output document cannot be created.";
+constexpr const char* kCannotWriteOutputMessage = "The output document cannot be written.";
+constexpr const char* kMissingPagesMessage = "The output document is missing pages.";
+constexpr const char* kCannotStartThreadMessage = "The conversion thread cannot be started.";
+constexpr const char* kConversionErrorMessage = "The PDF document cannot be converted.";
+
+// The delegate receives at most this many bytes of message.
+constexpr size_t kMaxMessageBytes = 1023;
+// Room for the page numbers of the failed-pages sentence, so that the other
+// sentences still fit beside it.
+constexpr size_t kFailedPagesBudget = 800;
+
+std::string failedPagesMessage(const std::vector<int32_t>& pages) {
+    std::string text = pages.size() == 1 ? "Failed to convert page: " : "Failed to convert pages: ";
+    size_t listed = 0;
+    for (; listed < pages.size(); ++listed) {
+        const std::string item = (listed > 0 ? ", " : "") + std::to_string(pages[listed]);
+        if (text.size() + item.size() > kFailedPagesBudget) break;
+        text += item;
+    }
+    if (listed < pages.size()) text += " and " + std::to_string(pages.size() - listed) + " more";
+    return text + ".";
+}
+
+void appendSentence(std::string& message, const std::string& sentence) {
+    if (!message.empty()) message += " ";
+    message += sentence;
+}
+
+std::string messageOrDefault(std::string message, const char* fallback) {
+    return message.empty() ? fallback : message;
+}
+
+// Cut to kMaxMessageBytes without splitting a UTF-8 sequence.
+std::string fittedMessage(std::string message) {
+    if (message.size() <= kMaxMessageBytes) return message;
+    size_t end = kMaxMessageBytes;
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+    message.resize(end);
+    return message;
+}
+
+// A step of the exporter on a page worker: an exception must not end the
+// process, it fails the step.
+template <class Step>
+bool guarded(int32_t pageNumber, Step step) {
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        debugLog("Failed to convert page: %d (%s)", pageNumber, error.what());
+        return false;
+    }
+}
+
+}  // namespace
+
+struct QdPDFConverterMultiThread::RunArguments {
+    QdPDFExporter* exporter;
+    QdRef<QdString> sourcePath;
+    QdRef<QdString> password;
+    QdRef<QdArray> pageList;
+    QdRef<QdString> outputFormat;
+    QdRef<QdString> outputPath;
+    QdPDFOptions* options;
+};
+
+QdPDFConverterMultiThread::QdPDFConverterMultiThread(QdPDFConverterMultiThreadDelegate* delegate)
+    : delegate_(delegate) {
+    QdAutoReleasePoolScope pool;
+    QdString* path = pathInProgramFolder(QdString::stringWithUTF8String(kCMapConfiguration));
+    strMapFile_ = QdRef<QdString>::retain(path);
+    if (!path || !path->hasText()) {
+        fputs("error, strMapFile == NULL.\n", stderr);
+        return;
+    }
+    if (!fileExistsAtPath(path)) {
+        fprintf(stderr, "error, strMapFile isn't exist: %s\n", path->UTF8String());
+        return;
+    }
+    _QdPdfInitializeGlobalParams(path->UTF8String());
+}
+
+QdPDFConverterMultiThread::~QdPDFConverterMultiThread() {
+    stopConversionIfNeed();
+    std::unique_lock<std::mutex> lock(threadsMutex_);
+    threadsEnded_.wait(lock, [this] { return activeThreads_ == 0; });
+}
+
+void QdPDFConverterMultiThread::convertPDF(QdPDFExporter* exporter, const QdString* sourcePath,
+                                           const QdString* password, const QdArray* pageList,
+                                           const QdString* outputFormat, const QdString* outputPath,
+                                           QdPDFOptions* options) {
+    _convertPDF(exporter, sourcePath, password, pageList, outputFormat, outputPath, options, true);
+}
+
+void QdPDFConverterMultiThread::_convertPDF(QdPDFExporter* exporter, const QdString* sourcePath,
+                                            const QdString* password, const QdArray* pageList,
+                                            const QdString* outputFormat, const QdString* outputPath,
+                                            QdPDFOptions* options, bool background) {
+    if (!exporter || !sourcePath) return;
+    if (isRunning_.exchange(true)) {
+        debugLog("Already converting, ignore new request.");
+        return;
+    }
+    sourcePath_ = QdRef<QdString>::retain(const_cast<QdString*>(sourcePath));
+    password_ = QdRef<QdString>::retain(const_cast<QdString*>(password));
+    pageList_ = QdRef<QdArray>::retain(const_cast<QdArray*>(pageList));
+    outputFormat_ = QdRef<QdString>::retain(const_cast<QdString*>(outputFormat));
+    outputPath_ = QdRef<QdString>::retain(const_cast<QdString*>(outputPath));
+    options_ = options;
+    isCancelled_.store(false);
+
+    delegate_->didStartConversion(this, 1, "");
+
+    auto arguments = std::make_unique<RunArguments>(
+        RunArguments{exporter, sourcePath_, password_, pageList_, outputFormat_, outputPath_, options});
+    if (background) {
+        startBackgroundThread(std::move(arguments));
+    } else {
+        QdAutoReleasePoolScope pool;
+        _runConvertPDF(*arguments);
+    }
+}
+
+void QdPDFConverterMultiThread::stopConversionIfNeed() {
+    isCancelled_.store(true);
+    std::lock_guard<std::mutex> lock(exporterMutex_);
+    if (exporterInUse_) exporterInUse_->stopConvertPDF();
+}
+
+void QdPDFConverterMultiThread::startBackgroundThread(std::unique_ptr<RunArguments> arguments) {
+    {
+        std::lock_guard<std::mutex> lock(threadsMutex_);
+        ++activeThreads_;
+    }
+    try {
+        std::thread(&QdPDFConverterMultiThread::convertPDFThreadProc, this, std::move(arguments)).detach();
+        return;
+    } catch (const std::system_error& error) {
+        debugLog("Thread creation failed: %s", error.what());
+    }
+    {
+        std::lock_guard<std::mutex> lock(threadsMutex_);
+        --activeThreads_;
+        threadsEnded_.notify_all();
+    }
+    endRun({false, kCannotStartThreadMessage});
+}
+
+void QdPDFConverterMultiThread::convertPDFThreadProc(std::unique_ptr<RunArguments> arguments) {
+    {
+        QdAutoReleasePoolScope pool;
+        _runConvertPDF(*arguments);
+    }
+    arguments.reset();
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    --activeThreads_;
+    threadsEnded_.notify_all();
+}
+
+void QdPDFConverterMultiThread::_runConvertPDF(const RunArguments& arguments) {
+    Outcome outcome{false, {}};
+    try {
+        outcome = convertDocument(arguments);
+    } catch (const std::exception& error) {
+        debugLog("Conversion failed: %s", error.what());
+        outcome = {false, kConversionErrorMessage};
+    }
+    endRun(outcome);
+}
+
+QdPDFConverterMultiThread::Outcome QdPDFConverterMultiThread::convertDocument(const RunArguments& arguments) {
+    if (!globalParams()) return {false, kNoConfigurationMessage};
+    bool isFolder = false;
+    if (!fileExistsAtPath(arguments.sourcePath.get(), &isFolder) || isFolder) return {false, kMissingFileMessage};
+    QdPdfDocument document(arguments.sourcePath.get(), strMapFile_.get(), arguments.password.get(),
+                           arguments.password.get());
+    if (!document.isOk()) return {false, kCannotOpenMessage};
+    const Outcome outcome = _startConvertPDFQueue(arguments, &document);
+    if (isCancelled_.load()) return {false, kCancelledMessage};
+    return outcome;
+}
+
+QdPDFConverterMultiThread::Outcome QdPDFConverterMultiThread::_startConvertPDFQueue(const RunArguments& arguments,
+                                                                                    QdPdfDocument* document) {
+    QdPageTaskQueue queue(arguments.pageList.get(), document->getPageCount());
+    if (queue.total() == 0) return {false, kNoValidPagesMessage};
+
+    QdPDFExporter* exporter = arguments.exporter;
+    exporter->setCancelFlag(&isCancelled_);
+    auto clearInUse = [this](QdPDFExporter*) { setExporterInUse(nullptr); };
+    std::unique_ptr<QdPDFExporter, decltype(clearInUse)> inUse(exporter, clearInUse);
+    setExporterInUse(exporter);
+    if (!exporter->convertPDFBegin(arguments.outputFormat.get(), arguments.outputPath.get(), queue.total())) {
+        return {false, messageOrDefault(exporter->failureMessage(), kCannotCreateOutputMessage)};
+    }
+
+    const int32_t threadMax = arguments.options ? arguments.options->threadMax : QdPDFOptions().threadMax;
+    runWorkers(exporter, document, &queue, threadMax);
+    bool complete = true;
+    if (!isCancelled_.load()) {
+        for (const PageTask& task : queue.abandonRemaining()) exporter->skipFailedPage(task.ordinal + 1);
+        exporter->appendFinishedPages();
+        complete = exporter->appendedPageCount() >= queue.total();
+        delegate_->willSaveDocument(this);
+    }
+    inUse.reset();
+    const bool finished = exporter->convertPDFEnd();
+
+    std::string message;
+    const std::vector<int32_t> failedPages = queue.failedPages();
+    if (!failedPages.empty()) appendSentence(message, failedPagesMessage(failedPages));
+    if (!complete) appendSentence(message, kMissingPagesMessage);
+    if (!finished) appendSentence(message, messageOrDefault(exporter->failureMessage(), kCannotWriteOutputMessage));
+    return {message.empty(), message};
+}
+
+void QdPDFConverterMultiThread::runWorkers(QdPDFExporter* exporter, const QdPdfDocument* document,
+                                           QdPageTaskQueue* queue, int32_t threadMax) {
+    const int32_t count = std::min(std::clamp(threadMax, 1, kMaxWorkerThreads), queue->total());
+    std::vector<std::jthread> workers;
+    workers.reserve(count);
+    for (int32_t i = 0; i < count; ++i) {
+        try {
+            workers.emplace_back(&QdPDFConverterMultiThread::_convertPageWorker, this, exporter, document, queue);
+        } catch (const std::system_error& error) {
+            // The workers already running take the whole queue.
+            debugLog("Thread creation failed: %s", error.what());
+            break;
+        }
+    }
+}
+
+void QdPDFConverterMultiThread::_convertPageWorker(QdPDFExporter* exporter, const QdPdfDocument* document,
+                                                   QdPageTaskQueue* queue) {
+    QdAutoReleasePoolScope pool;
+    std::unique_ptr<QdPdfDocument> clone;
+    try {
+        clone = document->clone();
+    } catch (const std::exception& error) {
+        debugLog("Cannot clone the document: %s", error.what());
+    }
+    // The other workers take this one's share.
+    if (!clone || !clone->isOk()) return;
+
+    while (const std::optional<PageTask> task = queue->take(isCancelled_)) {
+        const bool converted = guarded(task->pageNumber, [&] { return convertPage(exporter, clone.get(), *task); });
+        if (!converted && !isCancelled_.load()) settleFailedPage(exporter, queue, *task);
+        reportPageProgress(exporter, task->total, converted);
+    }
+}
+
+bool QdPDFConverterMultiThread::convertPage(QdPDFExporter* exporter, QdPdfDocument* document,
+                                            const PageTask& task) {
+    QdAutoReleasePoolScope pool;
+    PdfPageObject* page = document->getPage(task.pageNumber);
+    if (!page) {
+        debugLog("Cannot read page: %d", task.pageNumber);
+        return false;
+    }
+    auto release = [document, &task](PdfPageObject*) { document->releasePage(task.pageNumber); };
+    const std::unique_ptr<PdfPageObject, decltype(release)> loaded(page, release);
+    if (!page->isOk()) return false;
+    if (!exporter->convertPDFPage(page, task.pageNumber, task.ordinal + 1, task.total, &isCancelled_)) return false;
+    exporter->appendFinishedPages();
+    return true;
+}
+
+void QdPDFConverterMultiThread::settleFailedPage(QdPDFExporter* exporter, QdPageTaskQueue* queue,
+                                                 const PageTask& task) {
+    debugLog("Failed to convert page: %d", task.pageNumber);
+    queue->recordFailure(task.pageNumber);
+    guarded(task.pageNumber, [&] {
+        exporter->skipFailedPage(task.ordinal + 1);
+        return exporter->appendFinishedPages();
+    });
+}
+
+void QdPDFConverterMultiThread::reportPageProgress(QdPDFExporter* exporter, int32_t total, bool pageSucceeded) {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    delegate_->didConvertPage(this, exporter->appendedPageCount(), total, pageSucceeded, "");
+}
+
+void QdPDFConverterMultiThread::endRun(const Outcome& outcome) {
+    const std::string message = fittedMessage(outcome.message);
+    isRunning_.store(false);
+    delegate_->didEndConversion(this, outcome.success, message.c_str());
+}
+
+void QdPDFConverterMultiThread::setExporterInUse(QdPDFExporter* exporter) {
+    std::lock_guard<std::mutex> lock(exporterMutex_);
+    exporterInUse_ = exporter;
+}

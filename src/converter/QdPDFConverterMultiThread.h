@@ -1,0 +1,130 @@
+// QdPDFConverterMultiThread: converts one PDF document at a time into one
+// output document. It opens the document on a background thread of its own,
+// queues the valid pages of the page list, lets up to sixteen page workers
+// drive the exporter page by page (each on its own clone of the document),
+// and reports start, progress, saving and end to its delegate.
+//
+// A run succeeds only when every valid page was converted and the exporter
+// finished the output. Pages that fail are named in the end message; the
+// pages after them are still joined in order. A run with no valid page fails
+// before the exporter is started.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "QdArray.h"
+#include "QdRef.h"
+#include "QdString.h"
+
+class QdPDFConverterMultiThreadDelegate;
+class QdPDFExporter;
+class QdPDFOptions;
+class QdPageTaskQueue;
+class QdPdfDocument;
+struct PageTask;
+
+class QdPDFConverterMultiThread {
+public:
+    // The most page workers of one run, whatever the options ask for.
+    static constexpr int32_t kMaxWorkerThreads = 16;
+
+    // Also creates the PDF reader's configuration store from the CMap
+    // configuration beside the program, once per process. The delegate is
+    // not owned and must not be null.
+    explicit QdPDFConverterMultiThread(QdPDFConverterMultiThreadDelegate* delegate);
+    // Cancels a running conversion and waits until its thread has ended;
+    // never from one of the converter's own callbacks.
+    ~QdPDFConverterMultiThread();
+    QdPDFConverterMultiThread(const QdPDFConverterMultiThread&) = delete;
+    QdPDFConverterMultiThread& operator=(const QdPDFConverterMultiThread&) = delete;
+
+    // Starts converting on a background thread. Ignored, without any
+    // callback, when the exporter or the source path is null or while a
+    // conversion runs. The texts and the page list (QdNumber page numbers,
+    // 1-based, in output order) are retained; the exporter and the options
+    // must stay alive until didEndConversion. The password, when given,
+    // serves as owner and user password.
+    void convertPDF(QdPDFExporter* exporter, const QdString* sourcePath, const QdString* password,
+                    const QdArray* pageList, const QdString* outputFormat, const QdString* outputPath,
+                    QdPDFOptions* options);
+    // The same, on the calling thread when `background` is false: every
+    // callback has then run when it returns.
+    void _convertPDF(QdPDFExporter* exporter, const QdString* sourcePath, const QdString* password,
+                     const QdArray* pageList, const QdString* outputFormat, const QdString* outputPath,
+                     QdPDFOptions* options, bool background);
+    // Asks the running conversion to stop; callable from any thread at any
+    // time, and it waits for nothing. Workers take no further page, the
+    // long steps of the page in hand see the flag and stop early.
+    void stopConversionIfNeed();
+
+    bool isRunning() const { return isRunning_.load(); }
+    // Stays set after a cancelled run until the next accepted conversion.
+    bool isCancelled() const { return isCancelled_.load(); }
+
+    // The arguments of the current or last accepted conversion; read them
+    // only while no conversion is being started.
+    const QdString* sourcePath() const { return sourcePath_.get(); }
+    const QdString* password() const { return password_.get(); }
+    const QdArray* pageList() const { return pageList_.get(); }
+    const QdString* outputFormat() const { return outputFormat_.get(); }
+    const QdString* outputPath() const { return outputPath_.get(); }
+    QdPDFOptions* options() const { return options_; }
+    // The CMap configuration file beside the program.
+    const QdString* strMapFile() const { return strMapFile_.get(); }
+
+    // Free for the client, which finds its row through them in every
+    // callback; the converter only clears them at construction.
+    char16_t clientTag[1024] = {};
+    int32_t clientRow = 0;
+
+private:
+    struct RunArguments;
+    struct Outcome {
+        bool success;
+        std::string message;
+    };
+
+    void startBackgroundThread(std::unique_ptr<RunArguments> arguments);
+    void convertPDFThreadProc(std::unique_ptr<RunArguments> arguments);
+    void _runConvertPDF(const RunArguments& arguments);
+    Outcome convertDocument(const RunArguments& arguments);
+    Outcome _startConvertPDFQueue(const RunArguments& arguments, QdPdfDocument* document);
+    void runWorkers(QdPDFExporter* exporter, const QdPdfDocument* document, QdPageTaskQueue* queue,
+                    int32_t threadMax);
+    void _convertPageWorker(QdPDFExporter* exporter, const QdPdfDocument* document, QdPageTaskQueue* queue);
+    bool convertPage(QdPDFExporter* exporter, QdPdfDocument* document, const PageTask& task);
+    void settleFailedPage(QdPDFExporter* exporter, QdPageTaskQueue* queue, const PageTask& task);
+    void reportPageProgress(QdPDFExporter* exporter, int32_t total, bool pageSucceeded);
+    void endRun(const Outcome& outcome);
+    void setExporterInUse(QdPDFExporter* exporter);
+
+    QdPDFConverterMultiThreadDelegate* const delegate_;
+    QdRef<QdString> sourcePath_;
+    QdRef<QdString> password_;
+    QdRef<QdArray> pageList_;
+    QdRef<QdString> strMapFile_;
+    QdRef<QdString> outputFormat_;
+    QdRef<QdString> outputPath_;
+    QdPDFOptions* options_ = nullptr;
+    std::atomic<bool> isRunning_{false};
+    // Handed by address to every long-running step, which polls it.
+    std::atomic<bool> isCancelled_{false};
+
+    // Guards the exporter between the begin and end steps, so that a stop
+    // request never reaches an exporter that the client may free.
+    std::mutex exporterMutex_;
+    QdPDFExporter* exporterInUse_ = nullptr;
+
+    // Page callbacks one at a time, so that the pages done never go back.
+    std::mutex progressMutex_;
+
+    // Background threads still running, awaited by the destructor.
+    std::mutex threadsMutex_;
+    std::condition_variable threadsEnded_;
+    int32_t activeThreads_ = 0;
+};
