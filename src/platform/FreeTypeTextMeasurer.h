@@ -1,0 +1,41 @@
+// FreeTypeTextMeasurer: the advance width of a text in an installed font.
+// fontconfig picks the font for a family and weight as any program here
+// would get it (Liberation Sans for "Arial"); FreeType reads its advances
+// in design units, so widths carry no pixel rounding.
+//
+// Safe on any thread: font matches are shared under a lock, FreeType
+// libraries and faces belong to the thread that opened them.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+class FreeTypeTextMeasurer {
+public:
+    static FreeTypeTextMeasurer& shared();
+
+    // The width in points of the UTF-16 text set at pointSize in the font
+    // fontconfig matches for the family (bold asks for a bold face). A
+    // character the font lacks is measured in the first font fontconfig
+    // ranks after it that has it, or as the font's missing glyph. 0 when no
+    // font can be read or pointSize is not positive.
+    double textWidth(const std::string& family, bool bold, std::u16string_view text, double pointSize);
+
+private:
+    struct MatchedFont;
+
+    FreeTypeTextMeasurer() = default;
+
+    std::shared_ptr<const MatchedFont> matchedFont(const std::string& family, bool bold);
+
+    // Names that PDF files bring are many; the table restarts when full.
+    static constexpr size_t kMaxMatches = 256;
+
+    std::mutex mutex_;
+    std::map<std::pair<std::string, bool>, std::shared_ptr<const MatchedFont>> matches_;
+};

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "FontconfigFontSource.h"
+#include "QdTextUtils.h"
+
+namespace {
+
+std::vector<std::string> utf8Names(const std::vector<std::u16string>& names) {
+    std::vector<std::string> utf8;
+    for (const std::u16string& name : names) utf8.push_back(utf8FromUtf16(name.data(), name.size()));
+    return utf8;
+}
+
+bool lists(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST(FontconfigFontSourceTest, WindowsFamiliesServedByMetricCompatibleFontsComeFirst) {
+    const std::vector<std::string> served = FontconfigFontSource::metricCompatibleFamilies();
+    for (const char* family : {"Arial", "Times New Roman", "Courier New", "Calibri", "Cambria"}) {
+        EXPECT_TRUE(lists(served, family)) << family;
+    }
+    const std::vector<std::string> names = utf8Names(FontconfigFontSource().faceNames());
+    ASSERT_GE(names.size(), served.size());
+    EXPECT_TRUE(std::equal(served.begin(), served.end(), names.begin()));
+}
+
+TEST(FontconfigFontSourceTest, ListsInstalledFamiliesInByteOrderAndNothingElse) {
+    const FontconfigFontSource source;
+    const std::vector<std::string> names = utf8Names(source.faceNames());
+    for (const char* family : {"Liberation Sans", "Liberation Serif", "Carlito", "Caladea", "DejaVu Sans"}) {
+        EXPECT_TRUE(lists(names, family)) << family;
+    }
+    EXPECT_FALSE(lists(names, "Qzxv Unfound Face"));
+    EXPECT_FALSE(lists(names, "Helvetica")) << "an alias is not an installed family";
+    const auto installed = names.begin() + static_cast<long>(FontconfigFontSource::metricCompatibleFamilies().size());
+    EXPECT_TRUE(std::is_sorted(installed, names.end()));
+    EXPECT_EQ(utf8Names(source.faceNames()), names) << "the order stays the same";
+}
+
+}  // namespace
