@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "FontCommands.h"
 #include "ReaderCommands.h"
 
 namespace {
@@ -24,6 +25,7 @@ const Subcommand subcommands[] = {
     {"pages", "pages FILE [--password PW]", inspectPages},
     {"object", "object FILE NUM [--password PW]", inspectObject},
     {"stream", "stream FILE NUM [--password PW]", inspectStream},
+    {"fonts", "fonts FILE PAGE [--password PW]", inspectFonts},
 };
 
 int printUsage(FILE* out) {

@@ -1,0 +1,141 @@
+#include "FontCommands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Gfx8BitFont.h"
+#include "GfxCIDFont.h"
+#include "GlobalParams.h"
+#include "PdfCoreDocument.h"
+#include "PdfCrossRefTable.h"
+#include "PdfDictionaryObject.h"
+#include "PdfDocumentCatalog.h"
+#include "PdfErrorReporter.h"
+#include "PdfFontDictionary.h"
+#include "PdfFontMapLoader.h"
+#include "PdfPageObject.h"
+
+namespace {
+
+const char* const kFontTypeNames[] = {"unknown",  "Type1",     "Type1C",       "Type1C-OT",
+                                      "Type3",    "TrueType",  "TrueType-OT",  "CIDType0",
+                                      "CIDType0C", "CIDType0C-OT", "CIDType2", "CIDType2-OT"};
+
+const char* const kScriptNames[] = {"not computed", "none",   "Latin",   "Latin",     "Latin",     "Latin",
+                                    "Latin",        "Latin",  "Latin",   "Latin",     "Latin",     "Latin",
+                                    "Latin",        "Latin",  "Chinese", "Bopomofo",  "Hangul",    "Kana",
+                                    "Greek",        "Cyrillic", "Arabic", "Thai",     "Devanagari", "Khmer",
+                                    "Myanmar",      "no Unicode map"};
+
+struct FontArguments {
+    const char* file = nullptr;
+    int page = 0;
+    const char* password = nullptr;
+};
+
+// False for anything but FILE, a page number of at least 1 and an optional
+// password.
+bool parseFontArguments(std::span<char*> arguments, FontArguments& out) {
+    std::vector<const char*> positional;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (!strcmp(arguments[i], "--password") && i + 1 < arguments.size()) {
+            out.password = arguments[++i];
+        } else if (!strncmp(arguments[i], "--", 2)) {
+            return false;
+        } else {
+            positional.push_back(arguments[i]);
+        }
+    }
+    if (positional.size() != 2) return false;
+    char* end;
+    const long page = strtol(positional[1], &end, 10);
+    if (*end || page < 1 || page > 0x7FFFFFFF) return false;
+    out.file = positional[0];
+    out.page = static_cast<int>(page);
+    return true;
+}
+
+void printReport(void*, PdfErrorCategory category, int64_t, const char* message) {
+    fprintf(stderr, "%s: %s\n", pdfErrorCategoryName(category), message);
+}
+
+// The converter's CMap configuration beside the program, when it is there.
+void initializeStore() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string config =
+        error ? std::string() : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
+    _QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
+}
+
+std::string encodingSource(const GfxFont& font) {
+    if (font.isCIDFont()) {
+        const auto& cid = static_cast<const GfxCIDFont&>(font);
+        const PdfCMap* cmap = cid.cmap();
+        std::string source = cmap && cmap->name() ? cmap->name()->data() : "embedded CMap";
+        return source + " (" + cid.collection().data() + ")";
+    }
+    const auto& simple = static_cast<const Gfx8BitFont&>(font);
+    std::string source = simple.baseEncodingSource() ? simple.baseEncodingSource() : "none";
+    return simple.hasDifferences() ? source + " + Differences" : source;
+}
+
+void printFont(const char* tag, GfxFont* font, const PdfDictionaryObject& fonts) {
+    if (!font) {
+        printf("%s: no usable font\n", tag);
+        return;
+    }
+    PdfObjectValue fontDict;
+    fonts.valueForKey(tag, fontDict);
+    PdfObjectValue toUnicode;
+    if (fontDict.isDictionary()) fontDict.dictionaryValue()->valueForKey("ToUnicode", toUnicode);
+    const int script = font->getFontLanguage();
+    printf("%s: type %s, name %s, encoding %s, ToUnicode %s, flags 0x%x, script %d (%s)\n", tag,
+           kFontTypeNames[static_cast<int>(font->fontType())], font->name() ? font->name()->data() : "(none)",
+           encodingSource(*font).c_str(), toUnicode.isStream() ? "yes" : "no", font->flags(), script,
+           kScriptNames[script]);
+}
+
+}  // namespace
+
+int inspectFonts(std::span<char*> arguments) {
+    FontArguments parsed;
+    if (!parseFontArguments(arguments, parsed)) return 2;
+    setPdfErrorCallback(printReport, nullptr);
+    initializeStore();
+    PdfCoreDocument document;
+    const PdfByteString password(parsed.password ? parsed.password : "");
+    const PdfByteString* given = parsed.password ? &password : nullptr;
+    document.initWithFileName(std::make_unique<PdfByteString>(parsed.file), given, given, nullptr);
+    if (!document.isOk()) {
+        fprintf(stderr, "qd-inspect: cannot open '%s' (error %d)\n", parsed.file, document.errorCode());
+        return 1;
+    }
+    PdfDocumentCatalog& catalog = *document.catalog();
+    PdfPageObject* page = catalog.pageAtIndex(parsed.page);
+    if (!page) {
+        fprintf(stderr, "qd-inspect: no page %d (the file has %d)\n", parsed.page, catalog.pageCount());
+        return 1;
+    }
+    const PdfDictionaryObject* resources = page->resources().dictionaryValue();
+    PdfObjectValue raw;
+    PdfObjectValue fonts;
+    if (resources) {
+        resources->rawValueForKey("Font", raw);
+        resources->valueForKey("Font", fonts);
+    }
+    if (!fonts.isDictionary()) {
+        printf("page %d: no fonts\n", parsed.page);
+        return 0;
+    }
+    const PdfDictionaryObject& fontEntries = *fonts.dictionaryValue();
+    const PdfFontDictionary dictionary(document.crossRefTable(), raw.isRef() ? &raw : nullptr, fontEntries);
+    printf("page %d: %d fonts\n", parsed.page, dictionary.count());
+    for (int i = 0; i < dictionary.count(); ++i) printFont(fontEntries.keyAt(i), dictionary.fontAt(i), fontEntries);
+    return 0;
+}
