@@ -1,6 +1,8 @@
 #include "QdDocxPage.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "QdConversionContext.h"
 #include "QdDocxPageSection.h"
@@ -9,6 +11,9 @@
 #include "QdDocxRunTextArrays.h"
 #include "QdDocxRunTextBox.h"
 #include "QdDocxRunTextPath.h"
+#include "QdDocxSectionBody.h"
+#include "QdDocxTextCleanup.h"
+#include "QdDocxTextLayout.h"
 #include "QdDocxTextLineRuns.h"
 #include "QdDocxWriting.h"
 #include "QdHTMLFileWriter.h"
@@ -43,6 +48,12 @@ void giveEmptyParagraph(QdDocxPageSection* section) {
     paragraph->textRect.y = section->frame.y;
     paragraph->areaRect = section->frame;
     section->paragraphColumns->addObject(column);
+}
+
+// Every section's body, each section free to start the page once.
+void assembleSectionBodies(QdDocxPage* page) {
+    page->pageBreakWritten = 0;
+    for (QdObject* section : *page->sections) assembleSectionBody(static_cast<QdDocxPageSection*>(section));
 }
 
 void writeBookmarks(QdXMLFileWriter* writer, int32_t position) {
@@ -121,9 +132,16 @@ void QdDocxPage::sortObjectsByZOrder() {
 void QdDocxPage::layoutPage(bool) {
     sortObjectsByZOrder();
     if (!applyLanguageAndFontSizes()) return;
+    mergeOverprintedRuns(this);
+    if (isCancelled()) return;
     if (!isOCRConversion()) regroupRunsByShowText();
+    mergeAdjacentRuns(this);
+    if (isCancelled()) return;
+    buildTextLayout(this);
     if (isCancelled()) return;
     ensureSectionParagraphs();
+    if (isCancelled()) return;
+    assembleSectionBodies(this);
 }
 
 bool QdDocxPage::applyLanguageAndFontSizes() {
@@ -137,16 +155,23 @@ bool QdDocxPage::applyLanguageAndFontSizes() {
 }
 
 // Runs drawn by one text-showing operation become one run again, with
-// blanks where the operation moved on by more than a point.
+// blanks where the operation moved on by more than a point. The groups are
+// those of `runsOfSameShowText` taken one after the other, found in one pass.
 void QdDocxPage::regroupRunsByShowText() {
     textRuns->sort(compareRunsByZOrder);
-    QdRef<QdArray> rest = QdRef<QdArray>::adopt((new QdArray())->initWithArray(textRuns.get()));
+    std::unordered_map<int32_t, size_t> slots;
+    std::vector<QdRef<QdArray>> groups;
+    for (QdObject* item : *textRuns) {
+        auto* run = dynamic_cast<QdDocxRunText*>(item);
+        size_t slot = groups.size();
+        if (run) slot = slots.try_emplace(run->showTextIndex, slot).first->second;
+        if (slot == groups.size()) groups.push_back(newArray());
+        groups[slot]->addObject(item);
+    }
     QdRef<QdArray> regrouped = newArray();
-    while (rest->count() > 0) {
-        QdRef<QdArray> group = runsOfSameShowText(rest.get());
+    for (const QdRef<QdArray>& group : groups) {
         QdDocxRunText* merged = group->count() >= 2 ? mergeRuns(group.get(), true) : nullptr;
         regrouped->addObject(merged ? static_cast<QdObject*>(merged) : group->objectAtIndex(0));
-        rest->removeObjectsInArray(group.get());
     }
     textRuns = regrouped;
 }

@@ -97,6 +97,10 @@ public:
     QdRef<QdArray> currentTextPathRuns;
     // QdDocxPageSection in reading order.
     QdRef<QdArray> sections;
+    // Gives every section that has no paragraph an empty one at its top, so
+    // that no later step meets a section without a paragraph.
+    void ensureSectionParagraphs();
+
     // Counters the parser numbers its runs with.
     int32_t nextDrawingOrder = 0;
     int32_t nextPictureNumber = 0;
@@ -122,5 +126,4 @@ private:
     // the cancel flag stopped it.
     bool applyLanguageAndFontSizes();
     void regroupRunsByShowText();
-    void ensureSectionParagraphs();
 };

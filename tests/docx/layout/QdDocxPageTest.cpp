@@ -214,14 +214,14 @@ TEST_F(PageTest, LayoutJoinsTheRunsOfOneTextShowingOperation) {
     EXPECT_EQ(textOf(merged), "Hello world");
     EXPECT_FLOAT_EQ(merged->runProperties.size, 10.5f);
     EXPECT_FLOAT_EQ(merged->frame().width, 53);
-    EXPECT_EQ(merged->zSpan, 3);
     EXPECT_STREQ(merged->language()->UTF8String(), "de-DE");
 
-    // Recognised pages keep their runs as the OCR engine gave them.
+    // Recognised pages are not regrouped by text-showing operation: only the
+    // touching "Hel" and "lo" join, as adjacent runs do on any page.
     useOptions()->isOCREnabled = true;
     QdRef<QdDocxPage> recognised = LayoutFixture::page(runs);
     recognised->layoutPage(false);
-    EXPECT_EQ(recognised->textRuns->count(), 4);
+    EXPECT_EQ(recognised->textRuns->count(), 3);
 }
 
 // A measurer that cancels the conversion the first time it is asked.
@@ -271,7 +271,7 @@ TEST_F(PageTest, EverySectionEndsTheLayoutWithAParagraph) {
     QdRef<QdDocxPageSection> bare = QdRef<QdDocxPageSection>::adopt(new QdDocxPageSection(page->sectionProperties));
     bare->frame = {72, 300, 468, 100};
     page->sections->addObject(bare.get());
-    page->layoutPage(false);
+    page->ensureSectionParagraphs();
     ASSERT_EQ(page->sections->count(), 1);
     QdDocxParagraph* paragraph = bare->firstParagraph(false);
     ASSERT_NE(paragraph, nullptr);

@@ -1,0 +1,305 @@
+#include "QdDocxLineBlocks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include "QdDocxRun.h"
+#include "QdDocxRunText.h"
+#include "QdDocxRunTextLine.h"
+#include "QdDocxTextLineRuns.h"
+
+namespace {
+
+QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
+
+QdRef<QdArray> arrayWith(const QdArray* items) {
+    QdRef<QdArray> array = newArray();
+    if (items) array->addObjectsFromArray(items);
+    return array;
+}
+
+QdRef<QdArray> arrayWith(const QdArray* items, QdObject* extra) {
+    QdRef<QdArray> array = arrayWith(items);
+    array->addObject(extra);
+    return array;
+}
+
+QdDocxRunTextLine* asLine(QdObject* object) { return static_cast<QdDocxRunTextLine*>(object); }
+QdDocxRun* asRun(QdObject* object) { return static_cast<QdDocxRun*>(object); }
+
+float bottomOf(const QdDocxRunTextLine* line) { return line->box.y + line->box.height; }
+
+// Every occurrence of `object` leaves the array.
+void removeEvery(QdArray* array, QdObject* object) {
+    QdRef<QdArray> one = newArray();
+    one->addObject(object);
+    array->removeObjectsInArray(one.get());
+}
+
+// A value that is not a number sorts after every number.
+bool keyLess(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
+
+// The items once each, in the order of their first occurrence, then stably
+// sorted by the key: the same order as taking the smallest key out of the
+// list again and again, the earlier item winning a tie.
+template <class Key>
+QdRef<QdArray> orderedBy(const QdArray* items, Key key) {
+    QdRef<QdArray> ordered = newArray();
+    if (!items) return ordered;
+    std::vector<QdObject*> unique;
+    std::unordered_set<const QdObject*> seen;
+    for (QdObject* item : *items) {
+        if (seen.insert(item).second) unique.push_back(item);
+    }
+    std::stable_sort(unique.begin(), unique.end(),
+                     [&key](QdObject* a, QdObject* b) { return keyLess(key(a), key(b)); });
+    for (QdObject* item : unique) ordered->addObject(item);
+    return ordered;
+}
+
+QdRef<QdArray> runsOfLines(const QdArray* lines) {
+    QdRef<QdArray> runs = newArray();
+    if (!lines) return runs;
+    for (QdObject* line : *lines) {
+        if (asLine(line)->runs) runs->addObjectsFromArray(asLine(line)->runs.get());
+    }
+    return runs;
+}
+
+float textWidth(const QdDocxRunTextLine* line) {
+    float total = 0;
+    if (!line->runs) return total;
+    for (QdObject* run : *line->runs) {
+        if (auto* text = dynamic_cast<QdDocxRunText*>(run)) total += text->width;
+    }
+    return total;
+}
+
+bool firstLineIsRecognized(const QdArray* lines) {
+    const QdArray* runs = asLine(lines->objectAtIndex(0))->runs.get();
+    return runs && std::any_of(runs->begin(), runs->end(), [](QdObject* run) { return asRun(run)->isRecognized; });
+}
+
+QdDocxRunTextLine* shortestLine(const QdArray* lines) {
+    QdDocxRunTextLine* best = asLine(lines->objectAtIndex(0));
+    for (QdObject* item : *lines) {
+        if (asLine(item)->box.height < best->box.height) best = asLine(item);
+    }
+    return best;
+}
+
+// The line joins the block of the reference line when the centre of the
+// shorter of the two lies within the taller one's height.
+bool sharesBand(const QdDocxRunTextLine* line, const QdDocxRunTextLine* reference) {
+    bool lineIsShorter = line->box.height < reference->box.height;
+    const QdDocxRunTextLine* shorter = lineIsShorter ? line : reference;
+    const QdDocxRunTextLine* taller = lineIsShorter ? reference : line;
+    float centre = shorter->box.y + shorter->box.height * 0.5f;
+    return centre > taller->box.y - 1.5f && centre < bottomOf(taller) + 1.5f;
+}
+
+// Some line much shorter than the tallest sits off its baseline.
+bool hasRaisedOrLoweredLine(const QdArray* lines, const QdDocxRunTextLine* tallest) {
+    float tolerance = std::max(1.5f, tallest->box.height * 0.12f);
+    return std::any_of(lines->begin(), lines->end(), [&](QdObject* item) {
+        const QdDocxRunTextLine* line = asLine(item);
+        return tallest->box.height > 1.35f * line->box.height &&
+               std::fabs(line->baseline - tallest->baseline) > tolerance;
+    });
+}
+
+void moveToBaseline(const QdDocxRunTextLine* line, const QdDocxRunTextLine* tallest, float size) {
+    int32_t verticalAlign = line->baseline > tallest->baseline ? 2 : 1;
+    for (QdObject* item : *line->runs) {
+        QdDocxRun* run = asRun(item);
+        run->runProperties.size = run->runProperties.sizeCopy = size;
+        run->runProperties.verticalAlign = verticalAlign;
+        run->textGeometry.baseY = tallest->baseline;
+    }
+}
+
+}  // namespace
+
+QdRef<QdArray> runsOrderedByZIndex(const QdArray* runs) {
+    return orderedBy(runs, [](QdObject* run) { return static_cast<double>(asRun(run)->zIndex); });
+}
+
+QdRef<QdArray> linesOrderedByLowestZIndex(const QdArray* lines) {
+    return orderedBy(lines, [](QdObject* line) { return static_cast<double>(asLine(line)->lowestZIndex); });
+}
+
+QdRef<QdArray> linesOrderedByTop(const QdArray* lines) {
+    return orderedBy(lines, [](QdObject* line) { return static_cast<double>(asLine(line)->box.y); });
+}
+
+QdRef<QdArray> linesOrderedByBaseline(const QdArray* lines) {
+    return orderedBy(lines, [](QdObject* line) { return static_cast<double>(asLine(line)->baseline); });
+}
+
+QdRef<QdArray> nextLineBlock(const QdArray* lines) {
+    QdRef<QdArray> byTop = linesOrderedByTop(lines);
+    QdRef<QdArray> block = newArray();
+    if (byTop->count() == 0) return block;
+    QdDocxRunTextLine* reference = asLine(byTop->objectAtIndex(0));
+    block->addObject(reference);
+    for (int32_t i = 1; i < byTop->count(); ++i) {
+        QdDocxRunTextLine* line = asLine(byTop->objectAtIndex(i));
+        if (!sharesBand(line, reference)) break;
+        block->addObject(line);
+        if (!(line->box.height < reference->box.height)) reference = line;
+    }
+    return linesOrderedByBaseline(block.get());
+}
+
+QdRef<QdArray> cutLineIntoPieces(const QdDocxRunTextLine* line) {
+    QdRef<QdArray> pieces = newArray();
+    if (!line || !line->runs || line->runs->count() == 0) return pieces;
+    QdRef<QdArray> rest = runsOrderedByZIndex(line->runs.get());
+    while (rest->count() > 0) {
+        QdRef<QdArray> piece = newArray();
+        piece->addObject(rest->objectAtIndex(0));
+        for (int32_t i = 1; i < rest->count(); ++i) {
+            QdObject* run = rest->objectAtIndex(i);
+            piece->addObject(run);
+            if (!sortRunsByZIndex(piece.get())) removeEvery(piece.get(), run);
+        }
+        rest->removeObjectsInArray(piece.get());
+        pieces->addObject(QdRef<QdDocxRunTextLine>::adopt(new QdDocxRunTextLine(piece.get())).get());
+    }
+    return linesOrderedByBaseline(pieces.get());
+}
+
+QdRef<QdArray> nextSequenceGroup(const QdArray* pieces) {
+    QdRef<QdArray> group = newArray();
+    if (!pieces || pieces->count() == 0) return group;
+    QdRef<QdArray> ordered = linesOrderedByLowestZIndex(pieces);
+    group->addObject(ordered->objectAtIndex(0));
+    for (int32_t i = 1; i < ordered->count(); ++i) {
+        QdObject* piece = ordered->objectAtIndex(i);
+        if (blockIsUnbrokenSequence(arrayWith(group.get(), piece).get())) group->addObject(piece);
+    }
+    return group;
+}
+
+bool blockIsUnbrokenSequence(const QdArray* lines) {
+    QdRef<QdArray> runs = runsOfLines(lines);
+    return sortRunsByZIndex(runs.get());
+}
+
+QdRef<QdArray> nextSubGroup(const QdArray* lines, bool startFromTallest) {
+    QdRef<QdArray> group = newArray();
+    if (!lines || lines->count() == 0) return group;
+    QdRef<QdArray> rest = linesOrderedByBaseline(lines);
+    QdDocxRunTextLine* seed = startFromTallest ? tallestLine(rest.get()) : asLine(rest->objectAtIndex(0));
+    group->addObject(seed);
+    removeEvery(rest.get(), seed);
+    QdRect bounds = seed->box;
+    for (QdObject* item : *rest) {
+        const QdDocxRunTextLine* line = asLine(item);
+        QdRect grown = rectUnion(bounds, line->box);
+        float growth = std::fabs(grown.height - bounds.height);
+        if (!(std::max(5.0f, line->box.height * 0.5f + 1.5f) > growth)) continue;
+        QdRef<QdArray> trial = arrayWith(group.get(), item);
+        if (!linesSideBySide(trial.get()) || !linesShareBand(trial.get())) continue;
+        group->addObject(item);
+        bounds = grown;
+    }
+    return group;
+}
+
+bool linesSideBySide(const QdArray* lines) {
+    if (!lines || lines->count() == 0) return false;
+    QdRect bounds;
+    float fill = 1.0f;
+    float total = 0;
+    for (int32_t i = 0; i < lines->count(); ++i) {
+        const QdDocxRunTextLine* line = asLine(lines->objectAtIndex(i));
+        QdRect box = line->box;
+        QdRect stretched{box.x, box.y - 1000.0f, std::max(box.width, 0.0f), std::max(box.height + 2000.0f, 0.0f)};
+        bounds = i == 0 ? stretched : rectUnion(bounds, stretched);
+        float width = textWidth(line);
+        if (width > 0) fill = std::min(fill, box.width / width);
+        total += width;
+    }
+    return bounds.width > (std::max(fill, 0.5f) - 0.1f) * total;
+}
+
+bool linesShareBand(const QdArray* lines) {
+    if (!lines || lines->count() == 0) return false;
+    const QdDocxRunTextLine* tallest = tallestLine(lines);
+    auto stretch = [](QdRect box) {
+        return QdRect{box.x - 1000.0f, box.y, std::max(box.width + 2000.0f, 0.0f), std::max(box.height, 0.0f)};
+    };
+    QdRect united = stretch(tallest->box);
+    QdRect common = united;
+    float lowest = tallest->box.height;
+    float sum = tallest->box.height;
+    for (QdObject* item : *lines) {
+        const QdDocxRunTextLine* line = asLine(item);
+        if (line == tallest) continue;
+        united = rectUnion(united, stretch(line->box));
+        common = rectIntersection(common, stretch(line->box));
+        lowest = std::min(lowest, line->box.height);
+        sum += line->box.height;
+    }
+    return common.height > (lowest - 1.5f) * 0.5f || sum - 5.0f > united.height;
+}
+
+bool blockNeedsCorrection(const QdArray* lines) {
+    if (!lines || lines->count() < 2 || firstLineIsRecognized(lines)) return false;
+    QdRect bounds = boundingBoxOfLines(lines);
+    float widths = 0;
+    for (QdObject* line : *lines) widths += asLine(line)->box.width;
+    // A block without height has nothing raised or lowered in it.
+    if (!(bounds.height > 0)) return false;
+    if ((bounds.height - shortestLine(lines)->box.height) / bounds.height < 0.3f) return false;
+    if (bounds.width - widths > 35.0f) return false;
+    if (!hasRaisedOrLoweredLine(lines, tallestLine(lines))) return false;
+    return !runsOverlapStrongly(runsOfLines(lines).get());
+}
+
+bool runsOverlapStrongly(const QdArray* runs) {
+    if (!runs || runs->count() < 2) return false;
+    QdRef<QdArray> ordered = orderedBy(runs, [](QdObject* run) { return static_cast<double>(asRun(run)->leftX()); });
+    float smallestGap = 0;
+    float size = asRun(ordered->objectAtIndex(0))->horizontalSize();
+    for (int32_t i = 1; i < ordered->count(); ++i) {
+        const QdDocxRun* before = asRun(ordered->objectAtIndex(i - 1));
+        const QdDocxRun* after = asRun(ordered->objectAtIndex(i));
+        float gap = after->leftX() - before->rightX();
+        if (gap < smallestGap) {
+            smallestGap = gap;
+            size = std::min(before->horizontalSize(), after->horizontalSize());
+        }
+    }
+    return smallestGap < -size;
+}
+
+void correctBlock(const QdArray* lines) {
+    if (!lines || lines->count() < 2 || firstLineIsRecognized(lines)) return;
+    const QdDocxRunTextLine* tallest = tallestLine(lines);
+    if (!tallest->runs || tallest->runs->count() == 0) return;
+    float firstSize = asRun(tallest->runs->objectAtIndex(0))->runProperties.size;
+    for (QdObject* item : *lines) {
+        const QdDocxRunTextLine* line = asLine(item);
+        if (line == tallest || !line->runs) continue;
+        if (!(line->box.height - tallest->box.height < -2.0f) ||
+            !(std::fabs(tallest->baseline - line->baseline) > 0.99f)) {
+            continue;
+        }
+        float size = firstSize;
+        if (tallest->box.height / 1.9f > line->box.height) {
+            size = std::ceil(line->box.height / tallest->box.height * firstSize);
+        }
+        moveToBaseline(line, tallest, size);
+    }
+}
+
+QdRef<QdDocxRunTextLine> mergeLines(const QdArray* lines) {
+    if (!lines || lines->count() == 0) return QdRef<QdDocxRunTextLine>();
+    if (lines->count() == 1) return QdRef<QdDocxRunTextLine>::retain(asLine(lines->objectAtIndex(0)));
+    QdRef<QdArray> runs = runsOfLines(lines);
+    return QdRef<QdDocxRunTextLine>::adopt(new QdDocxRunTextLine(runs.get()));
+}

@@ -1,0 +1,377 @@
+#include "QdDocxLineMerging.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "QdCharacterSet.h"
+#include "QdDocxParagraph.h"
+#include "QdDocxParagraphAlignment.h"
+#include "QdDocxRun.h"
+#include "QdDocxRunTab.h"
+#include "QdDocxRunTextLine.h"
+
+namespace {
+
+constexpr std::string_view kBulletMarks = "·•★☆♦◆◊◇‣⇒➢";
+constexpr std::string_view kBoxMarks = "□√◇◼";
+
+QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
+
+QdRef<QdArray> arrayWith(const QdArray* items, QdObject* extra) {
+    QdRef<QdArray> array = newArray();
+    array->addObjectsFromArray(items);
+    array->addObject(extra);
+    return array;
+}
+
+QdDocxParagraph* asParagraph(QdObject* object) {
+    return object && object->isMemberOfClass(typeid(QdDocxParagraph)) ? static_cast<QdDocxParagraph*>(object) : nullptr;
+}
+
+QdDocxParagraph* paragraphAt(const QdArray* paragraphs, int32_t index) {
+    return static_cast<QdDocxParagraph*>(paragraphs->objectAtIndex(index));
+}
+
+QdDocxRunTextLine* firstLineOf(const QdDocxParagraph* paragraph) {
+    return paragraph->lines ? static_cast<QdDocxRunTextLine*>(paragraph->lines->firstObject()) : nullptr;
+}
+
+std::string_view textOf(const QdDocxRunTextLine* line) {
+    if (!line->text) return {};
+    return {line->text->UTF8String(), static_cast<size_t>(std::max(0, line->text->byteLength()))};
+}
+
+int32_t characterCount(const QdDocxRunTextLine* line) { return line->text ? line->text->length() : 0; }
+
+size_t characterBytes(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    return lead >= 0xC0 ? 2 : 1;
+}
+
+std::string_view firstCharacter(std::string_view text) {
+    if (text.empty()) return {};
+    return text.substr(0, std::min(characterBytes(static_cast<unsigned char>(text[0])), text.size()));
+}
+
+std::string_view lastCharacter(std::string_view text) {
+    if (text.empty()) return {};
+    size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    return text.substr(start);
+}
+
+char32_t codePoint(std::string_view character) {
+    if (character.empty()) return 0;
+    auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(character[i])); };
+    switch (character.size()) {
+        case 1:
+            return byte(0);
+        case 2:
+            return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+        case 3:
+            return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+        default:
+            return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+    }
+}
+
+// The characters that start a list item.
+const std::unordered_set<char32_t>& bulletsAndNumbers() {
+    static const std::unordered_set<char32_t> set = [] {
+        std::unordered_set<char32_t> characters;
+        constexpr std::u32string_view marks =
+            U"#|<=>. →←•◦☆★✱✲✳✴❉※§¶†‡○＠➽➢"
+            U"·・♦◆●◊◇‣⇒›✓×✗√□";
+        for (char32_t c : marks) characters.insert(c);
+        for (char32_t c : {0xF052, 0xF06C, 0xF06E, 0xF075, 0xF076, 0xF097, 0xF0D8}) characters.insert(c);
+        const std::pair<char32_t, char32_t> ranges[] = {{0x2460, 0x246A}, {0x2488, 0x2491}, {0x24F5, 0x24FE},
+                                                        {0x3220, 0x3229}, {0x24B6, 0x24CF}, {0x2160, 0x216B}};
+        for (auto [first, last] : ranges) {
+            for (char32_t c = first; c <= last; ++c) characters.insert(c);
+        }
+        return characters;
+    }();
+    return set;
+}
+
+// Any character of `marks` (UTF-8) stands in the text.
+bool containsAnyOf(std::string_view text, std::string_view marks) {
+    for (size_t i = 0; i < marks.size();) {
+        std::string_view mark = firstCharacter(marks.substr(i));
+        if (text.find(mark) != std::string_view::npos) return true;
+        i += mark.size();
+    }
+    return false;
+}
+
+bool endsWithColon(const QdDocxRunTextLine* line) {
+    std::string_view last = lastCharacter(textOf(line));
+    return last == ":" || last == "：";
+}
+
+// A table-of-contents or leader line: rows of dots.
+bool hasLeaderDots(const QdDocxRunTextLine* line, bool withEllipsis) {
+    std::string_view text = textOf(line);
+    int32_t count = characterCount(line);
+    return (count >= 4 && text.find("....") != std::string_view::npos) ||
+           (count >= 8 && text.find("····") != std::string_view::npos) ||
+           (withEllipsis && count >= 3 && text.find("…") != std::string_view::npos);
+}
+
+// The widest gap between neighbouring runs of a line of three or more runs.
+float widestRunGap(const QdDocxRunTextLine* line) {
+    if (!line->runs || line->runs->count() <= 2) return 0;
+    float widest = 0;
+    for (int32_t i = 1; i < line->runs->count(); ++i) {
+        auto* before = static_cast<QdDocxRun*>(line->runs->objectAtIndex(i - 1));
+        auto* after = static_cast<QdDocxRun*>(line->runs->objectAtIndex(i));
+        widest = std::max(widest, after->leftX() - before->rightX());
+    }
+    return widest;
+}
+
+// The first paragraph cannot take the next ones: no text to continue, a
+// table row, a leader line or a heading ending in a colon.
+bool standsAlone(const QdDocxParagraph* paragraph) {
+    const QdDocxRunTextLine* line = firstLineOf(paragraph);
+    if (!line || characterCount(line) < 2) return true;
+    float gap = widestRunGap(line);
+    if (gap > 3.7f * line->box.height || gap > 120.0f) return true;
+    return hasLeaderDots(line, false) || endsWithColon(line);
+}
+
+bool hasWideTab(const QdDocxParagraph* paragraph) {
+    float height = paragraph->textRect.height;
+    float limit = height > 24.0f ? 2.0f * height : 24.0f;
+    QdRef<QdArray> tabs = paragraph->tabRuns();
+    return std::any_of(tabs->begin(), tabs->end(),
+                       [limit](QdObject* tab) { return static_cast<QdDocxRunTab*>(tab)->width > limit; });
+}
+
+bool startsListItem(const QdDocxRunTextLine* line) {
+    if (line->runs && line->runs->count() > 0 &&
+        isSymbolFontName(static_cast<QdDocxRun*>(line->runs->objectAtIndex(0))->runProperties.fontNames[0])) {
+        return true;
+    }
+    std::string_view text = textOf(line);
+    if (containsAnyOf(text, kBulletMarks) || containsAnyOf(text, kBoxMarks)) return true;
+    if (bulletsAndNumbers().count(codePoint(firstCharacter(text))) > 0) return true;
+    return text.substr(0, 2) == "o ";
+}
+
+bool sharesRunSize(const QdDocxParagraph* paragraph, const QdDocxParagraph* previous) {
+    QdRef<QdArray> runs = paragraph->allLineRuns();
+    QdRef<QdArray> previousRuns = previous->allLineRuns();
+    for (QdObject* run : *runs) {
+        float size = static_cast<QdDocxRun*>(run)->runProperties.size;
+        for (QdObject* other : *previousRuns) {
+            if (std::fabs(size - static_cast<QdDocxRun*>(other)->runProperties.size) < 1.0f) return true;
+        }
+    }
+    return false;
+}
+
+float rightOf(QdRect box) { return box.x + box.width; }
+float centreOf(QdRect box) { return box.x + box.width / 2.0f; }
+
+// The alignment of the first two lines of a run.
+int32_t alignmentOfTwoLines(const QdDocxRunTextLine* a, const QdDocxRunTextLine* b, QdRect area) {
+    float tolerance = std::max(1.0f, a->box.height / 10.0f);
+    bool left = std::fabs(a->box.x - b->box.x) < tolerance;
+    bool right = std::fabs(rightOf(a->box) - rightOf(b->box)) < tolerance;
+    if (left) return right ? 3 : 0;
+    if (right) {
+        if (a->box.x <= b->box.x) return 1;
+        return a->box.x < centreOf(area) ? 0 : 1;
+    }
+    return std::fabs(centreOf(a->box) - centreOf(b->box)) < tolerance ? 2 : 0;
+}
+
+// The line lies where a line of the run with that alignment belongs.
+bool placedLikeRun(const QdDocxRunTextLine* line, const QdDocxRunTextLine* reference, int32_t alignment,
+                   int32_t index) {
+    float tolerance = std::max(1.0f, reference->box.height / 10.0f);
+    switch (alignment) {
+        case 0:
+        case 3:
+        case 4:
+            if (index == 1) return std::fabs(reference->box.x - line->box.x) <= 4.1f * line->box.height;
+            return std::fabs(line->box.x - reference->box.x) <= tolerance;
+        case 1:
+            if (index >= 2 && rightOf(line->box) - rightOf(reference->box) > tolerance) return false;
+            return rightOf(reference->box) - rightOf(line->box) <= tolerance;
+        case 2:
+            return std::fabs(centreOf(line->box) - centreOf(reference->box)) <= tolerance;
+        default:
+            return true;
+    }
+}
+
+// The state of the run while paragraphs are added to it.
+struct RunState {
+    QdRef<QdArray> run;
+    int32_t alignment = 0;
+    float pitch = 0;
+    QdDocxRunTextLine* reference = nullptr;
+    QdDocxParagraph* previous = nullptr;
+};
+
+// Whether the paragraph at `index` continues the run; `alignment` is set
+// to the run's alignment with it.
+bool continuesRun(const RunState& state, QdDocxParagraph* paragraph, int32_t index, float& pitch, int32_t& alignment) {
+    const QdDocxRunTextLine* line = firstLineOf(paragraph);
+    if (!line || hasWideTab(paragraph)) return false;
+    const QdDocxRunTextLine* reference = state.reference;
+    if (!(std::fabs(line->box.height - reference->box.height) <= 0.2f * reference->box.height)) return false;
+    if (startsListItem(line) || hasLeaderDots(line, true)) return false;
+    if (!sharesRunSize(paragraph, state.previous)) return false;
+    float gap = std::fabs(line->baseline - reference->baseline);
+    pitch = index == 1 ? gap : state.pitch;
+    if (index >= 2 && !(std::fabs(gap - pitch) <= 2.0f)) return false;
+    QdRef<QdArray> trial = arrayWith(state.run.get(), paragraph);
+    if (pitch > 0 && !pitchIsConsistent(trial.get(), pitch)) return false;
+    const QdDocxParagraph* first = paragraphAt(state.run.get(), 0);
+    if (index == 1) {
+        alignment = alignmentOfTwoLines(firstLineOf(first), line, first->areaRect);
+    } else if (index == 2) {
+        alignment = alignmentOfThreeParagraphs(trial.get());
+    } else {
+        alignment = alignmentOfParagraphRun(trial.get());
+    }
+    if (!wrapsLikeOneParagraph(trial.get(), alignment)) return false;
+    return placedLikeRun(line, reference, alignment, index);
+}
+
+// Where two lines meet a blank goes between them, unless either side is
+// text written without blanks (CJK) or there is one already.
+bool seamNeedsBlank(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next, const QdCharacterSet* punctuation) {
+    std::string_view lineText = textOf(line);
+    std::string_view nextText = textOf(next);
+    std::string last(lastCharacter(lineText));
+    std::string first(firstCharacter(nextText));
+    auto isWordCharacter = [punctuation](const std::string& c) {
+        return c.size() > 1 && !strstr(punctuation->members, c.c_str());
+    };
+    if (isWordCharacter(last)) return false;
+    if (last.size() == 1 && isWordCharacter(first)) return false;
+    auto isBlank = [](std::string_view c) { return c.size() == 1 && strchr(" \t\n\r\v\f", c[0]); };
+    return !isBlank(last) && !isBlank(first);
+}
+
+float floorToTwentieths(float points) { return std::floor(points * 20.0f) / 20.0f; }
+
+void placeJoinedIndents(QdDocxParagraph* joined, const QdArray* paragraphs, int32_t alignment) {
+    if (alignment < 0 || alignment > 4) return;
+    QdDocxParagraphProperties& properties = joined->paragraphProperties;
+    if (alignment == 2) {
+        float smallest = paragraphAt(paragraphs, 0)->paragraphProperties.leftIndent;
+        for (QdObject* item : *paragraphs) {
+            smallest = std::min(smallest, static_cast<QdDocxParagraph*>(item)->paragraphProperties.leftIndent);
+        }
+        properties.leftIndent = std::max(0.0f, smallest);
+        properties.firstLineIndent = 0;
+    } else {
+        float smallest = paragraphAt(paragraphs, 1)->paragraphProperties.leftIndent;
+        for (int32_t i = 2; i < paragraphs->count(); ++i) {
+            smallest = std::min(smallest, paragraphAt(paragraphs, i)->paragraphProperties.leftIndent);
+        }
+        properties.leftIndent = std::max(0.0f, floorToTwentieths(smallest));
+        properties.firstLineIndent =
+            floorToTwentieths(paragraphAt(paragraphs, 0)->paragraphProperties.leftIndent - properties.leftIndent);
+    }
+    float textRight = rightOf(joined->textRect) + 3.0f;
+    float areaRight = rightOf(joined->areaRect);
+    if (areaRight > textRight) properties.rightIndent = std::max(0.0f, floorToTwentieths(areaRight - textRight));
+}
+
+}  // namespace
+
+QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alignmentOut) {
+    RunState state;
+    state.run = newArray();
+    if (!paragraphs || paragraphs->count() == 0) return state.run;
+    QdDocxParagraph* first = asParagraph(paragraphs->objectAtIndex(0));
+    state.run->addObject(paragraphs->objectAtIndex(0));
+    if (paragraphs->count() < 2 || !first || standsAlone(first)) return state.run;
+
+    state.alignment = first->paragraphProperties.alignment;
+    state.reference = firstLineOf(first);
+    state.previous = first;
+    for (int32_t i = 1; i < paragraphs->count(); ++i) {
+        QdDocxParagraph* paragraph = asParagraph(paragraphs->objectAtIndex(i));
+        float pitch = 0;
+        int32_t alignment = 0;
+        if (!paragraph || !continuesRun(state, paragraph, i, pitch, alignment)) break;
+        state.run->addObject(paragraph);
+        state.pitch = pitch;
+        state.alignment = alignment;
+        state.reference = firstLineOf(paragraph);
+        state.previous = paragraph;
+        if (endsWithColon(state.reference)) break;
+    }
+    if (state.run->count() == 2 &&
+        paragraphAt(state.run.get(), 1)->paragraphProperties.leftIndent - first->paragraphProperties.leftIndent >
+            1.0f) {
+        state.run->removeObjectAtIndex(1, false);
+    }
+    if (state.run->count() > 1 && alignmentOut) *alignmentOut = state.alignment;
+    return state.run;
+}
+
+QdRef<QdDocxParagraph> joinParagraphs(const QdArray* paragraphs, int32_t alignment) {
+    if (!paragraphs || paragraphs->count() == 0) return QdRef<QdDocxParagraph>();
+    QdDocxParagraph* first = paragraphAt(paragraphs, 0);
+    if (paragraphs->count() == 1) return QdRef<QdDocxParagraph>::retain(first);
+    QdDocxParagraph* last = paragraphAt(paragraphs, paragraphs->count() - 1);
+
+    QdRef<QdArray> lines = newArray();
+    float total = 0;
+    uint8_t columnBreak = 0;
+    for (QdObject* item : *paragraphs) {
+        auto* paragraph = static_cast<QdDocxParagraph*>(item);
+        if (paragraph->lines) lines->addObjectsFromArray(paragraph->lines.get());
+        total += paragraph->spaceAbove + paragraph->contentHeight + paragraph->spaceBelow;
+        if (paragraph->columnBreakBefore) columnBreak = 1;
+    }
+    const QdCharacterSet* punctuation = QdCharacterSet::punctuationCharacterSet();
+    for (int32_t i = 1; i < lines->count(); ++i) {
+        auto* line = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(i - 1));
+        if (seamNeedsBlank(line, static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(i)), punctuation)) {
+            line->appendSpaceToLastRun();
+        }
+    }
+
+    QdRef<QdDocxParagraph> joined = QdRef<QdDocxParagraph>::adopt(
+        new QdDocxParagraph(first->spaceAbove, total - first->spaceAbove - last->spaceBelow, lines.get(),
+                            last->spaceBelow, alignment, first->sectionProperties, first->areaRect));
+    joined->columnBreakBefore = columnBreak;
+    joined->runProperties = first->runProperties;
+    placeJoinedIndents(joined.get(), paragraphs, alignment);
+    joined->sectionProperties = first->sectionProperties;
+    return joined;
+}
+
+int32_t alignmentOfParagraphRun(const QdArray* paragraphs) {
+    if (!paragraphs || paragraphs->count() < 3) return 0;
+    QdRef<QdArray> three = newArray();
+    three->addObject(paragraphs->objectAtIndex(0));
+    three->addObject(paragraphs->objectAtIndex(1));
+    three->addObject(paragraphs->objectAtIndex(paragraphs->count() - 1));
+    return alignmentOfThreeParagraphs(three.get());
+}
+
+bool pitchIsConsistent(const QdArray* paragraphs, float pitch) {
+    if (!paragraphs) return false;
+    float heights = 0;
+    for (QdObject* item : *paragraphs) {
+        auto* paragraph = static_cast<QdDocxParagraph*>(item);
+        heights += paragraph->spaceAbove + paragraph->contentHeight + paragraph->spaceBelow;
+    }
+    float slack = 0.3f * pitch + heights - static_cast<float>(paragraphs->count()) * pitch;
+    return slack > std::min(-pitch / 5.0f, -1.0f);
+}

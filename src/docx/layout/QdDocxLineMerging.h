@@ -1,0 +1,29 @@
+// Joining one-line paragraphs that read as the wrapped lines of one
+// paragraph: where a paragraph ends (list items, headings ending in a colon,
+// leader lines, changes of size, pitch or indent), and how the joined
+// paragraph is aligned, indented and spaced. Used by mergeParagraphs when
+// the Word option isMergeParagraph is set.
+#pragma once
+
+#include <cstdint>
+
+#include "QdArray.h"
+#include "QdRef.h"
+
+class QdDocxParagraph;
+
+// The leading paragraphs of `paragraphs` (the remaining ones of a column,
+// QdDocxParagraph) that form one paragraph, at least the first. Writes the
+// run's alignment to `alignmentOut` when the run holds more than one
+// paragraph and leaves it unchanged otherwise. A new list owned by the
+// caller; for a list of fewer than two paragraphs, a list of the same ones.
+QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alignmentOut);
+// One paragraph of a non-empty run: the paragraph itself for a run of one,
+// otherwise a new paragraph of all their lines with the given alignment,
+// spacing from the run and indents from its lines. Null for an empty run.
+QdRef<QdDocxParagraph> joinParagraphs(const QdArray* paragraphs, int32_t alignment);
+// For three or more paragraphs the alignment of the first, the second and
+// the last (alignmentOfThreeParagraphs); 0 for fewer.
+int32_t alignmentOfParagraphRun(const QdArray* paragraphs);
+// The paragraphs' heights add up to about `pitch` each.
+bool pitchIsConsistent(const QdArray* paragraphs, float pitch);

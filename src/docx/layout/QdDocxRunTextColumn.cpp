@@ -1,0 +1,395 @@
+#include "QdDocxRunTextColumn.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "QdDocxLineBlocks.h"
+#include "QdDocxRun.h"
+#include "QdDocxRunTextLine.h"
+#include "QdDocxTextLineRuns.h"
+#include "QdGeometryObjects.h"
+
+namespace {
+
+// Inner sub-columns narrower than this hold a list of numbers or marks that
+// belongs to the text on their left.
+constexpr float kNarrowSubColumn = 36.0f;
+
+QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
+
+QdRef<QdArray> arrayWith(const QdArray* items) {
+    QdRef<QdArray> array = newArray();
+    if (items) array->addObjectsFromArray(items);
+    return array;
+}
+
+QdDocxRunTextLine* lineAt(const QdArray* lines, int32_t index) {
+    return static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(index));
+}
+
+QdArray* listAt(const QdArray* lists, int32_t index) { return static_cast<QdArray*>(lists->objectAtIndex(index)); }
+
+QdRect gapAt(const QdArray* gaps, int32_t index) { return static_cast<QdRectClass*>(gaps->objectAtIndex(index))->rect; }
+
+float leftEdge(QdRect rect) { return std::min(rect.x, rect.x + rect.width); }
+float rightEdge(QdRect rect) { return std::max(rect.x, rect.x + rect.width); }
+float centreX(QdRect rect) { return rect.x + rect.width * 0.5f; }
+
+QdRef<QdRectClass> newStrip(float x, float width, QdRect column) {
+    return QdRef<QdRectClass>::adopt(new QdRectClass({x, column.y, width, column.height}));
+}
+
+// Compared corner by corner: a union compared with the outer rectangle can
+// miss it by the rounding of x + width.
+bool rectLiesInside(QdRect outer, QdRect inner) {
+    return leftEdge(inner) >= leftEdge(outer) && rightEdge(inner) <= rightEdge(outer) &&
+           std::min(inner.y, inner.y + inner.height) >= std::min(outer.y, outer.y + outer.height) &&
+           std::max(inner.y, inner.y + inner.height) <= std::max(outer.y, outer.y + outer.height);
+}
+
+// The part of the line whose runs lie inside the strip: the line itself,
+// a new line of some of its runs, or null.
+QdRef<QdDocxRunTextLine> partOfLineInside(QdDocxRunTextLine* line, QdRect strip) {
+    QdRef<QdArray> inside = newArray();
+    if (line->runs) {
+        for (QdObject* run : *line->runs) {
+            if (rectLiesInside(strip, static_cast<QdDocxRun*>(run)->frameRect())) inside->addObject(run);
+        }
+    }
+    if (inside->count() == 0) return QdRef<QdDocxRunTextLine>();
+    if (inside->count() == line->runs->count()) return QdRef<QdDocxRunTextLine>::retain(line);
+    return QdRef<QdDocxRunTextLine>::adopt(new QdDocxRunTextLine(inside.get()));
+}
+
+// The lines of the sub-column between the centres of two gaps.
+QdRef<QdArray> linesBetweenGaps(const QdArray* lines, QdRect left, QdRect right, QdRect box) {
+    float c0 = centreX(left);
+    float c1 = centreX(right);
+    QdRect strip{c0 - 1.0f, box.y - 1.0f, std::max(c1 - c0 + 2.0f, 0.0f), std::max(box.height + 2.0f, 0.0f)};
+    QdRef<QdArray> subColumn = newArray();
+    for (QdObject* item : *lines) {
+        QdRef<QdDocxRunTextLine> part = partOfLineInside(static_cast<QdDocxRunTextLine*>(item), strip);
+        subColumn->addObject(part.get());
+    }
+    return subColumn;
+}
+
+// The strip, between two x positions, that an old sub-column of `box`
+// belongs to: the one it lies in, else the one its centre lies in, else
+// the nearest, so that regrouping never loses lines.
+int32_t stripIndexFor(QdRect box, const float* lefts, const float* rights, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (leftEdge(box) >= lefts[i] && rightEdge(box) <= rights[i]) return i;
+    }
+    float centre = centreX(box);
+    int32_t nearest = 0;
+    float nearestDistance = INFINITY;
+    for (int32_t i = 0; i < count; ++i) {
+        float distance = centre < lefts[i] ? lefts[i] - centre : centre > rights[i] ? centre - rights[i] : 0.0f;
+        if (distance < nearestDistance) {
+            nearest = i;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+// The parts of the strips that are white on the line too.
+QdRef<QdArray> stripsWhiteOnLine(const QdArray* strips, const QdDocxRunTextLine* line, QdRect column) {
+    QdRef<QdArray> narrowed = newArray();
+    if (!line->spaces) return narrowed;
+    for (QdObject* strip : *strips) {
+        QdRect stripRect = static_cast<QdRectClass*>(strip)->rect;
+        for (QdObject* item : *line->spaces) {
+            QdRect space = static_cast<QdDocxRunTextLineSpace*>(item)->rect;
+            if (!rectsIntersect(stripRect, space)) continue;
+            QdRect overlap = rectIntersection(stripRect, space);
+            if (overlap.width > 0) narrowed->addObject(newStrip(overlap.x, overlap.width, column).get());
+        }
+    }
+    return narrowed;
+}
+
+// The gap between each two neighbouring sub-columns for which the test
+// holds (gap i + 1 stands between sub-columns i and i + 1).
+template <class Test>
+QdRef<QdArray> gapsBetweenSubColumns(const QdArray* subColumns, const QdArray* gaps, Test test) {
+    QdRef<QdArray> found = newArray();
+    for (int32_t i = 0; i + 1 < subColumns->count(); ++i) {
+        if (test(listAt(subColumns, i), listAt(subColumns, i + 1))) found->addObject(gaps->objectAtIndex(i + 1));
+    }
+    return found;
+}
+
+// The gap on the left of each inner sub-column too narrow to stand alone.
+QdRef<QdArray> gapsBeforeNarrowSubColumns(const QdArray* subColumns, const QdArray* gaps) {
+    QdRef<QdArray> found = newArray();
+    for (int32_t i = 1; i + 1 < subColumns->count(); ++i) {
+        if (boundingBoxOfLines(listAt(subColumns, i)).width < kNarrowSubColumn)
+            found->addObject(gaps->objectAtIndex(i));
+    }
+    return found;
+}
+
+float firstLineHeight(const QdDocxRunTextColumn* column) {
+    auto* line = static_cast<QdDocxRunTextLine*>(column->lines->firstObject());
+    return line ? line->box.height : 0.0f;
+}
+
+float lastLineHeight(const QdDocxRunTextColumn* column) {
+    const QdArray* lines = column->lines.get();
+    return lines->count() > 0 ? lineAt(lines, lines->count() - 1)->box.height : 0.0f;
+}
+
+bool runsFollowEachOther(const QdArray* runs) {
+    for (int32_t i = 1; i < runs->count(); ++i) {
+        auto* before = static_cast<QdDocxRun*>(runs->objectAtIndex(i - 1));
+        auto* after = static_cast<QdDocxRun*>(runs->objectAtIndex(i));
+        if (before->zIndex + before->zSpan != after->zIndex) return false;
+    }
+    return true;
+}
+
+QdRef<QdArray> runsOfLines(const QdArray* lines) {
+    QdRef<QdArray> runs = newArray();
+    for (QdObject* line : *lines) {
+        const QdRef<QdArray>& lineRuns = static_cast<QdDocxRunTextLine*>(line)->runs;
+        if (lineRuns) runs->addObjectsFromArray(lineRuns.get());
+    }
+    return runs;
+}
+
+bool allLinesBlank(const QdArray* lines) {
+    return std::all_of(lines->begin(), lines->end(),
+                       [](QdObject* line) { return allRunsBlank(static_cast<QdDocxRunTextLine*>(line)->runs.get()); });
+}
+
+}  // namespace
+
+QdDocxRunTextColumn::QdDocxRunTextColumn() : lines(newArray()), gaps(newArray()), subColumns(newArray()) {}
+
+QdDocxRunTextColumn* QdDocxRunTextColumn::copy() const {
+    auto* column = new QdDocxRunTextColumn();
+    column->box = box;
+    column->lowestZIndex = lowestZIndex;
+    column->endZIndex = endZIndex;
+    column->findsGaps = findsGaps;
+    column->lines = arrayWith(lines.get());
+    column->gaps = arrayWith(gaps.get());
+    column->subColumns = arrayWith(subColumns.get());
+    return column;
+}
+
+const char* QdDocxRunTextColumn::className() const { return "QdDocxRunTextColumn"; }
+
+void QdDocxRunTextColumn::setLines(const QdArray* newLines) {
+    lines = arrayWith(newLines);
+    if (lines->count() == 0) return;
+    updateBounds();
+    gaps = newArray();
+    if (findsGaps) findGaps();
+}
+
+void QdDocxRunTextColumn::findGaps() {
+    const QdDocxRunTextLine* first = lineAt(lines.get(), 0);
+    if (first->spaces) {
+        for (QdObject* item : *first->spaces) {
+            QdRect space = static_cast<QdDocxRunTextLineSpace*>(item)->rect;
+            if (space.width > 0) gaps->addObject(newStrip(space.x, space.width, box).get());
+        }
+    }
+    for (int32_t i = 1; i < lines->count(); ++i) gaps = stripsWhiteOnLine(gaps.get(), lineAt(lines.get(), i), box);
+}
+
+void QdDocxRunTextColumn::updateBounds() {
+    if (lines->count() == 0) return;
+    const QdDocxRunTextLine* first = lineAt(lines.get(), 0);
+    box = first->box;
+    lowestZIndex = first->lowestZIndex;
+    endZIndex = first->endZIndex;
+    for (QdObject* item : *lines) {
+        auto* line = static_cast<QdDocxRunTextLine*>(item);
+        box = rectUnion(box, line->box);
+        lowestZIndex = std::min(lowestZIndex, line->lowestZIndex);
+        endZIndex = std::max(endZIndex, line->endZIndex);
+    }
+}
+
+void QdDocxRunTextColumn::buildSubColumns() {
+    if (subColumns->count() > 0) return;
+    QdRef<QdArray> built = newArray();
+    if (gaps->count() <= 2) {
+        built->addObject(arrayWith(lines.get()).get());
+    } else {
+        for (int32_t i = 1; i < gaps->count(); ++i) {
+            built->addObject(linesBetweenGaps(lines.get(), gapAt(gaps.get(), i - 1), gapAt(gaps.get(), i), box).get());
+        }
+    }
+    subColumns = built;
+}
+
+QdRef<QdArray> QdDocxRunTextColumn::linesOfSubColumns() const {
+    QdRef<QdArray> all = newArray();
+    for (QdObject* subColumn : *subColumns) all->addObjectsFromArray(static_cast<QdArray*>(subColumn));
+    return all;
+}
+
+void QdDocxRunTextColumn::regroupSubColumns() {
+    QdRef<QdArray> old = subColumns;
+    // Sub-columns that were never built stand for the whole column.
+    if (old->count() == 0) {
+        old = newArray();
+        old->addObject(lines.get());
+    }
+    subColumns = newArray();
+    if (gaps->count() < 2) {
+        QdRef<QdArray> one = newArray();
+        for (QdObject* subColumn : *old) one->addObjectsFromArray(static_cast<QdArray*>(subColumn));
+        subColumns->addObject(one.get());
+        return;
+    }
+    // The strips reach over the whole height: only the x positions count.
+    int32_t count = gaps->count() - 1;
+    std::vector<float> lefts(static_cast<size_t>(count));
+    std::vector<float> rights(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        lefts[static_cast<size_t>(i)] = rightEdge(gapAt(gaps.get(), i));
+        rights[static_cast<size_t>(i)] = leftEdge(gapAt(gaps.get(), i + 1));
+        subColumns->addObject(newArray().get());
+    }
+    for (QdObject* item : *old) {
+        auto* subColumn = static_cast<QdArray*>(item);
+        if (subColumn->count() == 0) continue;
+        int32_t index = stripIndexFor(boundingBoxOfLines(subColumn), lefts.data(), rights.data(), count);
+        listAt(subColumns.get(), index)->addObjectsFromArray(subColumn);
+    }
+}
+
+void QdDocxRunTextColumn::removeGaps(const QdArray* gapsToRemove) {
+    if (gapsToRemove->count() == 0) return;
+    gaps->removeObjectsInArray(gapsToRemove);
+    regroupSubColumns();
+}
+
+void QdDocxRunTextColumn::refineGaps() {
+    const int32_t gapCount = gaps->count();
+    if (lines->count() < 2) {
+        gaps->removeAllObjects();
+        regroupSubColumns();
+    }
+    removeGaps(gapsBetweenSubColumns(subColumns.get(), gaps.get(), [](const QdArray* a, const QdArray* b) {
+                   return !linesShareHeight(a, b);
+               }).get());
+    removeGaps(gapsBetweenSubColumns(subColumns.get(), gaps.get(), continuesSingleLine).get());
+    removeGaps(gapsBeforeNarrowSubColumns(subColumns.get(), gaps.get()).get());
+    if (gaps->count() > 0 && gapAt(gaps.get(), 0).x > 0) {
+        QdRef<QdArray> widened = newArray();
+        QdRect first = gapAt(gaps.get(), 0);
+        widened->addObject(newStrip(0, rightEdge(first), first).get());
+        for (int32_t i = 1; i < gaps->count(); ++i) widened->addObject(gaps->objectAtIndex(i));
+        gaps = widened;
+    }
+    if (gaps->count() != gapCount) subColumns = newArray();
+}
+
+void QdDocxRunTextColumn::dropBlankSubColumns() {
+    if (subColumns->count() <= 1) return;
+    QdRef<QdArray> kept = newArray();
+    for (QdObject* subColumn : *subColumns) {
+        if (!allLinesBlank(static_cast<QdArray*>(subColumn))) kept->addObject(subColumn);
+    }
+    subColumns = kept;
+}
+
+float QdDocxRunTextColumn::lineGap() const { return lineGapOfColumns(subColumns.get()); }
+
+QdRef<QdDocxRunTextColumn> makeTextColumn(const QdArray* lines, bool findsGaps) {
+    QdRef<QdDocxRunTextColumn> column = QdRef<QdDocxRunTextColumn>::adopt(new QdDocxRunTextColumn());
+    column->findsGaps = findsGaps ? 1 : 0;
+    column->setLines(lines);
+    return column;
+}
+
+float lineGapOfColumns(const QdArray* lineColumns) {
+    if (!lineColumns) return 0;
+    QdRef<QdArray> all = newArray();
+    for (QdObject* column : *lineColumns) all->addObjectsFromArray(static_cast<QdArray*>(column));
+    if (all->count() < 2) return 0;
+    QdDocxRunTextLine* lowest = lowestLine(all.get());
+    for (int32_t i = lineColumns->count() - 1; i >= 0; --i) {
+        const QdArray* column = listAt(lineColumns, i);
+        int32_t index = column->indexOfObject(lowest);
+        if (index < 0) continue;
+        if (index == 0) return 0;
+        const QdDocxRunTextLine* previous = lineAt(column, index - 1);
+        if (!(std::fabs(lowest->box.height - previous->box.height) < 2.0f)) return 0;
+        float gap = lowest->box.y - (previous->box.y + previous->box.height);
+        return gap > 0 ? gap : 0.0f;
+    }
+    return 0;
+}
+
+bool isDrawnContiguously(QdDocxRunTextColumn* column) {
+    if (column->subColumns->count() == 0) column->buildSubColumns();
+    for (QdObject* subColumn : *column->subColumns) {
+        QdRef<QdArray> runs = runsOfLines(static_cast<QdArray*>(subColumn));
+        if (!runsFollowEachOther(runsOrderedByZIndex(runs.get()).get())) return false;
+    }
+    return true;
+}
+
+QdRef<QdArray> stackableColumnChain(const QdArray* columns) {
+    QdRef<QdArray> chain = newArray();
+    if (!columns || columns->count() == 0) return chain;
+    QdRef<QdDocxRunTextColumn> stacked =
+        QdRef<QdDocxRunTextColumn>::retain(static_cast<QdDocxRunTextColumn*>(columns->objectAtIndex(0)));
+    chain->addObject(stacked.get());
+    for (int32_t i = 1; i < columns->count(); ++i) {
+        auto* next = static_cast<QdDocxRunTextColumn*>(columns->objectAtIndex(i));
+        float gap = next->box.y - (stacked->box.y + stacked->box.height);
+        float tolerance = std::max(2.0f * std::min(lastLineHeight(stacked.get()), firstLineHeight(next)), 5.0f);
+        if (!(gap <= tolerance)) break;
+        QdRef<QdArray> merged = arrayWith(stacked->lines.get());
+        merged->addObjectsFromArray(next->lines.get());
+        QdRef<QdDocxRunTextColumn> candidate = makeTextColumn(merged.get(), stacked->findsGaps != 0);
+        int32_t larger = std::max(stacked->gaps->count(), next->gaps->count());
+        bool interleaved = stacked->lowestZIndex < next->endZIndex && next->lowestZIndex < stacked->endZIndex;
+        bool sameGaps = candidate->gaps->count() == larger;
+        if (!sameGaps && (!interleaved || !isDrawnContiguously(candidate.get()))) break;
+        stacked = candidate;
+        chain->addObject(next);
+    }
+    return chain;
+}
+
+bool linesShareHeight(const QdArray* a, const QdArray* b) {
+    if (!a || !b) return false;
+    for (QdObject* bItem : *b) {
+        QdRect other = static_cast<QdDocxRunTextLine*>(bItem)->box;
+        QdRect band{0, other.y, 5000.0f, other.height};
+        for (QdObject* aItem : *a) {
+            if (rectsIntersect(static_cast<QdDocxRunTextLine*>(aItem)->box, band)) return true;
+        }
+    }
+    return false;
+}
+
+bool continuesSingleLine(const QdArray* a, const QdArray* b) {
+    if (!a || !b) return false;
+    if (a->count() != 1) {
+        if (b->count() != 1) return false;
+        std::swap(a, b);
+    }
+    const QdDocxRunTextLine* single = lineAt(a, 0);
+    QdRect p = single->box;
+    QdRect band{p.x - 1000.0f, p.y, std::max(p.width + 2000.0f, 0.0f), std::max(p.height, 0.0f)};
+    for (QdObject* item : *b) {
+        auto* line = static_cast<QdDocxRunTextLine*>(item);
+        if (rectsIntersect(line->box, band) && std::fabs(line->baseline - single->baseline) < 2.0f &&
+            std::fabs(line->box.height - p.height) < 2.0f) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,31 @@
+// The clean-up steps of a page's text runs that run before any line is
+// built: copies of a run printed on top of each other (a way of faking bold)
+// become one bold run, and runs that continue each other become one run.
+// Each step works on the page's lists and keeps them the only record of the
+// page's text.
+#pragma once
+
+#include "QdArray.h"
+#include "QdRef.h"
+
+class QdDocxPage;
+
+// Every group of runs that repeat one another in place keeps its last run,
+// bold when there was more than one; the page's objects are renumbered.
+void mergeOverprintedRuns(QdDocxPage* page);
+
+// The runs that a later run repeats in place: of each group of
+// overprintedCopies all but the last, in a new array. With `emboldenKept`
+// the last run of a group with copies turns bold.
+QdRef<QdArray> overprintedDuplicates(const QdArray* runs, bool emboldenKept);
+
+// Runs drawn one right after the other on one baseline with the same
+// properties and touching each other become one run, in drawing order;
+// stretches of two or more blank runs cut such a group and are dropped.
+void mergeAdjacentRuns(QdDocxPage* page);
+
+// The runs of a group cut at its blank stretches: a new array of run arrays.
+// One blank between text stays in its piece; two or more in a row end the
+// piece and are dropped, as are blanks at either end. An underlined or
+// struck-through blank is visible and counts as text.
+QdRef<QdArray> splitAtBlankRuns(const QdArray* runs);

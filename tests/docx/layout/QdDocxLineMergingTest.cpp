@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LayoutFixture.h"
+#include "QdAutoReleasePool.h"
+#include "QdDocxLineMerging.h"
+#include "QdDocxRunText.h"
+#include "SectionFixture.h"
+
+namespace {
+
+class LineMergingTest : public ::testing::Test {
+protected:
+    QdAutoReleasePoolScope pool;
+};
+
+using Texts = std::vector<std::string>;
+
+Texts mergedTexts(const std::string& page) { return SectionFixture::texts(SectionFixture::layOut(page, true).get()); }
+
+TEST_F(LineMergingTest, ListItemsStartParagraphsAndTakeTheirWrappedLines) {
+    EXPECT_EQ(mergedTexts(R"(
+        "• Apples grow on trees in orchards all over"  72 100 468 12 Arial 10
+        "the world and taste sweet"                    72 114 150 12 Arial 10
+        "• Pears are green"                            72 128 100 12 Arial 10
+        "• Plums are purple and sweet"                 72 142 160 12 Arial 10
+    )"),
+              (Texts{"• Apples grow on trees in orchards all over/the world and taste sweet", "• Pears are green",
+                     "• Plums are purple and sweet"}));
+
+    QdRef<QdDocxPageSection> numbered = SectionFixture::layOut(R"(
+        "1. First item of the list that wraps"   72 100 468 12 Arial 10
+        "onto a second indented line that also"  86 114 454 12 Arial 10
+        "wraps onto a third line"                86 128 120 12 Arial 10
+        "2. Second item"                         72 142 100 12 Arial 10
+    )",
+                                                               true);
+    EXPECT_EQ(
+        SectionFixture::texts(numbered.get()),
+        (Texts{"1. First item of the list that wraps/onto a second indented line that also/wraps onto a third line",
+               "2. Second item"}));
+    const QdDocxParagraphProperties& item = SectionFixture::paragraph(numbered.get(), 0)->paragraphProperties;
+    EXPECT_FLOAT_EQ(item.leftIndent, 14);
+    EXPECT_FLOAT_EQ(item.firstLineIndent, -14);
+}
+
+TEST_F(LineMergingTest, MarksAndSymbolFontsStartANewParagraph) {
+    struct {
+        const char* start;
+        const char* font;
+        bool joined;
+    } cases[] = {
+        {"continued", "Arial", true},  {"① first", "Arial", false}, {"o option", "Arial", false},
+        {"Ⅳ. fourth", "Arial", false}, {"› next", "Arial", false},  {"□ box", "Arial", false},
+        {"# tag", "Arial", false},     {"q", "Wingdings", false},   {"see … more", "Arial", false},
+    };
+    for (const auto& c : cases) {
+        std::string page = R"("A first line that runs across the whole width" 72 100 468 12 Arial 10)";
+        page += "\n\"" + std::string(c.start) + "\" 72 114 150 12 " + c.font + " 10";
+        EXPECT_EQ(mergedTexts(page).size(), c.joined ? 1u : 2u) << c.start;
+    }
+}
+
+TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
+    struct {
+        const char* name;
+        const char* page;
+        Texts paragraphs;
+    } cases[] = {
+        {"table of contents",
+         R"(
+            "Chapter One ........ 5"   72 100 468 12 Arial 10
+            "Chapter Two ........ 9"   72 114 468 12 Arial 10)",
+         {"Chapter One ........ 5", "Chapter Two ........ 9"}},
+        {"colons",
+         R"(
+            "Name:"                             72 100  40 12 Arial 10
+            "John Smith lives in the big city"  72 114 468 12 Arial 10
+            "and works in the tall office:"     72 128 468 12 Arial 10
+            "Next line after the colon"         72 142 200 12 Arial 10)",
+         {"Name:", "John Smith lives in the big city/and works in the tall office:", "Next line after the colon"}},
+        {"a change of pitch",
+         R"(
+            "Alpha beta gamma delta epsilon zeta"   72 100 468 12 Arial 10
+            "eta theta iota kappa lambda mu nu"     72 114 468 12 Arial 10
+            "xi omicron pi"                         72 131 100 12 Arial 10)",
+         {"Alpha beta gamma delta epsilon zeta/eta theta iota kappa lambda mu nu", "xi omicron pi"}},
+        {"a second line indented further",
+         R"(
+            "Some text that fills the whole line"   72 100 468 12 Arial 10
+            "indented continuation"                 80 114 200 12 Arial 10)",
+         {"Some text that fills the whole line", "indented continuation"}},
+        {"a change of size",
+         R"(
+            "Some text that fills the whole line"   72 100 468 12 Arial 10
+            "bigger"                                72 114 200 13 Arial 12)",
+         {"Some text that fills the whole line", "bigger"}},
+        {"a first word that would have fitted",
+         R"(
+            "A short line"              72 100  80 12 Arial 10
+            "and a longer one below"    72 114 130 12 Arial 10)",
+         {"A short line", "and a longer one below"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mergedTexts(c.page), c.paragraphs) << c.name;
+}
+
+TEST_F(LineMergingTest, JoinedLinesGetABlankUnlessTheTextIsWrittenWithoutBlanks) {
+    QdRef<QdDocxPageSection> english = SectionFixture::layOut(R"(
+        "the quick brown fox jumps over the"  72 100 468 12 Arial 10
+        "lazy dog"                            72 114  60 12 Arial 10
+    )",
+                                                              true);
+    ASSERT_EQ(SectionFixture::texts(english.get()).size(), 1u);
+    const QdDocxParagraph* joined = SectionFixture::paragraph(english.get(), 0);
+    auto firstRunText = [](const QdDocxParagraph* paragraph, int32_t line) {
+        auto* textLine = static_cast<QdDocxRunTextLine*>(paragraph->lines->objectAtIndex(line));
+        return std::string(static_cast<QdDocxRunText*>(textLine->runs->objectAtIndex(0))->text()->UTF8String());
+    };
+    EXPECT_EQ(firstRunText(joined, 0), "the quick brown fox jumps over the ");
+    EXPECT_EQ(firstRunText(joined, 1), "lazy dog");
+
+    QdRef<QdDocxPageSection> chinese = SectionFixture::layOut(R"(
+        "中文段落的第一行文字内容"  72 100 468 12 SimSun 10
+        "第二行"                    72 114  30 12 SimSun 10
+    )",
+                                                              true);
+    ASSERT_EQ(SectionFixture::texts(chinese.get()).size(), 1u);
+    EXPECT_EQ(firstRunText(SectionFixture::paragraph(chinese.get(), 0), 0), "中文段落的第一行文字内容");
+}
+
+TEST_F(LineMergingTest, WithoutTheOptionEveryLineStaysAParagraph) {
+    const char* page = R"(
+        "Lorem ipsum dolor sit amet consectetur"  72 100 468 12 Arial 10
+        "adipiscing elit"                         72 114 100 12 Arial 10
+    )";
+    EXPECT_EQ(SectionFixture::texts(SectionFixture::layOut(page, false).get()).size(), 2u);
+    EXPECT_EQ(mergedTexts(page).size(), 1u);
+}
+
+TEST_F(LineMergingTest, RunsOfOneParagraphStandAsTheyAre) {
+    QdRef<QdArray> lines = LayoutFixture::lines(R"(
+        "one"  72 100 100 12 Arial 10
+        "two"  72 114 100 12 Arial 10
+    )");
+    QdRef<QdArray> paragraphs = QdRef<QdArray>::adopt(new QdArray());
+    for (QdObject* line : *lines) {
+        QdRef<QdArray> one = QdRef<QdArray>::adopt(new QdArray());
+        one->addObject(line);
+        paragraphs->addObject(
+            QdRef<QdDocxParagraph>::adopt(
+                new QdDocxParagraph(0, 12, one.get(), 2, 0, SectionFixture::properties(), {72, 72, 468, 648}))
+                .get());
+    }
+    int32_t alignment = 7;
+    QdRef<QdArray> run = mergeLinesIntoParagraphs(paragraphs->subarrayWithRange(0, 1), &alignment);
+    ASSERT_EQ(run->count(), 1);
+    EXPECT_EQ(alignment, 7);
+    EXPECT_EQ(joinParagraphs(run.get(), 3).get(), paragraphs->objectAtIndex(0));
+    EXPECT_FALSE(joinParagraphs(nullptr, 0));
+    EXPECT_EQ(alignmentOfParagraphRun(paragraphs.get()), 0);
+    // Two paragraphs of 14 points each hold a pitch of 14, not one of 20.
+    EXPECT_TRUE(pitchIsConsistent(paragraphs.get(), 14));
+    EXPECT_FALSE(pitchIsConsistent(paragraphs.get(), 20));
+}
+
+}  // namespace

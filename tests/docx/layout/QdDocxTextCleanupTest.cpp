@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LayoutFixture.h"
+#include "QdAutoReleasePool.h"
+#include "QdDocxPage.h"
+#include "QdDocxRunText.h"
+#include "QdDocxTextCleanup.h"
+
+namespace {
+
+class TextCleanupTest : public ::testing::Test {
+protected:
+    QdAutoReleasePoolScope pool;
+};
+
+std::string textOf(const QdObject* run) { return static_cast<const QdDocxRunText*>(run)->text()->UTF8String(); }
+
+std::vector<std::string> textsOf(const QdArray* runs) {
+    std::vector<std::string> texts;
+    for (QdObject* run : *runs) texts.push_back(textOf(run));
+    return texts;
+}
+
+// The pieces of a split as lists of texts.
+std::vector<std::vector<std::string>> piecesOf(const std::string& page) {
+    QdRef<QdArray> pieces = splitAtBlankRuns(LayoutFixture::runs(page).get());
+    std::vector<std::vector<std::string>> result;
+    for (QdObject* piece : *pieces) result.push_back(textsOf(static_cast<QdArray*>(piece)));
+    return result;
+}
+
+TEST_F(TextCleanupTest, CopiesPrintedOnTopOfEachOtherBecomeOneBoldRun) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(R"(
+        "Title" 72    90 40 12 Arial 12
+        "Title" 72.6  90 40 12 Arial 12
+        "Title" 73.4  90 40 12 Arial 12
+        "Other" 72    120 40 12 Arial 12
+    )");
+    QdObject* last = page->textRuns->objectAtIndex(2);
+    mergeOverprintedRuns(page.get());
+    ASSERT_EQ(page->textRuns->count(), 2);
+    auto* kept = static_cast<QdDocxRunText*>(page->textRuns->objectAtIndex(0));
+    EXPECT_EQ(kept, last);
+    EXPECT_EQ(kept->runProperties.bold, 1);
+    EXPECT_EQ(kept->zIndex, 0);
+    auto* other = static_cast<QdDocxRunText*>(page->textRuns->objectAtIndex(1));
+    EXPECT_EQ(other->runProperties.bold, 0);
+    EXPECT_EQ(other->zIndex, 1);
+}
+
+TEST_F(TextCleanupTest, RunsThatDoNotRepeatInPlaceStaySeparate) {
+    const char* cases[] = {
+        // Three points apart: a word printed twice, not a bold one.
+        R"("Word" 72 90 30 12 Arial 12
+           "Word" 75 90 30 12 Arial 12)",
+        R"("Word" 72 90 30 12 Arial 12
+           "Word" 72 90 30 12 Arial 12 colour=FF0000)",
+        R"("Word" 72 90 30 12 Arial 12
+           "Word" 72 90 30 14 Arial 14)",
+        R"("Word" 72 90 30 12 Arial 12
+           "Word" 72 90 30 12 "Times New Roman" 12)",
+        R"("Word" 72 90 30 12 Arial 12
+           "Ward" 72 90 30 12 Arial 12)",
+        R"("Word" 72 90 30 12 Arial 12
+           "Word" 72 92 30 12 Arial 12)",
+    };
+    for (const char* text : cases) {
+        QdRef<QdDocxPage> page = LayoutFixture::page(text);
+        mergeOverprintedRuns(page.get());
+        ASSERT_EQ(page->textRuns->count(), 2) << text;
+        for (QdObject* run : *page->textRuns) EXPECT_EQ(static_cast<QdDocxRun*>(run)->runProperties.bold, 0) << text;
+    }
+}
+
+TEST_F(TextCleanupTest, AdjacentRunsMergeAndTwoBlanksCutTheGroup) {
+    struct Case {
+        const char* page;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {R"("A" 72 90 10 12 Arial 12
+            " " 82 90 3  12 Arial 12
+            "B" 85 90 10 12 Arial 12)",
+         {"A B"}},
+        {R"("A" 72 90 10 12 Arial 12
+            " " 82 90 3  12 Arial 12
+            " " 85 90 3  12 Arial 12
+            "B" 88 90 10 12 Arial 12)",
+         {"A", "B"}},
+        {R"("Hel" 72 90 15 12 Arial 12
+            "lo"  87.5 90 10 12 Arial 12)",
+         {"Hello"}},
+        // A hole in the drawing order ends the group.
+        {R"("Hel" 72 90 15 12 Arial 12 z=0
+            "lo"  87 90 10 12 Arial 12 z=2)",
+         {"Hel", "lo"}},
+        // A gap of a point or more ends it too.
+        {R"("Hel" 72 90 15 12 Arial 12
+            "lo"  88 90 10 12 Arial 12)",
+         {"Hel", "lo"}},
+        {R"("Hel" 72 90 15 12 Arial 12
+            "lo"  87 90 10 12 Arial 12 colour=00FF00)",
+         {"Hel", "lo"}},
+        {R"("Hel" 72 90 15 12 Arial 12
+            "lo"  87 90 10 12 Arial 14)",
+         {"Hel", "lo"}},
+        {R"("Hel" 72 90 15 12 Arial 12
+            "lo"  87 90 10 12 Courier 12)",
+         {"Hel", "lo"}},
+        {R"("Hel" 72 90 15 12 Arial 12
+            "lo"  87 90 10 12 Arial 12 bold)",
+         {"Hel", "lo"}},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdDocxPage> page = LayoutFixture::page(c.page);
+        mergeAdjacentRuns(page.get());
+        EXPECT_EQ(textsOf(page->textRuns.get()), c.texts) << c.page;
+    }
+}
+
+TEST_F(TextCleanupTest, AMergedRunCoversItsGroup) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(R"(
+        "Hel" 72   90 15 12 Arial 12
+        "lo"  87   90 10 12 Arial 12
+        "!"   97.5 90 4  12 Arial 12
+    )");
+    mergeAdjacentRuns(page.get());
+    ASSERT_EQ(page->textRuns->count(), 1);
+    auto* run = static_cast<QdDocxRunText*>(page->textRuns->objectAtIndex(0));
+    EXPECT_FLOAT_EQ(run->frame().x, 72);
+    EXPECT_FLOAT_EQ(run->frame().width, 29.5f);
+    EXPECT_EQ(run->zSpan, 3);
+
+    // A group longer than any first guess at its length is still one run,
+    // and the run after it starts the next group.
+    std::string letters;
+    for (int i = 0; i < 40; ++i) letters += "\"x\" " + std::to_string(72 + 5 * i) + " 90 5 12 Arial 12\n";
+    letters += "\"y\" 72 120 5 12 Arial 12\n";
+    page = LayoutFixture::page(letters);
+    mergeAdjacentRuns(page.get());
+    EXPECT_EQ(textsOf(page->textRuns.get()), (std::vector<std::string>{std::string(40, 'x'), "y"}));
+}
+
+TEST_F(TextCleanupTest, TheLayoutRejoinsEachShowingOperationAndBoldensCopies) {
+    // Two operations drawn interleaved, and a heading printed twice.
+    QdRef<QdDocxPage> page = LayoutFixture::page(R"(
+        "Head" 72   60  30 12 Arial 12 show=9
+        "Head" 72.5 60  30 12 Arial 12 show=10
+        "Hel"  72   90  15 12 Arial 12 show=1
+        "Next" 72   120 30 12 Arial 12 show=2
+        "lo"   87   90  10 12 Arial 12 show=1
+        "line" 104  120 20 12 Arial 12 show=2
+    )");
+    page->layoutPage(false);
+    EXPECT_EQ(textsOf(page->textRuns.get()), (std::vector<std::string>{"Head", "Hello", "Next line"}));
+    EXPECT_EQ(static_cast<QdDocxRun*>(page->textRuns->objectAtIndex(0))->runProperties.bold, 1);
+}
+
+TEST_F(TextCleanupTest, BlankStretchesSplitAGroup) {
+    using Pieces = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(piecesOf(""), Pieces{});
+    EXPECT_EQ(piecesOf(R"(" " 72 90 3 12 Arial 12)"), (Pieces{{" "}}));
+    EXPECT_EQ(piecesOf(R"("A" 72 90 10 12 Arial 12
+                         " " 82 90 3 12 Arial 12
+                         "B" 85 90 10 12 Arial 12
+                         " " 95 90 3 12 Arial 12
+                         " " 98 90 3 12 Arial 12
+                         " " 101 90 3 12 Arial 12
+                         "C" 104 90 10 12 Arial 12)"),
+              (Pieces{{"A", " ", "B"}, {"C"}}));
+    // Blanks at either end go.
+    EXPECT_EQ(piecesOf(R"(" " 72 90 3 12 Arial 12
+                         "A" 75 90 10 12 Arial 12
+                         " " 85 90 3 12 Arial 12)"),
+              (Pieces{{"A"}}));
+    EXPECT_EQ(piecesOf(R"(" " 72 90 3 12 Arial 12
+                         " " 75 90 3 12 Arial 12)"),
+              Pieces{});
+    // Underlined blanks are a visible line, not a gap.
+    EXPECT_EQ(piecesOf(R"("A" 72 90 10 12 Arial 12
+                         " " 82 90 3 12 Arial 12 underline
+                         " " 85 90 3 12 Arial 12 underline
+                         "B" 88 90 10 12 Arial 12)"),
+              (Pieces{{"A", " ", " ", "B"}}));
+}
+
+}  // namespace
