@@ -6,6 +6,7 @@
 
 #include "FontCommands.h"
 #include "ReaderCommands.h"
+#include "ScannerCommands.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ const Subcommand subcommands[] = {
     {"object", "object FILE NUM [--password PW]", inspectObject},
     {"stream", "stream FILE NUM [--password PW]", inspectStream},
     {"fonts", "fonts FILE PAGE [--password PW]", inspectFonts},
+    {"chars", "chars FILE PAGE [--password PW]", inspectChars},
+    {"paths", "paths FILE PAGE [--password PW]", inspectPaths},
 };
 
 int printUsage(FILE* out) {

@@ -1,0 +1,322 @@
+#include "PdfContentInterpreter.h"
+
+#include <cstdio>
+
+#include "ContentOperatorTable.h"
+#include "PdfArrayObject.h"
+#include "PdfCrossRefTable.h"
+#include "GlobalParams.h"
+#include "PdfCoreDocument.h"
+#include "PdfDictionaryObject.h"
+#include "PdfDocumentCatalog.h"
+#include "PdfEmbeddedFile.h"
+#include "PdfErrorReporter.h"
+#include "PdfFontDictionary.h"
+#include "PdfGraphicsState.h"
+#include "PdfObjectParser.h"
+#include "PdfOptionalContentSet.h"
+#include "PdfTokenReader.h"
+#include "QdPdfScanner.h"
+
+namespace {
+
+// The operator counter wraps here; text and images add to it by their size.
+constexpr int64_t kOperatorCounterWrap = 20000;
+// After an operator that counted for more than this, cancellation is asked
+// again at once.
+constexpr int64_t kAbortCheckInterval = 10;
+
+// Puts the parser of a content stream in place for the time of its run,
+// and the enclosing one back afterwards, also when the run throws.
+class ParserScope {
+public:
+    ParserScope(PdfObjectParser*& slot, PdfObjectParser* parser) : slot_(slot), outer_(slot) { slot_ = parser; }
+    ~ParserScope() { slot_ = outer_; }
+    ParserScope(const ParserScope&) = delete;
+    ParserScope& operator=(const ParserScope&) = delete;
+
+private:
+    PdfObjectParser*& slot_;
+    PdfObjectParser* outer_;
+};
+
+bool holdsOnlyStreams(const PdfObjectValue& contents) {
+    if (contents.isStream()) return true;
+    const PdfArrayObject* array = contents.arrayValue();
+    if (!array) return false;
+    PdfObjectValue item;
+    for (int i = 0; i < array->count(); ++i) {
+        array->itemAt(i, item);
+        if (!item.isStream()) return false;
+    }
+    return true;
+}
+
+void printOperator(const PdfObjectValue& op, const PdfObjectValue* args, int count) {
+    std::printf("%s", op.commandValue());
+    for (int i = 0; i < count; ++i) {
+        std::printf(" ");
+        args[i].printTo(stdout);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+PdfContentInterpreter::PdfContentInterpreter(PdfCoreDocument* document, int pageNumber,
+                                             const PdfDictionaryObject* resources, double hDPI, double vDPI,
+                                             const PdfBox& pageBox, const PdfBox* cropBox, int rotate,
+                                             PdfAbortCheck abortCheck, void* abortData)
+    : document_(document),
+      crossRefTable_(document ? document->crossRefTable() : nullptr),
+      pageNumber_(pageNumber),
+      abortCheck_(abortCheck),
+      abortData_(abortData),
+      state_(std::make_unique<PdfGraphicsState>(hDPI, vDPI, pageBox, rotate, true)) {
+    printCommands_ = globalParams() && globalParams()->printsCommands();
+    pushResources(resources, nullptr);
+    baseMatrix_ = state_->getCTM();
+    if (cropBox) {
+        PdfPath& path = state_->getPath();
+        path.moveTo(cropBox->x1, cropBox->y1);
+        path.lineTo(cropBox->x2, cropBox->y1);
+        path.lineTo(cropBox->x2, cropBox->y2);
+        path.lineTo(cropBox->x1, cropBox->y2);
+        path.closePath();
+        state_->clipToPath();
+        state_->clearPath();
+    }
+}
+
+PdfContentInterpreter::~PdfContentInterpreter() = default;
+
+int64_t PdfContentInterpreter::streamPosition() const {
+    return parser_ ? parser_->position() : -1;
+}
+
+bool PdfContentInterpreter::isAborted() {
+    return abortCheck_ && abortCheck_(abortData_) != 0;
+}
+
+QdPdfScanner* PdfContentInterpreter::scanner() const {
+    PdfDocumentCatalog* catalog = document_ ? document_->catalog() : nullptr;
+    if (!catalog || pageNumber_ < 1 || pageNumber_ > catalog->pageCount()) return nullptr;
+    PdfPageObject* page = catalog->pageAtIndex(pageNumber_);
+    return page ? page->scanner() : nullptr;
+}
+
+void PdfContentInterpreter::addToOperatorCounter(int64_t amount) {
+    operatorCounter_ += amount;
+}
+
+void PdfContentInterpreter::drawContents(const PdfObjectValue& contents, [[maybe_unused]] bool topLevel) {
+    if (!holdsOnlyStreams(contents)) {
+        error("Weird page contents");
+        return;
+    }
+    PdfObjectParser parser(crossRefTable_, std::make_unique<PdfTokenReader>(crossRefTable_, contents), false);
+    ParserScope scope(parser_, &parser);
+    runLoop();
+}
+
+void PdfContentInterpreter::runLoop() {
+    PdfObjectValue args[kMaxOperands];
+    int count = 0;
+    operatorCounter_ = 1;
+    lastAbortCheck_ = operatorCounter_;
+    for (;;) {
+        PdfObjectValue object;
+        parser_->readObject(object);
+        if (object.isEof() || isAborted()) break;
+        if (object.isCommand()) {
+            if (printCommands_) printOperator(object, args, count);
+            execOp(object, args, count);
+            for (int i = 0; i < count; ++i) args[i].release();
+            count = 0;
+            if (cancelledAfterOperator()) break;
+        } else if (count < kMaxOperands) {
+            args[count++] = std::move(object);
+        } else {
+            error("Too many args in content stream");
+            if (printCommands_) {
+                std::printf("throwing away arg: ");
+                object.printTo(stdout);
+                std::printf("\n");
+            }
+        }
+    }
+    if (count > 0) {
+        error("Leftover args in content stream");
+        if (printCommands_) {
+            std::printf("%d leftovers:", count);
+            for (int i = 0; i < count; ++i) {
+                std::printf(" ");
+                args[i].printTo(stdout);
+            }
+            std::printf("\n");
+        }
+    }
+}
+
+// Operators that showed text or drew images count for their size, so that
+// a long run of them asks for cancellation sooner.
+bool PdfContentInterpreter::cancelledAfterOperator() {
+    operatorCounter_ += 1;
+    if (operatorCounter_ - lastAbortCheck_ > kAbortCheckInterval) {
+        if (isAborted()) return true;
+        lastAbortCheck_ = operatorCounter_;
+    }
+    if (operatorCounter_ >= kOperatorCounterWrap) {
+        operatorCounter_ = 0;
+        lastAbortCheck_ = 0;
+    }
+    return false;
+}
+
+void PdfContentInterpreter::execOp(const PdfObjectValue& op, PdfObjectValue* args, int count) {
+    const char* name = op.commandValue();
+    const ContentOperator* row = name ? ContentOperatorTable::find(name) : nullptr;
+    if (!row) {
+        if (ignoreUndefined_ == 0) error("Unknown operator '{0:s}'", name ? name : "");
+        return;
+    }
+    if (row->operandCount >= 0) {
+        if (count < row->operandCount) {
+            error("Too few ({0:d}) args to '{1:s}' operator", count, name);
+            return;
+        }
+        args += count - row->operandCount;
+        count = row->operandCount;
+    } else if (count > -row->operandCount) {
+        error("Too many ({0:d}) args to '{1:s}' operator", count, name);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!ContentOperatorTable::accepts(row->kindOf(i), args[i])) {
+            error("Arg #{0:d} to '{1:s}' operator is wrong type ({2:s})", i, name, args[i].kindName());
+            return;
+        }
+    }
+    (this->*row->handler)(args, count);
+}
+
+void PdfContentInterpreter::saveState() {
+    state_ = PdfGraphicsState::save(std::move(state_));
+}
+
+void PdfContentInterpreter::restoreState() {
+    state_ = PdfGraphicsState::restore(std::move(state_));
+}
+
+std::unique_ptr<PdfGraphicsState> PdfContentInterpreter::pushStateCopy() {
+    std::unique_ptr<PdfGraphicsState> copy = state_->copy();
+    std::swap(copy, state_);
+    return copy;
+}
+
+// The copy made by pushStateCopy has no saved state, so dropping the current
+// state drops every state saved since, and the copy last.
+void PdfContentInterpreter::restoreToState(std::unique_ptr<PdfGraphicsState> saved) {
+    state_ = std::move(saved);
+}
+
+void PdfContentInterpreter::clipToRectangle(double x0, double y0, double x1, double y1) {
+    state_->clearPath();
+    PdfPath& path = state_->getPath();
+    path.moveTo(x0, y0);
+    path.lineTo(x1, y0);
+    path.lineTo(x1, y1);
+    path.lineTo(x0, y1);
+    path.closePath();
+    state_->clipToPath();
+    state_->saveClipPath(clipNonZero);
+    state_->clearPath();
+}
+
+bool PdfContentInterpreter::isOptionalContentVisible(const PdfObjectValue& optionalContent) {
+    PdfOptionalContentSet* set = optionalContent.isNull() ? nullptr : this->optionalContent();
+    bool visible = true;
+    if (set && !set->isObjectVisible(optionalContent, visible)) return true;
+    return visible;
+}
+
+PdfOptionalContentSet* PdfContentInterpreter::optionalContent() {
+    if (!optionalContentRead_) {
+        optionalContentRead_ = true;
+        optionalContent_ = std::make_unique<PdfOptionalContentSet>();
+        optionalContent_->initWithDocument(document_);
+    }
+    return optionalContent_.get();
+}
+
+void PdfContentInterpreter::opBeginMarkedContent(PdfObjectValue* args, int count) {
+    if (printCommands_) {
+        std::printf("  marked content: %s ", args[0].nameValue());
+        if (count == 2) args[1].printTo(stdout);
+        std::printf("\n");
+    }
+    MarkedContent entry{MarkedContent::Other, contentVisible_};
+    if (count == 2 && args[0].isName("OC") && args[1].isName()) {
+        PdfObjectValue properties;
+        PdfObjectValue raw;
+        if (!lookupResource(ResourceKind::Properties, args[1].nameValue(), properties, &raw)) {
+            error("Properties '{0:s}' is unknown", args[1].nameValue());
+        } else {
+            // Content nested in a hidden layer stays hidden whatever the
+            // inner layer says.
+            contentVisible_ = contentVisible_ && isOptionalContentVisible(raw.isRef() ? raw : properties);
+            entry.kind = MarkedContent::OptionalContent;
+        }
+    } else if (count == 2 && args[0].isName("Span") && args[1].isDictionary()) {
+        PdfObjectValue actualText;
+        args[1].dictionaryValue()->valueForKey("ActualText", actualText);
+        if (actualText.isString()) {
+            reportActualText(actualText);
+            entry.kind = MarkedContent::ActualText;
+        }
+    }
+    if (static_cast<int>(markedContent_.size()) < kMaxMarkedContentDepth) {
+        markedContent_.push_back(entry);
+    } else {
+        contentVisible_ = entry.visibleBefore;
+        ++uncountedMarkedContent_;
+    }
+}
+
+void PdfContentInterpreter::reportActualText(const PdfObjectValue& actualText) {
+    if (!contentVisible_) return;
+    ++showCount_;
+    const std::vector<uint32_t> units = PdfEmbeddedFile::decodeTextString(*actualText.stringValue());
+    if (!units.empty()) reportText(units.data(), static_cast<int>(units.size()), 1.0, 0.0);
+}
+
+// Ending a layer brings back the visibility from before it began.
+void PdfContentInterpreter::opEndMarkedContent(PdfObjectValue*, int) {
+    if (uncountedMarkedContent_ > 0) {
+        --uncountedMarkedContent_;
+        return;
+    }
+    if (markedContent_.empty()) {
+        warning("Mismatched EMC operator");
+        return;
+    }
+    const MarkedContent entry = markedContent_.back();
+    markedContent_.pop_back();
+    if (entry.kind == MarkedContent::OptionalContent) contentVisible_ = entry.visibleBefore;
+}
+
+void PdfContentInterpreter::opMarkPoint(PdfObjectValue* args, int count) {
+    if (!printCommands_) return;
+    std::printf("  mark point: %s ", args[0].nameValue());
+    if (count == 2) args[1].printTo(stdout);
+    std::printf("\n");
+}
+
+void PdfContentInterpreter::opBeginCompatSection(PdfObjectValue*, int) {
+    ++ignoreUndefined_;
+}
+
+void PdfContentInterpreter::opEndCompatSection(PdfObjectValue*, int) {
+    if (ignoreUndefined_ > 0) --ignoreUndefined_;
+}

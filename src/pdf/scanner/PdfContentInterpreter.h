@@ -1,0 +1,347 @@
+// PdfContentInterpreter: runs the content streams of one page drawing (the
+// page's contents, its forms and its annotation appearances) and reports
+// what they paint straight to the QdPdfScanner of the page: every font
+// selection and character, every painted path, pattern paint, shading and
+// image. It draws nothing itself.
+//
+// The graphics state works in the page's user space (its base CTM is the
+// identity); reports carry the state with the CTM in force. Content errors
+// go to the reader's error reporter and the operator is dropped. The abort
+// callback is asked before every object of a content stream and before every
+// report; a non-zero answer ends the drawing early. Exceptions (an exhausted
+// heap, a failed export) leave the interpreter through drawContents and end
+// the page's drawing; every state and parser is owned, so nothing leaks.
+//
+// One interpreter per page drawing, on the thread that draws the page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PdfMatrix.h"
+#include "PdfErrorReporter.h"
+#include "PdfObjectValue.h"
+#include "PdfPageObject.h"
+
+class GfxColorSpace;
+class GfxFont;
+class GfxPattern;
+class GfxShading;
+class GfxShadingPattern;
+class PdfArrayObject;
+class PdfByteString;
+class PdfCrossRefTable;
+class PdfDictionaryObject;
+class PdfFontDictionary;
+class PdfGraphicsState;
+class PdfObjectParser;
+class PdfOptionalContentSet;
+class QdPdfScanner;
+class Stream;
+struct PdfBox;
+
+// The border the annotation code draws around a Link annotation.
+struct PdfAnnotationBorder {
+    enum Type : int { Solid = 0, Dashed = 1, Beveled = 2, Inset = 3, Underlined = 4 };
+
+    int type = Solid;
+    double width = 1;
+    std::vector<double> dash;
+    double red = 0;
+    double green = 0;
+    double blue = 1;
+};
+
+class PdfContentInterpreter {
+public:
+    using Handler = void (PdfContentInterpreter::*)(PdfObjectValue* args, int count);
+
+    // Operands beyond this many before one operator are dropped.
+    static constexpr int kMaxOperands = 33;
+    // Forms nest at most this deep (soft masks are looked at only up to
+    // kMaxSoftMaskDepth); a form that is already being drawn is not drawn
+    // again inside itself.
+    static constexpr int kMaxFormDepth = 100;
+    static constexpr int kMaxSoftMaskDepth = 20;
+    // Forms drawn in one page drawing at most: nested forms that each draw
+    // the next several times would otherwise multiply without end.
+    static constexpr int kMaxFormsDrawn = 1 << 20;
+    // Saved states (q) nest at most this deep; a q beyond it and its Q are
+    // ignored. Every save copies the state, path and colour spaces included.
+    static constexpr int kMaxSaveDepth = 1024;
+    // Open marked-content sections remembered at most; deeper ones only
+    // count, so that their EMC still matches.
+    static constexpr int kMaxMarkedContentDepth = 1 << 16;
+    // Dash arrays keep at most this many values.
+    static constexpr int kMaxDashValues = 1024;
+
+    // `resources` may be null; without `cropBox` the page box is the only
+    // clip. The abort callback must be given.
+    PdfContentInterpreter(PdfCoreDocument* document, int pageNumber, const PdfDictionaryObject* resources,
+                          double hDPI, double vDPI, const PdfBox& pageBox, const PdfBox* cropBox, int rotate,
+                          PdfAbortCheck abortCheck, void* abortData);
+    ~PdfContentInterpreter();
+    PdfContentInterpreter(const PdfContentInterpreter&) = delete;
+    PdfContentInterpreter& operator=(const PdfContentInterpreter&) = delete;
+
+    // A content stream or an array of streams read as one; the flag tells
+    // a page's contents from a form's and changes nothing.
+    void drawContents(const PdfObjectValue& contents, bool topLevel);
+    // q and Q for the page drawing.
+    void saveState();
+    void restoreState();
+    // One annotation's normal appearance (a resolved value) fitted into the
+    // rectangle, then the Link border when one is given. `key` names the
+    // annotation ("Annot%d") for the reports made inside it.
+    void drawAnnotationForm(const PdfObjectValue& appearance, const PdfAnnotationBorder* border, double xMin,
+                            double yMin, double xMax, double yMax, const char* key);
+    // Runs one operator on its operands after checking them.
+    void execOp(const PdfObjectValue& op, PdfObjectValue* args, int count);
+
+    PdfGraphicsState& state() { return *state_; }
+    // Whether an optional-content value (a reference to a layer or a
+    // membership dictionary) leaves its content visible; true for anything
+    // the document's optional content does not know.
+    bool isOptionalContentVisible(const PdfObjectValue& optionalContent);
+    // How many BT operators and text-showing operations ran so far.
+    int textObjectCount() const { return textObjectCount_; }
+    int showCount() const { return showCount_; }
+
+private:
+    friend class ContentOperatorTable;
+
+    enum class ResourceKind { XObject, ColorSpace, Pattern, Shading, ExtGState, Properties };
+    // A form XObject by object number and generation.
+    using FormId = std::pair<int, int>;
+    static constexpr int kResourceKinds = 6;
+    // The resources of the page, of a form or of an annotation appearance.
+    // Fonts are loaded when a font is first looked for, since most forms
+    // show no text.
+    struct ResourceNode {
+        PdfObjectValue fontEntry;  // as stored
+        bool hasOwner = false;
+        FormId owner;
+        bool fontsLoaded = false;
+        // Borrowed from the interpreter's caches, or the owned one.
+        PdfFontDictionary* fonts = nullptr;
+        std::unique_ptr<PdfFontDictionary> ownedFonts;
+        // By ResourceKind: each a Dictionary, or None when it is missing.
+        std::array<PdfObjectValue, kResourceKinds> dictionaries;
+    };
+    struct MarkedContent {
+        enum Kind { OptionalContent = 0, ActualText = 1, Other = 2 };
+        Kind kind;
+        // Whether content was visible before the section began.
+        bool visibleBefore;
+    };
+
+    // Reports through the reader's error channel at the parser's position.
+    template <typename... Args>
+    void error(const char* format, Args... args) const;
+    template <typename... Args>
+    void warning(const char* format, Args... args) const;
+    int64_t streamPosition() const;
+
+    // Loop and dispatch (PdfContentInterpreter.cpp).
+    void runLoop();
+    bool cancelledAfterOperator();
+    bool isAborted();
+    QdPdfScanner* scanner() const;
+    void addToOperatorCounter(int64_t amount);
+
+    // Resource stack (PdfContentInterpreterResources.cpp).
+    void pushResources(const PdfDictionaryObject* resources, const FormId* owner);
+    void popResources();
+    PdfFontDictionary* loadFonts(ResourceNode& node);
+    GfxFont* lookupFont(const char* tag);
+    bool lookupResource(ResourceKind kind, const char* name, PdfObjectValue& out, PdfObjectValue* raw) const;
+    std::unique_ptr<GfxPattern> lookupPattern(const char* name) const;
+    std::unique_ptr<GfxShading> lookupShading(const char* name) const;
+    PdfOptionalContentSet* optionalContent();
+
+    // State stack.
+    // Makes an unlinked copy of the state current; the state it replaced is
+    // handed back to be given to restoreToState.
+    std::unique_ptr<PdfGraphicsState> pushStateCopy();
+    // Drops every state since pushStateCopy and makes `saved` current.
+    void restoreToState(std::unique_ptr<PdfGraphicsState> saved);
+    // Intersects the clip with the user-space rectangle and keeps it among
+    // the clip paths; the current path is cleared.
+    void clipToRectangle(double x0, double y0, double x1, double y1);
+
+    // Marked content and compatibility sections.
+    void opBeginMarkedContent(PdfObjectValue* args, int count);
+    void opEndMarkedContent(PdfObjectValue* args, int count);
+    void opMarkPoint(PdfObjectValue* args, int count);
+    void opBeginCompatSection(PdfObjectValue* args, int count);
+    void opEndCompatSection(PdfObjectValue* args, int count);
+    void reportActualText(const PdfObjectValue& properties);
+
+    // Graphics state, paths, painting and clipping
+    // (PdfContentInterpreterGraphics.cpp, PdfContentInterpreterPaths.cpp).
+    void opSave(PdfObjectValue* args, int count);
+    void opRestore(PdfObjectValue* args, int count);
+    void opConcatMatrix(PdfObjectValue* args, int count);
+    void opSetLineWidth(PdfObjectValue* args, int count);
+    void opSetLineCap(PdfObjectValue* args, int count);
+    void opSetLineJoin(PdfObjectValue* args, int count);
+    void opSetMiterLimit(PdfObjectValue* args, int count);
+    void opSetDash(PdfObjectValue* args, int count);
+    void opSetFlat(PdfObjectValue* args, int count);
+    void opSetRenderingIntent(PdfObjectValue* args, int count);
+    void opSetExtGState(PdfObjectValue* args, int count);
+    void opSetFillGray(PdfObjectValue* args, int count);
+    void opSetStrokeGray(PdfObjectValue* args, int count);
+    void opSetFillRGBColor(PdfObjectValue* args, int count);
+    void opSetStrokeRGBColor(PdfObjectValue* args, int count);
+    void opSetFillCMYKColor(PdfObjectValue* args, int count);
+    void opSetStrokeCMYKColor(PdfObjectValue* args, int count);
+    void opFillColorSpace(PdfObjectValue* args, int count);
+    void opStrokeColorSpace(PdfObjectValue* args, int count);
+    void opSetFillColor(PdfObjectValue* args, int count);
+    void opSetStrokeColor(PdfObjectValue* args, int count);
+    void opSetFillColorN(PdfObjectValue* args, int count);
+    void opSetStrokeColorN(PdfObjectValue* args, int count);
+    void opBeginSubpath(PdfObjectValue* args, int count);
+    void opLineSegment(PdfObjectValue* args, int count);
+    void opCubicTo(PdfObjectValue* args, int count);
+    void opCubicToFromCurrent(PdfObjectValue* args, int count);
+    void opCubicToEndControl(PdfObjectValue* args, int count);
+    void opAppendRectangle(PdfObjectValue* args, int count);
+    void opCloseSubpath(PdfObjectValue* args, int count);
+    void opClip(PdfObjectValue* args, int count);
+    void opEOClip(PdfObjectValue* args, int count);
+    void opEndPath(PdfObjectValue* args, int count);
+    void opStroke(PdfObjectValue* args, int count);
+    void opCloseStroke(PdfObjectValue* args, int count);
+    void opFill(PdfObjectValue* args, int count);
+    void opEOFill(PdfObjectValue* args, int count);
+    void opFillStroke(PdfObjectValue* args, int count);
+    void opEOFillStroke(PdfObjectValue* args, int count);
+    void opCloseFillStroke(PdfObjectValue* args, int count);
+    void opCloseEOFillStroke(PdfObjectValue* args, int count);
+    // True, with a warning, while colour operators are to be ignored.
+    bool ignoresColor();
+    void setDash(const PdfArrayObject& array, double phase);
+    void applyExtGState(const PdfDictionaryObject& dictionary);
+    void applyTransferFunctions(const PdfObjectValue& value);
+    void applySoftMask(const PdfObjectValue& value);
+    void setDeviceColor(bool fill, std::unique_ptr<GfxColorSpace> space, const PdfObjectValue* args);
+    void setColorSpace(bool fill, const PdfObjectValue& operand);
+    void setColor(bool fill, const PdfObjectValue* args, int count, const char* message);
+    void setColorN(bool fill, const PdfObjectValue* args, int count, const char* message);
+    bool needsCurrentPoint(const char* message);
+    void paintPath(bool close, bool stroke, bool fill, bool evenOdd);
+    void endPath();
+    void reportPath(bool stroke, bool fill, bool evenOdd, const char* patternName);
+
+    // Text (PdfContentInterpreterText.cpp).
+    void opBeginText(PdfObjectValue* args, int count);
+    void opEndText(PdfObjectValue* args, int count);
+    void opSetCharSpacing(PdfObjectValue* args, int count);
+    void opSetWordSpacing(PdfObjectValue* args, int count);
+    void opSetHorizScaling(PdfObjectValue* args, int count);
+    void opSetTextLeading(PdfObjectValue* args, int count);
+    void opSetTextRise(PdfObjectValue* args, int count);
+    void opSetTextRender(PdfObjectValue* args, int count);
+    void opSetFont(PdfObjectValue* args, int count);
+    void opSetTextMatrix(PdfObjectValue* args, int count);
+    void opTextMove(PdfObjectValue* args, int count);
+    void opTextMoveSet(PdfObjectValue* args, int count);
+    void opTextNextLine(PdfObjectValue* args, int count);
+    void opShowText(PdfObjectValue* args, int count);
+    void opMoveShowText(PdfObjectValue* args, int count);
+    void opMoveSetShowText(PdfObjectValue* args, int count);
+    void opShowSpaceText(PdfObjectValue* args, int count);
+    void opSetCharWidth(PdfObjectValue* args, int count);
+    void opSetCacheDevice(PdfObjectValue* args, int count);
+    void moveToNextLine(double tx, double ty);
+    void doShowText(const PdfByteString& text);
+    // False once the drawing is cancelled.
+    bool reportText(const uint32_t* units, int count, double dx, double dy);
+    void fillTextWithPattern(double startX, double startY);
+
+    // XObjects, images, shadings and patterns (PdfContentInterpreterXObjects.cpp,
+    // PdfContentInterpreterImages.cpp).
+    void opXObject(PdfObjectValue* args, int count);
+    void opBeginImage(PdfObjectValue* args, int count);
+    void opStrayImageData(PdfObjectValue* args, int count);
+    void opStrayEndImage(PdfObjectValue* args, int count);
+    void opShadingFill(PdfObjectValue* args, int count);
+    std::string itemKey(const char* kind, const char* name) const;
+    void drawForm(const PdfObjectValue& ref, const PdfObjectValue& form, const std::string& key);
+    void drawAppearance(const PdfObjectValue& appearance, const PdfDictionaryObject& dictionary, const double* bbox,
+                        double xMin, double yMin, double xMax, double yMax, const char* key);
+    void drawAnnotationBorder(const PdfAnnotationBorder& border, double xMin, double yMin, double xMax, double yMax);
+    void runFormBody(const PdfObjectValue& form, const PdfDictionaryObject* resources, const FormId* owner,
+                     const PdfMatrix& matrix, const double* bbox, bool transparencyGroup);
+    void drawSoftMask(const PdfDictionaryObject& group);
+    void reportShadingFill(const GfxShading& shading, const std::string& name);
+    void fillWithPattern(bool text);
+    void fillWithShadingPattern(const GfxShadingPattern& pattern, bool text);
+    struct MaskImage;
+    // `name` is the resource name, "Inline" for inline images.
+    void drawImage(const PdfObjectValue& ref, Stream* stream, bool inlineImage, const std::string& name);
+    void drawStencilMask(const PdfObjectValue& ref, Stream* stream, int width, int height, int bits,
+                         bool inlineImage, const std::string& key);
+    void drawSampledImage(const PdfObjectValue& ref, Stream* stream, int width, int height, int bits,
+                          int colorSpaceMode, bool inlineImage, const std::string& key);
+    bool readMaskImage(const PdfObjectValue& value, bool soft, MaskImage& mask) const;
+    std::vector<double> readMatte(const PdfDictionaryObject& softMask, int components) const;
+    std::unique_ptr<GfxColorSpace> imageColorSpace(const PdfObjectValue& value) const;
+    bool readInlineImageDictionary(PdfObjectValue& dictionary);
+    std::vector<uint8_t> readInlineImageData(Stream& source, const PdfDictionaryObject& dictionary) const;
+    int64_t inlineImageSize(const PdfDictionaryObject& dictionary) const;
+
+    PdfCoreDocument* document_;
+    PdfCrossRefTable* crossRefTable_;
+    int pageNumber_;
+    PdfAbortCheck abortCheck_;
+    void* abortData_;
+    bool printCommands_ = false;
+
+    std::vector<std::unique_ptr<ResourceNode>> resources_;
+    // Font dictionaries of resources that can be named (by the Font entry's
+    // reference, else by the form whose resources they are), kept for the
+    // whole drawing: a form drawn again does not load its fonts again, and
+    // a font a report has seen stays where it was.
+    std::map<FormId, std::unique_ptr<PdfFontDictionary>> fontsByReference_;
+    std::map<FormId, std::unique_ptr<PdfFontDictionary>> fontsByForm_;
+    std::unique_ptr<PdfOptionalContentSet> optionalContent_;
+    bool optionalContentRead_ = false;
+
+    std::unique_ptr<PdfGraphicsState> state_;
+    int saveDepth_ = 0;
+    int ignoredSaves_ = 0;
+    int pendingClip_ = 0;
+    PdfMatrix baseMatrix_;
+
+    int64_t operatorCounter_ = 0;
+    int64_t lastAbortCheck_ = 0;
+    int ignoreUndefined_ = 0;
+    int formDepth_ = 0;
+    int formsDrawn_ = 0;
+    bool formsLimitReported_ = false;
+    std::vector<FormId> formsBeingDrawn_;
+    bool contentVisible_ = true;
+    std::vector<MarkedContent> markedContent_;
+    int uncountedMarkedContent_ = 0;
+    int textObjectCount_ = 0;
+    int showCount_ = 0;
+    PdfObjectParser* parser_ = nullptr;
+};
+
+template <typename... Args>
+void PdfContentInterpreter::error(const char* format, Args... args) const {
+    reportPdfError(PdfErrorCategory::SyntaxError, streamPosition(), format, args...);
+}
+
+template <typename... Args>
+void PdfContentInterpreter::warning(const char* format, Args... args) const {
+    reportPdfError(PdfErrorCategory::SyntaxWarning, streamPosition(), format, args...);
+}

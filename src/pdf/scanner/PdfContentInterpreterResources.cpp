@@ -1,0 +1,100 @@
+// The stack of resource dictionaries: the page's, then one per form or
+// annotation appearance being drawn; lookups go from the innermost outward.
+#include "GfxPattern.h"
+#include "GfxShading.h"
+#include "PdfContentInterpreter.h"
+#include "PdfCrossRefTable.h"
+#include "PdfDictionaryObject.h"
+#include "PdfFontDictionary.h"
+
+namespace {
+
+// In the order of ResourceKind.
+constexpr const char* kResourceKeys[] = {"XObject", "ColorSpace", "Pattern", "Shading", "ExtGState", "Properties"};
+
+}  // namespace
+
+void PdfContentInterpreter::pushResources(const PdfDictionaryObject* resources, const FormId* owner) {
+    auto node = std::make_unique<ResourceNode>();
+    if (resources) {
+        resources->rawValueForKey("Font", node->fontEntry);
+        for (int kind = 0; kind < kResourceKinds; ++kind) {
+            PdfObjectValue value;
+            resources->valueForKey(kResourceKeys[kind], value);
+            if (value.isDictionary()) node->dictionaries[kind] = std::move(value);
+        }
+    }
+    if (owner) {
+        node->hasOwner = true;
+        node->owner = *owner;
+    }
+    resources_.push_back(std::move(node));
+}
+
+void PdfContentInterpreter::popResources() {
+    resources_.pop_back();
+}
+
+PdfFontDictionary* PdfContentInterpreter::loadFonts(ResourceNode& node) {
+    if (node.fontsLoaded) return node.fonts;
+    node.fontsLoaded = true;
+    const PdfObjectValue& raw = node.fontEntry;
+    PdfObjectValue fonts;
+    raw.resolve(crossRefTable_, fonts, 0);
+    const PdfDictionaryObject* dictionary = fonts.dictionaryValue();
+    if (!dictionary) return nullptr;
+    std::unique_ptr<PdfFontDictionary>* slot = &node.ownedFonts;
+    if (raw.isRef()) {
+        slot = &fontsByReference_[{raw.refNumber(), raw.refGeneration()}];
+    } else if (node.hasOwner) {
+        slot = &fontsByForm_[node.owner];
+    }
+    if (!*slot) *slot = std::make_unique<PdfFontDictionary>(crossRefTable_, raw.isRef() ? &raw : nullptr, *dictionary);
+    node.fonts = slot->get();
+    return node.fonts;
+}
+
+GfxFont* PdfContentInterpreter::lookupFont(const char* tag) {
+    for (auto node = resources_.rbegin(); node != resources_.rend(); ++node) {
+        PdfFontDictionary* fonts = loadFonts(**node);
+        if (!fonts) continue;
+        if (GfxFont* font = fonts->lookup(tag)) return font;
+    }
+    return nullptr;
+}
+
+bool PdfContentInterpreter::lookupResource(ResourceKind kind, const char* name, PdfObjectValue& out,
+                                           PdfObjectValue* raw) const {
+    const int slot = static_cast<int>(kind);
+    for (auto node = resources_.rbegin(); node != resources_.rend(); ++node) {
+        const PdfDictionaryObject* dictionary = (*node)->dictionaries[slot].dictionaryValue();
+        if (!dictionary || !dictionary->findEntry(name)) continue;
+        dictionary->valueForKey(name, out);
+        if (raw) dictionary->rawValueForKey(name, *raw);
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<GfxPattern> PdfContentInterpreter::lookupPattern(const char* name) const {
+    PdfObjectValue value;
+    std::unique_ptr<GfxPattern> pattern;
+    if (lookupResource(ResourceKind::Pattern, name, value, nullptr)) pattern = GfxPattern::parse(value);
+    if (!pattern) {
+        error("Unknown pattern '{0:s}'", name);
+        return nullptr;
+    }
+    pattern->setName(name);
+    return pattern;
+}
+
+std::unique_ptr<GfxShading> PdfContentInterpreter::lookupShading(const char* name) const {
+    PdfObjectValue value;
+    if (!lookupResource(ResourceKind::Shading, name, value, nullptr)) {
+        error("Unknown shading '{0:s}'", name);
+        return nullptr;
+    }
+    std::unique_ptr<GfxShading> shading = GfxShading::parse(value);
+    if (shading) shading->setName(name);
+    return shading;
+}

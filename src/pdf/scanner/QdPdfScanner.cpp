@@ -1,0 +1,337 @@
+#include "QdPdfScanner.h"
+
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "DecodedTextRepair.h"
+#include "GfxColorSpace.h"
+#include "GfxFont.h"
+#include "PdfGraphicsState.h"
+#include "PdfObjectValue.h"
+#include "PdfPageObject.h"
+#include "QdArray.h"
+#include "QdPath.h"
+#include "QdPdfFontNaming.h"
+#include "QdPdfImageExporter.h"
+#include "QdPdfPathConversion.h"
+#include "QdPdfScannerDelegate.h"
+#include "QdPdfXObject.h"
+#include "QdTextUtils.h"
+
+namespace {
+
+// Below this a layer, paint or shading counts as invisible. The opacities
+// are doubles compared with the float constant, as the drawing code does.
+constexpr float kMinVisibleOpacity = 0.01f;
+// A path is split into its subpaths only when its box is larger than this
+// both ways.
+constexpr float kMinSplitSize = 5.0f;
+// Room for a safe file-name component made from a name key.
+constexpr size_t kSafeKeySize = 1024;
+// Most characters carry one to a few values; larger ones go to the heap.
+constexpr int kInlineUnicodeCount = 16;
+// Four UTF-8 bytes per value must fit an int.
+constexpr int kMaxUnicodeCount = (INT_MAX - 1) / 4;
+
+bool isTransparentPaint(const PdfGraphicsState& state, bool stroke, bool fill) {
+    const bool strokeHidden = state.strokeOpacity < kMinVisibleOpacity;
+    const bool fillHidden = state.fillOpacity < kMinVisibleOpacity;
+    if (stroke && fill) return strokeHidden && fillHidden;
+    return stroke ? strokeHidden : fillHidden;
+}
+
+// The painted path in user space with the CTM in force as its transform;
+// null when no subpath has two points.
+QdRef<QdPath> convertedPath(const PdfGraphicsState& state) {
+    QdRef<QdPath> path = QdRef<QdPath>::adopt(QdPdfCreateQdPathFromPath(&state.getPath(), true));
+    if (path->count() == 0) return {};
+    path->transform = matrixFromDoubles(state.getCTM().data());
+    return path;
+}
+
+// How a painted path is reported: whole, or one report per subpath, whose
+// open subpaths are closed when the path is filled.
+enum class Split { None, Open, Closed };
+
+Split splitOf(QdPath& path, bool stroke, bool fill, bool eoFill) {
+    const QdRect box = path.boundingBox();
+    if (!(box.width > kMinSplitSize && box.height > kMinSplitSize)) return Split::None;
+    if (stroke && !fill) return Split::Open;
+    if (!fill || stroke) return Split::None;
+    if (!eoFill && path.orientation() == 3) return Split::None;
+    return Split::Closed;
+}
+
+// The subpaths of a split, or null when the path stays whole.
+QdRef<QdArray> reportedParts(QdPath& path, Split split) {
+    if (split == Split::None) return {};
+    QdRef<QdArray> parts = QdRef<QdArray>::adopt(path.splitSubpaths(split == Split::Closed));
+    if (!parts || parts->count() <= 1) return {};
+    if (split == Split::Closed) static_cast<QdPath*>(parts->objectAtIndex(parts->count() - 1))->closePath();
+    return parts;
+}
+
+// The repaired character as a new string, or null when nothing is left of
+// it. Stack buffers serve the usual few values; any count is accepted.
+QdRef<QdString> characterText(const uint32_t* unicode, int count) {
+    if (!unicode || count < 1 || count > kMaxUnicodeCount) return {};
+    std::array<uint32_t, kInlineUnicodeCount> inlineValues;
+    std::vector<uint32_t> heapValues;
+    uint32_t* values = inlineValues.data();
+    if (count > kInlineUnicodeCount) {
+        heapValues.resize(static_cast<size_t>(count));
+        values = heapValues.data();
+    }
+    std::copy(unicode, unicode + count, values);
+    int32_t repairedCount = count;
+    FixUnusualUnicodeMap(values, &repairedCount);
+    if (repairedCount < 1 || repairedCount > count) return {};
+
+    std::array<char, kInlineUnicodeCount * 4 + 1> inlineBytes{};
+    std::vector<char> heapBytes;
+    char* bytes = inlineBytes.data();
+    if (repairedCount > kInlineUnicodeCount) {
+        heapBytes.assign(static_cast<size_t>(repairedCount) * 4 + 1, '\0');
+        bytes = heapBytes.data();
+    }
+    if (QdPdfUTF162UTF8(values, repairedCount, bytes, repairedCount * 4) < 1) return {};
+    FixUnusualUTF8Text(bytes);
+    return QdRef<QdString>::adopt((new QdString)->initWithBytes(-1, bytes));
+}
+
+int scanResultOf(PdfDrawResult result) {
+    switch (result) {
+        case PdfDrawResult::Drawn: return QdPdfScanDrawn;
+        case PdfDrawResult::OutOfMemory: return QdPdfScanOutOfMemory;
+        case PdfDrawResult::FileError: return QdPdfScanFileError;
+        default: return QdPdfScanFailed;
+    }
+}
+
+// Points the page at its scanner for the drawing, and away again however
+// the drawing ends: a page kept by the document must not reach a scanner
+// that may be gone by its next drawing.
+class ScannerLink {
+public:
+    ScannerLink(PdfPageObject& page, QdPdfScanner* scanner) : page_(page), scanner_(scanner) {
+        page_.setScanner(scanner);
+    }
+    ~ScannerLink() {
+        if (page_.scanner() == scanner_) page_.setScanner(nullptr);
+    }
+    ScannerLink(const ScannerLink&) = delete;
+    ScannerLink& operator=(const ScannerLink&) = delete;
+
+private:
+    PdfPageObject& page_;
+    QdPdfScanner* scanner_;
+};
+
+}  // namespace
+
+QdPdfScanner::QdPdfScanner(QdPdfScannerDelegate* delegate, const QdString* tempFolder,
+                           const std::atomic<bool>* cancelFlag)
+    : delegate_(delegate),
+      tempFolder_(QdRef<QdString>::retain(const_cast<QdString*>(tempFolder))),
+      cancelFlag_(cancelFlag) {
+    if (!tempFolder_) return;
+    tempMediaFolder_ = QdRef<QdString>::adopt((new QdString)->initWithFormat("%s/tempMedia", tempFolder_->UTF8String()));
+    ensureDirectoryAtPath(tempMediaFolder_.get());
+}
+
+QdPdfScanner::~QdPdfScanner() = default;
+
+void QdPdfScanner::setImageExporter(std::unique_ptr<QdPdfImageExporter> exporter) {
+    imageExporter_ = std::move(exporter);
+}
+
+int QdPdfScanner::scanPageAtIndex(PdfPageObject* page, int pageIndex, bool skipImages, bool drawAnnotations) {
+    imageCache_.clear();
+    if (!page || !page->isOk()) return QdPdfScanNoPage;
+    skipImages_ = skipImages;
+    pageIndex_ = pageIndex;
+    ScannerLink link(*page, this);
+    return drawPage(page, drawAnnotations);
+}
+
+int QdPdfScanner::drawPage(PdfPageObject* page, bool drawAnnotations) {
+    return scanResultOf(
+        page->drawPage(72, 72, 0, false, true, false, QdPdfScanner_Callback_isCancelled, this, drawAnnotations));
+}
+
+void QdPdfScanner::qdpdf_callBack_didScanFont(const PdfGraphicsState*, GfxFont* font, double) {
+    if (font) QdPdfNameFont(*font);
+}
+
+void QdPdfScanner::qdpdf_callBack_didScanText(const PdfGraphicsState* state, const uint32_t* unicode,
+                                              int unicodeCount, double dx, double dy) {
+    if (!delegate_ || state->formOpacity < kMinVisibleOpacity) return;
+    // A character without an advance is still text: combining marks, and
+    // glyphs that the font's width table misses, advance by 0; negative
+    // spacing and vertical writing give negative advances.
+    QdRef<QdString> text = characterText(unicode, unicodeCount);
+    if (!text) return;
+    delegate_->didScanText(this, state, text.get(), static_cast<float>(dx), static_cast<float>(dy));
+}
+
+void QdPdfScanner::qdpdf_callBack_didScanPath(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill) {
+    // Each paint is judged by its own colour space: a stroke in a marking
+    // colour stays visible whatever the fill colour space is.
+    stroke = stroke && !state->getStrokeColorSpace().isNonMarking();
+    fill = fill && !state->getFillColorSpace().isNonMarking();
+    if (!delegate_ || (!stroke && !fill)) return;
+    if (state->formOpacity < kMinVisibleOpacity || isTransparentPaint(*state, stroke, fill)) return;
+    if (state->getPath().getSubpathCount() == 0) return;
+    QdRef<QdPath> path = convertedPath(*state);
+    if (!path) return;
+    path->fillMode = eoFill ? QdFillEvenOdd : QdFillNonZero;
+    reportPath(state, path.get(), stroke, fill, eoFill);
+}
+
+void QdPdfScanner::reportPath(const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill, bool eoFill) {
+    QdRef<QdArray> parts = reportedParts(*path, splitOf(*path, stroke, fill, eoFill));
+    if (!parts) {
+        delegate_->didScanPath(this, state, path, stroke, fill, eoFill);
+        return;
+    }
+    for (QdObject* part : *parts) delegate_->didScanPath(this, state, static_cast<QdPath*>(part), stroke, fill, eoFill);
+}
+
+void QdPdfScanner::qdpdf_callBack_didScanPathPattern(const PdfGraphicsState* state, bool stroke, bool fill,
+                                                     bool eoFill, const char*) {
+    if (!delegate_ || skipImages_ || isTransparentPaint(*state, stroke, fill)) return;
+    if (state->getPath().getSubpathCount() == 0) return;
+    QdRef<QdPath> path = convertedPath(*state);
+    if (path) delegate_->didScanPathPattern(this, state, path.get(), stroke, fill, eoFill);
+}
+
+void QdPdfScanner::qdpdf_callBack_didScanShadingFill(const PdfGraphicsState* state, const GfxShading* shading,
+                                                     const char*) {
+    if (!delegate_ || !shading || skipImages_ || state->fillOpacity < kMinVisibleOpacity) return;
+    delegate_->didScanShadingFill(this, state, shading);
+}
+
+void QdPdfScanner::qdpdf_callBack_didScanImage(const PdfGraphicsState* state, const PdfObjectValue* ref,
+                                               Stream* stream, int width, int height,
+                                               const PdfImageColorMap* colorMap, const int* maskColors,
+                                               bool inlineImg, const char* nameKey) {
+    if (skipImages_ || state->formOpacity < kMinVisibleOpacity) return;
+    QdPdfScannedImage image;
+    image.kind = QdPdfImageKind::Plain;
+    image.stream = stream;
+    image.width = width;
+    image.height = height;
+    image.colorMap = colorMap;
+    image.inlineImage = inlineImg;
+    image.maskColors = maskColors;
+    reportImage(state, ref, image, nameKey);
+}
+
+void QdPdfScanner::qdpdf_callBack_didScanImageMask(const PdfGraphicsState* state, const PdfObjectValue* ref,
+                                                   Stream* stream, int width, int height,
+                                                   const PdfImageColorMap* colorMap, bool invert, bool inlineImg,
+                                                   GfxColorComp red, GfxColorComp green, GfxColorComp blue,
+                                                   const char* nameKey) {
+    if (skipImages_ || state->getFillColorSpace().isNonMarking()) return;
+    QdPdfScannedImage image;
+    image.kind = QdPdfImageKind::StencilMask;
+    image.stream = stream;
+    image.width = width;
+    image.height = height;
+    image.colorMap = colorMap;
+    image.inlineImage = inlineImg;
+    image.invert = invert;
+    image.fillColor = {red, green, blue};
+    reportImage(state, ref, image, nameKey);
+}
+
+void QdPdfScanner::qdpdf_callBack_didScanImageMasked(const PdfGraphicsState* state, const PdfObjectValue* ref,
+                                                     Stream* stream, int width, int height,
+                                                     const PdfImageColorMap* colorMap, Stream* maskStream,
+                                                     int maskWidth, int maskHeight,
+                                                     const PdfImageColorMap* maskColorMap, bool maskInvert,
+                                                     const char* nameKey) {
+    if (skipImages_) return;
+    QdPdfScannedImage image;
+    image.kind = QdPdfImageKind::Masked;
+    image.stream = stream;
+    image.width = width;
+    image.height = height;
+    image.colorMap = colorMap;
+    image.maskStream = maskStream;
+    image.maskWidth = maskWidth;
+    image.maskHeight = maskHeight;
+    image.maskColorMap = maskColorMap;
+    image.maskInvert = maskInvert;
+    reportImage(state, ref, image, nameKey);
+}
+
+void QdPdfScanner::qdpdf_callBack_didScanImageMaskedSoft(const PdfGraphicsState* state, const PdfObjectValue* ref,
+                                                         Stream* stream, int width, int height,
+                                                         const PdfImageColorMap* colorMap, Stream* maskStream,
+                                                         int maskWidth, int maskHeight,
+                                                         const PdfImageColorMap* maskColorMap, const double* matte,
+                                                         const char* nameKey) {
+    if (skipImages_) return;
+    QdPdfScannedImage image;
+    image.kind = QdPdfImageKind::SoftMasked;
+    image.stream = stream;
+    image.width = width;
+    image.height = height;
+    image.colorMap = colorMap;
+    image.maskStream = maskStream;
+    image.maskWidth = maskWidth;
+    image.maskHeight = maskHeight;
+    image.maskColorMap = maskColorMap;
+    image.matte = matte;
+    reportImage(state, ref, image, nameKey);
+}
+
+void QdPdfScanner::reportImage(const PdfGraphicsState* state, const PdfObjectValue* ref,
+                               const QdPdfScannedImage& image, const char* nameKey) {
+    if (!delegate_ || !imageExporter_) return;
+    char safeKey[kSafeKeySize];
+    safeFileNameFromPath(nameKey ? nameKey : "", safeKey, sizeof(safeKey));
+    const std::string cacheKey = imageCacheKey(ref, image);
+    if (!cacheKey.empty()) {
+        if (auto cached = imageCache_.find(cacheKey); cached != imageCache_.end()) {
+            delegate_->didScanImage(this, state, cached->second.get());
+            return;
+        }
+    }
+    QdRef<QdString> file =
+        QdRef<QdString>::adopt(imageExporter_->exportImage(image, safeKey, tempMediaFolder_.get()));
+    if (!file || !fileExistsAtPath(file.get())) return;
+    QdRef<QdPdfXObjectImage> item = QdRef<QdPdfXObjectImage>::adopt(new QdPdfXObjectImage);
+    item->setFilePath(file.get());
+    item->setNameKey(safeKey);
+    item->matrix = matrixFromDoubles(state->getCTM().data());
+    item->pixelWidth = static_cast<float>(image.width);
+    item->pixelHeight = static_cast<float>(image.height);
+    if (!cacheKey.empty()) imageCache_.emplace(cacheKey, item);
+    delegate_->didScanImage(this, state, item.get());
+}
+
+// One export per image object and page: an XObject is known by its object
+// reference, whichever name or form draws it, and a stencil mask also by the
+// colour it is painted in. Inline images, and images without a reference,
+// get no key: each is exported on its own, so that two different images
+// never share a file.
+std::string QdPdfScanner::imageCacheKey(const PdfObjectValue* ref, const QdPdfScannedImage& image) {
+    if (image.inlineImage || !ref || !ref->isRef()) return {};
+    char key[128];
+    if (image.kind == QdPdfImageKind::StencilMask) {
+        snprintf(key, sizeof(key), "%d %d mask %d %d %d %d", ref->refNumber(), ref->refGeneration(),
+                 image.invert ? 1 : 0, image.fillColor.r, image.fillColor.g, image.fillColor.b);
+    } else {
+        snprintf(key, sizeof(key), "%d %d", ref->refNumber(), ref->refGeneration());
+    }
+    return key;
+}
+
+int QdPdfScanner_Callback_isCancelled(void* scanner) {
+    if (!scanner) return 1;
+    return static_cast<QdPdfScanner*>(scanner)->isCancelled() ? 1 : 0;
+}

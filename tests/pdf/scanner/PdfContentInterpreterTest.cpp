@@ -1,0 +1,220 @@
+#include "PdfContentInterpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "ContentOperatorTable.h"
+#include "PdfArrayObject.h"
+#include "PdfContentInterpreterTestSupport.h"
+#include "PdfMemory.h"
+
+namespace {
+
+using ContentInterpreterTest = InterpreterTest;
+
+TEST(ContentOperatorTableTest, HoldsEveryOperatorOnceInByteOrder) {
+    for (int i = 1; i < ContentOperatorTable::kSize; ++i) {
+        EXPECT_LT(std::strcmp(ContentOperatorTable::row(i - 1).name, ContentOperatorTable::row(i).name), 0) << i;
+    }
+    EXPECT_STREQ(ContentOperatorTable::row(0).name, "\"");
+    EXPECT_STREQ(ContentOperatorTable::row(ContentOperatorTable::kSize - 1).name, "y");
+    for (int i = 0; i < ContentOperatorTable::kSize; ++i) {
+        const ContentOperator& row = ContentOperatorTable::row(i);
+        EXPECT_EQ(ContentOperatorTable::find(row.name), &row) << row.name;
+    }
+    for (const char* unknown : {"", "!", "BB", "Tk", "zz", "scnx"}) {
+        EXPECT_EQ(ContentOperatorTable::find(unknown), nullptr) << unknown;
+    }
+}
+
+TEST_F(ContentInterpreterTest, SurplusOperandsAtTheFrontAreDropped) {
+    run("1 2 3 4 5 m 10 10 l S");
+    ASSERT_EQ(delegate.paths.size(), 1u);
+    EXPECT_EQ(firstPoint(*delegate.paths[0].path), std::make_pair(4.0f, 5.0f));
+    EXPECT_TRUE(errors.errors().empty());
+}
+
+struct BadOperands {
+    const char* content;
+    const char* message;
+};
+
+TEST_F(ContentInterpreterTest, OperatorsWithBadOperandsAreReportedAndDropped) {
+    const BadOperands cases[] = {
+        {"1 m 5 5 l S", "Too few (1) args to 'm' operator"},
+        {"BT /F1 (x) Tf (A) Tj ET", "Arg #1 to 'Tf' operator is wrong type (String)"},
+        {"0 0 m (x) 5 l S", "Arg #0 to 'l' operator is wrong type (String)"},
+        {"0 0 m 1 2 3 4 5 sc 5 5 l f", "Too many (5) args to 'sc' operator"},
+        {"0.5 J 0 0 m 5 5 l S", "Arg #0 to 'J' operator is wrong type (Real)"},
+        {"/OC 5 BDC EMC", "Arg #1 to 'BDC' operator is wrong type (Integer)"},
+        {"foo", "Unknown operator 'foo'"},
+        {"(left over)", "Leftover args in content stream"},
+    };
+    for (const BadOperands& test : cases) {
+        SCOPED_TRACE(test.content);
+        errors.clear();
+        delegate.paths.clear();
+        run(test.content);
+        EXPECT_EQ(errors.count(test.message), 1);
+        EXPECT_TRUE(delegate.texts.empty());
+    }
+    EXPECT_EQ(state().lineCap, 0);
+    EXPECT_EQ(state().getFillColorSpace().getKind(), GfxColorSpaceKind::DeviceGray);
+}
+
+TEST_F(ContentInterpreterTest, OperandsPastThirtyThreeAreThrownAway) {
+    std::string content;
+    for (int i = 1; i <= 34; ++i) content += std::to_string(i) + " ";
+    run(content + "n 0 0 m 1 1 l S");
+    EXPECT_EQ(errors.count("Too many args in content stream"), 1);
+    EXPECT_EQ(errors.count("Leftover args"), 0);
+    EXPECT_EQ(delegate.paths.size(), 1u);
+}
+
+TEST_F(ContentInterpreterTest, UnknownOperatorsAreSilentInsideCompatibilitySections) {
+    run("BX foo BX bar EX baz EX qux EX EX quux");
+    EXPECT_EQ(errors.count("Unknown operator"), 2);
+    EXPECT_EQ(errors.count("'qux'"), 1);
+    EXPECT_EQ(errors.count("'quux'"), 1);
+}
+
+TEST_F(ContentInterpreterTest, ContentsThatAreNotStreamsDrawNothing) {
+    open({});
+    newInterpreter();
+    PdfObjectValue contents;
+    contents.initArray(nullptr);
+    contents.arrayValue()->addItem(streamValue("0 0 m 5 5 l S"));
+    PdfObjectValue number;
+    number.initInteger(7);
+    contents.arrayValue()->addItem(std::move(number));
+    interpreter->drawContents(contents, true);
+    PdfObjectValue name;
+    name.initName("Contents");
+    interpreter->drawContents(name, true);
+    EXPECT_EQ(errors.count("Weird page contents"), 2);
+    EXPECT_TRUE(delegate.paths.empty());
+}
+
+TEST_F(ContentInterpreterTest, ContentArraysAreReadAsOneStream) {
+    OnePageDocument description;
+    description.page = "/Contents [4 0 R 10 0 R 11 0 R]";
+    description.content = "BT /F1 12";
+    description.streams[10] = {"", "Tf 1 0 0 1 20 30 Tm (A"};
+    description.streams[11] = {"", "B) Tj ET"};
+    open(description);
+    EXPECT_EQ(drawPage(), PdfDrawResult::Drawn);
+    EXPECT_EQ(delegate.text(), "AB");
+    ASSERT_EQ(delegate.texts.size(), 2u);
+    EXPECT_DOUBLE_EQ(delegate.texts[0].fontSize, 12);
+    EXPECT_DOUBLE_EQ(delegate.texts[0].textMatrix[4], 20);
+}
+
+TEST_F(ContentInterpreterTest, EndingMarkedContentThatNeverBeganChangesNothing) {
+    run("EMC /Tag BMC EMC EMC BT /F1 10 Tf (A) Tj ET");
+    EXPECT_EQ(errors.count("Mismatched EMC operator"), 2);
+    EXPECT_EQ(errors.errors()[0].category, PdfErrorCategory::SyntaxWarning);
+    EXPECT_EQ(delegate.text(), "A");
+}
+
+// Layer L10 is off, L11 on.
+OnePageDocument layeredDocument(const std::string& content) {
+    OnePageDocument description;
+    description.content = content;
+    description.catalog = "/OCProperties <</OCGs [10 0 R 11 0 R] /D <</OFF [10 0 R]>>>>";
+    description.objects[10] = "<</Type /OCG /Name (Hidden)>>";
+    description.objects[11] = "<</Type /OCG /Name (Shown)>>";
+    description.resources = "/Properties <</Off 10 0 R /On 11 0 R>>";
+    return description;
+}
+
+TEST_F(ContentInterpreterTest, HiddenLayersHideEverythingInsideThem) {
+    open(layeredDocument(
+        "BT /F1 10 Tf (A) Tj /OC /Off BDC (B) Tj 0 0 m 9 9 l S /Span BMC (C) Tj EMC "
+        "/OC /On BDC (D) Tj EMC (E) Tj EMC (F) Tj /OC /On BDC (G) Tj EMC /OC /Missing BDC (H) Tj EMC ET"));
+    EXPECT_EQ(drawPage(), PdfDrawResult::Drawn);
+    EXPECT_EQ(delegate.text(), "AFGH");
+    EXPECT_TRUE(delegate.paths.empty());
+    ASSERT_EQ(delegate.texts.size(), 4u);
+    EXPECT_NEAR(delegate.texts[1].x, 6.67, 1e-9);  // hidden text does not move the text position
+    EXPECT_EQ(errors.count("Properties 'Missing' is unknown"), 1);
+}
+
+TEST_F(ContentInterpreterTest, ActualTextIsReportedAsOneCharacter) {
+    run("BT /F1 10 Tf /Span <</ActualText <FEFF00660069>>> BDC (A) Tj EMC "
+        "/Span <</ActualText (\\215x)>> BDC EMC /Span <</Alt (no)>> BDC EMC ET");
+    ASSERT_EQ(delegate.texts.size(), 3u);
+    EXPECT_EQ(delegate.texts[0].text, "fi");
+    EXPECT_DOUBLE_EQ(delegate.texts[0].dx, 1.0);
+    EXPECT_DOUBLE_EQ(delegate.texts[0].dy, 0.0);
+    EXPECT_EQ(delegate.texts[1].text, "A");
+    EXPECT_EQ(delegate.texts[2].text, "\u201Cx");  // PDFDocEncoding 0x8D is a left double quote
+    EXPECT_EQ(delegate.texts[0].show, 1);
+    EXPECT_EQ(delegate.texts[1].show, 2);
+}
+
+TEST_F(ContentInterpreterTest, TextObjectAndShowCountsAreStamped) {
+    run("BT /F1 10 Tf (AB) Tj [(C) 10 (D)] TJ ET BT (E) ' ET");
+    ASSERT_EQ(delegate.texts.size(), 5u);
+    const int expected[][2] = {{1, 1}, {1, 1}, {1, 2}, {1, 3}, {2, 4}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(delegate.texts[i].textObject, expected[i][0]) << i;
+        EXPECT_EQ(delegate.texts[i].show, expected[i][1]) << i;
+    }
+}
+
+TEST_F(ContentInterpreterTest, CancellingStopsALongStreamWithinAnObject) {
+    std::string content;
+    for (int i = 0; i < 33334; ++i) content += "0 0 m 1 1 l S\n";
+    delegate.onReport = [this] {
+        if (delegate.paths.size() == 10) cancelled = true;
+    };
+    run(content);
+    EXPECT_EQ(delegate.paths.size(), 10u);
+    EXPECT_LT(abortCalls, 100);
+}
+
+TEST_F(ContentInterpreterTest, CancellingStopsAStringMidway) {
+    delegate.onReport = [this] { cancelled = delegate.texts.size() == 2; };
+    run("BT /F1 10 Tf (ABCDEF) Tj (GH) Tj ET");
+    EXPECT_EQ(delegate.text(), "AB");
+}
+
+struct ThrownFailure {
+    std::function<void()> thrower;
+    PdfDrawResult result;
+};
+
+// A failure while the page is drawn ends its drawing with a result the
+// scanner can report, whatever states, forms and parsers were open.
+TEST_F(ContentInterpreterTest, FailuresEndThePageDrawingWithTheirResult) {
+    const ThrownFailure failures[] = {
+        {[] { throw GMemException(); }, PdfDrawResult::OutOfMemory},
+        {[] { throw std::bad_alloc(); }, PdfDrawResult::OutOfMemory},
+        {[] {
+             throw std::filesystem::filesystem_error("write", std::make_error_code(std::errc::no_space_on_device));
+         },
+         PdfDrawResult::FileError},
+        {[] { throw std::runtime_error("export"); }, PdfDrawResult::Failed},
+    };
+    OnePageDocument description;
+    description.content = "q q 1 0 0 1 5 5 cm 0 0 m 10 10 l /Fm1 Do Q Q";
+    description.resources = "/XObject <</Fm1 10 0 R>>";
+    description.streams[10] = {"/Subtype /Form /BBox [0 0 50 50]", "q BT /F1 9 Tf (AB) Tj ET Q"};
+    open(description);
+    for (const ThrownFailure& failure : failures) {
+        delegate.texts.clear();
+        delegate.onReport = failure.thrower;
+        EXPECT_EQ(drawPage(), failure.result);
+        EXPECT_EQ(delegate.text(), "A");
+    }
+    delegate.onReport = nullptr;
+    EXPECT_EQ(drawPage(), PdfDrawResult::Drawn);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+// The subcommands that show what the page scanner reports of a page.
+#pragma once
+
+#include <span>
+
+// chars FILE PAGE [--password PW]: every character report with its text,
+// its origin in the page's user space, its advance in text space, the font's
+// name and substitute, size, render mode and fill colour.
+int inspectChars(std::span<char*> arguments);
+
+// paths FILE PAGE [--password PW]: every path report (plain and pattern
+// paints) with its bounding box in the page's user space, its paints, their
+// colours and the line width; and every shading fill.
+int inspectPaths(std::span<char*> arguments);
