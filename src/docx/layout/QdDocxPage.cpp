@@ -7,6 +7,7 @@
 #include "QdConversionContext.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
+#include "QdDocxPictureAnchoring.h"
 #include "QdDocxRunText.h"
 #include "QdDocxRunTextArrays.h"
 #include "QdDocxRunTextBox.h"
@@ -142,6 +143,8 @@ void QdDocxPage::layoutPage(bool) {
     ensureSectionParagraphs();
     if (isCancelled()) return;
     assembleSectionBodies(this);
+    if (isCancelled()) return;
+    anchorPagePictures(this);
 }
 
 bool QdDocxPage::applyLanguageAndFontSizes() {

@@ -241,7 +241,11 @@ TEST_F(TextLayoutTest, ADropCapitalMovesIntoATextBoxAndItsLineGoes) {
     }
     std::string part = xmlFragment([&](QdXMLFileWriter* writer) { page->writeDocxPart(writer); });
     ASSERT_TRUE(isWellFormedFragment(part));
-    EXPECT_EQ(part.find(">L<"), std::string::npos);
+    // The capital is written once, inside its text box, not in the body text.
+    const size_t capital = part.find(">L<");
+    ASSERT_NE(capital, std::string::npos);
+    EXPECT_EQ(capital, part.rfind(">L<"));
+    EXPECT_LT(part.find("<w:txbxContent"), capital);
     EXPECT_NE(part.find("orem ipsum"), std::string::npos);
 }
 

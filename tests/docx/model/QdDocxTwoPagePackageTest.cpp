@@ -15,8 +15,6 @@
 #include "QdDocxDocument.h"
 #include "QdDocxNamespaces.h"
 #include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
 #include "QdDocxRunTextBox.h"
 #include "QdDocxTextBoxLayout.h"
 #include "TestFiles.h"
@@ -91,21 +89,6 @@ QdRef<QdDocxRunTextBox> addRotatedTextBox(QdDocxPage* page) {
     return box;
 }
 
-// layoutPage leaves text boxes in page->textBoxes without placing them in
-// the body, so the box is anchored here to the body paragraph beside it,
-// which is what puts it into the page's part.
-bool anchorTextBox(QdDocxPage* page, QdDocxRunTextBox* box) {
-    const QdDocxTextBoxInfo* info = box->textBoxInfo();
-    for (QdObject* item : *page->sections) {
-        QdDocxParagraph* paragraph = static_cast<QdDocxPageSection*>(item)->paragraphAtPoint(info->x, info->y);
-        if (paragraph) {
-            paragraph->addAnchoredPicture(box);
-            return true;
-        }
-    }
-    return false;
-}
-
 // One worker of the converter: builds the page, lays it out, writes its
 // part and joins what is ready.
 struct PageWork {
@@ -122,7 +105,9 @@ void convertPage(QdDocxDocument* document, const std::string& text, int32_t posi
     if (rotated) box = addRotatedTextBox(page.get());
     work->textBoxMade = static_cast<bool>(box);
     page->layoutPage(false);
-    if (box) work->textBoxAnchored = anchorTextBox(page.get(), box.get());
+    // The layout anchors the box to the body paragraph beside it, which is
+    // what puts it into the page's part.
+    if (box) work->textBoxAnchored = box->anchorParagraph != nullptr;
     work->written = document->writePage(page.get());
     document->appendFinishedPages();
 }

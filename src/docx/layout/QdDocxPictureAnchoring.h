@@ -1,0 +1,19 @@
+// Picture anchoring: the last step of the page layout. A picture-like run
+// (text box, text path, floating table) is only written when a paragraph
+// holds it, so every one is given to the paragraph whose text it stands
+// beside, or to the page's first paragraph and placed relative to the page.
+#pragma once
+
+class QdArray;
+class QdDocxPage;
+
+// Anchors each QdDocxRunPict of `pictures` to a paragraph of the page's
+// section bodies. The fallback is the first body paragraph of the page: with
+// more than 50 pictures it takes them all; otherwise it takes a picture that
+// no section's paragraph claims, which is then placed relative to the page.
+// Nothing is anchored when the page has no body paragraph.
+void anchorPicturesToParagraphs(QdDocxPage* page, const QdArray* pictures);
+
+// The page's text boxes, then its text paths, then every section's floating
+// tables in section order, anchored by anchorPicturesToParagraphs.
+void anchorPagePictures(QdDocxPage* page);
