@@ -8,9 +8,4 @@ scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_BUILD_UNIT_TESTS=OFF
 cmake --build build/release -j "$(nproc)"
 
-if [ -x build/release/bin/verdocta-convert ]; then
-  exec build/release/bin/verdocta-convert "$@"
-fi
-build/release/bin/qd-inspect version
-echo "The engine's foundation is built; the PDF converter is not part of this build yet."
-build/release/bin/qd-inspect --help
+exec build/release/bin/verdocta-convert "$@"

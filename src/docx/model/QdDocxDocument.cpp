@@ -98,6 +98,12 @@ bool isAllDigits(const std::string& text) {
 
 // Closes a writer unless its owner already did; answers whether everything
 // written reached the file.
+bool isReadableFile(const std::string& path) {
+    FILE* file = fopenUTF8(path.c_str(), "rb");
+    if (file) fclose(file);
+    return file != nullptr;
+}
+
 template <class Writer>
 bool closeWriter(Writer* writer) {
     return writer->isOpen() ? writer->close() : !writer->hasError();
@@ -195,6 +201,8 @@ bool QdDocxDocument::beginDocument() {
         std::lock_guard<std::mutex> lock(pageLock_);
         pagesWritten_ = 0;
         pagesAppended_ = 0;
+        skippedPages_.clear();
+        unreadablePages_.clear();
     }
     switch (outputKind_) {
         case QdOutputDocx: {
@@ -300,8 +308,9 @@ bool QdDocxDocument::appendPart(const std::string& path) {
     QdFileWriter* writer = nullptr;
     if (outputKind_ == QdOutputDocx) {
         writer = documentWriter_.get();
-        // Closes the start tag of w:body that beginDocument left open.
-        if (writer && pagesAppended_ == 0) documentWriter_->writeCharacters(nullptr);
+        // Closes the start tag of w:body that beginDocument left open; the
+        // first part appended need not be position 1, which may be skipped.
+        if (writer) documentWriter_->writeCharacters(nullptr);
     } else if (outputKind_ == QdOutputText) {
         writer = textWriter_.get();
     } else {
@@ -317,13 +326,33 @@ int32_t QdDocxDocument::appendFinishedPages() {
     std::lock_guard<std::mutex> lock(pageLock_);
     int32_t appended = 0;
     while (pagesAppended_ < pageCount_) {
+        if (skippedPages_.count(pagesAppended_ + 1)) {
+            ++pagesAppended_;
+            continue;
+        }
         const auto part = pageFiles_.find(pagesAppended_ + 1);
         if (part == pageFiles_.end()) break;
-        if (!appendPart(part->second)) recordFailure("Cannot append the part " + part->second);
         ++pagesAppended_;
+        // Nothing of a part that cannot be opened reaches the main writer, so
+        // only its page is lost; a part that fails halfway spoils the writer.
+        if (!isReadableFile(part->second)) {
+            unreadablePages_.push_back(pagesAppended_);
+            continue;
+        }
+        if (!appendPart(part->second)) recordFailure("Cannot append the part " + part->second);
         ++appended;
     }
     return appended;
+}
+
+std::vector<int32_t> QdDocxDocument::unreadablePages() {
+    std::lock_guard<std::mutex> lock(pageLock_);
+    return unreadablePages_;
+}
+
+void QdDocxDocument::skipPage(int32_t position) {
+    std::lock_guard<std::mutex> lock(pageLock_);
+    if (position > pagesAppended_ && position <= pageCount_) skippedPages_.insert(position);
 }
 
 int32_t QdDocxDocument::writtenPageCount() {

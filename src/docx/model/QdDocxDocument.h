@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -71,6 +72,14 @@ public:
     // Appends every finished part that is next in page order to the main
     // writer; answers how many were appended by this call.
     int32_t appendFinishedPages();
+    // The position will never have a part (its page failed): the join passes
+    // over it, and a part already written for it is left out. Once passed it
+    // counts in appendedPageCount, though not in what appendFinishedPages
+    // answers.
+    void skipPage(int32_t position);
+    // Positions, ascending, whose part was written but could not be opened
+    // when its turn came: the join passed over them as over skipped ones.
+    std::vector<int32_t> unreadablePages();
     int32_t writtenPageCount();
     int32_t appendedPageCount();
     // Called once after the main writer was completed by the exporter: writes
@@ -144,6 +153,8 @@ private:
 
     std::mutex pageLock_;
     std::map<int32_t, std::string> pageFiles_;
+    std::set<int32_t> skippedPages_;
+    std::vector<int32_t> unreadablePages_;
     int32_t pagesWritten_ = 0;
     int32_t pagesAppended_ = 0;
 

@@ -313,3 +313,50 @@ TEST(QdDocxDocumentTest, FailuresAreReportedNotHidden) {
     EXPECT_FALSE(fs::exists(folder / "broken.docx"));
     EXPECT_FALSE(fs::exists(document->workFolder()->UTF8String()));
 }
+
+TEST(QdDocxDocumentTest, SkippedPositionsLetLaterPagesJoinInOrder) {
+    QdAutoReleasePoolScope pool;
+    TemporaryFolder folder;
+    const auto document = makeDocument("docx", folder / "out.docx", 4);
+    ASSERT_TRUE(document->beginDocument());
+    // Position 1 fails first: the body's start tag must still be closed by
+    // the first part that is joined. Position 3 wrote a part before it
+    // failed: that part stays out.
+    for (int position : {2, 3, 4}) {
+        StandInPage page(position, "page " + std::to_string(position));
+        ASSERT_TRUE(document->writePage(&page));
+    }
+    EXPECT_EQ(document->appendFinishedPages(), 0);
+    document->skipPage(3);
+    document->skipPage(1);
+    EXPECT_EQ(document->appendFinishedPages(), 2);
+    EXPECT_EQ(document->appendedPageCount(), 4);
+    EXPECT_EQ(document->writtenPageCount(), 3);
+
+    document->documentWriter()->writeEndElement();
+    document->documentWriter()->writeEndElement();
+    ASSERT_TRUE(document->documentWriter()->close());
+    const std::string xml = readFile(fs::path(document->workFolder()->UTF8String()) / "word/document.xml");
+    EXPECT_TRUE(parseXML(xml, true).ok) << parseXML(xml, true).error;
+    EXPECT_NE(xml.find("<w:body><w:p><w:r><w:t>page 2</w:t></w:r></w:p><w:p><w:r><w:t>page 4</w:t>"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(xml.find("page 3"), std::string::npos);
+}
+
+TEST(QdDocxDocumentTest, APartThatCannotBeOpenedIsPassedOverAndNamed) {
+    QdAutoReleasePoolScope pool;
+    TemporaryFolder folder;
+    auto document = makeDocument("txt", folder / "out.txt", 3);
+    ASSERT_TRUE(document->beginDocument());
+    for (int position : {1, 2, 3}) {
+        StandInPage page(position, "line " + std::to_string(position));
+        ASSERT_TRUE(document->writePage(&page));
+    }
+    fs::remove(fs::path(document->workFolder()->UTF8String()) / "page-2.txt");
+    EXPECT_EQ(document->appendFinishedPages(), 2);
+    EXPECT_EQ(document->appendedPageCount(), 3);
+    EXPECT_EQ(document->unreadablePages(), std::vector<int32_t>{2});
+    ASSERT_TRUE(document->finishDocument()) << document->errorMessage();
+    EXPECT_EQ(readFile(folder / "out.txt"), kBOM + "line 1\nline 3\n");
+}

@@ -1,0 +1,209 @@
+#include "QdCommandLineArguments.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "QdOptionDefaults.h"
+#include "QdPDFConverterMultiThread.h"
+
+namespace {
+
+constexpr std::string_view kAllPages = "All Pages";
+constexpr std::string_view kRangeCharacters = "0123456789,- \t";
+
+// Options of features that are not built yet, and why they are refused.
+const std::map<std::string_view, std::string_view> kUnavailableOptions = {
+    {"--ocr", "OCR is not available yet"},
+    {"--ocr-lang", "OCR is not available yet"},
+    {"--dpi", "image output is not available yet"},
+    {"--quality", "image output is not available yet"},
+    {"--shapes-to-images", "image output is not available yet"},
+    {"--merge-images", "image output is not available yet"},
+};
+
+// A whole decimal number within [low, high].
+std::optional<int32_t> boundedNumber(std::string_view text, int32_t low, int32_t high) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    int32_t value = 0;
+    for (const char character : text) {
+        if (character < '0' || character > '9') return std::nullopt;
+        value = value * 10 + (character - '0');
+    }
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+bool looksLikePageRange(std::string_view text) {
+    if (text == kAllPages) return true;
+    return text.find_first_not_of(" \t") != std::string_view::npos &&
+           text.find_first_not_of(kRangeCharacters) == std::string_view::npos;
+}
+
+// Reads the arguments one by one; the first error ends the reading.
+class ArgumentReader {
+public:
+    ArgumentReader(int argc, const char* const argv[]) : arguments_(argv + 1, argv + (argc > 0 ? argc : 1)) {}
+
+    QdCommandLineParse read() {
+        for (const std::string_view argument : arguments_) {
+            if (argument == "-h" || argument == "--help") {
+                parse_.arguments.showHelp = true;
+                return std::move(parse_);
+            }
+        }
+        while (parse_.error.empty() && next_ < arguments_.size()) readOne(arguments_[next_++]);
+        if (parse_.error.empty() && parse_.arguments.inputs.empty()) parse_.error = "no input file given";
+        return std::move(parse_);
+    }
+
+private:
+    void readOne(std::string_view argument) {
+        if (optionsEnded_ || argument == "-" || argument.empty() || argument[0] != '-') {
+            parse_.arguments.inputs.emplace_back(argument);
+        } else if (argument == "--") {
+            optionsEnded_ = true;
+        } else if (const auto refused = kUnavailableOptions.find(argument); refused != kUnavailableOptions.end()) {
+            fail(std::string(argument) + ": " + std::string(refused->second));
+        } else if (!readSwitch(argument) && !readValueOption(argument)) {
+            fail("unknown option " + std::string(argument));
+        }
+    }
+
+    bool readSwitch(std::string_view argument) {
+        QdCommandLineArguments& arguments = parse_.arguments;
+        const std::map<std::string_view, std::function<void()>> switches = {
+            {"--merge-paragraphs", [&] { arguments.mergeParagraphs = true; }},
+            {"--no-merge-paragraphs", [&] { arguments.mergeParagraphs = false; }},
+            {"--trim", [&] { arguments.trimBlankSpace = true; }},
+            {"--no-trim", [&] { arguments.trimBlankSpace = false; }},
+            {"--annotations", [&] { arguments.drawAnnotations = true; }},
+            {"--no-annotations", [&] { arguments.drawAnnotations = false; }},
+        };
+        const auto found = switches.find(argument);
+        if (found == switches.end()) return false;
+        found->second();
+        return true;
+    }
+
+    bool readValueOption(std::string_view argument) {
+        using Reader = void (ArgumentReader::*)(std::string_view option, std::string_view value);
+        const std::map<std::string_view, Reader> options = {
+            {"-o", &ArgumentReader::readOutput},       {"--output", &ArgumentReader::readOutput},
+            {"-f", &ArgumentReader::readFormat},       {"--format", &ArgumentReader::readFormat},
+            {"-p", &ArgumentReader::readPages},        {"--pages", &ArgumentReader::readPages},
+            {"-j", &ArgumentReader::readThreads},      {"--threads", &ArgumentReader::readThreads},
+            {"--password", &ArgumentReader::readPassword},
+        };
+        const auto found = options.find(argument);
+        if (found == options.end()) return false;
+        if (next_ >= arguments_.size()) {
+            fail(std::string(argument) + " needs a value");
+        } else {
+            (this->*found->second)(argument, arguments_[next_++]);
+        }
+        return true;
+    }
+
+    void readOutput(std::string_view option, std::string_view value) {
+        if (value.empty()) return fail(std::string(option) + " needs a path");
+        parse_.arguments.output = value;
+    }
+
+    void readFormat(std::string_view option, std::string_view value) {
+        if (value == "html") return fail(std::string(option) + " html: HTML output is not available yet");
+        if (value != "docx" && value != "txt") {
+            return fail(std::string(option) + " " + std::string(value) + ": the format is docx, txt or html");
+        }
+        parse_.arguments.format = value;
+    }
+
+    void readPages(std::string_view option, std::string_view value) {
+        if (!looksLikePageRange(value)) {
+            return fail(std::string(option) + " " + std::string(value) +
+                        ": a page range is \"All Pages\" or page numbers and ranges such as 1,5,3-12");
+        }
+        parse_.arguments.pages = value;
+    }
+
+    void readThreads(std::string_view option, std::string_view value) {
+        const auto threads = boundedNumber(value, 1, QdPDFConverterMultiThread::kMaxWorkerThreads);
+        if (!threads) {
+            return fail(std::string(option) + " " + std::string(value) + ": the number of threads is 1 to " +
+                        std::to_string(QdPDFConverterMultiThread::kMaxWorkerThreads));
+        }
+        parse_.arguments.threadMax = *threads;
+    }
+
+    void readPassword(std::string_view, std::string_view value) {
+        parse_.arguments.hasPassword = true;
+        parse_.arguments.password = value;
+    }
+
+    void fail(const std::string& message) {
+        if (parse_.error.empty()) parse_.error = message;
+    }
+
+    std::vector<std::string_view> arguments_;
+    size_t next_ = 0;
+    bool optionsEnded_ = false;
+    QdCommandLineParse parse_;
+};
+
+}  // namespace
+
+QdCommandLineArguments::QdCommandLineArguments()
+    : threadMax(threadCountTable[QdGeneralSettings::kDefaultThreadMaxIndex]),
+      mergeParagraphs(QdWordSettings().mergeParagraph != 0),
+      trimBlankSpace(QdWordSettings().trimBlankSpace != 0),
+      drawAnnotations(QdGeneralSettings().parserAnnots != 0) {}
+
+std::unique_ptr<QdPDFOptions> QdCommandLineArguments::makePDFOptions() const {
+    QdGeneralSettings general;
+    general.parserAnnots = drawAnnotations ? 1 : 0;
+    general.enableOCRTextRecognition = "0";
+    std::unique_ptr<QdPDFOptions> options = general.makePDFOptions();
+    options->threadMax = threadMax;
+
+    QdWordSettings word;
+    word.mergeParagraph = mergeParagraphs ? 1 : 0;
+    word.trimBlankSpace = trimBlankSpace ? 1 : 0;
+    options->wordOptions = word.makeWordOptions();
+    return options;
+}
+
+QdCommandLineParse parseCommandLine(int argc, const char* const argv[]) {
+    return ArgumentReader(argc, argv).read();
+}
+
+std::string usageText() {
+    return R"(Usage: verdocta-convert INPUT.pdf... [options]
+
+Converts PDF files into Word documents (.docx) or UTF-8 text.
+
+Options:
+  -o, --output OUT       the output file (one input), or the folder of the
+                         outputs; by default each output is written beside
+                         its input. A name already taken becomes
+                         "name (2).docx" unless -o names the file itself.
+  -f, --format FORMAT    docx (default) or txt; html is not available yet
+  -p, --pages PAGES      "All Pages" (default) or pages and ranges such as
+                         1,5,3-12
+      --password PW      the password of encrypted inputs
+  -j, --threads N        page workers, 1 to 16 (default 4)
+      --merge-paragraphs, --no-merge-paragraphs
+                         join the lines of a paragraph (default: join)
+      --trim, --no-trim  trim blank space of text lines (default: trim)
+      --annotations, --no-annotations
+                         draw annotations with the page (default: draw)
+  -h, --help             this text
+
+Not available yet, refused: --ocr, --ocr-lang, --dpi, --quality,
+--shapes-to-images, --merge-images, -f html.
+
+Exit status: 0 every input converted, 1 a conversion failed, 2 bad usage
+(including a page range an input cannot satisfy), 3 an input needs a
+password or the password is wrong.
+)";
+}

@@ -1,0 +1,56 @@
+// The arguments of verdocta-convert and the option records they give. The
+// records start from the desktop program's defaults (its preferences and
+// Word options as a fresh installation has them); each argument changes one
+// value. Features that are not built yet are refused, not ignored.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QdPDFOptions.h"
+
+enum QdExitCode : int {
+    QdExitSuccess = 0,
+    QdExitConversionFailed = 1,
+    QdExitBadUsage = 2,
+    QdExitPasswordProblem = 3,
+};
+
+struct QdCommandLineArguments {
+    std::vector<std::string> inputs;
+    // Empty: each output beside its input.
+    std::string output;
+    std::string format = "docx";
+    // "All Pages" or a range such as "1,5,3-12".
+    std::string pages = "All Pages";
+    bool hasPassword = false;
+    std::string password;
+    int32_t threadMax;
+    bool mergeParagraphs;
+    bool trimBlankSpace;
+    bool drawAnnotations;
+    bool showHelp = false;
+
+    // The desktop defaults.
+    QdCommandLineArguments();
+
+    // The option records of one conversion.
+    std::unique_ptr<QdPDFOptions> makePDFOptions() const;
+    // The file name extension of the format.
+    const std::string& extension() const { return format; }
+};
+
+struct QdCommandLineParse {
+    QdCommandLineArguments arguments;
+    // Empty when the arguments were accepted.
+    std::string error;
+};
+
+// Reads argv[1] .. argv[argc - 1]. "-h" or "--help" anywhere asks for the
+// usage and accepts the rest unread.
+QdCommandLineParse parseCommandLine(int argc, const char* const argv[]);
+
+// The text "-h" prints.
+std::string usageText();

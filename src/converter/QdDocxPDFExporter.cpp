@@ -1,0 +1,164 @@
+#include "QdDocxPDFExporter.h"
+
+#include "PdfPageObject.h"
+#include "QdDocxDocument.h"
+#include "QdDocxNamespaces.h"
+#include "QdDocxPDFPageParser.h"
+#include "QdDocxPage.h"
+#include "QdFileUtils.h"
+#include "QdPDFOptions.h"
+#include "QdSystemFontMeasurer.h"
+#include "QdTextMeasurer.h"
+#include "QdTextUtils.h"
+
+namespace {
+
+// The output kinds whose page layout runs in plain-text mode.
+bool isPlainText(QdOutputKind kind) {
+    return kind == QdOutputText || kind == QdOutputRTF || kind == QdOutputJSON || kind == QdOutputMarkdown;
+}
+
+// The kinds whose writers are built: .docx and text.
+bool isAvailable(QdOutputKind kind) { return kind == QdOutputDocx || kind == QdOutputText; }
+
+bool cancelled(const std::atomic<bool>* cancelFlag) { return cancelFlag && cancelFlag->load(); }
+
+std::string joinFailureMessage(const std::vector<int32_t>& pageNumbers) {
+    std::string message = pageNumbers.size() == 1 ? "Failed to join page: " : "Failed to join pages: ";
+    for (size_t i = 0; i < pageNumbers.size(); ++i) {
+        message += (i > 0 ? ", " : "") + std::to_string(pageNumbers[i]);
+    }
+    return message + ".";
+}
+
+}  // namespace
+
+QdDocxPDFExporter::QdDocxPDFExporter() = default;
+
+QdDocxPDFExporter::~QdDocxPDFExporter() { discardDocument(); }
+
+int32_t QdDocxPDFExporter::writtenPageCount() { return document_ ? document_->writtenPageCount() : 0; }
+
+int32_t QdDocxPDFExporter::appendedPageCount() { return document_ ? document_->appendedPageCount() : 0; }
+
+bool QdDocxPDFExporter::appendFinishedPages() { return document_ && document_->appendFinishedPages() > 0; }
+
+void QdDocxPDFExporter::skipFailedPage(int32_t position) {
+    if (document_) document_->skipPage(position);
+}
+
+bool QdDocxPDFExporter::convertPDFBegin(const QdString* format, const QdString* outputPath, int32_t pageTotal) {
+    discardDocument();
+    resetRunState();
+    if (options && options->isOCREnabled) {
+        setFailure("OCR is not available yet.");
+        return false;
+    }
+    // No page is being converted here, so the measurer may change.
+    setTextMeasurer(&QdSystemFontMeasurer::shared());
+    document_ = std::make_unique<QdDocxDocument>(format, outputPath, pageTotal);
+    if (!isAvailable(document_->outputKind())) {
+        setFailure(std::string("The output format \"") + (format ? format->UTF8String() : "") +
+                   "\" is not available yet.");
+        discardDocument();
+        return false;
+    }
+    if (!document_->beginDocument()) {
+        setFailure(document_->errorMessage());
+        discardDocument();
+        return false;
+    }
+    return true;
+}
+
+bool QdDocxPDFExporter::convertPDFPage(PdfPageObject* page, int32_t pageNumber, int32_t position, int32_t total,
+                                       const std::atomic<bool>* cancelFlag) {
+    if (!page || !page->isOk() || !document_) return false;
+    {
+        std::lock_guard<std::mutex> lock(pageNumbersMutex_);
+        pageNumbers_[position] = pageNumber;
+    }
+    QdDocxPDFPageParser parser(document_.get(), cancelFlag, options);
+    // A page whose drawing failed part-way would lose content unnoticed: it
+    // fails, and the converter names it.
+    const bool parsed =
+        parser.parsePage(page, position, position < 2, position >= total, isPlainText(document_->outputKind()));
+    if (!parsed || cancelled(cancelFlag) || !document_->writePage(parser.page)) return false;
+    if (cancelled(cancelFlag)) return false;
+    raisePageSize(parser.cropBox.width, parser.cropBox.height);
+    return !cancelled(cancelFlag);
+}
+
+bool QdDocxPDFExporter::convertPDFEnd() {
+    outputFinished_ = false;
+    if (!document_) {
+        setFailure("The output document was not begun.");
+        return false;
+    }
+    if (isCancelled()) {
+        discardDocument();
+        return false;
+    }
+    completeMainPart();
+    const bool finished = document_->finishDocument();
+    if (!finished) setFailure(document_->errorMessage());
+    const std::vector<int32_t> unreadable = document_->unreadablePages();
+    discardDocument();
+    outputFinished_ = finished;
+    if (!finished || unreadable.empty()) return finished;
+    setFailure(joinFailureMessage(pageNumbersAt(unreadable)));
+    return false;
+}
+
+std::vector<int32_t> QdDocxPDFExporter::pageNumbersAt(const std::vector<int32_t>& positions) {
+    std::lock_guard<std::mutex> lock(pageNumbersMutex_);
+    std::vector<int32_t> numbers;
+    for (const int32_t position : positions) {
+        const auto found = pageNumbers_.find(position);
+        numbers.push_back(found == pageNumbers_.end() ? position : found->second);
+    }
+    return numbers;
+}
+
+void QdDocxPDFExporter::resetRunState() {
+    outputFinished_ = false;
+    {
+        std::lock_guard<std::mutex> lock(failureMutex_);
+        failure_.clear();
+    }
+    std::lock_guard<std::mutex> lock(pageNumbersMutex_);
+    pageNumbers_.clear();
+}
+
+std::string QdDocxPDFExporter::failureMessage() {
+    std::lock_guard<std::mutex> lock(failureMutex_);
+    return failure_;
+}
+
+// The view and zoom of the document live in settings.xml, the one place the
+// markup allows them.
+void QdDocxPDFExporter::completeMainPart() {
+    QdXMLFileWriter* writer = document_->documentWriter();
+    if (document_->outputKind() != QdOutputDocx || !writer) return;
+    writer->writeEndElementNS(kWordNamespace, "body");
+    writer->writeEndElementNS(kWordNamespace, "document");
+}
+
+void QdDocxPDFExporter::discardDocument() {
+    if (!document_) return;
+    const std::string workFolder = document_->workFolder()->UTF8String();
+    document_.reset();
+    // Gone already when the document was finished.
+    const std::u16string folder = utf16FromUtf8(workFolder.data(), workFolder.size());
+    deleteFileOrDirectoryW(folder.c_str());
+}
+
+void QdDocxPDFExporter::setFailure(const std::string& message) {
+    std::lock_guard<std::mutex> lock(failureMutex_);
+    if (failure_.empty()) failure_ = message;
+}
+
+void QdDocxPDFExporter::raisePageSize(float width, float height) {
+    std::lock_guard<std::mutex> lock(pageSizeMutex_);
+    document_->updateMaxPageSize(width, height);
+}

@@ -1,0 +1,69 @@
+// QdDocxPDFExporter: the exporter of .docx and text output. It owns the
+// output document of one run, has one page parser per page build the page
+// model, writes each model into its own part file, joins the parts in
+// position order as they become ready, and finishes the package at the end.
+//
+// One exporter serves one run at a time; the front end gives it the run's
+// options before handing it to the converter. HTML and OCR are refused at the
+// begin step until they are built, with a message that says so.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "QdPDFExporter.h"
+
+class QdDocxDocument;
+
+class QdDocxPDFExporter : public QdPDFExporter {
+public:
+    QdDocxPDFExporter();
+    // A document left unfinished (a cancelled run, or one whose end step
+    // never came) is discarded with its work folder.
+    ~QdDocxPDFExporter() override;
+
+    int32_t writtenPageCount() override;
+    int32_t appendedPageCount() override;
+    bool appendFinishedPages() override;
+    // Discards a document left from an earlier run, makes the output
+    // document and its work folder, and installs the system's text measurer.
+    bool convertPDFBegin(const QdString* format, const QdString* outputPath, int32_t pageTotal) override;
+    // False when the page is missing or not ok, its part could not be
+    // written, or the run was cancelled meanwhile.
+    bool convertPDFPage(PdfPageObject* page, int32_t pageNumber, int32_t position, int32_t total,
+                        const std::atomic<bool>* cancelFlag) override;
+    void skipFailedPage(int32_t position) override;
+    // Completes the main part and finishes the package. After a cancel the
+    // document is discarded with its work folder, and an output already at
+    // the path stays as it was.
+    bool convertPDFEnd() override;
+    std::string failureMessage() override;
+
+    // Whether the last end step put a complete output file in place.
+    bool outputFinished() const { return outputFinished_; }
+    // The output document between the begin and end steps; null otherwise.
+    QdDocxDocument* document() const { return document_.get(); }
+
+private:
+    void discardDocument();
+    void resetRunState();
+    void completeMainPart();
+    void setFailure(const std::string& message);
+    void raisePageSize(float width, float height);
+    // The page numbers converted at the positions.
+    std::vector<int32_t> pageNumbersAt(const std::vector<int32_t>& positions);
+
+    std::unique_ptr<QdDocxDocument> document_;
+    // Several workers raise the largest page size at once.
+    std::mutex pageSizeMutex_;
+    std::mutex failureMutex_;
+    std::string failure_;
+    bool outputFinished_ = false;
+    std::mutex pageNumbersMutex_;
+    std::map<int32_t, int32_t> pageNumbers_;
+};

@@ -1,0 +1,160 @@
+// QdDocxPDFPageParser: turns one PDF page into one laid-out QdDocxPage. The
+// docx exporter makes one parser per page, calls parsePage once, hands the
+// page model to the output document and destroys the parser.
+//
+// parsePage fixes where the page lands in the model (rotation, crop box,
+// size limits), has a QdPdfScanner report the page's drawing to the parser,
+// closes the text box or text path still open, scans once more turned when
+// most of the text came out in rotated text boxes, and runs the page's
+// layout. Every shown character becomes a horizontal text run, joins a text
+// box (text turned by a quarter turn) or a text path (any other angle).
+//
+// Implemented over three files: set-up, scanning and layout hand-off
+// (QdDocxPDFPageParser.cpp), characters and run properties
+// (QdDocxPDFPageParserText.cpp), text boxes and text paths
+// (QdDocxPDFPageParserTextBoxes.cpp).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "QdDocxGeometryHelpers.h"
+#include "QdDocxRunProperties.h"
+#include "QdGeometry.h"
+#include "QdPdfScannerDelegate.h"
+
+class PdfPageObject;
+class QdDocxDocument;
+class QdDocxPage;
+class QdPDFOptions;
+
+// Where a page lands in the page model: points from the top left of its crop
+// box after the page's rotation, y down, scaled as a whole so that the long
+// side is at most 1583 points and the short side at least 7 (the long side's
+// limit wins when both cannot hold).
+struct QdDocxPageGeometry {
+    // 0, 90, 180 or 270.
+    int32_t rotation = 0;
+    // The boxes with x and y, width and height exchanged for a quarter turn;
+    // cropBox has the model's page size.
+    QdRect mediaBox;
+    QdRect cropBox;
+    // Maps PDF user space onto the page model.
+    QdMatrix pageMatrix;
+    float scale = 1.0f;
+};
+
+// The geometry for the page's boxes at a rotation in degrees (any whole
+// number, brought to the nearest quarter turn as pages are shown).
+QdDocxPageGeometry QdDocxPageGeometryForBoxes(const QdPageBoxes& boxes, int32_t rotation);
+// The five boxes of the page as the reader holds them.
+QdPageBoxes QdPageBoxesOfPage(const PdfPageObject& page);
+
+// One character's place: its font size, the matrix from text space to the
+// page model at its position, and its glyph box under that matrix.
+struct QdDocxGlyphRecord {
+    float size = 1.0f;
+    QdMatrix matrix;
+    QdGlyphGeometry box;
+};
+
+class QdDocxPDFPageParser : public QdPdfScannerDelegate {
+public:
+    // Borrows the document, the cancel flag (null: never cancelled) and the
+    // options (null: defaults).
+    QdDocxPDFPageParser(QdDocxDocument* document, const std::atomic<bool>* cancelFlag, QdPDFOptions* options);
+    // Releases the page model.
+    ~QdDocxPDFPageParser() override;
+    QdDocxPDFPageParser(const QdDocxPDFPageParser&) = delete;
+    QdDocxPDFPageParser& operator=(const QdDocxPDFPageParser&) = delete;
+
+    // Builds and lays out the page model of the page; `position` is its
+    // 1-based place among the converted pages, `plainText` is set for the
+    // text, rtf, json and md formats. False when the page is null or not ok,
+    // or when its drawing failed part-way (the model then holds only what
+    // came before the failure); true otherwise, also after a cancel.
+    bool parsePage(PdfPageObject* page, int32_t position, bool isFirst, bool isLast, bool plainText);
+
+    // The steps of parsePage. The geometry of the page turned back by
+    // `extraRotation` degrees.
+    void setupPageGeometry(const PdfPageObject* page, int32_t extraRotation);
+    // A new page model scanned from the page with the current geometry; the
+    // scanner's result (QdPdfScanResult), QdPdfScanNoPage for a missing page.
+    int scanPageIntoModel(PdfPageObject* page, int32_t position, bool isFirst, bool isLast, bool plainText);
+    // After a scan: the turn (90, 180 or 270) that makes the page's text
+    // horizontal when most of it came out in rotated text boxes; 0 when
+    // none is needed.
+    int32_t correctiveRotation() const;
+
+    // The scanner's reports. Graphics (images, paths, pattern and shading
+    // fills) leave the page model unchanged: this parser keeps the text.
+    void didScanText(QdPdfScanner* scanner, const PdfGraphicsState* state, QdString* text, float dx,
+                     float dy) override;
+    void didScanImage(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPdfXObjectImage* image) override;
+    void didScanPath(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
+                     bool eoFill) override;
+    void didScanPathPattern(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke,
+                            bool fill, bool eoFill) override;
+    void didScanShadingFill(QdPdfScanner* scanner, const PdfGraphicsState* state,
+                            const GfxShading* shading) override;
+
+    // Font, size, bold, italic and colour of what the state draws with the
+    // character being placed; `referenceAngle` is the direction upright
+    // glyphs have (0 for horizontal text, the box angle in text boxes).
+    QdDocxRunProperties runPropertiesFromState(float referenceAngle) const;
+
+    // Close the pending text box or text path into a run of the page.
+    void flushTextBox();
+    void flushTextPath();
+
+    // The state of the report in progress; null outside a report.
+    const PdfGraphicsState* state = nullptr;
+    // The scanner while a scan runs.
+    QdPdfScanner* scanner = nullptr;
+    // The page model: one reference, owned.
+    QdDocxPage* page = nullptr;
+    // Set at the start of a scan, cleared by the first horizontal run:
+    // leading blanks of a page are dropped.
+    uint8_t atLineStart = 1;
+    QdRect mediaBox;
+    // Its size is the model's page size.
+    QdRect cropBox;
+    uint8_t plainText = 0;
+    QdPDFOptions* options;
+    const std::atomic<bool>* cancelFlag;
+    int32_t rotation = 0;
+    QdMatrix pageMatrix;
+    // The character last placed and the one a restarted run starts from.
+    QdDocxGlyphRecord currentGlyph;
+    QdDocxGlyphRecord previousGlyph;
+    QdDocxDocument* document;
+
+private:
+    bool isCancelled() const;
+    // The character's matrix with the text position moved by (dx, dy) in
+    // text space.
+    QdMatrix glyphMatrixAt(double dx, double dy) const;
+    QdGlyphGeometry glyphBoxUnder(QdMatrix matrix) const;
+    QdDocxGlyphRecord advancedGlyph(float dx, float dy) const;
+    // The smallest advance of the font so far, the current one included,
+    // in text space.
+    double smallestAdvance(float dx) const;
+    bool isCharacterKept(const QdString* text) const;
+    bool isVisibleInClip(QdRect box) const;
+    QdRGBA fillColorBytes() const;
+    QdRGBA strokeColorBytes() const;
+
+    void startText(const QdString* text, float dx, float dy);
+    void addHorizontalRun(const QdString* text, float dx, float dy);
+    void startTextBox(const QdString* text, float dx, float dy);
+    void addToTextBox(const QdString* text, float dx, float dy);
+    void continueTextBox(const QdString* text, float dx, float dy);
+    // Closes the text box and starts over with the character.
+    void restartText(const QdString* text, float dx, float dy);
+    void startTextPath(const QdString* text, float dx, float dy);
+    void appendToTextPath(const QdString* text, float dx, float dy);
+    void continueTextPath(const QdString* text, float dx, float dy);
+
+    // The matrix of the character being placed.
+    QdMatrix characterMatrix_;
+};

@@ -1,0 +1,218 @@
+// Characters: which ones are kept, where they land on the page, the
+// horizontal runs they become, and the run properties drawn from the
+// graphics state.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "FontNameClassifier.h"
+#include "GfxFont.h"
+#include "PdfGraphicsState.h"
+#include "QdArray.h"
+#include "QdDocxPDFPageParser.h"
+#include "QdDocxPage.h"
+#include "QdDocxRecordText.h"
+#include "QdDocxRunText.h"
+#include "QdPdfPathConversion.h"
+#include "QdRef.h"
+#include "QdString.h"
+
+namespace {
+
+// Text drawn fainter than this cannot be seen.
+constexpr double kMinVisibleOpacity = 0.01;
+// Channels above this on all three count as white.
+constexpr int32_t kNearWhiteChannel = 245;
+// Text smaller than this on the page is not kept, and no run is smaller.
+constexpr float kSmallestSize = 3.0f;
+// Text whose colour is fainter than this alpha is shown light grey instead.
+constexpr int32_t kFaintAlpha = 30;
+constexpr QdRGBA kFaintColor{230, 230, 230, 255};
+// Upright glyphs stand at 90 degrees to their baseline; outside this band
+// they are slanted.
+constexpr int32_t kUprightLow = 88;
+constexpr int32_t kUprightHigh = 92;
+// Metrics for a state without a font.
+constexpr double kDefaultAscent = 0.95;
+constexpr double kDefaultDescent = -0.35;
+
+float lengthUnderMatrix(QdMatrix m, float x, float y) { return std::hypot(m.a * x + m.c * y, m.b * x + m.d * y); }
+
+int32_t channelByte(GfxColorComp value) {
+    return static_cast<int32_t>(std::clamp<int64_t>((static_cast<int64_t>(value) * 255 + 32768) >> 16, 0, 255));
+}
+
+std::string byteStringText(const PdfByteString* text) { return text ? std::string(text->data(), text->length()) : ""; }
+
+QdRef<QdString> newString(const std::string& bytes) {
+    return QdRef<QdString>::adopt((new QdString())->initWithBytes(static_cast<int32_t>(bytes.size()), bytes.data()));
+}
+
+unsigned char firstByte(const QdString* text) { return static_cast<unsigned char>(text->UTF8String()[0]); }
+
+bool isHorizontalAngle(float angle) { return angle < 5 || (angle > 355 && angle < 365); }
+
+bool isQuarterTurnAngle(float angle) {
+    return (angle > 85 && angle < 95) || (angle > 175 && angle < 185) || (angle > 265 && angle < 275);
+}
+
+}  // namespace
+
+void QdDocxPDFPageParser::didScanText(QdPdfScanner*, const PdfGraphicsState* reported, QdString* text, float dx,
+                                      float dy) {
+    if (isCancelled() || !text || !reported || !page) return;
+    state = reported;
+    characterMatrix_ = glyphMatrixAt(0, 0);
+    if (!isCharacterKept(text)) return;
+    if (page->textBoxMode) {
+        continueTextBox(text, dx, dy);
+    } else if (page->textPathMode) {
+        continueTextPath(text, dx, dy);
+    } else {
+        startText(text, dx, dy);
+    }
+}
+
+bool QdDocxPDFPageParser::isCharacterKept(const QdString* text) const {
+    if (!(state->fillOpacity >= kMinVisibleOpacity) || text->byteLength() == 0) return false;
+    // White text before anything else was drawn lies on the white page.
+    const int32_t listed = page->textRuns->count() + page->textBoxes->count() + page->textPaths->count();
+    if (page->nextDrawingOrder == listed) {
+        const QdRGBA fill = fillColorBytes();
+        if (fill.red > kNearWhiteChannel && fill.green > kNearWhiteChannel && fill.blue > kNearWhiteChannel) {
+            return false;
+        }
+    }
+    const bool oneByte = text->byteLength() == 1;
+    if (atLineStart) {
+        if ((oneByte && firstByte(text) <= ' ') || (!oneByte && text->isWhitespaceOnly())) return false;
+    } else if (oneByte && firstByte(text) < ' ') {
+        return false;
+    }
+    const float size = lengthUnderMatrix(characterMatrix_, static_cast<float>(state->fontSize), 0);
+    if (!(size >= kSmallestSize) || !std::isfinite(size)) return false;
+    return state->getClipPaths().count() == 0 || isVisibleInClip(glyphBoxUnder(characterMatrix_).bounds);
+}
+
+bool QdDocxPDFPageParser::isVisibleInClip(QdRect box) const {
+    QdRef<QdArray> clipPaths = QdRef<QdArray>::adopt(QdPdfCreateClipPathArray(&state->getClipPaths(), true));
+    return QdPdfClipIsContentVisibleInClipContext(page->pageWidth(), page->pageHeight(), pageMatrix,
+                                                  clipPaths.get(), box, nullptr, nullptr);
+}
+
+QdMatrix QdDocxPDFPageParser::glyphMatrixAt(double dx, double dy) const {
+    const PdfMatrix position{1, 0, 0, 1, state->textPositionX + dx, state->textPositionY + state->rise + dy};
+    const PdfMatrix toPage{pageMatrix.a, pageMatrix.b, pageMatrix.c, pageMatrix.d, pageMatrix.tx, pageMatrix.ty};
+    const PdfMatrix m =
+        concatMatrices(concatMatrices(concatMatrices(position, state->getTextMatrix()), state->getCTM()), toPage);
+    return matrixFromDoubles(m.data());
+}
+
+QdGlyphGeometry QdDocxPDFPageParser::glyphBoxUnder(QdMatrix matrix) const {
+    const double ascent = state->font ? state->font->ascent() : kDefaultAscent;
+    const double descent = state->font ? state->font->descent() : kDefaultDescent;
+    return textBoxUnderMatrix(matrix, static_cast<float>(state->fontSize), static_cast<float>(ascent),
+                              static_cast<float>(descent));
+}
+
+QdDocxGlyphRecord QdDocxPDFPageParser::advancedGlyph(float dx, float dy) const {
+    QdDocxGlyphRecord record;
+    record.size = static_cast<float>(state->fontSize);
+    record.matrix = glyphMatrixAt(dx, dy);
+    record.box = glyphBoxUnder(record.matrix);
+    return record;
+}
+
+double QdDocxPDFPageParser::smallestAdvance(float dx) const {
+    const double scale = state->fontSize * state->horizScaling;
+    if (!state->font || !(std::fabs(scale) > 0)) return 0;
+    const double advance = state->font->noteCharWidth(dx / scale) * scale;
+    return std::isfinite(advance) ? advance : 0;
+}
+
+QdRGBA QdDocxPDFPageParser::fillColorBytes() const {
+    GfxRGB rgb;
+    state->getFillColorSpace().toRGB(state->fillColor, rgb);
+    return {channelByte(rgb.r), channelByte(rgb.g), channelByte(rgb.b), 255};
+}
+
+QdRGBA QdDocxPDFPageParser::strokeColorBytes() const {
+    GfxRGB rgb;
+    state->getStrokeColorSpace().toRGB(state->strokeColor, rgb);
+    return {channelByte(rgb.r), channelByte(rgb.g), channelByte(rgb.b), 255};
+}
+
+void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
+    const float angle = glyphBoxUnder(characterMatrix_).angle;
+    if (isHorizontalAngle(angle)) {
+        addHorizontalRun(text, dx, dy);
+    } else if (isQuarterTurnAngle(angle)) {
+        startTextBox(text, dx, dy);
+    } else {
+        startTextPath(text, dx, dy);
+    }
+}
+
+void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, float dx, float dy) {
+    const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+    const float halfAlong = glyph.emWidth / 2;
+    const float halfAcross = glyph.emHeight / 2;
+    if (glyph.baseX < -halfAlong || glyph.baselineEndX > page->pageWidth() + halfAlong ||
+        glyph.topY < -halfAcross || glyph.bottomY > page->pageHeight() + halfAcross) {
+        return;
+    }
+    atLineStart = 0;
+    // The smallest advance of the font, measured from the glyph's top.
+    const QdPoint advanced = transformPoint(characterMatrix_, static_cast<float>(smallestAdvance(dx)), 0);
+    const float smallestWidth = std::fabs(advanced.x - glyph.topPoint.x);
+    previousGlyph = advancedGlyph(dx, dy);
+    currentGlyph = previousGlyph;
+
+    QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
+    run->fromAnnotation = state->drawingAnnotations;
+    run->sourceTag = state->formDepth;
+    run->zIndex = page->nextDrawingOrder++;
+    if (run->firstZIndex == -1) run->firstZIndex = run->zIndex;
+    run->showTextIndex = state->showTextIndex;
+    run->textObjectIndex = state->textObjectIndex;
+    run->sequenceStart = run->zIndex;
+    // A character drawn with a backward advance still takes no negative room.
+    const float width = std::max(0.0f, previousGlyph.box.topPoint.x - glyph.baseX);
+    run->width = width;
+    run->textGeometry = glyph;
+    run->textGeometry.baselineEndX = glyph.baseX + width;
+    run->textGeometry.bounds.width = width;
+    run->runProperties = runPropertiesFromState(0);
+    run->setText(text);
+    run->spaceWidth = std::isfinite(smallestWidth) ? smallestWidth : 0;
+    page->textRuns->addObject(run.get());
+}
+
+QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceAngle) const {
+    QdDocxRunProperties properties = makeDefaultRunProperties();
+    if (!state || !state->font) return properties;
+    const GfxFont& font = *state->font;
+    const std::string display = byteStringText(font.name());
+    const std::string substitute = byteStringText(font.substituteName());
+    const std::string chosen = !display.empty() ? display : !substitute.empty() ? substitute : "Arial";
+    for (int32_t i = 0; i < QdDocxRunProperties::fontNameCount; ++i) {
+        setRecordText(properties.fontNames[i], chosen.c_str());
+        setRecordText(properties.substituteFontNames[i], substitute.empty() ? chosen.c_str() : substitute.c_str());
+    }
+    setRecordText(properties.fallbackFontName, chosen.c_str());
+
+    const QdRef<QdString> displayName = newString(display);
+    properties.bold = FontName_IsBold(displayName.get()) || (font.flags() & kFontBold) || state->renderMode == 2 ||
+                      state->renderMode == 6;
+    const int32_t upright = rotationAngleOfMatrix(characterMatrix_, referenceAngle);
+    properties.italic = FontName_IsItalic(displayName.get()) || (font.flags() & kFontItalic) ||
+                        upright > kUprightHigh || upright < kUprightLow;
+    const float size = lengthUnderMatrix(characterMatrix_, static_cast<float>(state->fontSize), 0);
+    properties.size = properties.sizeCopy = std::isfinite(size) ? std::max(kSmallestSize, size) : kSmallestSize;
+
+    properties.color = fillColorBytes();
+    const double alpha = std::clamp(state->fillOpacity, 0.0, 1.0) * 255;
+    properties.color.alpha = std::isfinite(alpha) ? static_cast<int32_t>(alpha) : 0;
+    if (properties.color.alpha < kFaintAlpha) properties.color = kFaintColor;
+    return properties;
+}

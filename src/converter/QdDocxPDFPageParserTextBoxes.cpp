@@ -1,0 +1,318 @@
+// Rotated text: characters turned by about a quarter turn are gathered into
+// a text box of paragraphs, one per line; characters at any other angle into
+// a text path along one baseline.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "PdfGraphicsState.h"
+#include "QdArray.h"
+#include "QdColor.h"
+#include "QdDocxPDFPageParser.h"
+#include "QdDocxPage.h"
+#include "QdDocxParagraph.h"
+#include "QdDocxRecordText.h"
+#include "QdDocxRunText.h"
+#include "QdDocxRunTextBox.h"
+#include "QdDocxRunTextLine.h"
+#include "QdDocxRunTextPath.h"
+#include "QdRef.h"
+#include "QdString.h"
+
+namespace {
+
+// Room added along a text box's lines, points.
+constexpr float kTextBoxSlack = 10.0f;
+// A line step this large ends a text box.
+constexpr float kLargestLineStep = 96.0f;
+// Gaps along a line within a text box: at most this many blanks stand for
+// one, a gap of this many character extents ends the box, and a step back
+// of more than this share of the line height does too.
+constexpr int32_t kMostBlanks = 255;
+constexpr float kLargestGap = 4.5f;
+constexpr float kLargestStepBack = 0.6f;
+// Characters along a text path stay within this many degrees of its angle.
+constexpr float kPathAngleTolerance = 5.0f;
+
+// Quarter turns within five degrees become exact; other angles stay.
+float snappedAngle(float angle) {
+    if (angle < 5 || (angle > 355 && angle < 365)) return 0;
+    if (angle > 85 && angle < 95) return 90;
+    if (angle > 175 && angle < 185) return 180;
+    if (angle > 265 && angle < 275) return 270;
+    return angle;
+}
+
+QdDocxParagraphProperties textBoxParagraphProperties(float pitch, float leftIndent) {
+    QdDocxParagraphProperties properties = makeDefaultParagraphProperties();
+    setRecordText(properties.lineRule, "exact");
+    properties.lineSpacing = pitch;
+    properties.spaceBefore = 0;
+    properties.spaceAfter = 0;
+    properties.firstLineIndent = 0;
+    properties.leftIndent = leftIndent;
+    properties.alignment = 0;
+    return properties;
+}
+
+QdRef<QdColor> colorOf(const QdRGBA& bytes) {
+    return QdRef<QdColor>::adopt((new QdColor())->initWithRGBA(bytes.red, bytes.green, bytes.blue, 255));
+}
+
+bool isOneByteBlank(const QdString* text) {
+    return text->byteLength() == 1 && static_cast<unsigned char>(text->UTF8String()[0]) <= ' ';
+}
+
+// The direction from one point to another in whole degrees, 0 to 359, y down.
+int32_t directionInDegrees(float fromX, float fromY, float toX, float toY) {
+    double degrees = std::atan2(static_cast<double>(toY) - fromY, static_cast<double>(toX) - fromX) * 180.0 /
+                     std::numbers::pi;
+    if (!std::isfinite(degrees)) return 0;
+    if (degrees < 0) degrees += 360.0;
+    const auto whole = static_cast<int32_t>(std::round(degrees));
+    return whole >= 360 ? whole - 360 : whole;
+}
+
+// The sum of the widths of the text runs of the paragraph's first line.
+float firstLineWidth(const QdDocxParagraph* paragraph) {
+    if (!paragraph->lines || paragraph->lines->count() == 0) return 0;
+    const auto* line = static_cast<const QdDocxRunTextLine*>(paragraph->lines->objectAtIndex(0));
+    float width = 0;
+    if (!line->runs) return width;
+    for (QdObject* item : *line->runs) {
+        if (const auto* run = dynamic_cast<const QdDocxRunText*>(item)) width += run->width;
+    }
+    return width;
+}
+
+QdRef<QdString> joined(const std::string& prefix, const QdString* text) {
+    const std::string bytes = prefix + std::string(text->UTF8String(), static_cast<size_t>(text->byteLength()));
+    return QdRef<QdString>::adopt((new QdString())->initWithBytes(static_cast<int32_t>(bytes.size()), bytes.data()));
+}
+
+}  // namespace
+
+void QdDocxPDFPageParser::restartText(const QdString* text, float dx, float dy) {
+    flushTextBox();
+    previousGlyph = currentGlyph;
+    startText(text, dx, dy);
+}
+
+void QdDocxPDFPageParser::startTextBox(const QdString* text, float dx, float dy) {
+    if (isOneByteBlank(text)) return;
+    const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+    QdRef<QdDocxTextBoxInfo> info = QdRef<QdDocxTextBoxInfo>::adopt(new QdDocxTextBoxInfo());
+    info->x = glyph.topPoint.x;
+    info->y = glyph.topPoint.y;
+    info->width = std::fabs(page->pageWidth() - info->x);
+    info->height = std::fabs(page->pageHeight() - info->y);
+    info->filled = false;
+    info->stroked = false;
+    info->lineWidth = 1.0f;
+    info->fillColor = colorOf(fillColorBytes());
+    info->strokeColor = colorOf(strokeColorBytes());
+    info->rotation = snappedAngle(glyph.angle);
+
+    page->textBoxMode = 1;
+    page->paragraphs = QdRef<QdArray>::adopt(new QdArray());
+    QdRef<QdDocxRunTextBox> box =
+        QdRef<QdDocxRunTextBox>::adopt(new QdDocxRunTextBox(page->paragraphs.get(), info.get()));
+    // Kept from the opening character: the state is gone when the box is
+    // closed at the end of the page.
+    box->fromAnnotation = state->drawingAnnotations;
+    box->sourceTag = state->formDepth;
+    page->currentTextBox = box;
+    page->newParagraph()->paragraphProperties = textBoxParagraphProperties(glyph.emHeight, 0);
+    addToTextBox(text, dx, dy);
+}
+
+void QdDocxPDFPageParser::addToTextBox(const QdString* text, float dx, float dy) {
+    const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+    QdDocxTextBoxInfo* info = page->currentTextBox->textBoxInfo();
+    QdDocxParagraph* paragraph = page->lastParagraph();
+
+    QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
+    run->fromAnnotation = state->drawingAnnotations;
+    run->sourceTag = state->formDepth;
+    run->zIndex = page->nextDrawingOrder++;
+    if (run->firstZIndex == -1) run->firstZIndex = run->zIndex;
+    run->sequenceStart = run->zIndex;
+    run->runProperties = runPropertiesFromState(info->rotation);
+    run->width = 0;
+    run->setText(text);
+    QdRef<QdArray> runs = QdRef<QdArray>::adopt(new QdArray());
+    runs->addObject(run.get());
+    paragraph->addRuns(runs.get());
+    paragraph->paragraphProperties.lineSpacing = std::max(paragraph->paragraphProperties.lineSpacing, glyph.emHeight);
+
+    previousGlyph = advancedGlyph(dx, dy);
+    const QdGlyphGeometry& after = previousGlyph.box;
+    if (info->rotation == 90) {
+        info->x = std::max(info->x, after.baselineEndX);
+        run->width = std::fabs(after.topPoint.y - glyph.topPoint.y);
+    } else if (info->rotation == 180) {
+        info->y = std::min(info->y, after.bottomPoint.y);
+        run->width = std::fabs(after.topPoint.x - glyph.topPoint.x);
+    } else if (info->rotation == 270) {
+        info->x = std::min(info->x, after.topPoint.x);
+        run->width = std::fabs(after.topPoint.y - glyph.topPoint.y);
+    } else {
+        run->width = std::fabs(after.topPoint.x - glyph.topPoint.x);
+    }
+}
+
+void QdDocxPDFPageParser::continueTextBox(const QdString* text, float dx, float dy) {
+    const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+    const QdGlyphGeometry& before = previousGlyph.box;
+    const QdDocxTextBoxInfo* info = page->currentTextBox->textBoxInfo();
+    const float angle = snappedAngle(glyph.angle);
+    if (angle != info->rotation) {
+        flushTextBox();
+        if (angle == 90 || angle == 270) {
+            startTextBox(text, dx, dy);
+        } else {
+            previousGlyph = currentGlyph;
+            startText(text, dx, dy);
+        }
+        return;
+    }
+    // Line step across the baseline, gap along it, the character's extent
+    // along it and the line's height.
+    float step = 0, gap = 0, extent = 0, height = 0;
+    if (angle == 180) {
+        const QdPoint advanced = transformPoint(characterMatrix_, static_cast<float>(smallestAdvance(dx)), 0);
+        step = glyph.baseY - before.baseY;
+        // The line runs leftwards: a gap puts the character left of where
+        // the one before ended.
+        gap = before.bottomPoint.x - glyph.bottomPoint.x;
+        extent = std::fabs(advanced.x - glyph.topPoint.x);
+        height = std::round(std::fabs(before.topPoint.y - glyph.bottomPoint.y));
+    } else {
+        const bool down = angle == 90;
+        step = down ? glyph.baseX - before.baseX : before.baseX - glyph.baseX;
+        gap = down ? glyph.bottomPoint.y - before.bottomPoint.y : before.bottomPoint.y - glyph.bottomPoint.y;
+        extent = std::fabs(glyph.bottomPoint.y - glyph.topPoint.y);
+        height = std::round(std::fabs(before.topPoint.x - glyph.bottomPoint.x));
+    }
+    const float unit = std::isfinite(extent) ? std::max(1.0f, extent) : 1.0f;
+    if (step > 1) {
+        if (glyph.topPoint.x < info->x || step >= kLargestLineStep) {
+            restartText(text, dx, dy);
+            return;
+        }
+        page->newParagraph()->paragraphProperties = textBoxParagraphProperties(step, glyph.topPoint.x - info->x);
+        addToTextBox(text, dx, dy);
+    } else if (step > -1) {
+        if (gap < -kLargestStepBack * height || gap >= kLargestGap * unit) {
+            restartText(text, dx, dy);
+            return;
+        }
+        const float blanks = std::floor(gap / unit);
+        const int32_t count = blanks > 0 ? static_cast<int32_t>(std::min<float>(blanks, kMostBlanks)) : 0;
+        if (count > 0) {
+            addToTextBox(joined(std::string(static_cast<size_t>(count), ' '), text).get(), dx, dy);
+        } else {
+            addToTextBox(text, dx, dy);
+        }
+    } else {
+        restartText(text, dx, dy);
+    }
+}
+
+void QdDocxPDFPageParser::flushTextBox() {
+    if (!page || !page->textBoxMode) return;
+    QdDocxRunTextBox* box = page->currentTextBox.get();
+    QdDocxTextBoxInfo* info = box->textBoxInfo();
+    float longest = 0;
+    float total = 0;
+    for (QdObject* item : *page->paragraphs) {
+        const auto* paragraph = static_cast<const QdDocxParagraph*>(item);
+        longest = std::max(longest, firstLineWidth(paragraph));
+        total += paragraph->paragraphProperties.lineSpacing;
+    }
+    if (info->rotation == 90 || info->rotation == 270) {
+        info->width = total;
+        info->height = longest + kTextBoxSlack;
+    } else {
+        info->width = longest + kTextBoxSlack;
+        info->height = total;
+    }
+    if (QdDocxParagraph* last = page->lastParagraph()) last->computeExactLineSpacing();
+    box->zIndex = page->nextDrawingOrder++;
+    if (box->firstZIndex == -1) box->firstZIndex = box->zIndex;
+    box->drawingOrder = page->nextTextBoxNumber++;
+    page->textBoxes->addObject(box);
+    page->textBoxMode = 0;
+    page->paragraphs = QdRef<QdArray>();
+    page->currentTextBox = QdRef<QdDocxRunTextBox>();
+}
+
+void QdDocxPDFPageParser::startTextPath(const QdString* text, float dx, float dy) {
+    const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+    QdRef<QdDocxTextPathInfo> info = QdRef<QdDocxTextPathInfo>::adopt(new QdDocxTextPathInfo());
+    info->x = glyph.topPoint.x;
+    info->y = glyph.topPoint.y;
+    info->width = glyph.emWidth;
+    info->height = glyph.emHeight;
+    info->filled = true;
+    info->stroked = false;
+    info->lineWidth = 1.0f;
+    info->strokeColor = colorOf(strokeColorBytes());
+    info->fillColor = colorOf(fillColorBytes());
+    info->opacity = static_cast<float>(std::clamp(state->fillOpacity, 0.0, 1.0));
+    info->rotation = glyph.angle;
+
+    const QdDocxRunProperties properties = runPropertiesFromState(0);
+    QdRef<QdString> empty = QdRef<QdString>::adopt(new QdString());
+    QdRef<QdDocxRunTextPath> path =
+        QdRef<QdDocxRunTextPath>::adopt(new QdDocxRunTextPath(empty.get(), info.get(), &properties));
+    // Kept from the opening character, as for text boxes.
+    path->fromAnnotation = state->drawingAnnotations;
+    path->sourceTag = state->formDepth;
+    page->textPathMode = 1;
+    page->currentTextPath = path;
+    appendToTextPath(text, dx, dy);
+}
+
+void QdDocxPDFPageParser::appendToTextPath(const QdString* text, float dx, float dy) {
+    QdDocxRunTextPath* path = page->currentTextPath.get();
+    path->setText(joined(path->text()->UTF8String(), text).get());
+    previousGlyph = advancedGlyph(dx, dy);
+}
+
+void QdDocxPDFPageParser::continueTextPath(const QdString* text, float dx, float dy) {
+    const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+    const QdDocxTextPathInfo* info = page->currentTextPath->textPathInfo();
+    const auto chord =
+        static_cast<float>(directionInDegrees(info->x, info->y, glyph.topPoint.x, glyph.topPoint.y));
+    if (std::fabs(glyph.angle - previousGlyph.box.angle) <= kPathAngleTolerance &&
+        std::fabs(glyph.angle - chord) <= kPathAngleTolerance) {
+        appendToTextPath(text, dx, dy);
+        return;
+    }
+    flushTextPath();
+    previousGlyph = currentGlyph;
+    startText(text, dx, dy);
+}
+
+// The path runs from its first character's top to the top of the place
+// after its last one; its box is centred on the middle of that chord.
+void QdDocxPDFPageParser::flushTextPath() {
+    if (!page || !page->textPathMode) return;
+    QdDocxRunTextPath* path = page->currentTextPath.get();
+    QdDocxTextPathInfo* info = path->textPathInfo();
+    const QdPoint end = previousGlyph.box.topPoint;
+    const float dx = end.x - info->x;
+    const float dy = end.y - info->y;
+    const float length = std::hypot(dx, dy);
+    info->width = length;
+    info->y += dy / 2;
+    info->x += dx / 2 - length / 2;
+    path->zIndex = page->nextDrawingOrder++;
+    if (path->firstZIndex == -1) path->firstZIndex = path->zIndex;
+    path->drawingOrder = page->nextTextBoxNumber++;
+    page->textPaths->addObject(path);
+    page->textPathMode = 0;
+    page->currentTextPath = QdRef<QdDocxRunTextPath>();
+}

@@ -1,0 +1,18 @@
+// QdSystemFontMeasurer: the model's text measuring on the installed fonts
+// (SystemFont_IsFontNameExist and SystemFont_GetFontWidthForString). The
+// exporter installs the shared one with setTextMeasurer when a conversion
+// begins; safe on any thread.
+#pragma once
+
+#include "QdTextMeasurer.h"
+
+class QdSystemFontMeasurer : public QdTextMeasurer {
+public:
+    // One for the process, living as long as it.
+    static const QdSystemFontMeasurer& shared();
+
+    // A run's own font must be installed under exactly its name; a
+    // substitute may be found by a looser match.
+    bool isFontInstalled(const char* fontName, bool asRunFont) const override;
+    float widthOfString(const char* fontName, float size, bool bold, const char* text) const override;
+};

@@ -1,0 +1,116 @@
+#include "QdCommandLineArguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QdOptionDefaults.h"
+
+namespace {
+
+QdCommandLineParse parse(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "verdocta-convert");
+    return parseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+}
+
+}  // namespace
+
+TEST(QdCommandLineArgumentsTest, OptionsFillTheirValues) {
+    const QdCommandLineParse parsed =
+        parse({"a.pdf", "-o", "out", "-f", "txt", "-p", "2-3", "--password", "secret", "-j", "8", "b.pdf",
+               "--no-merge-paragraphs", "--no-trim", "--no-annotations", "--", "-c.pdf"});
+    ASSERT_EQ(parsed.error, "");
+    const QdCommandLineArguments& arguments = parsed.arguments;
+    EXPECT_EQ(arguments.inputs, (std::vector<std::string>{"a.pdf", "b.pdf", "-c.pdf"}));
+    EXPECT_EQ(arguments.output, "out");
+    EXPECT_EQ(arguments.format, "txt");
+    EXPECT_EQ(arguments.extension(), "txt");
+    EXPECT_EQ(arguments.pages, "2-3");
+    EXPECT_TRUE(arguments.hasPassword);
+    EXPECT_EQ(arguments.password, "secret");
+    EXPECT_EQ(arguments.threadMax, 8);
+    EXPECT_FALSE(arguments.mergeParagraphs);
+    EXPECT_FALSE(arguments.trimBlankSpace);
+    EXPECT_FALSE(arguments.drawAnnotations);
+    EXPECT_FALSE(arguments.showHelp);
+
+    const QdCommandLineArguments& switchedOn =
+        parse({"--no-trim", "--trim", "--merge-paragraphs", "--annotations", "a.pdf"}).arguments;
+    EXPECT_TRUE(switchedOn.trimBlankSpace);
+    EXPECT_TRUE(switchedOn.mergeParagraphs);
+    EXPECT_TRUE(switchedOn.drawAnnotations);
+    EXPECT_EQ(parse({"--password", "", "a.pdf"}).arguments.hasPassword, true) << "an empty password is a password";
+}
+
+TEST(QdCommandLineArgumentsTest, BadUsageIsRefusedWithAMessage) {
+    const struct {
+        std::vector<const char*> arguments;
+        const char* messagePart;
+    } cases[] = {
+        {{}, "no input"},
+        {{"-o", "out"}, "no input"},
+        {{"a.pdf", "-x"}, "unknown option -x"},
+        {{"a.pdf", "--threads=4"}, "unknown option"},
+        {{"a.pdf", "-o"}, "-o needs a value"},
+        {{"a.pdf", "-f", "rtf"}, "docx, txt or html"},
+        {{"a.pdf", "-f", "html"}, "HTML output is not available yet"},
+        {{"a.pdf", "-p", "1-x"}, "page range"},
+        {{"a.pdf", "-p", "  "}, "page range"},
+        {{"a.pdf", "-j", "0"}, "1 to 16"},
+        {{"a.pdf", "-j", "17"}, "1 to 16"},
+        {{"a.pdf", "-j", "4x"}, "1 to 16"},
+        {{"a.pdf", "-j", "99999999999"}, "1 to 16"},
+        {{"a.pdf", "--ocr"}, "OCR is not available yet"},
+        {{"a.pdf", "--ocr-lang", "eng+deu"}, "OCR is not available yet"},
+        {{"a.pdf", "--dpi", "300"}, "image output is not available yet"},
+        {{"a.pdf", "--quality", "80"}, "image output is not available yet"},
+        {{"a.pdf", "--shapes-to-images"}, "image output is not available yet"},
+        {{"a.pdf", "--merge-images"}, "image output is not available yet"},
+    };
+    for (const auto& example : cases) {
+        const QdCommandLineParse parsed = parse(example.arguments);
+        EXPECT_NE(parsed.error.find(example.messagePart), std::string::npos)
+            << "'" << parsed.error << "' lacks '" << example.messagePart << "'";
+    }
+    EXPECT_EQ(parse({"a.pdf", "-p", "All Pages"}).error, "");
+    EXPECT_EQ(parse({"a.pdf", "-p", " 1,5,3-12 "}).error, "");
+}
+
+TEST(QdCommandLineArgumentsTest, HelpWinsOverEverythingElse) {
+    for (const auto& arguments : {std::vector<const char*>{"-h"}, std::vector<const char*>{"--bogus", "--help"},
+                                  std::vector<const char*>{"a.pdf", "-j", "0", "-h"}}) {
+        const QdCommandLineParse parsed = parse(arguments);
+        EXPECT_TRUE(parsed.arguments.showHelp);
+        EXPECT_EQ(parsed.error, "");
+    }
+    const std::string usage = usageText();
+    for (const char* option : {"-o", "-f", "-p", "--password", "-j", "--no-trim", "--merge-paragraphs",
+                               "--annotations", "--ocr", "--dpi", "Exit status"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(QdCommandLineArgumentsTest, OptionRecordsStartFromTheDesktopDefaults) {
+    const auto desktop = QdGeneralSettings().makePDFOptions();
+    const auto desktopWord = QdWordSettings().makeWordOptions();
+    const auto options = parse({"a.pdf"}).arguments.makePDFOptions();
+    EXPECT_EQ(options->threadMax, desktop->threadMax);
+    EXPECT_EQ(options->imageDPI, desktop->imageDPI);
+    EXPECT_FLOAT_EQ(options->imageQuality, desktop->imageQuality);
+    EXPECT_EQ(options->isParserAnnots, desktop->isParserAnnots);
+    EXPECT_FALSE(options->isOCREnabled) << "OCR is asked for, never assumed";
+    EXPECT_EQ(options->wordOptions->isMergeParagraph, desktopWord->isMergeParagraph);
+    EXPECT_EQ(options->wordOptions->isTrimBlankSpace, desktopWord->isTrimBlankSpace);
+    EXPECT_EQ(options->wordOptions->isConvertShapes, desktopWord->isConvertShapes);
+    EXPECT_EQ(options->wordOptions->isMergeImages, desktopWord->isMergeImages);
+    ASSERT_NE(options->ocrOptions, nullptr);
+
+    const auto changed = parse({"a.pdf", "-j", "1", "--no-trim", "--no-merge-paragraphs", "--no-annotations"})
+                             .arguments.makePDFOptions();
+    EXPECT_EQ(changed->threadMax, 1);
+    EXPECT_EQ(changed->isParserAnnots, 0);
+    EXPECT_FALSE(changed->wordOptions->isTrimBlankSpace);
+    EXPECT_FALSE(changed->wordOptions->isMergeParagraph);
+    EXPECT_TRUE(changed->wordOptions->isConvertShapes);
+}

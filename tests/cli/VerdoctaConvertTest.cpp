@@ -1,0 +1,215 @@
+// verdocta-convert as a user runs it: exit status, messages and the files it
+// leaves, on small documents written here.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PdfFileBuilder.h"
+#include "TestFiles.h"
+#include "XmlCheck.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kProgram = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
+const fs::path kEncrypted = fs::path(__FILE__).parent_path() / "../data/pdf/encrypted";
+
+// Pages that each show "Page N" in Helvetica.
+std::string textDocument(int pageCount) {
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
+    std::string kids;
+    for (int page = 1; page <= pageCount; ++page) {
+        const int pageObject = 2 + 2 * page;
+        kids += std::to_string(pageObject) + " 0 R ";
+        builder.addObject(pageObject, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                                      "<</Font <</F1 3 0 R>>>> /Contents " +
+                                          std::to_string(pageObject + 1) + " 0 R>>");
+        builder.addStream(pageObject + 1, "",
+                          "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(page) + " of the test) Tj ET");
+    }
+    builder.addObject(2, "<</Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + ">>");
+    builder.addXRefTable("/Size " + std::to_string(2 * pageCount + 4) + " /Root 1 0 R");
+    return builder.bytes();
+}
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (const char character : text) result += character == '\'' ? std::string("'\\''") : std::string(1, character);
+    return result + "'";
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class VerdoctaConvertTest : public testing::Test {
+protected:
+    ProgramRun run(const std::vector<std::string>& arguments) {
+        std::string command = quoted(kProgram.string());
+        for (const std::string& argument : arguments) command += " " + quoted(argument);
+        command += " >" + quoted((folder / "stdout").string()) + " 2>" + quoted((folder / "stderr").string());
+        const int status = std::system(command.c_str());
+        ProgramRun result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = readFile(folder / "stdout");
+        result.err = readFile(folder / "stderr");
+        return result;
+    }
+
+    std::string document(int pageCount, const std::string& name = "doc.pdf") {
+        writeFile(folder / name, textDocument(pageCount));
+        return (folder / name).string();
+    }
+
+    // A part of the package, or "" when it cannot be read.
+    std::string part(const fs::path& package, const char* name) {
+        const fs::path extracted = folder / "extracted";
+        const std::string command = "unzip -p " + quoted(package.string()) + " " + name + " >" +
+                                    quoted(extracted.string()) + " 2>/dev/null";
+        return std::system(command.c_str()) == 0 ? readFile(extracted) : std::string();
+    }
+
+    TemporaryFolder folder;
+};
+
+}  // namespace
+
+TEST_F(VerdoctaConvertTest, HelpAndBadUsage) {
+    const ProgramRun help = run({"-h"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: verdocta-convert"), std::string::npos) << help.out;
+
+    const std::string input = document(2);
+    const std::vector<std::vector<std::string>> badUsage = {
+        {},
+        {input, "--frobnicate"},
+        {input, "-f", "html"},
+        {input, "--ocr"},
+        {input, "-j", "0"},
+        {input, "-p", "3"},
+        {input, "-p", "2-1"},
+    };
+    for (const auto& arguments : badUsage) {
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.exitCode, 2) << (arguments.size() > 1 ? arguments[1] : "no arguments") << result.err;
+        EXPECT_NE(result.err.find("verdocta-convert: "), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(folder / "doc.docx")) << "nothing is converted on bad usage";
+}
+
+TEST_F(VerdoctaConvertTest, ConvertsBesideTheInputUnderAFreeName) {
+    const std::string input = document(2, "x.pdf");
+    const ProgramRun first = run({input});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out, (folder / "x.docx").string() + "\n");
+    const ProgramRun second = run({input});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.out, (folder / "x (2).docx").string() + "\n");
+
+    const std::string xml = part(folder / "x.docx", "word/document.xml");
+    EXPECT_TRUE(isWellFormedXML(xml));
+    EXPECT_NE(xml.find("Page 2 of the test"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("docPr"), std::string::npos) << "the view settings live in settings.xml";
+    EXPECT_NE(part(folder / "x.docx", "word/settings.xml").find("w:zoom"), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "work folder left: " << entry.path();
+    }
+}
+
+TEST_F(VerdoctaConvertTest, TextOutputAndPageRanges) {
+    const std::string input = document(4);
+    const ProgramRun text = run({input, "-f", "txt", "-p", "2-3", "-o", (folder / "pages.txt").string()});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::string written = readFile(folder / "pages.txt");
+    EXPECT_NE(written.find("Page 2 of the test"), std::string::npos) << written;
+    EXPECT_NE(written.find("Page 3 of the test"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Page 1 "), std::string::npos) << written;
+    EXPECT_EQ(written.find("Page 4 "), std::string::npos) << written;
+    EXPECT_LT(written.find("Page 2 "), written.find("Page 3 "));
+}
+
+TEST_F(VerdoctaConvertTest, ThreadsAndRangesGiveTheSameDocument) {
+    const std::string input = document(12);
+    const fs::path out = folder / "out";
+    ASSERT_EQ(run({input, "-j", "1", "-o", (out / "one.docx").string()}).exitCode, 0);
+    ASSERT_EQ(run({input, "-j", "8", "-o", (out / "eight.docx").string()}).exitCode, 0);
+    ASSERT_EQ(run({input, "-j", "8", "-p", "2-3", "-o", (out / "range8.docx").string()}).exitCode, 0);
+    ASSERT_EQ(run({input, "-j", "1", "-p", "3,2", "-o", (out / "range1.docx").string()}).exitCode, 0);
+    const std::string one = part(out / "one.docx", "word/document.xml");
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(one, part(out / "eight.docx", "word/document.xml"));
+    const std::string range = part(out / "range8.docx", "word/document.xml");
+    EXPECT_EQ(range, part(out / "range1.docx", "word/document.xml"));
+    EXPECT_NE(range.find("Page 3 of"), std::string::npos);
+    EXPECT_EQ(range.find("Page 4 of"), std::string::npos);
+}
+
+TEST_F(VerdoctaConvertTest, PasswordsAndFailures) {
+    const std::string locked = (kEncrypted / "r4-aes-user.pdf").string();
+    const fs::path out = folder.path();
+    const ProgramRun needed = run({locked, "-o", (out / "a.docx").string()});
+    EXPECT_EQ(needed.exitCode, 3);
+    EXPECT_NE(needed.err.find("needs a password"), std::string::npos) << needed.err;
+    const ProgramRun wrong = run({locked, "--password", "guess", "-o", (out / "b.docx").string()});
+    EXPECT_EQ(wrong.exitCode, 3);
+    EXPECT_NE(wrong.err.find("password does not open"), std::string::npos) << wrong.err;
+    EXPECT_FALSE(fs::exists(out / "a.docx") || fs::exists(out / "b.docx"));
+
+    for (const char* password : {"user", "owner"}) {
+        const ProgramRun opened = run({locked, "--password", password, "-o", (out / "opened.docx").string()});
+        EXPECT_EQ(opened.exitCode, 0) << password << opened.err;
+    }
+    const ProgramRun plain = run({(kEncrypted / "plain.pdf").string(), "-o", (out / "plain.docx").string()});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(part(out / "opened.docx", "word/document.xml"), part(out / "plain.docx", "word/document.xml"));
+
+    writeFile(out / "broken.pdf", "not a PDF at all");
+    const ProgramRun missing = run({(out / "missing.pdf").string(), (out / "broken.pdf").string(), locked});
+    EXPECT_EQ(missing.exitCode, 3) << "the password problem is the most telling";
+    EXPECT_NE(missing.err.find("missing.pdf: The PDF file does not exist."), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("broken.pdf: The PDF document cannot be opened."), std::string::npos) << missing.err;
+    EXPECT_EQ(run({(out / "missing.pdf").string()}).exitCode, 1);
+}
+
+TEST_F(VerdoctaConvertTest, AnInterruptedRunLeavesNoWorkFilesAndTheOldOutput) {
+    const std::string input = document(400);
+    const fs::path output = folder / "old.docx";
+    writeFile(output, "the previous output");
+    const std::string program = kProgram.string();
+    const std::string outputText = output.string();
+    const char* arguments[] = {program.c_str(), input.c_str(), "-j", "2", "-o", outputText.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char* const*>(arguments), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The work folder shows that the conversion, and so the handler, runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(folder / ".old.docx") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(output), "the previous output");
+    EXPECT_FALSE(fs::exists(folder / ".old.docx"));
+}

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../pdf/fonts/FontTestSupport.h"
+#include "../pdf/reader/PdfFileBuilder.h"
+#include "PdfPageObject.h"
+#include "QdAutoReleasePool.h"
+#include "QdDocxDocument.h"
+#include "QdDocxPDFPageParser.h"
+#include "QdDocxPage.h"
+#include "QdDocxParagraph.h"
+#include "QdDocxRunText.h"
+#include "QdDocxRunTextBox.h"
+#include "QdDocxRunTextLine.h"
+#include "QdDocxRunTextPath.h"
+#include "QdPdfDocument.h"
+#include "QdPdfScanner.h"
+#include "TestFiles.h"
+
+namespace {
+
+const std::string kLetter = "/MediaBox [0 0 612 792]";
+
+// Helvetica advances of the letters used, points at 12 points.
+constexpr float kWidthA = 8.004f;
+constexpr float kWidthB = 8.004f;
+
+// Fonts /F1 Helvetica and /F2 Courier; graphics states /Faint (ca 0.005),
+// /Dim (ca 0.01) and /Pale (ca 0.1); form /Fm1 drawing `formContent`.
+std::string pagePdf(const std::string& content, const std::string& pageEntries, const std::string& formContent) {
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.addObject(3, "<</Type /Page /Parent 2 0 R " + pageEntries +
+                             " /Contents 4 0 R /Resources <</Font <</F1 5 0 R /F2 6 0 R>> /ExtGState <</Faint "
+                             "<</ca 0.005>> /Dim <</ca 0.01>> /Pale <</ca 0.1>>>> /XObject <</Fm1 7 0 R>>>>>>");
+    builder.addStream(4, "", content);
+    builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
+    builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Courier>>");
+    builder.addStream(7, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources <</Font <</F1 5 0 R>>>>",
+                      formContent);
+    builder.addXRefTable("/Size 8 /Root 1 0 R");
+    return builder.bytes();
+}
+
+// A text object showing `shown` with the text matrix.
+std::string showText(const std::string& matrix, const std::string& shown, const std::string& font = "/F1 12 Tf") {
+    return "BT " + font + " " + matrix + " Tm " + shown + " ET\n";
+}
+
+// The text matrix that turns text by `degrees` counter-clockwise in user
+// space, placed at (x, y).
+std::string turnedMatrix(double degrees, double x, double y) {
+    const double radians = degrees * M_PI / 180.0;
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(9);
+    out << std::cos(radians) << " " << std::sin(radians) << " " << -std::sin(radians) << " " << std::cos(radians)
+        << " " << x << " " << y;
+    return out.str();
+}
+
+template <class T>
+std::vector<T*> itemsOf(const QdArray* array) {
+    std::vector<T*> items;
+    for (QdObject* item : *array) items.push_back(static_cast<T*>(item));
+    return items;
+}
+
+std::vector<std::string> textsOf(const std::vector<QdDocxRunText*>& runs) {
+    std::vector<std::string> texts;
+    for (const QdDocxRunText* run : runs) texts.push_back(run->text()->UTF8String());
+    return texts;
+}
+
+// The runs of a text box, paragraph by paragraph.
+std::vector<std::vector<std::string>> boxTexts(const QdDocxRunTextBox* box) {
+    std::vector<std::vector<std::string>> paragraphs;
+    for (auto* paragraph : itemsOf<QdDocxParagraph>(box->paragraphs.get())) {
+        auto* line = static_cast<QdDocxRunTextLine*>(paragraph->lines->objectAtIndex(0));
+        paragraphs.push_back(textsOf(itemsOf<QdDocxRunText>(line->runs.get())));
+    }
+    return paragraphs;
+}
+
+class PageParserTest : public testing::Test {
+protected:
+    PageParserTest() { useFontStore(); }
+
+    void open(const std::string& content, const std::string& pageEntries = kLetter,
+              const std::string& formContent = "") {
+        writeFile(folder / "page.pdf", pagePdf(content, pageEntries, formContent));
+        parser.reset();
+        output.reset();
+        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "page.pdf").c_str()), nullptr,
+                                              nullptr, nullptr);
+        ASSERT_TRUE(pdf->isOk());
+        output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String("docx"),
+                                                  QdString::stringWithUTF8String((folder / "out.docx").c_str()), 1);
+        parser = std::make_unique<QdDocxPDFPageParser>(output.get(), &cancel, nullptr);
+    }
+
+    // The page model as the scan leaves it, before the layout.
+    QdDocxPage* scan(const std::string& content, const std::string& pageEntries = kLetter,
+                     const std::string& formContent = "") {
+        open(content, pageEntries, formContent);
+        parser->setupPageGeometry(pdf->getPage(1), 0);
+        EXPECT_EQ(parser->scanPageIntoModel(pdf->getPage(1), 1, true, true, false), QdPdfScanDrawn);
+        return parser->page;
+    }
+
+    std::vector<QdDocxRunText*> runs() const { return itemsOf<QdDocxRunText>(parser->page->textRuns.get()); }
+    std::vector<QdDocxRunTextBox*> boxes() const { return itemsOf<QdDocxRunTextBox>(parser->page->textBoxes.get()); }
+    std::vector<QdDocxRunTextPath*> paths() const {
+        return itemsOf<QdDocxRunTextPath>(parser->page->textPaths.get());
+    }
+
+    QdAutoReleasePoolScope pool;
+    TemporaryFolder folder;
+    std::atomic<bool> cancel{false};
+    std::unique_ptr<QdPdfDocument> pdf;
+    std::unique_ptr<QdDocxDocument> output;
+    std::unique_ptr<QdDocxPDFPageParser> parser;
+};
+
+TEST_F(PageParserTest, EveryShownCharacterBecomesARunWithItsFontSizeColourAndPlace) {
+    scan("1 0 0 rg " + showText("1 0 0 1 100 700", "(Ab) Tj (c) Tj") +
+         showText("1 0 0 1 100 600", "(d) Tj", "/F2 9 Tf"));
+    const std::vector<QdDocxRunText*> all = runs();
+    ASSERT_EQ(textsOf(all), (std::vector<std::string>{"A", "b", "c", "d"}));
+    const QdDocxRunText& a = *all[0];
+    EXPECT_NEAR(a.leftX(), 100, 1e-3);
+    EXPECT_NEAR(a.baselineY(), 92, 1e-3);
+    EXPECT_NEAR(a.width, kWidthA, 1e-3);
+    EXPECT_NEAR(a.frame().width, kWidthA, 1e-3);
+    EXPECT_LT(a.frame().y, 92 - 6);
+    EXPECT_NEAR(all[1]->leftX(), 100 + kWidthA, 1e-3);
+    EXPECT_FLOAT_EQ(a.runProperties.size, 12);
+    EXPECT_EQ(a.runProperties.color, (QdRGBA{255, 0, 0, 255}));
+    EXPECT_FALSE(a.runProperties.bold);
+    EXPECT_FALSE(a.runProperties.italic);
+    // One show operation shares its index; drawing order follows the stream.
+    EXPECT_EQ(all[0]->showTextIndex, all[1]->showTextIndex);
+    EXPECT_NE(all[1]->showTextIndex, all[2]->showTextIndex);
+    EXPECT_LT(all[0]->zIndex, all[1]->zIndex);
+    EXPECT_LT(all[2]->zIndex, all[3]->zIndex);
+    EXPECT_NEAR(all[3]->baselineY(), 192, 1e-3);
+    EXPECT_FLOAT_EQ(all[3]->runProperties.size, 9);
+    EXPECT_STRNE(all[3]->runProperties.fontNames[0], a.runProperties.fontNames[0]);
+}
+
+TEST_F(PageParserTest, PlacesCharactersFromTheTopLeftOfTheTurnedCropBox) {
+    struct Case {
+        const char* pageEntries;
+        const char* matrix;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"/MediaBox [0 0 600 800] /CropBox [100 100 500 700] /Rotate 90", "0 1 -1 0 150 200", 100, 50},
+        {"/MediaBox [0 0 600 800] /CropBox [100 100 500 700] /Rotate 180", "-1 0 0 -1 150 200", 350, 100},
+        {"/MediaBox [0 0 600 800] /CropBox [100 100 500 700] /Rotate 270", "0 -1 1 0 150 200", 500, 350},
+        {"/MediaBox [-100 -50 500 750] /CropBox [-100 -50 300 400]", "1 0 0 1 0 0", 100, 400},
+        {"/MediaBox [0 0 2000 1000]", "1 0 0 1 1000 500", 791.5f, 395.75f},
+    };
+    for (const Case& c : cases) {
+        scan(showText(c.matrix, "(A) Tj"), c.pageEntries);
+        ASSERT_EQ(runs().size(), 1u) << c.pageEntries;
+        EXPECT_NEAR(runs()[0]->leftX(), c.x, 1e-3) << c.pageEntries;
+        EXPECT_NEAR(runs()[0]->baselineY(), c.y, 1e-3) << c.pageEntries;
+    }
+}
+
+// The reference tool's characters of page 1: text, origin x and y.
+struct ReferenceChar {
+    std::string text;
+    float x, y;
+};
+
+std::vector<ReferenceChar> referenceChars(const std::filesystem::path& file) {
+    const std::string command = "mutool draw -F stext -o - '" + file.string() + "' 1 2>/dev/null";
+    std::vector<ReferenceChar> chars;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return chars;
+    std::string all;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) all.append(buffer, n);
+    pclose(pipe);
+    std::istringstream lines(all);
+    for (std::string line; std::getline(lines, line);) {
+        float x = 0, y = 0;
+        const size_t at = line.find(" x=\"");
+        const size_t c = line.find(" c=\"");
+        if (line.rfind("<char ", 0) != 0 || at == std::string::npos || c == std::string::npos) continue;
+        if (std::sscanf(line.c_str() + at, " x=\"%f\" y=\"%f\"", &x, &y) != 2) continue;
+        chars.push_back({line.substr(c + 4, line.find('"', c + 4) - c - 4), x, y});
+    }
+    return chars;
+}
+
+TEST_F(PageParserTest, PlacesCharactersWhereTheReferenceToolDoes) {
+    if (std::system("mutool -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "no reference tool (mutool)";
+    const char* crops[] = {"/MediaBox [0 0 612 792]", "/MediaBox [0 0 600 800] /CropBox [40 60 520 700]",
+                           "/MediaBox [-300 -200 500 750] /CropBox [-250 -150 400 600]"};
+    for (const char* crop : crops) {
+        for (int rotation : {0, 90, 180, 270}) {
+            const std::string entries = std::string(crop) + " /Rotate " + std::to_string(rotation);
+            std::string content;
+            for (int i = 0; i < 4; ++i) {
+                content += showText(turnedMatrix(rotation, -100 + 130 * i, -50 + 140 * i), "(Ag) Tj");
+            }
+            scan(content, entries);
+            const std::vector<ReferenceChar> reference = referenceChars(folder / "page.pdf");
+            ASSERT_FALSE(reference.empty()) << entries;
+            ASSERT_FALSE(runs().empty()) << entries;
+            for (const QdDocxRunText* run : runs()) {
+                bool found = false;
+                for (const ReferenceChar& c : reference) {
+                    found |= c.text == run->text()->UTF8String() && std::fabs(c.x - run->leftX()) < 0.01f &&
+                             std::fabs(c.y - run->baselineY()) < 0.01f;
+                }
+                EXPECT_TRUE(found) << entries << ": " << run->text()->UTF8String() << " at " << run->leftX() << ", "
+                                   << run->baselineY();
+            }
+        }
+    }
+}
+
+TEST_F(PageParserTest, DropsWhatCannotBeSeen) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"nearly transparent", "/Faint gs " + showText("1 0 0 1 100 700", "(A) Tj"), {}},
+        {"faint but visible", "/Dim gs " + showText("1 0 0 1 100 700", "(A) Tj"), {"A"}},
+        {"white on the empty page", "1 g " + showText("1 0 0 1 100 700", "(A) Tj"), {}},
+        {"blanks before the page's text", showText("1 0 0 1 100 700", "( A B) Tj"), {"A", " ", "B"}},
+        {"too small", showText("1 0 0 1 100 700", "(A) Tj", "/F1 2 Tf"), {}},
+        {"small enough", showText("1 0 0 1 100 700", "(A) Tj", "/F1 3 Tf"), {"A"}},
+        {"outside the clip", "0 0 50 50 re W n " + showText("1 0 0 1 100 700", "(A) Tj"), {}},
+        {"inside the clip", "0 0 200 800 re W n " + showText("1 0 0 1 100 700", "(A) Tj"), {"A"}},
+        {"left of the page", showText("1 0 0 1 -100 700", "(A) Tj"), {}},
+        {"below the page", showText("1 0 0 1 100 -100", "(A) Tj"), {}},
+    };
+    for (const Case& c : cases) {
+        scan(c.content);
+        EXPECT_EQ(textsOf(runs()), c.kept) << c.name;
+    }
+    scan(showText("1 0 0 1 100 700", "(A) Tj", "/F1 3 Tf"));
+    ASSERT_EQ(runs().size(), 1u);
+    EXPECT_FLOAT_EQ(runs()[0]->runProperties.size, 3);
+}
+
+TEST_F(PageParserTest, TakesStyleAndColourFromTheGraphicsState) {
+    scan("/Pale gs 0 0 1 rg " + showText("1 0 0 1 100 700", "(A) Tj") + "/Dim gs 2 Tr " +
+         showText("1 0 0 1 100 600", "(B) Tj") + "0 Tr " + showText("1 0 0.2126 1 100 500", "(C) Tj"));
+    const std::vector<QdDocxRunText*> all = runs();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]->runProperties.color, (QdRGBA{230, 230, 230, 255})) << "alpha 25 shows light grey";
+    EXPECT_TRUE(all[1]->runProperties.bold) << "filled and stroked";
+    EXPECT_FALSE(all[1]->runProperties.italic);
+    EXPECT_TRUE(all[2]->runProperties.italic) << "slanted by 12 degrees";
+    EXPECT_FALSE(all[2]->runProperties.bold);
+}
+
+TEST_F(PageParserTest, BaselineAngleChoosesRunTextBoxOrTextPath) {
+    struct Case {
+        double degrees;
+        size_t runs, boxes, paths;
+        float boxAngle;
+    };
+    // Counter-clockwise turns in user space; on the page, with y down, a
+    // turn of -4 degrees has a baseline angle of 4.
+    const Case cases[] = {
+        {-4, 1, 0, 0, 0}, {4, 1, 0, 0, 0}, {-10, 0, 0, 1, 0}, {30, 0, 0, 1, 0},
+        {-86, 0, 1, 0, 90}, {180, 0, 1, 0, 180}, {90, 0, 1, 0, 270},
+    };
+    for (const Case& c : cases) {
+        scan(showText(turnedMatrix(c.degrees, 300, 400), "(A) Tj"));
+        EXPECT_EQ(runs().size(), c.runs) << c.degrees;
+        EXPECT_EQ(paths().size(), c.paths) << c.degrees;
+        ASSERT_EQ(boxes().size(), c.boxes) << c.degrees;
+        if (c.boxes) {
+            EXPECT_FLOAT_EQ(boxes()[0]->textBoxInfo()->rotation, c.boxAngle) << c.degrees;
+        }
+    }
+}
+
+TEST_F(PageParserTest, TextTurnedAQuarterTurnFillsATextBox) {
+    // Upwards text: a gap of a little over 3 points becomes three blanks, a
+    // 5 point gap closes the box.
+    scan(showText("0 1 -1 0 300 200", "[(A) -260 (B) -416.67 (C)] TJ"));
+    const std::vector<QdDocxRunTextBox*> all = boxes();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(boxTexts(all[0]), (std::vector<std::vector<std::string>>{{"A", "   B"}}));
+    EXPECT_EQ(boxTexts(all[1]), (std::vector<std::vector<std::string>>{{"C"}}));
+    const QdDocxTextBoxInfo& info = *all[0]->textBoxInfo();
+    EXPECT_FLOAT_EQ(info.rotation, 270);
+    EXPECT_NEAR(info.width, 12, 1e-3) << "the line pitch across the turned line";
+    EXPECT_NEAR(info.height, kWidthA + kWidthB + 10, 1e-2) << "the line's length and room";
+    EXPECT_LT(all[0]->zIndex, all[1]->zIndex);
+    EXPECT_TRUE(runs().empty());
+}
+
+TEST_F(PageParserTest, UpsideDownTextKeepsItsWordGaps) {
+    scan(showText("-1 0 0 -1 300 400", "[(A) -333.33 (B)] TJ"));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_FLOAT_EQ(boxes()[0]->textBoxInfo()->rotation, 180);
+    EXPECT_EQ(boxTexts(boxes()[0]), (std::vector<std::vector<std::string>>{{"A", " B"}}));
+}
+
+TEST_F(PageParserTest, TextBoxClosedAfterTheDrawingKeepsItsFormDepth) {
+    scan("/Fm1 Do", kLetter, showText("0 1 -1 0 300 200", "(AB) Tj"));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0]->sourceTag, 1);
+}
+
+TEST_F(PageParserTest, TextAtOtherAnglesRunsAlongATextPath) {
+    scan(showText(turnedMatrix(30, 200, 300), "(AB) Tj") + showText(turnedMatrix(60, 200, 100), "(A) Tj"));
+    const std::vector<QdDocxRunTextPath*> all = paths();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_STREQ(all[0]->text()->UTF8String(), "AB");
+    const QdDocxTextPathInfo& info = *all[0]->textPathInfo();
+    EXPECT_NEAR(info.rotation, 330, 1e-3);
+    EXPECT_NEAR(info.width, kWidthA + kWidthB, 1e-3);
+    EXPECT_STREQ(all[1]->text()->UTF8String(), "A");
+    EXPECT_NEAR(all[1]->textPathInfo()->rotation, 300, 1e-3);
+}
+
+TEST_F(PageParserTest, MostlyTurnedTextIsScannedAgainUpright) {
+    std::string turned;
+    for (int i = 0; i < 8; ++i) turned += showText("0 1 -1 0 " + std::to_string(100 + 20 * i) + " 100", "(ABCDE) Tj");
+    open(turned + showText("1 0 0 1 100 700", "(ABCDEFGHIJ) Tj"));
+    EXPECT_TRUE(parser->parsePage(pdf->getPage(1), 1, true, true, false));
+    EXPECT_EQ(parser->rotation, 90);
+    EXPECT_FLOAT_EQ(parser->cropBox.width, 792);
+    EXPECT_FLOAT_EQ(parser->cropBox.height, 612);
+    EXPECT_EQ(parser->page->textBoxes->count(), 1) << "the formerly horizontal line";
+    EXPECT_GT(parser->page->textRuns->count(), 0);
+}
+
+TEST_F(PageParserTest, FewTurnedRunsLeaveThePageAsItIs) {
+    const std::string horizontal = showText("1 0 0 1 100 700", "(ABCDEFGHIJ) Tj");
+    const std::string cases[] = {showText("0 1 -1 0 100 100", "(AB) Tj"),
+                                 showText("0 1 -1 0 100 100", "(ABCDEFGHI) Tj") + horizontal};
+    for (const std::string& content : cases) {
+        open(content);
+        EXPECT_TRUE(parser->parsePage(pdf->getPage(1), 1, true, true, false));
+        EXPECT_EQ(parser->rotation, 0);
+        EXPECT_EQ(parser->page->textBoxes->count(), 1);
+    }
+}
+
+TEST_F(PageParserTest, ParsePageAnswersForMissingAndCancelledPages) {
+    open(showText("1 0 0 1 100 700", "(A) Tj"));
+    EXPECT_FALSE(parser->parsePage(nullptr, 1, true, true, false));
+    cancel = true;
+    EXPECT_TRUE(parser->parsePage(pdf->getPage(1), 1, true, true, false));
+    ASSERT_NE(parser->page, nullptr);
+    EXPECT_EQ(parser->page->textRuns->count(), 0);
+}
+
+}  // namespace

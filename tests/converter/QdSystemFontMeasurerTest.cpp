@@ -1,0 +1,55 @@
+#include "QdSystemFontMeasurer.h"
+
+#include <gtest/gtest.h>
+
+#include "QdAutoReleasePool.h"
+#include "QdDocxRecordText.h"
+#include "QdDocxRunText.h"
+#include "QdRef.h"
+#include "QdString.h"
+
+namespace {
+
+// "Hello" in Arial, as its stand-in Liberation Sans measures it: 4667 units
+// of 2048 to the em.
+constexpr float kHelloInArialEms = 4667.0f / 2048.0f;
+
+const QdTextMeasurer& measurer() { return QdSystemFontMeasurer::shared(); }
+
+TEST(QdSystemFontMeasurerTest, RunFontsMustBeInstalledUnderTheirOwnName) {
+    EXPECT_TRUE(measurer().isFontInstalled("Arial", true));
+    EXPECT_FALSE(measurer().isFontInstalled("Arial-BoldMT", true));
+    EXPECT_TRUE(measurer().isFontInstalled("Arial-BoldMT", false));
+    EXPECT_FALSE(measurer().isFontInstalled("Qzxv Unfound Face", false));
+    EXPECT_FALSE(measurer().isFontInstalled("", false));
+    EXPECT_FALSE(measurer().isFontInstalled(nullptr, false));
+}
+
+// Measuring runs on page workers, also where no autorelease pool is pushed.
+TEST(QdSystemFontMeasurerTest, MeasuresInTheInstalledFontWithoutAPool) {
+    EXPECT_FLOAT_EQ(measurer().widthOfString("Arial", 12, false, "Hello"), kHelloInArialEms * 12);
+    EXPECT_GT(measurer().widthOfString("Arial", 12, true, "Hello"),
+              measurer().widthOfString("Arial", 12, false, "Hello"));
+    EXPECT_EQ(measurer().widthOfString("Arial", 0.5f, false, "Hello"), 0);
+    EXPECT_EQ(measurer().widthOfString("Arial", 12, false, ""), 0);
+    EXPECT_EQ(measurer().widthOfString("Arial", 12, false, nullptr), 0);
+    EXPECT_EQ(measurer().widthOfString(nullptr, 12, false, "Hello"), 0);
+}
+
+// Installed, it is what a text run's font fitting measures with.
+TEST(QdSystemFontMeasurerTest, TextRunsFitTheirFontWithIt) {
+    QdAutoReleasePoolScope pool;
+    setTextMeasurer(&QdSystemFontMeasurer::shared());
+    QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
+    run->setText(QdString::stringWithUTF8String("Hello"));
+    setRecordText(run->runProperties.fontNames[0], "Arial");
+    run->runProperties.size = 12.2f;
+    run->width = 30;
+    run->roundFontSizeToHalfPoints();
+    setTextMeasurer(nullptr);
+    EXPECT_FLOAT_EQ(run->runProperties.size, 12);
+    EXPECT_FLOAT_EQ(run->width, kHelloInArialEms * 12);
+    EXPECT_GT(run->spaceWidth, 0);
+}
+
+}  // namespace
