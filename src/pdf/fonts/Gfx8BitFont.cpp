@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "FoFiType1.h"
 #include "FoFiType1C.h"
 #include "FontScriptDetection.h"
 #include "GlobalParams.h"
+#include "GlyphNameParts.h"
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
@@ -309,12 +312,14 @@ void Gfx8BitFont::applyDifferences(const PdfDictionaryObject& fontDict) {
     }
 }
 
-// Glyph names first, then the base encoding's own Unicode table, then names
-// that spell numbers; the ToUnicode stream overrides them all.
+// Glyph names first, whole or by their parts, then the base encoding's own
+// Unicode table, then names that spell numbers; the ToUnicode stream
+// overrides them all.
 void Gfx8BitFont::buildUnicodeMap(const PdfDictionaryObject& fontDict) {
     const GlobalParams& params = *globalParams();
     const BaseEncodingTables* tables = tablesFor(baseEncoding_);
     std::array<uint32_t, 256> unicode{};
+    std::vector<std::pair<int, std::vector<uint32_t>>> ligatures;
     bool missing = false;
     bool hexNames = false;
     for (int code = 0; code < 256; ++code) {
@@ -322,21 +327,36 @@ void Gfx8BitFont::buildUnicodeMap(const PdfDictionaryObject& fontDict) {
         if (!name) continue;
         unicode[code] = params.unicodeForGlyphName(name);
         if (unicode[code] != 0 || !strcmp(name, ".notdef")) continue;
+        if (std::vector<uint32_t> parts = unicodeOfGlyphNameParts(name, params); !parts.empty()) {
+            unicode[code] = parts[0];
+            if (parts.size() > 1) ligatures.emplace_back(code, std::move(parts));
+            continue;
+        }
         if (tables) unicode[code] = tables->unicode[code];
         if (unicode[code] != 0) continue;
         missing = true;
         hexNames = hexNames || isHexStyleName(name);
     }
-    if (missing && params.mapsNumericCharNames()) {
+    if (missing) mapMissingCodes(unicode, hexNames);
+    toUnicodeMap_.reset(PdfCodeToUnicodeMap::initWithCodeTable(unicode));
+    for (const auto& [code, parts] : ligatures) {
+        toUnicodeMap_->setUnicodeForCode(code, parts.data(), static_cast<int>(parts.size()));
+    }
+    mergeToUnicodeStream(fontDict, 8, toUnicodeMap_);
+    applyUnicodeToUnicode();
+}
+
+// Names that spell numbers, or with the option to map unknown names, the
+// codes themselves.
+void Gfx8BitFont::mapMissingCodes(std::array<uint32_t, 256>& unicode, bool hexNames) const {
+    const GlobalParams& params = *globalParams();
+    if (params.mapsNumericCharNames()) {
         mapNumericNames(unicode, hexNames);
-    } else if (missing && params.mapsUnknownCharNames()) {
+    } else if (params.mapsUnknownCharNames()) {
         for (int code = 0; code < 256; ++code) {
             if (unicode[code] == 0) unicode[code] = static_cast<uint32_t>(code);
         }
     }
-    toUnicodeMap_.reset(PdfCodeToUnicodeMap::initWithCodeTable(unicode));
-    mergeToUnicodeStream(fontDict, 8, toUnicodeMap_);
-    applyUnicodeToUnicode();
 }
 
 void Gfx8BitFont::mapNumericNames(std::array<uint32_t, 256>& unicode, bool hexNames) const {

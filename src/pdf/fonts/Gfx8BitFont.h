@@ -61,6 +61,7 @@ private:
     void applyDifferences(const PdfDictionaryObject& fontDict);
     void setOwnedName(int code, const char* name);
     void buildUnicodeMap(const PdfDictionaryObject& fontDict);
+    void mapMissingCodes(std::array<uint32_t, 256>& unicode, bool hexNames) const;
     void mapNumericNames(std::array<uint32_t, 256>& unicode, bool hexNames) const;
     void applyUnicodeToUnicode();
     void readWidths(const PdfDictionaryObject& fontDict);

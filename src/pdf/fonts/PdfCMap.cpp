@@ -243,23 +243,44 @@ void PdfCMap::copyVector(uint32_t destination, const PdfCMap& source, uint32_t s
     }
 }
 
+// A range whose bounds differ before their last byte covers every code
+// between them, in runs of last bytes that share their leading bytes.
 void PdfCMap::addCodes(uint32_t start, uint32_t end, int bytes, uint32_t firstCid) {
+    const uint32_t firstLead = start >> 8;
+    const uint32_t lastLead = end >> 8;
+    if (lastLead <= firstLead) {
+        addRun(start, end & 0xFF, bytes, firstCid, end);
+        return;
+    }
+    for (uint32_t lead = firstLead; lead <= lastLead; ++lead) {
+        const uint32_t runStart = lead == firstLead ? start : lead << 8;
+        const uint32_t runEnd = lead == lastLead ? end & 0xFF : 0xFF;
+        if (!addRun(runStart, runEnd, bytes, firstCid + (runStart - start), end)) return;
+    }
+}
+
+// The codes from `start` to the last byte `lastByte` with the same leading
+// bytes; false when no vector is left for them. A code that is already the
+// start of longer codes keeps them and is reported with `rangeEnd`, the end
+// of the whole range.
+bool PdfCMap::addRun(uint32_t start, uint32_t lastByte, int bytes, uint32_t firstCid, uint32_t rangeEnd) {
     uint32_t vector = 0;
     for (int shift = 8 * (bytes - 1); shift > 0; shift -= 8) {
         const int byte = static_cast<int>((start >> shift) & 0xFF);
-        if (!vectors_[vector][byte].isVector && !makeVector(vector, byte)) return;
+        if (!vectors_[vector][byte].isVector && !makeVector(vector, byte)) return false;
         vector = vectors_[vector][byte].value;
     }
     const uint32_t lowByte = start & 0xFF;
-    for (uint32_t byte = lowByte; byte <= (end & 0xFF); ++byte) {
+    for (uint32_t byte = lowByte; byte <= lastByte; ++byte) {
         Entry& entry = vectors_[vector][byte];
         if (entry.isVector) {
             reportPdfError(PdfErrorCategory::SyntaxError, -1, "Invalid CID ({0:ux} - {1:ux} [{2:d} bytes]) in CMap_pdf",
-                           start, end, bytes);
+                           start, rangeEnd, bytes);
         } else {
             entry.value = firstCid + (byte - lowByte);
         }
     }
+    return true;
 }
 
 // A CID the entry held is dropped.

@@ -89,6 +89,7 @@ private:
     void inherit(const PdfCMap& parent);
     void copyVector(uint32_t destination, const PdfCMap& source, uint32_t sourceVector);
     void addCodes(uint32_t start, uint32_t end, int bytes, uint32_t firstCid);
+    bool addRun(uint32_t start, uint32_t lastByte, int bytes, uint32_t firstCid, uint32_t rangeEnd);
     bool makeVector(uint32_t parent, int byte);
 
     PdfByteString collection_;

@@ -31,6 +31,27 @@ TEST(BuiltinGlyphNamesTest, KnowsTheAdobeNamesAndSingleCharacters) {
     }
 }
 
+TEST(BuiltinGlyphNamesTest, KnowsTheNamesOfTeXFonts) {
+    const struct {
+        const char* name;
+        uint32_t unicode;
+    } cases[] = {
+        {"prime", 0x2032},          {"triangle", 0x25B3},      {"circlecopyrt", 0x20DD},
+        {"negationslash", 0x0338},  {"angbracketleft", 0x27E8}, {"Rfractur", 0x211C},
+        {"owner", 0x220B},          {"square", 0x25A1},        {"squaresolid", 0x25A0},
+        {"bardbl", 0x2225},         {"rho1", 0x03F1},          {"cwm", 0x200C},
+        // A sequence takes an alternative of one character where the list has one.
+        {"notfollowsoreql", 0x22E1},
+        // Where the lists disagree the Adobe Glyph List wins.
+        {"phi", 0x03C6},            {"phi1", 0x03D5},          {"heart", 0x2665},
+        // Sequences without such an alternative, and marks outside Unicode.
+        {"SS", 0},                  {"ct", 0},                 {"emptyslot", 0},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(builtinUnicodeForGlyphName(testCase.name), testCase.unicode) << testCase.name;
+    }
+}
+
 TEST(BuiltinGlyphNamesTest, ListIsSortedWithEveryNameOnce) {
     const auto names = builtinGlyphNames();
     ASSERT_GT(names.size(), 4200u);

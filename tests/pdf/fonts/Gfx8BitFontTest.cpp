@@ -135,6 +135,47 @@ TEST_F(Gfx8BitFontTest, NamesThatSpellNumbersMapToThem) {
     EXPECT_EQ(unicodeOf(*decimal, "G"), U"");
 }
 
+TEST_F(Gfx8BitFontTest, GlyphNamesOfTeXFontsGiveUnicode) {
+    const auto built = font("/Subtype /Type1 /BaseFont /CMSY10 /Encoding <</Differences"
+                            " [48 /prime 52 /triangle 13 /circlecopyrt 54 /negationslash 104 /angbracketleft]>>");
+    EXPECT_EQ(decode(*built, "04\x0D" "6h").text, U"\u2032\u25B3\u20DD\u0338\u27E8");
+}
+
+TEST_F(Gfx8BitFontTest, GlyphNamesMadeOfPartsGiveTheirCharacters) {
+    const std::vector<std::pair<const char*, std::u32string>> cases = {
+        {"/a.sc", U"a"},
+        {"/one.oldstyle", U"1"},
+        {"/f_f_i", U"ffi"},
+        {"/f_h", U"fh"},
+        {"/T_h.alt", U"Th"},
+        {"/uni0430.sc", U"\u0430"},
+        {"/u1F600_u2116", U"\U0001F600\u2116"},
+        {"/uni0628.medi", U"\u0628"},
+        // Names with a part that nothing gives fall back on the WinAnsi value
+        // of their code, 0xDD.
+        {"/f_bogus", U"\u00DD"},
+        {"/f_", U"\u00DD"},
+        {"/.sc", U"\u00DD"},
+        {"/uD800.sc", U"\u00DD"},
+        {"/a_a_a_a_a_a_a_a_a", U"\u00DD"},
+        {"/uni00410042", U"\u00DD"},
+    };
+    for (const auto& [name, text] : cases) {
+        FontFixture local;
+        local.addObject(1, std::string("<</Type /Font /Subtype /Type1 /BaseFont /Minion /Encoding"
+                                       " <</BaseEncoding /WinAnsiEncoding /Differences [221 ") +
+                               name + "]>>>>");
+        const auto built = local.font(1);
+        ASSERT_TRUE(built) << name;
+        EXPECT_EQ(unicodeOf(*built, "\xDD"), text) << name;
+    }
+    fixture.addStream(2, "", "1 beginbfchar <41> <0058> endbfchar");
+    const auto overridden = font("/Subtype /Type1 /BaseFont /Minion /ToUnicode 2 0 R"
+                                 " /Encoding <</Differences [65 /f_f /f_i]>>");
+    ASSERT_TRUE(overridden);
+    EXPECT_EQ(decode(*overridden, "AB").text, U"Xfi") << "the ToUnicode stream still wins";
+}
+
 TEST_F(Gfx8BitFontTest, ToUnicodeStreamOverridesTheEncoding) {
     fixture.addStream(2, "", "2 beginbfchar <41> <0058> <43> <00660069> endbfchar");
     const auto built = font("/Subtype /Type1 /BaseFont /Foo /Encoding /WinAnsiEncoding /ToUnicode 2 0 R");
@@ -203,6 +244,45 @@ TEST_F(Gfx8BitFontTest, Type3FontsScaleWidthsByTheirMatrix) {
     local.addObject(1, "<</Type /Font /Subtype /Type3 /CharProcs 5>>");
     EXPECT_NE(local.font(1), nullptr);
     EXPECT_EQ(errors.count("Missing or invalid CharProcs dictionary in Type 3 font"), 1);
+}
+
+TEST_F(Gfx8BitFontTest, Type3GlyphNamesGiveText) {
+    fixture.addObject(2, "<</square 3 0 R /triangle 3 0 R /rect 3 0 R /uni2116 3 0 R>>");
+    const auto type3 = font("/Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 750 750]"
+                            " /CharProcs 2 0 R /FirstChar 97 /LastChar 100 /Widths [1000 1000 1000 1000]"
+                            " /Encoding <</Type /Encoding /Differences [97 /square /triangle /rect /uni2116]>>");
+    const DecodedText decoded = decode(*type3, "abcd");
+    EXPECT_EQ(decoded.text, U"\u25A1\u25B3\u2116") << "'rect' names no character";
+    EXPECT_EQ(decoded.advances, (std::vector<double>{1, 1, 1, 1}));
+}
+
+// A symbolic Type 1 font whose embedded program encodes a few math symbols,
+// with the given Encoding entry (none when empty).
+std::unique_ptr<GfxFont> mathSymbolFont(const std::string& encoding) {
+    FontFixture local;
+    local.addStream(3, "", "%!PS-AdobeFont-1.0: CMSY10 003.002\n/FontName /ABCDEF+CMSY10 def\n"
+                           "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                           "dup 0 /minus put\ndup 48 /prime put\n  dup 52 /triangle put dup 102 /braceleft put\n"
+                           "dup 8#15 /circlecopyrt put\nreadonly def\ncurrentdict end\ncurrentfile eexec\n");
+    local.addObject(2, "<</Type /FontDescriptor /FontName /ABCDEF+CMSY10 /Flags 4 /FontFile 3 0 R>>");
+    local.addObject(1, "<</Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMSY10 /FontDescriptor 2 0 R " + encoding +
+                           ">>");
+    return local.font(1);
+}
+
+TEST_F(Gfx8BitFontTest, SymbolicType1TakesItsBuiltInEncoding) {
+    const auto builtIn = mathSymbolFont("");
+    ASSERT_TRUE(builtIn);
+    EXPECT_STREQ(static_cast<const Gfx8BitFont&>(*builtIn).baseEncodingSource(), "FontFile");
+    EXPECT_TRUE(builtIn->flags() & kFontSymbolic);
+    EXPECT_EQ(decode(*builtIn, std::string("\0" "04f\x0D" "A", 6)).text, U"\u2212\u2032\u25B3{\u20DD")
+        << "codes the program does not name have no text";
+    const auto differences = mathSymbolFont("/Encoding <</Differences [48 /minus]>>");
+    ASSERT_TRUE(differences);
+    EXPECT_EQ(decode(*differences, "04").text, U"\u2212\u25B3") << "Differences apply over the program's encoding";
+    const auto named = mathSymbolFont("/Encoding /WinAnsiEncoding");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(decode(*named, "04").text, U"04") << "a named encoding wins over the program's";
 }
 
 TEST_F(Gfx8BitFontTest, EmbeddedType1ProgramGivesNameAndEncoding) {

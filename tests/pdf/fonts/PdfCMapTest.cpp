@@ -184,6 +184,44 @@ TEST(PdfCMap, AShorterCodeMeetingALongerOneKeepsTheLongerOne) {
     EXPECT_EQ(read(*charFirst, " "), (Reading{0x20, 0, 1}));
 }
 
+TEST(PdfCMap, ARangeAcrossLeadingBytesCoversEveryCodeInIt) {
+    useStore();
+    const CMapRef twoBytes = fromValue("Test-Embedded", cmapStream("2 begincidrange\n"
+                                                                   "<0000> <D7FF> 0\n"
+                                                                   "<E000> <FFFF> 55296\n"
+                                                                   "endcidrange\n"));
+    const CMapRef fourBytes =
+        fromValue("Test-Embedded", cmapStream("1 begincidrange <01FE0000> <01FF0101> 1000 endcidrange\n"));
+    ASSERT_TRUE(twoBytes && fourBytes);
+    const struct {
+        const PdfCMap& cmap;
+        std::string_view bytes;
+        Reading expected;
+    } cases[] = {
+        {*twoBytes, std::string_view("\x00\x05", 2), {0x0005, 5, 2}},
+        {*twoBytes, "\x21\x16", {0x2116, 0x2116, 2}},
+        {*twoBytes, "\xD7\xFF", {0xD7FF, 0xD7FF, 2}},
+        {*twoBytes, std::string_view("\xD8\x00", 2), {0xD8, 0, 1}},
+        {*twoBytes, std::string_view("\xE0\x00", 2), {0xE000, 55296, 2}},
+        {*twoBytes, "\xFF\xFF", {0xFFFF, 55296 + 0x1FFF, 2}},
+        {*fourBytes, std::string_view("\x01\xFE\x00\x00", 4), {0x01FE0000, 1000, 4}},
+        {*fourBytes, std::string_view("\x01\xFE\xFF\xFF", 4), {0x01FEFFFF, 1000 + 0xFFFF, 4}},
+        {*fourBytes, std::string_view("\x01\xFF\x01\x01", 4), {0x01FF0101, 1000 + 0x10101, 4}},
+        {*fourBytes, std::string_view("\x01\xFF\x01\x02", 4), {0x01FF0102, 0, 4}},
+    };
+    for (const auto& test : cases) EXPECT_EQ(read(test.cmap, test.bytes), test.expected);
+}
+
+TEST(PdfCMap, AHugeRangeStopsWhenTheVectorsRunOut) {
+    useStore();
+    PdfErrorCapture errors;
+    const CMapRef cmap =
+        fromValue("Test-Embedded", cmapStream("1 begincidrange <00000000> <FFFFFFFF> 0 endcidrange\n"));
+    ASSERT_TRUE(cmap);
+    EXPECT_EQ(errors.count("Too many codes in CMap_pdf"), 1);
+    EXPECT_EQ(read(*cmap, std::string_view("\x00\x00\x01\x02", 4)), (Reading{0x0102, 0x0102, 4}));
+}
+
 TEST(PdfCMap, MalformedAndOverlongCodesAreSkipped) {
     useStore();
     PdfErrorCapture errors;

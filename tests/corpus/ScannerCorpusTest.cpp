@@ -1,0 +1,415 @@
+// Every page of the shared corpus scans without a crash and within a time
+// limit, and on the pages where the reference tool extracts text the
+// characters the scanner reports are the reference tool's characters (as a
+// multiset of code points, white space and unmapped characters aside) on
+// nearly every page.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "FontSubstitution.h"
+#include "GlobalParams.h"
+#include "PdfErrorReporter.h"
+#include "PdfFontMapLoader.h"
+#include "QdAutoReleasePool.h"
+#include "QdPdfDocument.h"
+#include "QdPdfScanner.h"
+#include "QdPdfScannerDelegate.h"
+#include "QdString.h"
+#include "TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kPageTimeLimitSeconds = 10;
+constexpr int kParallelChildren = 3;
+constexpr double kRequiredAgreement = 0.95;
+
+const fs::path kCorpus = QD_CORPUS_DIR;
+const fs::path kCMapConfig = fs::path(QD_BINARY_DIR) / "bin/Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile";
+
+// The code points of one page, sorted: a multiset.
+using Characters = std::vector<char32_t>;
+
+const std::string kZapfDingbats =
+    "ZapfDingbats glyphs are the Dingbats characters (a20 is U+2714); the reference tool reports their char codes";
+const std::string kMissingAppearance = "the appearance of a form field or annotation that carries none is not made "
+                                       "yet; the reference tool makes one from its value";
+const std::string kLigatures = "ligature glyph names such as f_f_i give all their letters; the reference tool keeps "
+                               "the first only";
+const std::string kActualText = "ActualText is reported as text of its own besides the glyphs it covers; the "
+                                "reference tool leaves it out";
+
+// Pages whose characters differ from the reference tool's for a reason: the
+// scanner is right, or the feature is not built yet.
+const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
+    {{"pdfjs/90ms_rksj_h_sample.pdf", 1},
+     "Shift-JIS codes through the 90ms-RKSJ-H CMap decode to Japanese; the reference tool gives Latin letters"},
+    {{"pdfjs/ContentStreamNoCycleType3insideType3.pdf", 1},
+     "the Type 3 glyph names 'rect' and 'fontinside' name no character; the reference tool reports the char "
+     "codes 'a' and 'c'"},
+    {{"samples/009-pdflatex-geotopo_GeoTopo-komprimiert.pdf", 40},
+     "the Type 3 glyph name 'Bullet' names no character; the reference tool reports the char code 'b'"},
+    {{"pdfjs/ZapfDingbats.pdf", 1}, kZapfDingbats},
+    {{"pdfjs/ZapfDingbats.pdf", 2}, kZapfDingbats},
+    {{"pdfjs/standard_fonts.pdf", 14}, kZapfDingbats},
+    {{"pdfjs/bug1675139.pdf", 1}, kZapfDingbats},
+    {{"pdfjs/bug1883609.pdf", 1}, kZapfDingbats},
+    {{"pdfjs/prefilled_f1040.pdf", 2}, kZapfDingbats},
+    {{"pdfjs/annotation-tx.pdf", 1}, kMissingAppearance},
+    {{"pdfjs/bug2055455.pdf", 1}, kMissingAppearance},
+    {{"pdfjs/bug1865341.pdf", 1}, kMissingAppearance},
+    {{"pdfjs/issue9915_reduced.pdf", 1},
+     "its ToUnicode is the font's Encoding CMap, which maps codes to CIDs and gives no text; the reference tool "
+     "takes the CIDs for characters"},
+    {{"pdfjs/issue7665.pdf", 1}, "revision 6 of the standard security handler is not supported"},
+    {{"pdfjs/arial_unicode_ab_cidfont.pdf", 1},
+     "its ToUnicode maps every code to U+FFFF, a noncharacter that is not reported; the reference tool reports it"},
+    {{"pdfjs/bug1011159.pdf", 1},
+     "the font's Encoding and CharProcs are read past the broken cross-reference table; their glyph names (IBM "
+     "character IDs such as SP110000) name no character, where the reference tool reports the char code 'K'"},
+    {{"pdfjs/issue11016_reduced.pdf", 1}, kLigatures},
+    {{"pdfjs/issue15516_reduced.pdf", 1}, kLigatures},
+    {{"pdfjs/issue11150_reduced.pdf", 1},
+     "each glyph drawn twice at one place is reported twice (the page's clean-up drops overprinted runs); the "
+     "reference tool drops the copies"},
+    {{"pdfjs/issue13226.pdf", 1}, kActualText},
+    {{"samples/011-google-doc-document_google-doc-document.pdf", 1}, kActualText},
+    {{"pdfjs/issue16553.pdf", 1},
+     "an Adobe-Identity font without ToUnicode whose CIDs are Unicode values decodes to the signer's name; the "
+     "reference tool has U+FFFD"},
+    {{"pdfjs/issue20232.pdf", 1},
+     "codes of the embedded UTF-8 CMap and ToUnicode decode to Cyrillic text; the reference tool has U+FFFD"},
+    {{"pdfjs/issue5244.pdf", 1},
+     "ToUnicode entries outside the stream's code space range are used (Ł, ł, ć); the reference tool drops them"},
+    {{"pdfjs/visibility_expressions.pdf", 1},
+     "content whose visibility expression is false ('not B' with B on) is hidden; the reference tool shows it"},
+};
+
+// White space is laid out differently by every extractor, and U+FFFD marks
+// a glyph without Unicode, which the scanner does not report at all.
+bool isCompared(char32_t c) {
+    const bool space = c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+                       (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                       c == 0x3000 || c == 0xFEFF;
+    return !space && c != 0xFFFD && c != 0;
+}
+
+// The code point of the UTF-8 sequence at `i`, which moves past it.
+char32_t nextUtf8(std::string_view text, size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i++]);
+    if (lead < 0x80) return lead;
+    const int extra = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    char32_t c = lead & (0x3F >> extra);
+    for (int k = 0; k < extra && i < text.size(); ++k) c = (c << 6) | (text[i++] & 0x3F);
+    return c;
+}
+
+// The code point of the XML entity at `i` (just after its '&'), which moves
+// past its ';'.
+char32_t nextEntity(std::string_view text, size_t& i) {
+    const size_t end = std::min(text.find(';', i), text.size());
+    const std::string entity(text.substr(i, end - i));
+    i = end + 1;
+    if (entity == "amp") return '&';
+    if (entity == "lt") return '<';
+    if (entity == "gt") return '>';
+    if (entity == "quot") return '"';
+    if (entity == "apos") return '\'';
+    if (entity.size() > 2 && entity[0] == '#' && entity[1] == 'x') return std::stoul(entity.substr(2), nullptr, 16);
+    if (entity.size() > 1 && entity[0] == '#') return std::stoul(entity.substr(1));
+    return 0;
+}
+
+// Appends the compared code points of UTF-8 text, with XML entities when
+// `xml` is set.
+void appendCharacters(std::string_view text, bool xml, Characters& out) {
+    for (size_t i = 0; i < text.size();) {
+        const char32_t c = xml && text[i] == '&' ? nextEntity(text, ++i) : nextUtf8(text, i);
+        if (isCompared(c)) out.push_back(c);
+    }
+}
+
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The reference tool's characters by page number, from its structured text
+// with characters off the page kept, ligatures kept whole and no spaces
+// made up; empty when it cannot read the file without a password. `scratch`
+// receives the structured text on the way.
+std::map<int, Characters> referenceCharacters(const fs::path& file, const fs::path& scratch) {
+    const std::string command = "mutool convert -F stext -O preserve-ligatures,inhibit-spaces,mediabox-clip=no -o " +
+                                shellQuoted(scratch.string()) + " " + shellQuoted(file.string()) +
+                                " > /dev/null 2>&1";
+    std::map<int, Characters> pages;
+    if (system(command.c_str()) != 0) return pages;
+    std::ifstream lines(scratch);
+    int page = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("<page ", 0) == 0) pages[++page];
+        const size_t at = line.find(" c=\"");
+        if (line.rfind("<char ", 0) != 0 || at == std::string::npos || page == 0) continue;
+        const size_t end = line.find('"', at + 4);
+        appendCharacters(std::string_view(line).substr(at + 4, end - at - 4), true, pages[page]);
+    }
+    for (auto& [number, characters] : pages) std::sort(characters.begin(), characters.end());
+    return pages;
+}
+
+class CollectingDelegate : public QdPdfScannerDelegate {
+public:
+    void didScanText(QdPdfScanner*, const PdfGraphicsState*, QdString* text, float, float) override {
+        appendCharacters(text->UTF8String(), false, characters);
+    }
+    void didScanImage(QdPdfScanner*, const PdfGraphicsState*, QdPdfXObjectImage*) override {}
+    void didScanPath(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) override {}
+    void didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) override {}
+    void didScanShadingFill(QdPdfScanner*, const PdfGraphicsState*, const GfxShading*) override {}
+
+    Characters characters;
+};
+
+// The child's report, one line each: "start N" before page N, then
+// "page N RESULT c1 c2 ..." with its code points once it is scanned.
+[[noreturn]] void scanPagesFrom(const fs::path& file, int firstPage, const fs::path& report,
+                                const fs::path& workFolder) {
+    FILE* out = fopen(report.c_str(), "a");
+    if (!out) _exit(1);
+    QdAutoReleasePoolScope pool;
+    alarm(kPageTimeLimitSeconds);
+    QdPdfDocument document(QdString::stringWithUTF8String(file.c_str()), nullptr, nullptr, nullptr);
+    const int pageCount = document.isOk() ? document.getPageCount() : 0;
+    for (int n = firstPage; n <= pageCount; ++n) {
+        fprintf(out, "start %d\n", n);
+        fflush(out);
+        alarm(kPageTimeLimitSeconds);
+        QdAutoReleasePoolScope pagePool;
+        CollectingDelegate delegate;
+        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(workFolder.c_str()), nullptr);
+        const int result = scanner.scanPageAtIndex(document.getPage(n), n, false, true);
+        document.releasePage(n);
+        std::sort(delegate.characters.begin(), delegate.characters.end());
+        fprintf(out, "page %d %d", n, result);
+        for (char32_t c : delegate.characters) fprintf(out, " %X", static_cast<unsigned>(c));
+        fprintf(out, "\n");
+        fflush(out);
+    }
+    alarm(0);
+    fclose(out);
+    _exit(0);
+}
+
+struct PageOutcome {
+    bool scanned = false;
+    // How the child that scanned the page ended, when it did not get through.
+    std::string failure;
+    int result = 0;
+    Characters characters;
+};
+
+struct FileScan {
+    std::string name;
+    std::map<int, PageOutcome> pages;
+    // The running child, and the page it started from.
+    pid_t pid = 0;
+    int firstPage = 1;
+};
+
+std::string failureOf(int status) {
+    if (WIFSIGNALED(status)) {
+        return WTERMSIG(status) == SIGALRM ? "ran over the time limit"
+                                           : "ended with signal " + std::to_string(WTERMSIG(status));
+    }
+    return WEXITSTATUS(status) ? "exited with status " + std::to_string(WEXITSTATUS(status)) : "";
+}
+
+// The report file of one child: each starts at its own first page.
+fs::path reportPath(const fs::path& folder, size_t file, int firstPage) {
+    return folder / (std::to_string(file) + "-" + std::to_string(firstPage) + ".report");
+}
+
+// Adds what one child reported. The page started last and never finished
+// is the one that ended the child; answers the page to go on from, or 0
+// when the child got through.
+int readReport(const fs::path& report, FileScan& scan, const std::string& failure) {
+    std::ifstream in(report);
+    int unfinished = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        int page = 0;
+        words >> kind >> page;
+        if (kind == "start") {
+            unfinished = page;
+        } else if (kind == "page") {
+            PageOutcome& outcome = scan.pages[page];
+            outcome.scanned = true;
+            words >> outcome.result;
+            for (unsigned c; words >> std::hex >> c;) outcome.characters.push_back(c);
+            unfinished = 0;
+        }
+    }
+    if (failure.empty()) return 0;
+    // A child that ends outside a page fails the opening, counted as page 0.
+    scan.pages[unfinished].failure = failure;
+    return unfinished > 0 ? unfinished + 1 : 0;
+}
+
+// Every page of every file in child processes, a few at a time; a child
+// that crashes or runs over the time limit costs its page only: another
+// child goes on after it.
+std::vector<FileScan> scanAll(const std::vector<std::string>& names, const fs::path& folder) {
+    std::vector<FileScan> scans(names.size());
+    std::vector<size_t> running;
+    auto start = [&](size_t k) {
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            scanPagesFrom(kCorpus / names[k], scans[k].firstPage, reportPath(folder, k, scans[k].firstPage),
+                          folder / "work");
+        }
+        scans[k].pid = pid;
+        running.push_back(k);
+    };
+    for (size_t next = 0; next < names.size() || !running.empty();) {
+        while (next < names.size() && static_cast<int>(running.size()) < kParallelChildren) {
+            scans[next].name = names[next];
+            start(next++);
+        }
+        int status = 0;
+        const pid_t ended = wait(&status);
+        const auto found =
+            std::find_if(running.begin(), running.end(), [&](size_t k) { return scans[k].pid == ended; });
+        if (found == running.end()) continue;
+        const size_t k = *found;
+        running.erase(found);
+        const int restart = readReport(reportPath(folder, k, scans[k].firstPage), scans[k], failureOf(status));
+        if (restart > 0) {
+            scans[k].firstPage = restart;
+            start(k);
+        }
+    }
+    return scans;
+}
+
+std::vector<std::string> corpusFiles() {
+    std::vector<std::string> names;
+    for (const char* folder : {"samples", "pdfjs"}) {
+        if (!fs::is_directory(kCorpus / folder)) continue;
+        for (const fs::directory_entry& entry : fs::directory_iterator(kCorpus / folder)) {
+            if (entry.path().extension() != ".pdf") continue;
+            names.push_back(std::string(folder) + "/" + entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The reference tool's characters of every file, a few files at a time.
+std::vector<std::map<int, Characters>> referenceAll(const std::vector<std::string>& names,
+                                                    const fs::path& folder) {
+    std::vector<std::map<int, Characters>> references(names.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kParallelChildren; ++i) {
+        workers.emplace_back([&] {
+            for (size_t k; (k = next++) < names.size();) {
+                references[k] = referenceCharacters(kCorpus / names[k], folder / (std::to_string(k) + ".stext"));
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    return references;
+}
+
+class ScannerCorpusTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!fs::is_directory(kCorpus) || system("mutool -v > /dev/null 2>&1") != 0) return;
+        names_ = corpusFiles();
+        references_ = referenceAll(names_, folder_->path());
+        // Set up once here, so that every child starts with the CMaps and
+        // the installed fonts read.
+        setPdfErrorQuiet(true);
+        _QdPdfInitializeGlobalParams(fs::exists(kCMapConfig) ? kCMapConfig.c_str() : "",
+                                     &PdfFontMapLoader::instance());
+        FontSubstitution::shared();
+        scans_ = scanAll(names_, folder_->path());
+    }
+
+    void SetUp() override {
+        if (scans_.empty()) GTEST_SKIP() << "no corpus at " << kCorpus << " or no reference tool (mutool)";
+    }
+
+    static std::vector<std::string> names_;
+    static std::vector<std::map<int, Characters>> references_;
+    static std::vector<FileScan> scans_;
+    static std::unique_ptr<TemporaryFolder> folder_;
+};
+
+std::vector<std::string> ScannerCorpusTest::names_;
+std::vector<std::map<int, Characters>> ScannerCorpusTest::references_;
+std::vector<FileScan> ScannerCorpusTest::scans_;
+std::unique_ptr<TemporaryFolder> ScannerCorpusTest::folder_ = std::make_unique<TemporaryFolder>();
+
+}  // namespace
+
+TEST_F(ScannerCorpusTest, EveryPageScansInTime) {
+    for (const FileScan& scan : scans_) {
+        for (const auto& [page, outcome] : scan.pages) {
+            EXPECT_TRUE(outcome.failure.empty()) << scan.name << " page " << page << " " << outcome.failure;
+            if (outcome.scanned) {
+                EXPECT_EQ(outcome.result, QdPdfScanDrawn) << scan.name << " page " << page;
+            }
+        }
+    }
+}
+
+TEST_F(ScannerCorpusTest, CharactersAgreeWithTheReferenceTool) {
+    int compared = 0;
+    int agreeing = 0;
+    std::ostringstream differences;
+    for (size_t k = 0; k < scans_.size(); ++k) {
+        for (const auto& [page, reference] : references_[k]) {
+            if (reference.empty()) continue;
+            const auto scanned = scans_[k].pages.find(page);
+            const Characters none;
+            const Characters& ours = scanned == scans_[k].pages.end() ? none : scanned->second.characters;
+            if (kKnownDifferences.contains({scans_[k].name, page})) {
+                EXPECT_NE(ours, reference) << scans_[k].name << " page " << page
+                                           << " agrees now; remove it from the known differences";
+                continue;
+            }
+            ++compared;
+            if (ours == reference) {
+                ++agreeing;
+                continue;
+            }
+            differences << scans_[k].name << " page " << page << ": " << ours.size() << " characters here, "
+                        << reference.size() << " from the reference tool\n";
+        }
+    }
+    ASSERT_GT(compared, 0);
+    const double agreement = static_cast<double>(agreeing) / compared;
+    printf("characters agree on %d of %d pages with text (%.1f%%); %zu more differ for a known reason\n", agreeing,
+           compared, 100 * agreement, kKnownDifferences.size());
+    EXPECT_GE(agreement, kRequiredAgreement) << differences.str();
+}
