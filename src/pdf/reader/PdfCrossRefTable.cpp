@@ -111,9 +111,28 @@ bool PdfCrossRefTable::readFromStartXRef() {
     int64_t position = findStartXRef();
     if (position <= 0) return false;
     startXRefPosition_ = position;
-    while (readXRef(position)) {
+    for (;;) {
+        SectionLinks links;
+        if (!readXRef(position, links)) return ok_;
+        // A hybrid file's cross-reference stream holds entries newer than the
+        // older sections of the chain, so it is read before them.
+        if (!readXRefStreamsNamedBy(links.xrefStream)) return false;
+        if (links.previous < 0) return ok_;
+        position = links.previous;
     }
-    return ok_;
+}
+
+// Reads the section that a classic trailer names with XRefStm and those that
+// each such section names in turn, one after another rather than nested, so
+// that a long chain cannot exhaust the stack. Their Prev is not followed.
+bool PdfCrossRefTable::readXRefStreamsNamedBy(int64_t position) {
+    while (position >= 0 && !sectionsRead_.contains(position)) {
+        SectionLinks links;
+        readXRef(position, links);
+        if (!ok_) return false;
+        position = links.xrefStream;
+    }
+    return true;
 }
 
 // The number after the last "startxref" in the file's last kilobyte; 0 when
@@ -144,20 +163,19 @@ std::unique_ptr<PdfObjectParser> PdfCrossRefTable::parserAt(int64_t offset, PdfR
                                              allowStreams);
 }
 
-// Reads the section at `position`; true when the chain goes on, with
-// `position` replaced by the next section's.
-bool PdfCrossRefTable::readXRef(int64_t& position) {
-    if (std::find(sectionsRead_.begin(), sectionsRead_.end(), position) != sectionsRead_.end()) {
+// Reads the section at `position` and tells where it leads; false when the
+// section was read before or could not be read (the table is then not ok).
+bool PdfCrossRefTable::readXRef(int64_t position, SectionLinks& links) {
+    if (!sectionsRead_.insert(position).second) {
         reportPdfError(PdfErrorCategory::SyntaxWarning, -1, "Infinite loop in xref table");
         return false;
     }
-    sectionsRead_.push_back(position);
     if (position < 0 || start_ + position >= fileSize_) return fail();
     std::unique_ptr<PdfObjectParser> parser = parserAt(position, nullptr, true);
     if (!parser) return fail();
     PdfObjectValue token;
     parser->readObject(token, true);
-    if (token.isCommand("xref")) return readXRefTable(*parser, position);
+    if (token.isCommand("xref")) return readXRefTable(*parser, links);
     PdfObjectValue generation;
     PdfObjectValue keyword;
     PdfObjectValue stream;
@@ -166,14 +184,14 @@ bool PdfCrossRefTable::readXRef(int64_t& position) {
     if (!token.isInteger() || !generation.isInteger() || !keyword.isCommand("obj")) return fail();
     parser->readObject(stream);
     if (!stream.isStream()) return fail();
-    return readXRefStream(stream, position);
+    return readXRefStream(stream, links);
 }
 
-bool PdfCrossRefTable::readXRefTable(PdfObjectParser& parser, int64_t& position) {
+bool PdfCrossRefTable::readXRefTable(PdfObjectParser& parser, SectionLinks& links) {
     for (;;) {
         PdfObjectValue first;
         parser.readObject(first, true);
-        if (first.isCommand("trailer")) return readTrailer(parser, position);
+        if (first.isCommand("trailer")) return readTrailer(parser, links);
         PdfObjectValue count;
         parser.readObject(count, true);
         if (!first.isInteger() || !count.isInteger() || first.integerValue() < 0 || count.integerValue() < 0 ||
@@ -210,34 +228,26 @@ bool PdfCrossRefTable::readXRefSubsection(PdfObjectParser& parser, int64_t first
     return true;
 }
 
-bool PdfCrossRefTable::readTrailer(PdfObjectParser& parser, int64_t& position) {
+bool PdfCrossRefTable::readTrailer(PdfObjectParser& parser, SectionLinks& links) {
     PdfObjectValue trailer;
     parser.readObject(trailer);
     const PdfDictionaryObject* dictionary = trailer.dictionaryValue();
     if (!dictionary) return fail();
     PdfObjectValue prev;
     dictionary->rawValueForKey("Prev", prev);
-    int64_t next = -1;
     if (prev.isRef()) {
-        next = prev.refNumber();
-    } else if (!readOffset(prev, next)) {
-        next = -1;
+        links.previous = prev.refNumber();
+    } else if (!readOffset(prev, links.previous)) {
+        links.previous = -1;
     }
-    if (trailer_.isNone()) trailer_ = trailer;
     PdfObjectValue xrefStream;
     dictionary->rawValueForKey("XRefStm", xrefStream);
-    int64_t streamPosition;
-    if (readOffset(xrefStream, streamPosition) &&
-        std::find(sectionsRead_.begin(), sectionsRead_.end(), streamPosition) == sectionsRead_.end()) {
-        readXRef(streamPosition);
-        if (!ok_) return false;
-    }
-    if (next < 0) return false;
-    position = next;
+    if (!readOffset(xrefStream, links.xrefStream)) links.xrefStream = -1;
+    if (trailer_.isNone()) trailer_ = trailer;
     return true;
 }
 
-bool PdfCrossRefTable::readXRefStream(const PdfObjectValue& stream, int64_t& position) {
+bool PdfCrossRefTable::readXRefStream(const PdfObjectValue& stream, SectionLinks& links) {
     Stream* data = stream.streamValue();
     PdfDictionaryObject* dictionary = data->streamDict();
     if (!dictionary) return fail();
@@ -285,9 +295,7 @@ bool PdfCrossRefTable::readXRefStream(const PdfObjectValue& stream, int64_t& pos
     PdfObjectValue prev;
     dictionary->rawValueForKey("Prev", prev);
     if (trailer_.isNone()) trailer_.initWithDictionary(dictionary);
-    int64_t next;
-    if (!readOffset(prev, next)) return false;
-    position = next;
+    if (!readOffset(prev, links.previous)) links.previous = -1;
     return true;
 }
 

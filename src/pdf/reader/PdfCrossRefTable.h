@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "PdfFileKey.h"
@@ -76,13 +77,22 @@ protected:
 private:
     friend class PdfCrossRefRebuild;
 
+    // Where a section leads, -1 for nowhere: the next older section of the
+    // chain (Prev) and the cross-reference stream a classic trailer adds
+    // (XRefStm).
+    struct SectionLinks {
+        int64_t previous = -1;
+        int64_t xrefStream = -1;
+    };
+
     bool readFromStartXRef();
     int64_t findStartXRef();
-    bool readXRef(int64_t& position);
-    bool readXRefTable(PdfObjectParser& parser, int64_t& position);
+    bool readXRefStreamsNamedBy(int64_t position);
+    bool readXRef(int64_t position, SectionLinks& links);
+    bool readXRefTable(PdfObjectParser& parser, SectionLinks& links);
     bool readXRefSubsection(PdfObjectParser& parser, int64_t first, int64_t count);
-    bool readTrailer(PdfObjectParser& parser, int64_t& position);
-    bool readXRefStream(const PdfObjectValue& stream, int64_t& position);
+    bool readTrailer(PdfObjectParser& parser, SectionLinks& links);
+    bool readXRefStream(const PdfObjectValue& stream, SectionLinks& links);
     bool readXRefStreamSection(Stream& stream, const int widths[3], int64_t first, int64_t count);
     bool takeRoot();
     bool fail();
@@ -112,7 +122,7 @@ private:
     int64_t startXRefPosition_ = 0;
     // Positions of the sections already read, so that a chain leading back
     // into itself ends.
-    std::vector<int64_t> sectionsRead_;
+    std::unordered_set<int64_t> sectionsRead_;
     bool entryLimitReported_ = false;
     // Filled only by a rebuild: positions of "endstream" keywords at line starts.
     std::vector<int64_t> streamEnds_;

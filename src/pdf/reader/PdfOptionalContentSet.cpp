@@ -38,6 +38,10 @@ void reportError(const char* message) {
     reportPdfError(PdfErrorCategory::SyntaxError, -1, message);
 }
 
+uint64_t referenceKey(int number, int generation) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32) | static_cast<uint32_t>(generation);
+}
+
 }  // namespace
 
 PdfOptionalContentSet::PdfOptionalContentSet() = default;
@@ -46,6 +50,7 @@ PdfOptionalContentSet::~PdfOptionalContentSet() = default;
 
 void PdfOptionalContentSet::initWithDocument(PdfCoreDocument* document) {
     layers_.clear();
+    layersByReference_.clear();
     displayRoot_ = std::make_unique<PdfDisplayNode>();
     displayNodesLeft_ = kMaxDisplayNodes;
     table_ = document ? document->crossRefTable() : nullptr;
@@ -90,6 +95,8 @@ void PdfOptionalContentSet::readLayers(const PdfObjectValue& groups) {
             layer->viewState = readUsageState(*usageDictionary, "View", "ViewState");
             layer->printState = readUsageState(*usageDictionary, "Print", "PrintState");
         }
+        // A group listed twice is found as its first layer.
+        layersByReference_.emplace(referenceKey(raw.refNumber(), raw.refGeneration()), layer.get());
         layers_.push_back(std::move(layer));
     }
 }
@@ -122,10 +129,8 @@ void PdfOptionalContentSet::readDefaultConfiguration(const PdfObjectValue& confi
 }
 
 PdfContentLayer* PdfOptionalContentSet::findLayer(int number, int generation) {
-    for (const std::unique_ptr<PdfContentLayer>& layer : layers_) {
-        if (layer->reference.number == number && layer->reference.generation == generation) return layer.get();
-    }
-    return nullptr;
+    const auto found = layersByReference_.find(referenceKey(number, generation));
+    return found == layersByReference_.end() ? nullptr : found->second;
 }
 
 PdfContentLayer* PdfOptionalContentSet::layerFor(const PdfObjectValue& raw) {

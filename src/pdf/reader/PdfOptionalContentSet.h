@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "PdfDocumentCatalog.h"
@@ -74,6 +75,9 @@ private:
 
     PdfReferenceResolver* table_ = nullptr;
     std::vector<std::unique_ptr<PdfContentLayer>> layers_;
+    // Layers keyed by object number and generation: content may ask about
+    // tens of thousands of layers, once for every marked-content sequence.
+    std::unordered_map<uint64_t, PdfContentLayer*> layersByReference_;
     std::unique_ptr<PdfDisplayNode> displayRoot_;
     int displayNodesLeft_ = kMaxDisplayNodes;
     int expressionStepsLeft_ = 0;

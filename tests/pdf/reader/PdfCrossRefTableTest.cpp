@@ -229,6 +229,80 @@ TEST(PdfCrossRefTableTest, AHybridFileReadsTheStreamNamedByXRefStm) {
     EXPECT_FALSE(over.table().trailerDictionary().dictionaryValue()->isOfType("XRef"));
 }
 
+TEST(PdfCrossRefTableTest, TheStreamNamedByXRefStmIsReadBeforeOlderSections) {
+    PdfFileBuilder file;
+    addCatalog(file);
+    file.addObject(3, quoted("older"));
+    const int64_t older = file.addXRefTable("/Size 4 /Root 1 0 R");
+    file.addObject(3, quoted("newer"));
+    const int64_t stream = file.addXRefStream(4, "", false);
+    file.addXRefTable("/Size 5 /Root 1 0 R /Prev " + std::to_string(older) + " /XRefStm " + std::to_string(stream));
+    TableOver over(file.bytes());
+    ASSERT_TRUE(over.ok());
+    EXPECT_EQ(over.text(3), "newer");
+    EXPECT_TRUE(over.fetch(2).isDictionary());
+}
+
+// Each classic section names the one written before it with XRefStm, so the
+// chain is as deep as the file has sections.
+TEST(PdfCrossRefTableTest, AnXRefStmChainThousandsOfSectionsDeepIsReadInFull) {
+    constexpr int kSections = 50000;
+    constexpr int kFirstNumber = 3;
+    PdfFileBuilder file;
+    addCatalog(file);
+    int64_t previousSection = -1;
+    for (int i = 0; i < kSections; ++i) {
+        if (i == kSections - 1) file.addObject(kFirstNumber, quoted("newest"));
+        file.addObject(kFirstNumber + i, quoted("section " + std::to_string(i)));
+        std::string trailer = "/Size " + std::to_string(kFirstNumber + kSections) + " /Root 1 0 R";
+        if (previousSection >= 0) trailer += " /XRefStm " + std::to_string(previousSection);
+        previousSection = file.addXRefTable(trailer);
+    }
+    PdfErrorCapture errors;
+    TableOver over(file.bytes());
+    ASSERT_TRUE(over.ok());
+    EXPECT_TRUE(over.fetch(2).isDictionary()) << "from the deepest section";
+    EXPECT_EQ(over.text(kFirstNumber), "newest") << "the section read first wins";
+    EXPECT_EQ(over.text(kFirstNumber + 1), "section 1");
+    EXPECT_EQ(over.text(kFirstNumber + kSections / 2), "section " + std::to_string(kSections / 2));
+    EXPECT_EQ(over.text(kFirstNumber + kSections - 1), "section " + std::to_string(kSections - 1));
+    EXPECT_EQ(errors.count("Infinite loop in xref table"), 0);
+}
+
+TEST(PdfCrossRefTableTest, XRefStmChainsThatLeadBackEnd) {
+    struct Case {
+        const char* name;
+        const char* newestLinks;  // %lld is the older section's position
+        const char* olderLinks;   // %lld is the newest section's position
+        int loopWarnings;
+    };
+    for (const Case& c : {Case{"two sections name each other", "/XRefStm %lld", "/XRefStm %lld", 0},
+                          Case{"the older names the newest", "/XRefStm %lld", "/Prev %lld", 0},
+                          Case{"Prev and XRefStm name the same section", "/XRefStm %lld /Prev %lld", "", 1}}) {
+        SCOPED_TRACE(c.name);
+        constexpr int64_t kOlder = 1000;
+        constexpr int64_t kNewest = 2000;
+        char links[64];
+        PdfFileBuilder file;
+        addCatalog(file);
+        file.addObject(3, quoted("older"));
+        file.padTo(kOlder);
+        snprintf(links, sizeof links, c.olderLinks, static_cast<long long>(kNewest));
+        ASSERT_EQ(file.addXRefTable("/Size 5 /Root 1 0 R " + std::string(links)), kOlder);
+        file.addObject(4, quoted("newest"));
+        file.padTo(kNewest);
+        snprintf(links, sizeof links, c.newestLinks, static_cast<long long>(kOlder), static_cast<long long>(kOlder));
+        ASSERT_EQ(file.addXRefTable("/Size 5 /Root 1 0 R " + std::string(links)), kNewest);
+
+        PdfErrorCapture errors;
+        TableOver over(file.bytes());
+        ASSERT_TRUE(over.ok());
+        EXPECT_EQ(over.text(3), "older");
+        EXPECT_EQ(over.text(4), "newest");
+        EXPECT_EQ(errors.count("Infinite loop in xref table"), c.loopWarnings);
+    }
+}
+
 TEST(PdfCrossRefTableTest, ObjectsComeOutOfObjectStreamsOnlyUnderTheirOwnNumber) {
     PdfFileBuilder file;
     file.addObjectStream(3, {{1, "<</Type /Catalog /Pages 2 0 R>>"}, {2, "<</Type /Pages /Kids [] /Count 0>>"}});

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DocumentTestSupport.h"
 #include "PdfErrorCapture.h"
@@ -115,6 +117,47 @@ TEST_F(OptionalContentTest, MembershipDictionariesFollowTheirPolicy) {
     PdfObjectValue null;
     null.initNull();
     EXPECT_FALSE(set.isObjectVisible(null, visible));
+}
+
+// Every marked-content sequence of a page asks for its layer, and some
+// documents have tens of thousands of layers.
+TEST_F(OptionalContentTest, ManyLayersAreFoundByTheirReferences) {
+    constexpr int kLayerCount = 20000;
+    constexpr int kFirstLayer = 100;
+    constexpr int kQueryRounds = 50;
+    std::vector<std::pair<int, std::string>> layers;
+    std::string groups;
+    std::string off;
+    for (int number = kFirstLayer; number < kFirstLayer + kLayerCount; ++number) {
+        layers.emplace_back(number, "<</Type /OCG /Name (L" + std::to_string(number) + ")>>");
+        groups += std::to_string(number) + " 0 R ";
+        if (number % 3 == 0) off += std::to_string(number) + " 0 R ";
+    }
+    // Listed again at the end: still the first layer of that reference.
+    groups += std::to_string(kFirstLayer) + " 0 R";
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R /OCProperties <</OCGs [" + groups + "] /D <</OFF [" + off +
+                             "]>>>>>>");
+    builder.addObject(2, kOnePageTree);
+    builder.addObject(3, kOnePage);
+    // One object stream keeps opening the document quick.
+    builder.addObjectStream(4, layers);
+    builder.addXRefStream(5, "/Root 1 0 R");
+    document = openDocument(folder, builder.bytes());
+    ASSERT_TRUE(document->isOk());
+    set.initWithDocument(document.get());
+
+    ASSERT_EQ(set.layerCount(), kLayerCount + 1);
+    EXPECT_EQ(set.findLayer(kFirstLayer, 0), &set.layerAt(0));
+    EXPECT_EQ(set.findLayer(kFirstLayer + 1, 1), nullptr) << "another generation";
+    EXPECT_EQ(set.findLayer(kFirstLayer + kLayerCount, 0), nullptr);
+    int wrong = 0;
+    for (int round = 0; round < kQueryRounds; ++round) {
+        for (int number = kFirstLayer; number < kFirstLayer + kLayerCount; ++number) {
+            if (visibility(number) != std::make_pair(true, number % 3 != 0)) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(OptionalContentTest, DeepOrSelfReferencingExpressionsEndVisible) {
