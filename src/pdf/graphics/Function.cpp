@@ -17,6 +17,10 @@ std::unique_ptr<Function> Function::parse(const PdfObjectValue& object, int dept
     return parse(object, depth, budget);
 }
 
+std::unique_ptr<Function> Function::parse(const PdfObjectValue& object, ParseBudget& budget) {
+    return parse(object, 0, budget);
+}
+
 std::unique_ptr<Function> Function::parse(const PdfObjectValue& object, int depth, ParseBudget& budget) {
     if (depth >= kMaxDepth) {
         reportGraphicsError("Loop detected in function objects");

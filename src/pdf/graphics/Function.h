@@ -29,11 +29,24 @@ public:
     // Beyond this nesting of stitching functions a parse gives up.
     static constexpr int kMaxDepth = 9;
 
+    // What a parse may still build. The same sub-function may be named many
+    // times in a stitching tree, and one owner may hold many functions, so
+    // neither depth nor a per-function cap bounds the number of functions
+    // made or the memory they take.
+    struct ParseBudget {
+        int functionsLeft = 1024;
+        // Samples of sampled functions and code items of calculator functions.
+        int64_t itemsLeft = int64_t{1} << 22;
+    };
+
     virtual ~Function();
 
     // A function that constructed soundly, or null with a report. Callers
     // outside the family pass depth 0.
     static std::unique_ptr<Function> parse(const PdfObjectValue& object, int depth = 0);
+    // The same, drawing on a budget that all the functions of one owner (the
+    // Function array of a shading, say) share.
+    static std::unique_ptr<Function> parse(const PdfObjectValue& object, ParseBudget& budget);
 
     virtual std::unique_ptr<Function> copy() const = 0;
     virtual FunctionType getType() const = 0;
@@ -52,15 +65,6 @@ public:
     double getRangeMax(int i) const { return range_[i][1]; }
 
 protected:
-    // What one parse may still build. The same sub-function may be named
-    // many times in a stitching tree, so depth alone bounds neither the
-    // number of functions made nor the memory they take.
-    struct ParseBudget {
-        int functionsLeft = 1024;
-        // Samples of sampled functions and code items of calculator functions.
-        int64_t itemsLeft = int64_t{1} << 22;
-    };
-
     Function() = default;
     Function(const Function&) = default;
     Function& operator=(const Function&) = default;

@@ -92,12 +92,15 @@ bool GfxShading::init(const PdfDictionaryObject& dictionary) {
     return true;
 }
 
+// One budget for all the functions, so that an array of them cannot hold
+// many times what a single function may.
 bool GfxShading::parseFunctions(const PdfDictionaryObject& dictionary, bool optional) {
     PdfObjectValue value;
     dictionary.valueForKey("Function", value);
     if (optional && value.isNull()) return true;
+    Function::ParseBudget budget;
     if (!value.isArray()) {
-        std::unique_ptr<Function> function = Function::parse(value);
+        std::unique_ptr<Function> function = Function::parse(value, budget);
         if (!function) return false;
         functions_.emplace_back(std::move(function));
         return true;
@@ -110,7 +113,7 @@ bool GfxShading::parseFunctions(const PdfDictionaryObject& dictionary, bool opti
     PdfObjectValue item;
     for (int i = 0; i < array.count(); ++i) {
         array.itemAt(i, item);
-        std::unique_ptr<Function> function = Function::parse(item);
+        std::unique_ptr<Function> function = Function::parse(item, budget);
         if (!function) return false;
         functions_.emplace_back(std::move(function));
     }

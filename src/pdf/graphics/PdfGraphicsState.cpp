@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "GfxDeviceColorSpace.h"
 #include "GraphicsSupport.h"
@@ -91,9 +92,13 @@ std::unique_ptr<PdfGraphicsState> PdfGraphicsState::copy(bool copyPath) const {
     return state;
 }
 
+// The path is not part of what q saves: it moves up to the new top, where
+// restore takes it back, so saving never copies it however long it is.
 std::unique_ptr<PdfGraphicsState> PdfGraphicsState::save(std::unique_ptr<PdfGraphicsState> state) {
     if (!state) return state;
+    PdfPath path = std::exchange(state->path_, PdfPath());
     std::unique_ptr<PdfGraphicsState> top = state->copy();
+    top->path_ = std::move(path);
     top->saved_.state = std::move(state);
     return top;
 }

@@ -44,7 +44,8 @@ public:
     // A deep copy without a saved state; without `copyPath` the copy starts
     // with an empty path.
     std::unique_ptr<PdfGraphicsState> copy(bool copyPath = true) const;
-    // A copy of `state` that owns `state` as its saved state.
+    // A copy of `state` that owns `state` as its saved state and takes over
+    // its path, leaving the saved state with none.
     static std::unique_ptr<PdfGraphicsState> save(std::unique_ptr<PdfGraphicsState> state);
     // The saved state, which takes over the path, current point and text
     // position of `state`; `state` itself when nothing was saved.

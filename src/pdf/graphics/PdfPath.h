@@ -60,7 +60,7 @@ private:
 class PdfPath {
 public:
     // Points beyond this many, over all subpaths, are dropped: a content
-    // stream can add points without end, and every save copies the path.
+    // stream can add points without end.
     static constexpr int kMaxPoints = 1 << 20;
 
     std::unique_ptr<PdfPath> copy() const { return std::make_unique<PdfPath>(*this); }

@@ -95,6 +95,11 @@ int64_t PdfContentInterpreter::streamPosition() const {
     return parser_ ? parser_->position() : -1;
 }
 
+void PdfContentInterpreter::errorOnce(bool& reported, const char* message) {
+    if (!reported) error(message);
+    reported = true;
+}
+
 bool PdfContentInterpreter::isAborted() {
     return abortCheck_ && abortCheck_(abortData_) != 0;
 }
@@ -279,6 +284,7 @@ void PdfContentInterpreter::opBeginMarkedContent(PdfObjectValue* args, int count
     if (static_cast<int>(markedContent_.size()) < kMaxMarkedContentDepth) {
         markedContent_.push_back(entry);
     } else {
+        errorOnce(markedContentDepthReported_, "Marked content nests too deeply");
         contentVisible_ = entry.visibleBefore;
         ++uncountedMarkedContent_;
     }

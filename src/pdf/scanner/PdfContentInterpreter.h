@@ -72,7 +72,7 @@ public:
     // the next several times would otherwise multiply without end.
     static constexpr int kMaxFormsDrawn = 1 << 20;
     // Saved states (q) nest at most this deep; a q beyond it and its Q are
-    // ignored. Every save copies the state, path and colour spaces included.
+    // ignored. Every save copies the state, colour spaces included.
     static constexpr int kMaxSaveDepth = 1024;
     // Open marked-content sections remembered at most; deeper ones only
     // count, so that their EMC still matches.
@@ -145,6 +145,9 @@ private:
     void error(const char* format, Args... args) const;
     template <typename... Args>
     void warning(const char* format, Args... args) const;
+    // Reports a limit the first time one page drawing reaches it: a file
+    // may reach it again and again.
+    void errorOnce(bool& reported, const char* message);
     int64_t streamPosition() const;
 
     // Loop and dispatch (PdfContentInterpreter.cpp).
@@ -295,7 +298,8 @@ private:
     std::vector<double> readMatte(const PdfDictionaryObject& softMask, int components) const;
     std::unique_ptr<GfxColorSpace> imageColorSpace(const PdfObjectValue& value) const;
     bool readInlineImageDictionary(PdfObjectValue& dictionary);
-    std::vector<uint8_t> readInlineImageData(Stream& source, const PdfDictionaryObject& dictionary) const;
+    std::vector<uint8_t> readInlineImageData(Stream& source, const PdfDictionaryObject& dictionary,
+                                             int64_t declaredSize) const;
     int64_t inlineImageSize(const PdfDictionaryObject& dictionary) const;
 
     PdfCoreDocument* document_;
@@ -327,10 +331,12 @@ private:
     int formDepth_ = 0;
     int formsDrawn_ = 0;
     bool formsLimitReported_ = false;
+    bool formDepthReported_ = false;
     std::vector<FormId> formsBeingDrawn_;
     bool contentVisible_ = true;
     std::vector<MarkedContent> markedContent_;
     int uncountedMarkedContent_ = 0;
+    bool markedContentDepthReported_ = false;
     int textObjectCount_ = 0;
     int showCount_ = 0;
     PdfObjectParser* parser_ = nullptr;

@@ -320,10 +320,12 @@ void PdfContentInterpreter::applyTransferFunctions(const PdfObjectValue& value) 
     bool ok = false;
     if (const PdfArrayObject* array = value.arrayValue(); array && array->count() == 4) {
         ok = true;
+        // The four share one budget, as the functions of a shading do.
+        Function::ParseBudget budget;
         PdfObjectValue item;
         for (int i = 0; i < 4 && ok; ++i) {
             array->itemAt(i, item);
-            functions[i] = Function::parse(item);
+            functions[i] = Function::parse(item, budget);
             ok = functions[i] != nullptr;
         }
     } else if (value.isDictionary() || value.isStream()) {

@@ -31,6 +31,12 @@ void lookupEither(const PdfDictionaryObject& dictionary, const char* key, const 
     if (out.isNull()) dictionary.valueForKey(abbreviation, out);
 }
 
+// The sample depths an image may have. Any other is refused before an entry
+// whose meaning depends on the depth, such as a colour-key mask, is read.
+bool isImageDepth(int bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
+}
+
 bool readPositive(const PdfDictionaryObject& dictionary, const char* key, const char* abbreviation, int& value) {
     PdfObjectValue entry;
     lookupEither(dictionary, key, abbreviation, entry);
@@ -68,12 +74,13 @@ std::unique_ptr<GfxColorSpace> deviceSpace(int mode) {
     }
 }
 
-// Low and high sample values per component; empty when the array cannot
-// be used as such, so that the image is drawn without the mask.
+// Low and high sample values per component, for an image depth `bits`;
+// empty when the array cannot be used as such, so that the image is drawn
+// without the mask.
 std::vector<int> readColorKeyRanges(const PdfArrayObject& array, int components, int bits) {
     const int count = array.count();
     if (count != 2 * components || count > 2 * kMaxColorKeyRanges) return {};
-    const int maxSample = bits >= 31 ? INT32_MAX : (1 << bits) - 1;
+    const int maxSample = (1 << bits) - 1;
     std::vector<int> ranges(static_cast<size_t>(count));
     PdfObjectValue item;
     for (int i = 0; i < count; ++i) {
@@ -85,8 +92,36 @@ std::vector<int> readColorKeyRanges(const PdfArrayObject& array, int components,
     return ranges;
 }
 
-int64_t decodedSize(int width, int height, int components, int bits) {
-    return (static_cast<int64_t>(width) * components * bits + 7) / 8 * height;
+// The bytes of `height` rows of `width` samples of `components` × `bits`
+// bits, or kMaxInlineImageBytes + 1 once that is passed: every factor is
+// checked before it multiplies, so nothing overflows.
+int64_t cappedDecodedSize(int width, int height, int components, int bits) {
+    constexpr int64_t kTooLarge = kMaxInlineImageBytes + 1;
+    int64_t rowBits = width;
+    for (const int64_t factor : {int64_t{components}, int64_t{bits}}) {
+        if (rowBits > kMaxInlineImageBytes * 8 / factor) return kTooLarge;
+        rowBits *= factor;
+    }
+    const int64_t rowBytes = (rowBits + 7) / 8;
+    if (rowBytes > kMaxInlineImageBytes / height) return kTooLarge;
+    return rowBytes * height;
+}
+
+// Up to `size` bytes, taken in blocks as the source yields them, so that a
+// dictionary that declares more than the stream holds costs no memory for
+// the bytes that are not there.
+std::vector<uint8_t> readUpTo(Stream& source, int64_t size) {
+    constexpr int64_t kBlockBytes = 64 << 10;
+    std::vector<uint8_t> data;
+    while (static_cast<int64_t>(data.size()) < size) {
+        const size_t start = data.size();
+        const int wanted = static_cast<int>(std::min(kBlockBytes, size - static_cast<int64_t>(start)));
+        data.resize(start + static_cast<size_t>(wanted));
+        const int got = std::max(source.readBlock(data.data() + start, wanted), 0);
+        data.resize(start + static_cast<size_t>(got));
+        if (got < wanted) break;
+    }
+    return data;
 }
 
 // Whether the bytes E I, followed by `next`, end an inline image.
@@ -131,7 +166,7 @@ void PdfContentInterpreter::drawImage(const PdfObjectValue& ref, Stream* stream,
     if (bits == 0 && imageMask.booleanValue()) bits = 1;
     if (!dictionary || !readPositive(*dictionary, "Width", "W", width) ||
         !readPositive(*dictionary, "Height", "H", height) || !(imageMask.isNull() || imageMask.isBoolean()) ||
-        bits == 0) {
+        !isImageDepth(bits)) {
         error("Bad image parameters");
         return;
     }
@@ -206,7 +241,7 @@ void PdfContentInterpreter::drawSampledImage(const PdfObjectValue& ref, Stream* 
         if (usable) matte = readMatte(*softMask.streamValue()->streamDict(), components);
     } else if (usable && mask.isStream()) {
         usable = !inlineImage && readMaskImage(mask, false, maskImage);
-    } else if (const PdfArrayObject* ranges = mask.arrayValue()) {
+    } else if (const PdfArrayObject* ranges = usable ? mask.arrayValue() : nullptr) {
         colorKeyRanges = readColorKeyRanges(*ranges, components, bits);
     }
     if (!usable) {
@@ -249,7 +284,7 @@ bool PdfContentInterpreter::readMaskImage(const PdfObjectValue& value, bool soft
     int bits = bitsEntry.integerValue();
     if (!soft && bitsEntry.isNull() && imageMask.booleanValue()) bits = 1;
     if (!readPositive(*dictionary, "Width", "Width", mask.width) ||
-        !readPositive(*dictionary, "Height", "Height", mask.height) || bits < 1 ||
+        !readPositive(*dictionary, "Height", "Height", mask.height) || !isImageDepth(bits) ||
         !(bitsEntry.isInteger() || bits == 1)) {
         return false;
     }
@@ -299,7 +334,12 @@ void PdfContentInterpreter::opBeginImage(PdfObjectValue*, int) {
         error("Invalid inline image data");
         return;
     }
-    std::vector<uint8_t> data = readInlineImageData(*source, *dictionary.dictionaryValue());
+    const int64_t declaredSize = inlineImageSize(*dictionary.dictionaryValue());
+    std::vector<uint8_t> data = readInlineImageData(*source, *dictionary.dictionaryValue(), declaredSize);
+    if (declaredSize > kMaxInlineImageBytes) {
+        error("Inline image is too large");
+        return;
+    }
     PdfObjectValue streamDictionary = dictionary;
     std::unique_ptr<Stream> image =
         Stream::applyFilterChain(std::make_unique<MemStream>(std::move(data), std::move(streamDictionary)), dictionary);
@@ -331,20 +371,16 @@ bool PdfContentInterpreter::readInlineImageDictionary(PdfObjectValue& dictionary
     return key.isCommand("ID");
 }
 
-// Unfiltered data is taken by its size; after it, the EI that ends the
-// image must stand between white space (or come first) and white space, a
-// delimiter or the end, so that the bytes E I inside encoded data do not
-// end it.
-std::vector<uint8_t> PdfContentInterpreter::readInlineImageData(Stream& source,
-                                                                const PdfDictionaryObject& dictionary) const {
-    std::vector<uint8_t> data;
+// Unfiltered data is taken by its declared size, unless that is more than
+// an inline image may hold; after it, the EI that ends the image must stand
+// between white space (or come first) and white space, a delimiter or the
+// end, so that the bytes E I inside encoded data do not end it.
+std::vector<uint8_t> PdfContentInterpreter::readInlineImageData(Stream& source, const PdfDictionaryObject& dictionary,
+                                                                int64_t declaredSize) const {
     PdfObjectValue filter;
     lookupEither(dictionary, "Filter", "F", filter);
-    if (filter.isNull()) {
-        const int64_t size = std::min(inlineImageSize(dictionary), kMaxInlineImageBytes);
-        data.resize(static_cast<size_t>(size));
-        data.resize(static_cast<size_t>(std::max(source.readBlock(data.data(), static_cast<int>(size)), 0)));
-    }
+    std::vector<uint8_t> data;
+    if (filter.isNull() && declaredSize <= kMaxInlineImageBytes) data = readUpTo(source, declaredSize);
     const size_t dataEnd = data.size();
     int before = -1;
     int previous = -1;
@@ -367,7 +403,7 @@ std::vector<uint8_t> PdfContentInterpreter::readInlineImageData(Stream& source,
 }
 
 // The size of an unfiltered image's data from its dictionary; 0 when the
-// entries do not tell.
+// entries do not tell, above kMaxInlineImageBytes when it is too large.
 int64_t PdfContentInterpreter::inlineImageSize(const PdfDictionaryObject& dictionary) const {
     int width = 0;
     int height = 0;
@@ -378,10 +414,10 @@ int64_t PdfContentInterpreter::inlineImageSize(const PdfDictionaryObject& dictio
     lookupEither(dictionary, "ImageMask", "IM", imageMask);
     lookupEither(dictionary, "ColorSpace", "CS", colorSpace);
     if (!readPositive(dictionary, "Width", "W", width) || !readPositive(dictionary, "Height", "H", height)) return 0;
-    if (imageMask.booleanValue()) return decodedSize(width, height, 1, 1);
+    if (imageMask.booleanValue()) return cappedDecodedSize(width, height, 1, 1);
     std::unique_ptr<GfxColorSpace> space = colorSpace.isNull() ? nullptr : imageColorSpace(colorSpace);
-    if (!space || bits.integerValue() < 1 || bits.integerValue() > 16) return 0;
-    return decodedSize(width, height, space->getComponentCount(), bits.integerValue());
+    if (!space || !isImageDepth(bits.integerValue())) return 0;
+    return cappedDecodedSize(width, height, space->getComponentCount(), bits.integerValue());
 }
 
 void PdfContentInterpreter::opStrayImageData(PdfObjectValue*, int) {

@@ -109,14 +109,16 @@ void PdfContentInterpreter::opXObject(PdfObjectValue* args, int) {
 }
 
 void PdfContentInterpreter::drawForm(const PdfObjectValue& ref, const PdfObjectValue& form, const std::string& key) {
-    if (formDepth_ > kMaxFormDepth) return;
+    if (formDepth_ > kMaxFormDepth) {
+        errorOnce(formDepthReported_, "Form XObjects nest too deeply");
+        return;
+    }
     const FormId id{ref.refNumber(), ref.refGeneration()};
     if (ref.isRef() && std::find(formsBeingDrawn_.begin(), formsBeingDrawn_.end(), id) != formsBeingDrawn_.end()) {
         return;
     }
     if (formsDrawn_ >= kMaxFormsDrawn) {
-        if (!formsLimitReported_) error("Too many form XObjects drawn on one page");
-        formsLimitReported_ = true;
+        errorOnce(formsLimitReported_, "Too many form XObjects drawn on one page");
         return;
     }
     ++formsDrawn_;

@@ -138,6 +138,24 @@ TEST(GfxShadingTest, RejectsBadDictionariesWithTheirReports) {
     EXPECT_TRUE(errors.errors().empty());
 }
 
+// Three sampled functions of 1.5 million samples each together pass the
+// bound one function may reach; three of a million stay within it.
+TEST(GfxShadingTest, TheFunctionsOfOneShadingShareOneSampleBound) {
+    GraphicsObjects objects;
+    const std::string sampled = "/FunctionType 0 /Domain [0 1] /Range [0 1] /BitsPerSample 8 /Size ";
+    objects.addStream(1, sampled + "[1500000]", "");
+    objects.addStream(2, sampled + "[1000000]", "");
+    const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function ";
+    PdfErrorCapture errors;
+    EXPECT_EQ(GfxShading::parse(objects.parse(axial + "[1 0 R 1 0 R 1 0 R] >>")), nullptr);
+    EXPECT_EQ(errors.count("Sampled function is too large"), 1);
+
+    const auto fitting = GfxShading::parse(objects.parse(axial + "[2 0 R 2 0 R 2 0 R] >>"));
+    ASSERT_NE(fitting, nullptr);
+    EXPECT_EQ(fitting->getFunctionCount(), 3);
+    EXPECT_EQ(errors.count("Sampled function is too large"), 1);
+}
+
 TEST(GfxShadingTest, BadBackgroundAndBBoxAreReportedAndLeftOut) {
     PdfErrorCapture errors;
     const auto shading = parseShading("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Function " +

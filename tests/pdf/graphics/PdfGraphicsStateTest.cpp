@@ -118,7 +118,7 @@ TEST(PdfGraphicsStateTest, RestoreCarriesThePathCurrentPointAndTextPosition) {
     state->getPath().lineTo(2, 2);
     state = PdfGraphicsState::save(std::move(state));
     EXPECT_EQ(state->getSavedState(), bottom);
-    EXPECT_EQ(state->getPath().getPointCount(), 2) << "the saved path is copied up";
+    EXPECT_EQ(state->getPath().getPointCount(), 2) << "the path moves up to the new top";
     state->getPath().lineTo(3, 3);
     state->currentX = 3;
     state->currentY = 3;
@@ -182,6 +182,29 @@ TEST(PdfGraphicsStateTest, CopiesAreDeepAndUnlinked) {
     state->setFillPattern(nullptr);
     EXPECT_EQ(state->getFillColorSpace().getKind(), GfxColorSpaceKind::DeviceGray);
     EXPECT_EQ(state->getFillPattern(), nullptr);
+}
+
+// A million-point path under a thousand saves would need gigabytes if every
+// save kept a copy of it.
+TEST(PdfGraphicsStateTest, SavesMoveTheLongestPathInsteadOfCopyingIt) {
+    constexpr int kSaves = 1024;
+    std::unique_ptr<PdfGraphicsState> state = letterState();
+    state->getPath().moveTo(0, 0);
+    for (int i = 1; i < PdfPath::kMaxPoints; ++i) state->getPath().lineTo(i % 600, i % 700);
+    ASSERT_EQ(state->getPath().getPointCount(), PdfPath::kMaxPoints);
+
+    for (int i = 0; i < kSaves; ++i) {
+        state = PdfGraphicsState::save(std::move(state));
+        ASSERT_EQ(state->getSavedState()->getPath().getPointCount(), 0) << "save " << i;
+        ASSERT_EQ(state->getPath().getPointCount(), PdfPath::kMaxPoints) << "save " << i;
+    }
+    for (int i = 0; i < kSaves; ++i) state = PdfGraphicsState::restore(std::move(state));
+
+    EXPECT_EQ(state->getSavedState(), nullptr);
+    EXPECT_EQ(state->getPath().getPointCount(), PdfPath::kMaxPoints);
+    PdfBox bounds;
+    ASSERT_TRUE(state->getPath().getBounds(state->getCTM(), bounds));
+    EXPECT_EQ(bounds, (PdfBox{0, 0, 599, 699}));
 }
 
 TEST(PdfGraphicsStateTest, DeepSaveChainsAreFreedWithoutRecursion) {

@@ -236,6 +236,23 @@ TEST_F(GraphicsOperatorTest, ExtendedGraphicsStateEntriesApplyInOrder) {
     EXPECT_EQ(errors.count("ExtGState 'G4' is unknown"), 1);
 }
 
+// Four sampled functions of 1.5 million samples each pass the bound one
+// function may reach; four of a million stay within it.
+TEST_F(GraphicsOperatorTest, TheFourTransferFunctionsShareOneSampleBound) {
+    OnePageDocument description = extGStateDocument("", "/Big <</TR [10 0 R 10 0 R 10 0 R 10 0 R]>> "
+                                                        "/Fits <</TR [11 0 R 11 0 R 11 0 R 11 0 R]>>");
+    const std::string sampled = "/FunctionType 0 /Domain [0 1] /Range [0 1] /BitsPerSample 8 /Size ";
+    description.streams[10] = {sampled + "[1500000]", ""};
+    description.streams[11] = {sampled + "[1000000]", ""};
+    open(description);
+    run("/Big gs");
+    EXPECT_EQ(errors.count("Invalid transfer function in ExtGState"), 1);
+    EXPECT_EQ(state().getTransferFunction(0), nullptr);
+    run("/Fits gs");
+    EXPECT_EQ(errors.count("Invalid transfer function in ExtGState"), 1);
+    EXPECT_NE(state().getTransferFunction(3), nullptr);
+}
+
 TEST_F(GraphicsOperatorTest, TransparentFillsAreNotReported) {
     open(extGStateDocument("/Clear gs 0 0 50 50 re f 0 0 m 50 50 l S", "/Clear <</ca -0.2>>"));
     EXPECT_EQ(scan(), QdPdfScanDrawn);

@@ -122,6 +122,21 @@ TEST_F(ContentInterpreterTest, EndingMarkedContentThatNeverBeganChangesNothing) 
     EXPECT_EQ(delegate.text(), "A");
 }
 
+// Sections past the depth limit are reported once and only counted; their
+// EMCs still match, and the content inside and after them is drawn.
+TEST_F(ContentInterpreterTest, MarkedContentPastItsDepthLimitIsReportedOnce) {
+    constexpr int kSections = PdfContentInterpreter::kMaxMarkedContentDepth + 3;
+    std::string content;
+    for (int i = 0; i < kSections; ++i) content += "/T BMC ";
+    content += "0 0 m 5 5 l S ";
+    for (int i = 0; i < kSections; ++i) content += "EMC ";
+    run(content + "EMC BT /F1 10 Tf (A) Tj ET");
+    EXPECT_EQ(errors.count("Marked content nests too deeply"), 1);
+    EXPECT_EQ(errors.count("Mismatched EMC operator"), 1);
+    EXPECT_EQ(delegate.paths.size(), 1u);
+    EXPECT_EQ(delegate.text(), "A");
+}
+
 // Layer L10 is off, L11 on.
 OnePageDocument layeredDocument(const std::string& content) {
     OnePageDocument description;

@@ -85,6 +85,7 @@ TEST_F(XObjectTest, FormNestingStopsPastItsDepthLimit) {
     EXPECT_EQ(scan(), QdPdfScanDrawn);
     EXPECT_EQ(delegate.paths.size(), static_cast<size_t>(PdfContentInterpreter::kMaxFormDepth + 1));
     EXPECT_EQ(delegate.paths.back().formDepth, PdfContentInterpreter::kMaxFormDepth + 1);
+    EXPECT_EQ(errors.count("Form XObjects nest too deeply"), 1);
 }
 
 TEST_F(XObjectTest, TransparencyGroupsLowerTheFormOpacity) {
@@ -169,6 +170,28 @@ TEST_F(XObjectTest, InlineImagesAreReadToTheirEnd) {
     EXPECT_TRUE(errors.errors().empty());
 }
 
+// Ten bytes of data under dimensions that claim gigabytes, or whose product
+// overflows: the image is skipped once its EI is found, and what follows runs.
+TEST_F(XObjectTest, OversizedInlineImagesAreSkippedAndTheContentGoesOn) {
+    const char* cases[] = {
+        "/W 60000 /H 60000 /CS /G /BPC 8",
+        "/W 2147483647 /H 2147483647 /CS /RGB /BPC 16",
+        "/W 2147483647 /H 2147483647 /IM true",
+        "/W 60000 /H 60000 /CS /G /BPC 8 /F /AHx",
+    };
+    for (const char* entries : cases) {
+        SCOPED_TRACE(entries);
+        errors.clear();
+        delegate.paths.clear();
+        delegate.texts.clear();
+        run(std::string("BI ") + entries + " ID 0123456789 EI 0 0 m 5 5 l S BT /F1 10 Tf (A) Tj ET");
+        EXPECT_EQ(errors.count("Inline image is too large"), 1);
+        EXPECT_EQ(delegate.paths.size(), 1u);
+        EXPECT_EQ(delegate.text(), "A");
+    }
+    EXPECT_TRUE(exported.empty());
+}
+
 TEST_F(XObjectTest, InlineImagesWithMaskStreamsAreRefused) {
     OnePageDocument description;
     description.streams[10] = {"/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x"};
@@ -243,6 +266,27 @@ TEST_F(XObjectTest, BadImagesAreSkippedWithAReport) {
         description.resources = "/XObject <</Im 10 0 R>>";
         description.streams[10] = {entries, "abcd"};
         description.streams[11] = {"/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8", "rgb"};
+        errors.clear();
+        delegate.paths.clear();
+        open(description);
+        EXPECT_EQ(scan(), QdPdfScanDrawn);
+        EXPECT_EQ(errors.count("Bad image parameters"), 1);
+        EXPECT_EQ(delegate.paths.size(), 1u);
+    }
+    EXPECT_TRUE(exported.empty());
+}
+
+// A depth an image cannot have is refused before the colour-key ranges,
+// whose bounds follow from the depth, are read.
+TEST_F(XObjectTest, ImagesOfImpossibleDepthsAreRefused) {
+    for (const char* depth : {"0", "3", "5", "12", "17", "32", "-1", "-2147483647"}) {
+        SCOPED_TRACE(depth);
+        OnePageDocument description;
+        description.content = "/Im Do 0 0 m 5 5 l S";
+        description.resources = "/XObject <</Im 10 0 R>>";
+        description.streams[10] = {std::string("/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                                               "/Mask [0 1] /BitsPerComponent ") + depth,
+                                   "abcd"};
         errors.clear();
         delegate.paths.clear();
         open(description);
