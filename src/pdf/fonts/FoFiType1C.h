@@ -78,6 +78,11 @@ struct CffPrivateDict {
 class FoFiType1C : public FoFiBase {
 public:
     static constexpr int kMaxOperands = 49;
+    // Bounds the private dictionary bytes read for one font in all: font
+    // dictionaries of a CID-keyed font may all point at one huge private
+    // dictionary, which would otherwise be read again for each of them. A
+    // font that needs more is refused.
+    static constexpr int64_t kMaxPrivateDictBytes = 1 << 20;
 
     // Null when the data is not a CFF font that can be parsed. The bytes are
     // borrowed and must outlive the reader.
@@ -151,6 +156,7 @@ private:
     CffIndex globalSubrsIndex_;
     CffTopDict topDict_;
     std::vector<CffPrivateDict> privateDicts_;
+    int64_t privateDictBytes_ = 0;
     int glyphCount_ = 0;
     int subroutineBias_ = 0;
     std::vector<uint16_t> charset_;

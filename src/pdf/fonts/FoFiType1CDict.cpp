@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FoFiType1C.h"
+#include "PdfErrorReporter.h"
 
 namespace {
 
@@ -262,6 +263,11 @@ bool FoFiType1C::readFontDict(int start, int itemLength, CffPrivateDict& private
 bool FoFiType1C::readPrivateDict(int offset, int size, CffPrivateDict& privateDict) {
     if (offset == 0 && size == 0) return true;
     if (!checkRegion(offset, size)) return false;
+    privateDictBytes_ += size;
+    if (privateDictBytes_ > kMaxPrivateDictBytes) {
+        reportPdfError(PdfErrorCategory::SyntaxError, -1, "Too much private dictionary data in CFF font; font refused");
+        return false;
+    }
     return forEachDictEntry(offset, offset + size,
                             [&](int op) { return setPrivateDictEntry(op, offset, privateDict); });
 }

@@ -230,6 +230,7 @@ void PdfCMap::inherit(const PdfCMap& parent) {
 // The source tree is at most four levels deep, like every tree addCodes
 // builds, so the recursion is too.
 void PdfCMap::copyVector(uint32_t destination, const PdfCMap& source, uint32_t sourceVector) {
+    if (!spendCodes(256)) return;
     for (int byte = 0; byte < 256; ++byte) {
         const Entry from = source.vectors_[sourceVector][byte];
         if (from.isVector) {
@@ -260,17 +261,18 @@ void PdfCMap::addCodes(uint32_t start, uint32_t end, int bytes, uint32_t firstCi
 }
 
 // The codes from `start` to the last byte `lastByte` with the same leading
-// bytes; false when no vector is left for them. A code that is already the
-// start of longer codes keeps them and is reported with `rangeEnd`, the end
-// of the whole range.
+// bytes; false when no vector or no work is left for them. A code that is
+// already the start of longer codes keeps them and is reported with
+// `rangeEnd`, the end of the whole range.
 bool PdfCMap::addRun(uint32_t start, uint32_t lastByte, int bytes, uint32_t firstCid, uint32_t rangeEnd) {
+    const uint32_t lowByte = start & 0xFF;
+    if (!spendCodes(lastByte >= lowByte ? lastByte - lowByte + 1 : 0)) return false;
     uint32_t vector = 0;
     for (int shift = 8 * (bytes - 1); shift > 0; shift -= 8) {
         const int byte = static_cast<int>((start >> shift) & 0xFF);
         if (!vectors_[vector][byte].isVector && !makeVector(vector, byte)) return false;
         vector = vectors_[vector][byte].value;
     }
-    const uint32_t lowByte = start & 0xFF;
     for (uint32_t byte = lowByte; byte <= lastByte; ++byte) {
         Entry& entry = vectors_[vector][byte];
         if (entry.isVector) {
@@ -286,15 +288,29 @@ bool PdfCMap::addRun(uint32_t start, uint32_t lastByte, int bytes, uint32_t firs
 // A CID the entry held is dropped.
 bool PdfCMap::makeVector(uint32_t parent, int byte) {
     if (vectors_.size() >= kMaxVectors) {
-        if (!fullReported_) {
-            reportPdfError(PdfErrorCategory::SyntaxError, -1, "Too many codes in CMap_pdf; the rest is ignored");
-            fullReported_ = true;
-        }
+        reportFull();
         return false;
     }
     vectors_.emplace_back();
     vectors_[parent][byte] = Entry{static_cast<uint32_t>(vectors_.size() - 1), true};
     return true;
+}
+
+// Once a run does not fit, nothing more is filled, not even shorter runs.
+bool PdfCMap::spendCodes(uint32_t count) {
+    if (count > kMaxFilledCodes - filledCodes_) {
+        filledCodes_ = kMaxFilledCodes;
+        reportFull();
+        return false;
+    }
+    filledCodes_ += count;
+    return true;
+}
+
+void PdfCMap::reportFull() {
+    if (fullReported_) return;
+    reportPdfError(PdfErrorCategory::SyntaxError, -1, "Too many codes in CMap_pdf; the rest is ignored");
+    fullReported_ = true;
 }
 
 PdfCMapCode PdfCMap::readCode(const char* bytes, int length) const {

@@ -34,6 +34,11 @@ public:
     // needs about 1,100); codes that would need more are reported and
     // dropped.
     static constexpr size_t kMaxVectors = 2048;
+    // Bounds the codes that the ranges and usecmap copies of one CMap fill in
+    // all, so that ranges refilling the same codes over and over cannot keep
+    // a font busy: a sound CMap fills each code about once, and kMaxVectors
+    // vectors hold about half a million codes.
+    static constexpr uint32_t kMaxFilledCodes = 4 << 20;
     // Bounds a chain of embedded CMaps that inherit one another by UseCMap.
     static constexpr int kMaxEmbeddedNesting = 16;
     // Bytes of an embedded CMap stream read at most; predefined CMaps are a
@@ -91,6 +96,8 @@ private:
     void addCodes(uint32_t start, uint32_t end, int bytes, uint32_t firstCid);
     bool addRun(uint32_t start, uint32_t lastByte, int bytes, uint32_t firstCid, uint32_t rangeEnd);
     bool makeVector(uint32_t parent, int byte);
+    bool spendCodes(uint32_t count);
+    void reportFull();
 
     PdfByteString collection_;
     std::unique_ptr<PdfByteString> name_;
@@ -98,5 +105,6 @@ private:
     int writingMode_ = 0;
     // vectors_[0] is the first byte's vector; none for an identity CMap.
     std::vector<Vector> vectors_;
+    uint32_t filledCodes_ = 0;
     bool fullReported_ = false;
 };

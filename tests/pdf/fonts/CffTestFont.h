@@ -78,6 +78,8 @@ struct Parts {
     std::string encoding;
     std::string privateDict;
     std::vector<std::string> fontDicts;  // FDArray items, without Private
+    // Each FDArray item points at `privateDict` rather than at none.
+    bool fontDictsSharePrivate = false;
     std::string fdSelect;
     bool withCharStrings = true;
 };
@@ -106,8 +108,11 @@ inline std::string build(const Parts& parts) {
     const int privateAt = charStringsAt + int(index(charStrings).size());
     const int fdSelectAt = privateAt + int(parts.privateDict.size());
     const int fdArrayAt = fdSelectAt + int(parts.fdSelect.size());
+    const std::string fontDictPrivate = parts.fontDictsSharePrivate
+                                            ? longInt(int(parts.privateDict.size())) + longInt(privateAt) + op(18)
+                                            : smallInt(0) + smallInt(0) + op(18);
     std::vector<std::string> fontDicts;
-    for (const std::string& dict : parts.fontDicts) fontDicts.push_back(dict + smallInt(0) + smallInt(0) + op(18));
+    for (const std::string& dict : parts.fontDicts) fontDicts.push_back(dict + fontDictPrivate);
     return header + index({parts.name}) +
            index({topDictWith(charsetAt, encodingAt, charStringsAt, privateAt, fdArrayAt, fdSelectAt)}) +
            index(parts.strings) + index({}) + parts.charset + parts.encoding + index(charStrings) +

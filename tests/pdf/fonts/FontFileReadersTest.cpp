@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../reader/DocumentTestSupport.h"
+#include "../reader/PdfErrorCapture.h"
 #include "CffTestFont.h"
 #include "FoFiType1.h"
 #include "FoFiType1C.h"
@@ -214,6 +215,36 @@ TEST(FoFiType1C, ReadsACIDKeyedFontAndSkipsAStrayFirstByte) {
     EXPECT_EQ(font->fontDictForGlyph(3), 1);
     EXPECT_EQ(font->charsetEntry(2), 2) << "the glyph's CID";
     EXPECT_EQ(font->charsetEntry(4), -1);
+}
+
+// A CID-keyed font whose font dictionaries all point at one 64 KiB private
+// dictionary: up to 1 MiB of private data in all is read, more refuses the
+// font rather than reading the same bytes again for every dictionary.
+TEST(FoFiType1C, BoundsThePrivateDataReadForAllFontDictionaries) {
+    std::string privateDict;
+    while (privateDict.size() < 64 * 1024) privateDict += cff::smallInt(70) + cff::op(10);
+    const auto cidFontSharing = [&](int fontDictCount) {
+        cff::Parts parts;
+        parts.strings = {"Adobe", "Identity"};
+        parts.topDict = cff::longInt(391) + cff::longInt(392) + cff::smallInt(0) + cff::op(0x0C1E);
+        parts.privateDict = privateDict;
+        parts.fontDicts.assign(static_cast<size_t>(fontDictCount), "");
+        parts.fontDictsSharePrivate = true;
+        return cff::build(parts);
+    };
+    for (const int count : {1, 16}) {
+        PdfErrorCapture errors;
+        const auto font = type1C(cidFontSharing(count));
+        ASSERT_FALSE(font == nullptr) << count;
+        ASSERT_EQ(font->privateDicts().size(), static_cast<size_t>(count));
+        EXPECT_DOUBLE_EQ(font->privateDicts().back().stdHW, 70) << count;
+        EXPECT_EQ(errors.count("private dictionary"), 0) << count;
+    }
+    for (const int count : {17, 1000}) {
+        PdfErrorCapture errors;
+        EXPECT_TRUE(type1C(cidFontSharing(count)) == nullptr) << count;
+        EXPECT_EQ(errors.count("Too much private dictionary data in CFF font"), 1) << count;
+    }
 }
 
 TEST(FoFiType1C, RejectsDamagedData) {

@@ -257,6 +257,36 @@ TEST(PdfCMap, TooManyVectorsAreRefused) {
     EXPECT_EQ(read(*cmap, std::string_view("\x00\x0b\xb7\x00", 4)), (Reading{0x0B, 0, 2}));
 }
 
+// Each range alone keeps within the bounds of one range, yet without a bound
+// on the whole map these would refill the same codes for tens of seconds.
+TEST(PdfCMap, RangesRefillingTheSameCodesStopAtTheWorkBound) {
+    useStore();
+    PdfErrorCapture errors;
+    constexpr int kRanges = 200000;
+    std::string text = "1 begincidchar <FF41> 7 endcidchar\n";
+    text += std::to_string(kRanges) + " begincidrange\n";
+    for (int i = 0; i < kRanges; ++i) text += "<0000> <FEFF> 0\n";
+    text += "endcidrange\n1 begincidchar <FF42> 8 endcidchar\n";
+    const CMapRef cmap = fromValue("Test-Embedded", cmapStream(text));
+    ASSERT_TRUE(cmap);
+    EXPECT_EQ(errors.count("Too many codes in CMap_pdf"), 1);
+    EXPECT_EQ(read(*cmap, "\xFF\x41"), (Reading{0xFF41, 7, 2}));
+    EXPECT_EQ(read(*cmap, "\x12\x34"), (Reading{0x1234, 0x1234, 2}));
+    EXPECT_EQ(read(*cmap, "\xFF\x42"), (Reading{0xFF42, 0, 2}));
+}
+
+// Each usecmap copies the whole parent again, so the copies count too.
+TEST(PdfCMap, RepeatedUseCMapStopsAtTheWorkBound) {
+    useStore();
+    PdfErrorCapture errors;
+    std::string text;
+    for (int i = 0; i < 80000; ++i) text += "/UniKS-UCS2-H usecmap\n";
+    const CMapRef cmap = fromValue("Adobe-Korea1", cmapStream(text));
+    ASSERT_TRUE(cmap);
+    EXPECT_EQ(errors.count("Too many codes in CMap_pdf"), 1);
+    EXPECT_EQ(read(*cmap, "\xac\x01"), (Reading{0xAC01, 1087, 2}));
+}
+
 TEST(PdfCMap, EmbeddedCMapsInheritByUseCMap) {
     useStore();
     const CMapRef byName = fromValue("Adobe-Japan1", cmapStream("1 begincidchar <8140> 1 endcidchar",

@@ -217,10 +217,12 @@ TEST(ToUnicodeText, HugeCodesNeedNoHugeTable) {
     EXPECT_EQ(visited, Units({0x123456, 0xFFFFFF}));
 }
 
+// Without the bound these ranges would refill the same codes for tens of
+// seconds.
 TEST(ToUnicodeText, BoundsTheWorkOfManyHugeRanges) {
     PdfErrorCapture errors;
-    std::string text = "70 beginbfrange\n";
-    for (int i = 0; i < 70; ++i) text += "<0000> <FFFF> <0041>\n";
+    std::string text = "10000 beginbfrange\n";
+    for (int i = 0; i < 10000; ++i) text += "<0000> <FFFF> <0041>\n";
     text += "endbfrange\n1 beginbfchar <0001> <0058> endbfchar\n";
     const MapRef map = toUnicode(text);
     EXPECT_EQ(errors.count("Too many codes in bfrange blocks"), 1);
