@@ -1,6 +1,7 @@
 #include "QdDocxLineMerging.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "QdDocxRun.h"
 #include "QdDocxRunTab.h"
 #include "QdDocxRunTextLine.h"
+#include "QdWritingScripts.h"
 
 namespace {
 
@@ -63,21 +65,6 @@ std::string_view lastCharacter(std::string_view text) {
     size_t start = text.size() - 1;
     while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     return text.substr(start);
-}
-
-char32_t codePoint(std::string_view character) {
-    if (character.empty()) return 0;
-    auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(character[i])); };
-    switch (character.size()) {
-        case 1:
-            return byte(0);
-        case 2:
-            return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-        case 3:
-            return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-        default:
-            return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
-    }
 }
 
 // The characters that start a list item.
@@ -160,7 +147,7 @@ bool startsListItem(const QdDocxRunTextLine* line) {
     }
     std::string_view text = textOf(line);
     if (containsAnyOf(text, kBulletMarks) || containsAnyOf(text, kBoxMarks)) return true;
-    if (bulletsAndNumbers().count(codePoint(firstCharacter(text))) > 0) return true;
+    if (bulletsAndNumbers().count(firstCodePoint(text)) > 0) return true;
     return text.substr(0, 2) == "o ";
 }
 
@@ -247,18 +234,38 @@ bool continuesRun(const RunState& state, QdDocxParagraph* paragraph, int32_t ind
     return placedLikeRun(line, reference, alignment, index);
 }
 
+bool isPunctuation(std::string_view c, const QdCharacterSet* punctuation) {
+    return strstr(punctuation->members, std::string(c).c_str()) != nullptr;
+}
+
+// A letter of a script that separates words with blanks.
+bool isSpacedLetter(std::string_view c, const QdCharacterSet* punctuation) {
+    if (c.size() == 1) return std::isalpha(static_cast<unsigned char>(c[0])) != 0;
+    return c.size() > 1 && !isPunctuation(c, punctuation) && !isWrittenWithoutBlanks(firstCodePoint(c));
+}
+
+// A line ending in a hyphen after a letter, followed by a line starting with
+// a lower-case letter, is a word cut in two: the halves join without a blank
+// (the hyphen stays, as it may belong to the word).
+bool continuesHyphenatedWord(std::string_view lineText, std::string_view nextText, const QdCharacterSet* punctuation) {
+    if (lineText.size() < 2 || lineText.back() != '-' || nextText.empty()) return false;
+    std::string_view beforeHyphen = lastCharacter(lineText.substr(0, lineText.size() - 1));
+    return isSpacedLetter(beforeHyphen, punctuation) && std::islower(static_cast<unsigned char>(nextText[0]));
+}
+
 // Where two lines meet a blank goes between them, unless either side is
-// text written without blanks (CJK) or there is one already.
+// text written without blanks (CJK) or there is one already. Other
+// multi-byte letters (accented Latin, Greek, Cyrillic) take a blank.
 bool seamNeedsBlank(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next, const QdCharacterSet* punctuation) {
     std::string_view lineText = textOf(line);
     std::string_view nextText = textOf(next);
-    std::string last(lastCharacter(lineText));
-    std::string first(firstCharacter(nextText));
-    auto isWordCharacter = [punctuation](const std::string& c) {
-        return c.size() > 1 && !strstr(punctuation->members, c.c_str());
+    std::string_view last = lastCharacter(lineText);
+    std::string_view first = firstCharacter(nextText);
+    auto joinsWithoutBlank = [punctuation](std::string_view c) {
+        return c.size() > 1 && !isPunctuation(c, punctuation) && isWrittenWithoutBlanks(firstCodePoint(c));
     };
-    if (isWordCharacter(last)) return false;
-    if (last.size() == 1 && isWordCharacter(first)) return false;
+    if (joinsWithoutBlank(last) || joinsWithoutBlank(first)) return false;
+    if (continuesHyphenatedWord(lineText, nextText, punctuation)) return false;
     auto isBlank = [](std::string_view c) { return c.size() == 1 && strchr(" \t\n\r\v\f", c[0]); };
     return !isBlank(last) && !isBlank(first);
 }

@@ -10,6 +10,7 @@
 #include "QdDocxRunText.h"
 #include "QdDocxRunTextLine.h"
 #include "QdDocxTextLineRuns.h"
+#include "QdWritingScripts.h"
 
 namespace {
 
@@ -22,7 +23,12 @@ bool usesSymbolFont(const QdDocxRunText* run) {
     return false;
 }
 
-bool isMostlyMultibyte(const QdDocxRunText* run) { return run->text() && run->text()->isMostlyMultibyte(); }
+// CJK text sets its characters without blanks between words, so a small gap
+// there is no word gap; every other script, multi-byte or not, has blanks.
+bool isMostlyWithoutBlanks(const QdDocxRunText* run) {
+    const QdString* text = run->text();
+    return text && isMostlyWrittenWithoutBlanks({text->UTF8String(), static_cast<size_t>(std::max(0, text->byteLength()))});
+}
 
 // Builds the group and the text of one line, left to right. The line's runs
 // may grow on the way: a blank run made for a gap goes in before the run
@@ -73,7 +79,7 @@ private:
             join(run);
         } else if (previous->characterCount() == 1 && gap < 0.5f * previous->priorSpaceWidth) {
             joinTight(run, gap);
-        } else if (gap < 0.5f * previous->horizontalSize() && (isMostlyMultibyte(previous) || isMostlyMultibyte(run))) {
+        } else if (gap < 0.5f * previous->horizontalSize() && (isMostlyWithoutBlanks(previous) || isMostlyWithoutBlanks(run))) {
             joinTight(run, gap);
         } else if (gap >= 1.5f * previous->priorSpaceWidth && gap >= 3.1f && singleLine_) {
             placeAfterWideGap(run, gap);

@@ -113,6 +113,9 @@ QdDocxRunText* newBlankAfter(const QdDocxRunText& run) {
     moveGeometryTo(blank->textGeometry, QdRect{box.x + box.width, box.y, run.spaceWidth, box.height});
     blank->width = run.spaceWidth;
     blank->spaceWidth = run.spaceWidth;
+    // The run's own gap measure: a blank measured by its fitted space width
+    // alone would take the next word gap for a wider one on a second pass.
+    blank->priorSpaceWidth = run.priorSpaceWidth;
     blank->setText(newString(" ").get());
     return blank;
 }

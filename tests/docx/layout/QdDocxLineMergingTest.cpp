@@ -130,6 +130,33 @@ TEST_F(LineMergingTest, JoinedLinesGetABlankUnlessTheTextIsWrittenWithoutBlanks)
     EXPECT_EQ(firstRunText(SectionFixture::paragraph(chinese.get(), 0), 0), "中文段落的第一行文字内容");
 }
 
+// The seam of two joined lines: a blank between words of scripts written
+// with blanks, multi-byte or not; none inside CJK text or a hyphenated word.
+TEST_F(LineMergingTest, TheSeamOfJoinedLinesTakesABlankWhereTheScriptHasBlanks) {
+    struct {
+        const char* lineEnd;
+        const char* nextStart;
+        bool blank;
+    } cases[] = {
+        {"führt über die Brücke für", "German readers", true},
+        {"пример текста на русском", "языке", true},
+        {"the quick brown fox adip-", "iscing elit", false},
+        {"a well-known and well-", "Liked author", true},
+        {"pages 10 to 12 and 13-", "15 of the book", true},
+        {"中文段落的第一行文字内容", "第二行", false},
+        {"the text ends in Chinese 中文", "next", false},
+    };
+    for (const auto& c : cases) {
+        std::string page = "\"" + std::string(c.lineEnd) + "\" 72 100 468 12 Arial 10\n\"" + c.nextStart +
+                           "\" 72 114 90 12 Arial 10";
+        QdRef<QdDocxPageSection> section = SectionFixture::layOut(page, true);
+        ASSERT_EQ(SectionFixture::texts(section.get()).size(), 1u) << c.lineEnd;
+        auto* first = static_cast<QdDocxRunTextLine*>(SectionFixture::paragraph(section.get(), 0)->lines->objectAtIndex(0));
+        const std::string text = static_cast<QdDocxRunText*>(first->runs->objectAtIndex(first->runs->count() - 1))->text()->UTF8String();
+        EXPECT_EQ(!text.empty() && text.back() == ' ', c.blank) << c.lineEnd;
+    }
+}
+
 TEST_F(LineMergingTest, WithoutTheOptionEveryLineStaysAParagraph) {
     const char* page = R"(
         "Lorem ipsum dolor sit amet consectetur"  72 100 468 12 Arial 10

@@ -296,4 +296,48 @@ TEST_F(TextLineTest, CJKRunsJoinWithoutBlanks) {
     EXPECT_EQ(std::string(paragraph->firstWord->UTF8String()), "中");
 }
 
+// Words of scripts with blanks keep their blank across a small gap, whatever
+// their bytes per character; only text written without blanks joins tight.
+TEST_F(TextLineTest, SmallGapsBetweenWordsOfSpacedScriptsKeepTheirBlank) {
+    struct {
+        const char* first;
+        const char* second;
+        const char* font;
+        const char* paragraphText;
+    } cases[] = {
+        {"Привет", "мир", "Arial", "Привет мир"},
+        {"Καλημέρα", "κόσμε", "Arial", "Καλημέρα κόσμε"},
+        {"中文", "排版", "SimSun", "中文排版"},
+    };
+    for (const auto& c : cases) {
+        std::string page = "\"" + std::string(c.first) + "\" 72 90 40 12 " + c.font + " 12\n\"" + c.second +
+                           "\" 116 90 24 12 " + c.font + " 12";
+        QdRef<QdArray> lines = LayoutFixture::lines(page);
+        ASSERT_EQ(lines->count(), 1) << c.first;
+        QdRef<QdDocxParagraph> paragraph = QdRef<QdDocxParagraph>::adopt(
+            new QdDocxParagraph(0, 12, lines.get(), 0, 0, makeDefaultSectionProperties(), {72, 80, 468, 40}));
+        EXPECT_EQ(std::string(paragraph->text->UTF8String()), c.paragraphText) << c.first;
+    }
+}
+
+// Joined paragraphs are built again from lines that already hold the blank
+// runs of their word gaps: a wide gap after such a blank is still one gap.
+TEST_F(TextLineTest, BuildingAParagraphAgainAddsNoSecondBlank) {
+    QdRef<QdArray> lines = LayoutFixture::lines(R"(
+        "look" 72 90 22 12 Arial 12 z=0
+        "like" 98 90 20 12 Arial 12 z=2
+        "this" 122 90 20 12 Arial 12 z=4
+    )");
+    ASSERT_EQ(lines->count(), 1);
+    // Runs merged from two show-texts each: their trailing blanks split off.
+    for (QdObject* run : *lineAt(lines, 0)->runs) static_cast<QdDocxRunText*>(run)->zSpan = 2;
+    const QdRect area{72, 80, 468, 40};
+    QdRef<QdDocxParagraph> first = QdRef<QdDocxParagraph>::adopt(
+        new QdDocxParagraph(0, 12, lines.get(), 0, 0, makeDefaultSectionProperties(), area));
+    QdRef<QdDocxParagraph> again = QdRef<QdDocxParagraph>::adopt(
+        new QdDocxParagraph(0, 12, lines.get(), 0, 0, makeDefaultSectionProperties(), area));
+    EXPECT_EQ(std::string(first->text->UTF8String()), "look like this");
+    EXPECT_EQ(std::string(again->text->UTF8String()), "look like this");
+}
+
 }  // namespace
