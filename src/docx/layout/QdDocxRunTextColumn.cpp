@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "QdDocxLineBlocks.h"
@@ -62,11 +65,16 @@ QdRef<QdDocxRunTextLine> partOfLineInside(QdDocxRunTextLine* line, QdRect strip)
     return QdRef<QdDocxRunTextLine>::adopt(new QdDocxRunTextLine(inside.get()));
 }
 
-// The lines of the sub-column between the centres of two gaps.
-QdRef<QdArray> linesBetweenGaps(const QdArray* lines, QdRect left, QdRect right, QdRect box) {
+// The strip of the sub-column between the centres of two gaps.
+QdRect stripBetweenGaps(QdRect left, QdRect right, QdRect box) {
     float c0 = centreX(left);
     float c1 = centreX(right);
-    QdRect strip{c0 - 1.0f, box.y - 1.0f, std::max(c1 - c0 + 2.0f, 0.0f), std::max(box.height + 2.0f, 0.0f)};
+    return {c0 - 1.0f, box.y - 1.0f, std::max(c1 - c0 + 2.0f, 0.0f), std::max(box.height + 2.0f, 0.0f)};
+}
+
+// The lines of the sub-column between the centres of two gaps.
+QdRef<QdArray> linesBetweenGaps(const QdArray* lines, QdRect left, QdRect right, QdRect box) {
+    const QdRect strip = stripBetweenGaps(left, right, box);
     QdRef<QdArray> subColumn = newArray();
     for (QdObject* item : *lines) {
         QdRef<QdDocxRunTextLine> part = partOfLineInside(static_cast<QdDocxRunTextLine*>(item), strip);
@@ -158,6 +166,101 @@ QdRef<QdArray> runsOfLines(const QdArray* lines) {
         if (lineRuns) runs->addObjectsFromArray(lineRuns.get());
     }
     return runs;
+}
+
+using RunList = std::vector<QdDocxRun*>;
+
+bool hasRepeatedRuns(const RunList& runs) {
+    RunList sorted = runs;
+    std::sort(sorted.begin(), sorted.end(), std::less<>());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
+// Keeps the first place of a run listed more than once.
+void dropRepeatedRuns(RunList& runs) {
+    if (!hasRepeatedRuns(runs)) return;
+    std::unordered_set<const QdDocxRun*> seen;
+    std::erase_if(runs, [&seen](const QdDocxRun* run) { return !seen.insert(run).second; });
+}
+
+void stableSortByZIndex(RunList& runs) {
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const QdDocxRun* a, const QdDocxRun* b) { return a->zIndex < b->zIndex; });
+}
+
+// Puts a part of a line's runs in the order a new line of them holds them,
+// without making that line. False when two of them would merge (a new line
+// changes merged runs) or a left edge is not a number: only the line tells
+// then.
+bool arrangeLikeNewLine(RunList& runs) {
+    dropRepeatedRuns(runs);
+    stableSortByZIndex(runs);
+    for (size_t i = 1; i < runs.size(); ++i) {
+        if (continuesMergeGroup(runs[i - 1], runs[i])) return false;
+    }
+    if (std::any_of(runs.begin(), runs.end(), [](const QdDocxRun* run) { return std::isnan(run->leftX()); }))
+        return false;
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const QdDocxRun* a, const QdDocxRun* b) { return a->leftX() < b->leftX(); });
+    return true;
+}
+
+void appendRunsOf(const QdArray* lineRuns, RunList& runs) {
+    for (QdObject* run : *lineRuns) runs.push_back(static_cast<QdDocxRun*>(run));
+}
+
+// The runs the sub-column in `strip` holds, line by line, in the order its
+// lines would hold them; false when only making its lines can tell.
+bool subColumnRuns(const QdArray* lines, QdRect strip, RunList& runs) {
+    RunList inside;
+    for (QdObject* item : *lines) {
+        const QdArray* lineRuns = static_cast<QdDocxRunTextLine*>(item)->runs.get();
+        if (!lineRuns) continue;
+        inside.clear();
+        for (QdObject* run : *lineRuns) {
+            if (rectLiesInside(strip, static_cast<QdDocxRun*>(run)->frameRect()))
+                inside.push_back(static_cast<QdDocxRun*>(run));
+        }
+        if (inside.size() == static_cast<size_t>(lineRuns->count())) {
+            appendRunsOf(lineRuns, runs);
+        } else if (!inside.empty()) {
+            if (!arrangeLikeNewLine(inside)) return false;
+            runs.insert(runs.end(), inside.begin(), inside.end());
+        }
+    }
+    return true;
+}
+
+bool runListFollowsOn(RunList& runs) {
+    dropRepeatedRuns(runs);
+    stableSortByZIndex(runs);
+    for (size_t i = 1; i < runs.size(); ++i) {
+        if (runs[i - 1]->zIndex + runs[i - 1]->zSpan != runs[i]->zIndex) return false;
+    }
+    return true;
+}
+
+// isDrawnContiguously for a column whose sub-columns are not built, found
+// from the runs alone: making the sub-column lines of every merge the page
+// layout tries costs more than the whole rest of the layout. Empty when
+// only those lines can tell.
+std::optional<bool> drawnContiguouslyFromRuns(const QdDocxRunTextColumn* column) {
+    const QdArray* gaps = column->gaps.get();
+    RunList runs;
+    if (gaps->count() <= 2) {
+        for (QdObject* line : *column->lines) {
+            const QdArray* lineRuns = static_cast<QdDocxRunTextLine*>(line)->runs.get();
+            if (lineRuns) appendRunsOf(lineRuns, runs);
+        }
+        return runListFollowsOn(runs);
+    }
+    for (int32_t i = 1; i < gaps->count(); ++i) {
+        runs.clear();
+        const QdRect strip = stripBetweenGaps(gapAt(gaps, i - 1), gapAt(gaps, i), column->box);
+        if (!subColumnRuns(column->lines.get(), strip, runs)) return std::nullopt;
+        if (!runListFollowsOn(runs)) return false;
+    }
+    return true;
 }
 
 bool allLinesBlank(const QdArray* lines) {
@@ -331,7 +434,10 @@ float lineGapOfColumns(const QdArray* lineColumns) {
 }
 
 bool isDrawnContiguously(QdDocxRunTextColumn* column) {
-    if (column->subColumns->count() == 0) column->buildSubColumns();
+    if (column->subColumns->count() == 0) {
+        if (std::optional<bool> drawn = drawnContiguouslyFromRuns(column)) return *drawn;
+        column->buildSubColumns();
+    }
     for (QdObject* subColumn : *column->subColumns) {
         QdRef<QdArray> runs = runsOfLines(static_cast<QdArray*>(subColumn));
         if (!runsFollowEachOther(runsOrderedByZIndex(runs.get()).get())) return false;

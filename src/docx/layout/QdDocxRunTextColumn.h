@@ -73,7 +73,8 @@ private:
 QdRef<QdDocxRunTextColumn> makeTextColumn(const QdArray* lines, bool findsGaps);
 
 // Whether the text of each sub-column was drawn in one unbroken sequence of
-// drawing operations; builds the sub-columns first when there are none.
+// drawing operations. Without built sub-columns it answers from the runs
+// where it can and builds them only where their lines would change runs.
 bool isDrawnContiguously(QdDocxRunTextColumn* column);
 // The first column and the following ones that stack under it: close below
 // it, with the same gap structure (or drawn in one piece when their drawing

@@ -178,6 +178,10 @@ QdRef<QdArray> leadingMergeGroup(const QdArray* runs) {
     return group;
 }
 
+bool continuesMergeGroup(const QdDocxRun* first, const QdDocxRun* next) {
+    return joinsMergeGroup(first, next, 1, first->rightX());
+}
+
 QdRef<QdArray> runsOfSameShowText(const QdArray* runs) {
     QdRef<QdArray> group = newArray();
     if (!hasItems(runs)) return group;

@@ -41,6 +41,8 @@ QdDocxRunText* mergeRuns(const QdArray* group, bool insertSpaces);
 // The first run and the runs that directly continue it: drawn right after
 // it, on its baseline, with its properties, touching or overlapping.
 QdRef<QdArray> leadingMergeGroup(const QdArray* runs);
+// `next` would join a merge group that starts with `first` as its second run.
+bool continuesMergeGroup(const QdDocxRun* first, const QdDocxRun* next);
 // The first run and every later run drawn by the same text-showing operation.
 QdRef<QdArray> runsOfSameShowText(const QdArray* runs);
 // The first run and every later run that repeats it in place: the same
