@@ -1,5 +1,8 @@
 #include "QdOutputNaming.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "QdAutoReleasePool.h"
 #include "QdFileUtils.h"
 #include "QdTextUtils.h"
@@ -56,4 +59,9 @@ std::string outputPathFor(const std::string& input, const std::string& output, Q
             break;
     }
     return uniquePath(folderOf(input) + "/" + name);
+}
+
+bool isSameFile(const std::string& first, const std::string& second) {
+    std::error_code error;
+    return std::filesystem::equivalent(first, second, error) && !error;
 }

@@ -27,3 +27,7 @@ bool ensureOutputFolder(const std::string& output);
 // the new output is complete.
 std::string outputPathFor(const std::string& input, const std::string& output, QdOutputTarget target,
                           const std::string& extension);
+
+// True when both paths name one existing file, also through "./", ".." or
+// links: the output must never replace its own input.
+bool isSameFile(const std::string& first, const std::string& second);

@@ -84,6 +84,9 @@ int main(int argc, char* argv[]) {
     if (target == QdOutputTarget::Folder && !ensureOutputFolder(arguments.output)) {
         return badUsage("-o " + arguments.output + ": no folder there, and none can be made");
     }
+    if (target == QdOutputTarget::File && isSameFile(arguments.output, arguments.inputs.front())) {
+        return badUsage("-o " + arguments.output + ": is the input itself, which the output would replace");
+    }
 
     installInterruptHandlers();
     QdProgressBar progress(stderr, isatty(STDERR_FILENO) != 0);

@@ -143,6 +143,7 @@ int QdDocxPDFPageParser::scanPageIntoModel(PdfPageObject* pdfPage, int32_t posit
     currentGlyph = QdDocxGlyphRecord();
     previousGlyph = QdDocxGlyphRecord();
     atLineStart = 1;
+    somethingPainted_ = false;
     qdRelease(page);
     page = new QdDocxPage(pdfPage->number(), position, isFirst, isLast, cancelFlag, cropBox.width, cropBox.height,
                           pageMatrix);
@@ -172,10 +173,18 @@ int32_t QdDocxPDFPageParser::correctiveRotation() const {
     return dominantTextBoxRotation(page->textBoxes.get());
 }
 
-void QdDocxPDFPageParser::didScanImage(QdPdfScanner*, const PdfGraphicsState*, QdPdfXObjectImage*) {}
+void QdDocxPDFPageParser::didScanImage(QdPdfScanner*, const PdfGraphicsState*, QdPdfXObjectImage*) {
+    somethingPainted_ = true;
+}
 
-void QdDocxPDFPageParser::didScanPath(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) {}
+void QdDocxPDFPageParser::didScanPath(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) {
+    somethingPainted_ = true;
+}
 
-void QdDocxPDFPageParser::didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) {}
+void QdDocxPDFPageParser::didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) {
+    somethingPainted_ = true;
+}
 
-void QdDocxPDFPageParser::didScanShadingFill(QdPdfScanner*, const PdfGraphicsState*, const GfxShading*) {}
+void QdDocxPDFPageParser::didScanShadingFill(QdPdfScanner*, const PdfGraphicsState*, const GfxShading*) {
+    somethingPainted_ = true;
+}

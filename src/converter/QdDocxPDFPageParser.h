@@ -17,11 +17,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
+#include "QdArray.h"
 #include "QdDocxGeometryHelpers.h"
 #include "QdDocxRunProperties.h"
 #include "QdGeometry.h"
 #include "QdPdfScannerDelegate.h"
+#include "QdRef.h"
 
 class PdfPageObject;
 class QdDocxDocument;
@@ -87,7 +90,8 @@ public:
     int32_t correctiveRotation() const;
 
     // The scanner's reports. Graphics (images, paths, pattern and shading
-    // fills) leave the page model unchanged: this parser keeps the text.
+    // fills) leave the page model unchanged: this parser keeps the text, and
+    // notes only that something was painted under what follows.
     void didScanText(QdPdfScanner* scanner, const PdfGraphicsState* state, QdString* text, float dx,
                      float dy) override;
     void didScanImage(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPdfXObjectImage* image) override;
@@ -149,6 +153,8 @@ private:
     void startTextBox(const QdString* text, float dx, float dy);
     void addToTextBox(const QdString* text, float dx, float dy);
     void continueTextBox(const QdString* text, float dx, float dy);
+    // Hands the characters gathered for the text box's last paragraph to it.
+    void closeTextBoxParagraph();
     // Closes the text box and starts over with the character.
     void restartText(const QdString* text, float dx, float dy);
     void startTextPath(const QdString* text, float dx, float dy);
@@ -157,4 +163,13 @@ private:
 
     // The matrix of the character being placed.
     QdMatrix characterMatrix_;
+    // Set once the scan of the page has painted anything but text: white
+    // text may then stand on it and is kept.
+    bool somethingPainted_ = false;
+    // The runs of the open text box's last paragraph after its first, added
+    // to its line once the paragraph ends: the line measures all its runs
+    // again on each addition.
+    QdRef<QdArray> textBoxParagraphRuns_;
+    // The text of the open text path, set on it once it is closed.
+    std::string textPathText_;
 };

@@ -77,7 +77,7 @@ bool QdDocxPDFPageParser::isCharacterKept(const QdString* text) const {
     if (!(state->fillOpacity >= kMinVisibleOpacity) || text->byteLength() == 0) return false;
     // White text before anything else was drawn lies on the white page.
     const int32_t listed = page->textRuns->count() + page->textBoxes->count() + page->textPaths->count();
-    if (page->nextDrawingOrder == listed) {
+    if (!somethingPainted_ && page->nextDrawingOrder == listed) {
         const QdRGBA fill = fillColorBytes();
         if (fill.red > kNearWhiteChannel && fill.green > kNearWhiteChannel && fill.blue > kNearWhiteChannel) {
             return false;

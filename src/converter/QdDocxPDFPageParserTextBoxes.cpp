@@ -86,9 +86,12 @@ float firstLineWidth(const QdDocxParagraph* paragraph) {
     return width;
 }
 
-QdRef<QdString> joined(const std::string& prefix, const QdString* text) {
-    const std::string bytes = prefix + std::string(text->UTF8String(), static_cast<size_t>(text->byteLength()));
+QdRef<QdString> newString(const std::string& bytes) {
     return QdRef<QdString>::adopt((new QdString())->initWithBytes(static_cast<int32_t>(bytes.size()), bytes.data()));
+}
+
+QdRef<QdString> joined(const std::string& prefix, const QdString* text) {
+    return newString(prefix + std::string(text->UTF8String(), static_cast<size_t>(text->byteLength())));
 }
 
 }  // namespace
@@ -123,6 +126,7 @@ void QdDocxPDFPageParser::startTextBox(const QdString* text, float dx, float dy)
     box->fromAnnotation = state->drawingAnnotations;
     box->sourceTag = state->formDepth;
     page->currentTextBox = box;
+    textBoxParagraphRuns_ = QdRef<QdArray>::adopt(new QdArray());
     page->newParagraph()->paragraphProperties = textBoxParagraphProperties(glyph.emHeight, 0);
     addToTextBox(text, dx, dy);
 }
@@ -141,9 +145,15 @@ void QdDocxPDFPageParser::addToTextBox(const QdString* text, float dx, float dy)
     run->runProperties = runPropertiesFromState(info->rotation);
     run->width = 0;
     run->setText(text);
-    QdRef<QdArray> runs = QdRef<QdArray>::adopt(new QdArray());
-    runs->addObject(run.get());
-    paragraph->addRuns(runs.get());
+    // The first character makes the paragraph's line; the others wait for
+    // the paragraph's end.
+    if (paragraph->lines && paragraph->lines->count() > 0) {
+        textBoxParagraphRuns_->addObject(run.get());
+    } else {
+        QdRef<QdArray> runs = QdRef<QdArray>::adopt(new QdArray());
+        runs->addObject(run.get());
+        paragraph->addRuns(runs.get());
+    }
     paragraph->paragraphProperties.lineSpacing = std::max(paragraph->paragraphProperties.lineSpacing, glyph.emHeight);
 
     previousGlyph = advancedGlyph(dx, dy);
@@ -201,6 +211,7 @@ void QdDocxPDFPageParser::continueTextBox(const QdString* text, float dx, float 
             restartText(text, dx, dy);
             return;
         }
+        closeTextBoxParagraph();
         page->newParagraph()->paragraphProperties = textBoxParagraphProperties(step, glyph.topPoint.x - info->x);
         addToTextBox(text, dx, dy);
     } else if (step > -1) {
@@ -220,8 +231,15 @@ void QdDocxPDFPageParser::continueTextBox(const QdString* text, float dx, float 
     }
 }
 
+void QdDocxPDFPageParser::closeTextBoxParagraph() {
+    if (textBoxParagraphRuns_->count() == 0) return;
+    page->lastParagraph()->addRuns(textBoxParagraphRuns_.get());
+    textBoxParagraphRuns_ = QdRef<QdArray>::adopt(new QdArray());
+}
+
 void QdDocxPDFPageParser::flushTextBox() {
     if (!page || !page->textBoxMode) return;
+    closeTextBoxParagraph();
     QdDocxRunTextBox* box = page->currentTextBox.get();
     QdDocxTextBoxInfo* info = box->textBoxInfo();
     float longest = 0;
@@ -272,12 +290,14 @@ void QdDocxPDFPageParser::startTextPath(const QdString* text, float dx, float dy
     path->sourceTag = state->formDepth;
     page->textPathMode = 1;
     page->currentTextPath = path;
+    textPathText_.clear();
     appendToTextPath(text, dx, dy);
 }
 
+// The characters gather here and reach the path when it is closed: copying
+// the path's text for each character made long slanted lines quadratic.
 void QdDocxPDFPageParser::appendToTextPath(const QdString* text, float dx, float dy) {
-    QdDocxRunTextPath* path = page->currentTextPath.get();
-    path->setText(joined(path->text()->UTF8String(), text).get());
+    textPathText_.append(text->UTF8String(), static_cast<size_t>(text->byteLength()));
     previousGlyph = advancedGlyph(dx, dy);
 }
 
@@ -302,6 +322,8 @@ void QdDocxPDFPageParser::flushTextPath() {
     if (!page || !page->textPathMode) return;
     QdDocxRunTextPath* path = page->currentTextPath.get();
     QdDocxTextPathInfo* info = path->textPathInfo();
+    path->setText(newString(textPathText_).get());
+    textPathText_.clear();
     const QdPoint end = previousGlyph.box.topPoint;
     const float dx = end.x - info->x;
     const float dy = end.y - info->y;

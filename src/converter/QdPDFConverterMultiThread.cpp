@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GlobalParams.h"
+#include "PdfFontMapLoader.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
 #include "QdDiagnostics.h"
@@ -106,7 +107,9 @@ QdPDFConverterMultiThread::QdPDFConverterMultiThread(QdPDFConverterMultiThreadDe
         fprintf(stderr, "error, strMapFile isn't exist: %s\n", path->UTF8String());
         return;
     }
-    _QdPdfInitializeGlobalParams(path->UTF8String());
+    // The font code's loader gives the store its glyph names and CMaps:
+    // without it text known only by glyph names or CIDs is lost.
+    _QdPdfInitializeGlobalParams(path->UTF8String(), &PdfFontMapLoader::instance());
 }
 
 QdPDFConverterMultiThread::~QdPDFConverterMultiThread() {

@@ -46,6 +46,22 @@ std::string textDocument(int pageCount) {
     return builder.bytes();
 }
 
+// One page whose text reaches the reader only through the glyph names of
+// the font's Differences array: codes 1 to 10 show "Named text", and the
+// font has no ToUnicode map.
+std::string glyphNameDocument() {
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(2, "<</Type /Pages /Kids [4 0 R] /Count 1>>");
+    builder.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding <</Type /Encoding "
+                         "/Differences [1 /N /a /m /e /d /space /t /e /x /t]>>>>");
+    builder.addObject(4, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources <</Font <</F1 3 0 R>>>> "
+                         "/Contents 5 0 R>>");
+    builder.addStream(5, "", "BT /F1 24 Tf 72 700 Td <0102030405060708090A> Tj ET");
+    builder.addXRefTable("/Size 6 /Root 1 0 R");
+    return builder.bytes();
+}
+
 std::string quoted(const std::string& text) {
     std::string result = "'";
     for (const char character : text) result += character == '\'' ? std::string("'\\''") : std::string(1, character);
@@ -212,4 +228,36 @@ TEST_F(VerdoctaConvertTest, AnInterruptedRunLeavesNoWorkFilesAndTheOldOutput) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(readFile(output), "the previous output");
     EXPECT_FALSE(fs::exists(folder / ".old.docx"));
+}
+
+TEST_F(VerdoctaConvertTest, TextKnownOnlyByGlyphNamesIsConverted) {
+    writeFile(folder / "named.pdf", glyphNameDocument());
+    const ProgramRun text = run({(folder / "named.pdf").string(), "-f", "txt", "-o", (folder / "named.txt").string()});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::string written = readFile(folder / "named.txt");
+    EXPECT_NE(written.find("Named text"), std::string::npos) << written;
+}
+
+TEST_F(VerdoctaConvertTest, RefusesAnOutputThatIsItsOwnInput) {
+    const std::string input = document(1, "in.pdf");
+    const std::string original = readFile(input);
+    fs::create_symlink(input, folder / "link.docx");
+    fs::create_directory(folder / "sub");
+    const std::vector<std::string> sameFiles = {
+        input,
+        (folder / "." / "in.pdf").string(),
+        (folder / "sub" / ".." / "in.pdf").string(),
+        (folder / "link.docx").string(),
+    };
+    for (const std::string& output : sameFiles) {
+        for (const char* format : {"docx", "txt"}) {
+            const ProgramRun result = run({input, "-f", format, "-o", output});
+            EXPECT_EQ(result.exitCode, 2) << output << " " << format;
+            EXPECT_NE(result.err.find("is the input itself"), std::string::npos) << result.err;
+        }
+    }
+    EXPECT_EQ(readFile(input), original);
+    EXPECT_TRUE(fs::is_symlink(folder / "link.docx"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 5)
+        << "in.pdf, link.docx, sub and the two captured streams only";
 }

@@ -260,6 +260,25 @@ TEST_F(PageParserTest, DropsWhatCannotBeSeen) {
     EXPECT_FLOAT_EQ(runs()[0]->runProperties.size, 3);
 }
 
+TEST_F(PageParserTest, WhiteTextIsKeptOnceSomethingIsPaintedUnderIt) {
+    const std::string white = "1 g " + showText("1 0 0 1 100 700", "(A) Tj");
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"on the blank page", white, {}},
+        {"after other text only", showText("1 0 0 1 100 600", "(B) Tj") + white, {"B"}},
+        {"on a filled black box", "0 g 90 690 40 30 re f " + white, {"A"}},
+        {"after a stroked line", "0 G 0 0 m 600 0 l S " + white, {"A"}},
+    };
+    for (const Case& c : cases) {
+        scan(c.content);
+        EXPECT_EQ(textsOf(runs()), c.kept) << c.name;
+    }
+}
+
 TEST_F(PageParserTest, TakesStyleAndColourFromTheGraphicsState) {
     scan("/Pale gs 0 0 1 rg " + showText("1 0 0 1 100 700", "(A) Tj") + "/Dim gs 2 Tr " +
          showText("1 0 0 1 100 600", "(B) Tj") + "0 Tr " + showText("1 0 0.2126 1 100 500", "(C) Tj"));
@@ -334,6 +353,28 @@ TEST_F(PageParserTest, TextAtOtherAnglesRunsAlongATextPath) {
     EXPECT_NEAR(info.width, kWidthA + kWidthB, 1e-3);
     EXPECT_STREQ(all[1]->text()->UTF8String(), "A");
     EXPECT_NEAR(all[1]->textPathInfo()->rotation, 300, 1e-3);
+}
+
+// Each character once copied the whole text of its path, or measured the
+// whole line of its text box again: lines this long took minutes.
+TEST_F(PageParserTest, ALongTurnedLineIsGatheredWhole) {
+    std::string line;
+    for (int i = 0; i < 5000; ++i) line += "ABCDEFGHIJ";
+    const std::string shown = "(" + line + ") Tj";
+
+    scan(showText(turnedMatrix(30, 0, 0), shown, "/F1 4 Tf"));
+    ASSERT_EQ(paths().size(), 1u);
+    EXPECT_EQ(paths()[0]->text()->UTF8String(), line);
+    EXPECT_NEAR(paths()[0]->textPathInfo()->rotation, 330, 1e-3);
+
+    scan(showText("0 1 -1 0 300 0", shown, "/F1 4 Tf"));
+    ASSERT_EQ(boxes().size(), 1u);
+    const std::vector<std::vector<std::string>> paragraphs = boxTexts(boxes()[0]);
+    ASSERT_EQ(paragraphs.size(), 1u);
+    std::string boxed;
+    for (const std::string& text : paragraphs[0]) boxed += text;
+    EXPECT_EQ(boxed, line);
+    EXPECT_EQ(paragraphs[0].size(), line.size()) << "one run per character";
 }
 
 TEST_F(PageParserTest, MostlyTurnedTextIsScannedAgainUpright) {

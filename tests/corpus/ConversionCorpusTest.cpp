@@ -1,8 +1,9 @@
 // Every file of the shared corpus that needs no password goes through
 // verdocta-convert, each in a process of its own, a few at a time: none may
 // crash or outlast the time limit, those in which the reference reader finds
-// pages must convert, every package part written is well-formed XML, and the
-// packages made from the samples open in python-docx.
+// pages must convert, every package part written is well-formed XML, the
+// packages made from the samples open in python-docx, and the text output
+// of each sample keeps the characters the reference tool extracts.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -36,6 +37,8 @@ constexpr std::chrono::seconds kTimeLimit{90};
 constexpr int kParallelChildren = 3;
 constexpr const char* kThreadsPerChild = "2";
 constexpr const char* kPython = "/usr/bin/python3";
+// The share of the reference tool's characters a sample's text must keep.
+constexpr double kLeastKeptShare = 0.95;
 
 const fs::path kCorpus = QD_CORPUS_DIR;
 const fs::path kProgram = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
@@ -107,7 +110,8 @@ struct Child {
 
 class CorpusRun {
 public:
-    explicit CorpusRun(const fs::path& folder) : folder_(folder) {}
+    // `format` is the -f argument and the outputs' extension.
+    CorpusRun(const fs::path& folder, const std::string& format) : folder_(folder), format_(format) {}
 
     // Converts every file, keeping at most kParallelChildren running.
     std::map<std::string, ConversionOutcome> convertAll(const std::vector<CorpusFile>& files) {
@@ -121,15 +125,15 @@ public:
 
 private:
     void start(const std::string& name, size_t index) {
-        const fs::path output = folder_ / (std::to_string(index) + ".docx");
+        const fs::path output = folder_ / (std::to_string(index) + "." + format_);
         const fs::path messages = folder_ / (std::to_string(index) + ".log");
         outcomes_[name].output = output;
         const std::string input = (kCorpus / name).string();
         const std::string program = kProgram.string();
         const std::string outputText = output.string();
         const std::string messagesText = messages.string();
-        std::vector<const char*> arguments = {program.c_str(), input.c_str(), "-o", outputText.c_str(), "-j",
-                                              kThreadsPerChild, nullptr};
+        std::vector<const char*> arguments = {program.c_str(), input.c_str(), "-o", outputText.c_str(),
+                                              "-f", format_.c_str(), "-j", kThreadsPerChild, nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -169,6 +173,7 @@ private:
     }
 
     fs::path folder_;
+    std::string format_;
     std::vector<Child> running_;
     std::map<std::string, ConversionOutcome> outcomes_;
 };
@@ -189,11 +194,11 @@ protected:
         if (!fs::exists(kProgram)) GTEST_SKIP() << "verdocta-convert is not built at " << kProgram;
     }
 
-    void convert(const std::string& prefix) {
+    void convert(const std::string& prefix, const std::string& format = "docx") {
         files = corpusFiles(prefix);
         ASSERT_FALSE(files.empty()) << "MANIFEST.tsv lists no file under " << prefix;
         const auto started = std::chrono::steady_clock::now();
-        outcomes = CorpusRun(folder.path()).convertAll(files);
+        outcomes = CorpusRun(folder.path(), format).convertAll(files);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         printf("%zu files converted in %.1f s\n", files.size(), seconds);
     }
@@ -213,6 +218,87 @@ void expectWellFormedParts(const std::string& name, const fs::path& package, con
         EXPECT_TRUE(parsed.ok) << name << " " << fs::relative(entry.path(), folder).string() << ": " << parsed.error;
     }
     fs::remove_all(folder);
+}
+
+// The code points of UTF-8 text; a byte that starts no valid sequence
+// stands for itself.
+std::vector<char32_t> codePoints(const std::string& text) {
+    std::vector<char32_t> points;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80          ? 1
+                              : (lead >> 5) == 0x06 ? 2
+                              : (lead >> 4) == 0x0E ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            point = (point << 6) | (next & 0x3F);
+        }
+        points.push_back(valid ? point : lead);
+        i += valid ? length : 1;
+    }
+    return points;
+}
+
+// Blanks of any kind, the byte-order mark and the replacement character are
+// not text to compare: outputs lay out blanks differently, and the reference
+// tool writes the replacement character for glyphs it cannot name.
+bool isComparedCharacter(char32_t c) {
+    const bool blank = c <= 0x20 || c == 0x7F || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+                       (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                       c == 0x3000;
+    return !blank && c != 0xFEFF && c != 0xFFFD;
+}
+
+std::map<char32_t, size_t> characterCounts(const std::string& text) {
+    std::map<char32_t, size_t> counts;
+    for (const char32_t c : codePoints(text)) {
+        if (isComparedCharacter(c)) ++counts[c];
+    }
+    return counts;
+}
+
+std::string utf8Of(char32_t c) {
+    std::string bytes;
+    if (c < 0x80) return std::string(1, static_cast<char>(c));
+    if (c < 0x800) {
+        bytes += static_cast<char>(0xC0 | (c >> 6));
+    } else {
+        if (c < 0x10000) {
+            bytes += static_cast<char>(0xE0 | (c >> 12));
+        } else {
+            bytes += static_cast<char>(0xF0 | (c >> 18));
+            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        }
+        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    return bytes + static_cast<char>(0x80 | (c & 0x3F));
+}
+
+struct KeptText {
+    size_t reference = 0;
+    size_t kept = 0;
+    // The missing characters with how many of each are missing.
+    std::string missing;
+};
+
+// How many of the reference's characters (as a multiset) the output holds.
+KeptText keptText(const std::string& reference, const std::string& output) {
+    const std::map<char32_t, size_t> wanted = characterCounts(reference);
+    const std::map<char32_t, size_t> found = characterCounts(output);
+    KeptText result;
+    for (const auto& [c, count] : wanted) {
+        const auto there = found.find(c);
+        const size_t kept = there == found.end() ? 0 : std::min(count, there->second);
+        result.reference += count;
+        result.kept += kept;
+        if (kept < count) result.missing += " " + utf8Of(c) + "x" + std::to_string(count - kept);
+    }
+    return result;
 }
 
 }  // namespace
@@ -268,5 +354,20 @@ TEST_F(ConversionCorpusTest, SamplePackagesOpenInPythonDocx) {
     for (std::string line; std::getline(failures, line);) {
         const std::string path = line.substr(0, line.find(' '));
         ADD_FAILURE() << (names.count(path) ? names[path] : path) << " does not open: " << line;
+    }
+}
+
+TEST_F(ConversionCorpusTest, SampleTextKeepsTheReferenceCharacters) {
+    if (std::system("mutool -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "the reference tool (mutool) is missing";
+    convert("samples/", "txt");
+    for (const CorpusFile& file : files) {
+        const ConversionOutcome& outcome = outcomes.at(file.name);
+        const std::string reference =
+            commandOutput("mutool draw -q -F txt -o - " + shellQuoted((kCorpus / file.name).string()) + " 2>/dev/null");
+        const KeptText text = keptText(reference, readFile(outcome.output));
+        if (text.reference == 0) continue;
+        EXPECT_GE(static_cast<double>(text.kept), kLeastKeptShare * static_cast<double>(text.reference))
+            << file.name << ": " << text.kept << " of " << text.reference << " characters; missing:" << text.missing
+            << "\n" << outcome.messages;
     }
 }
