@@ -258,6 +258,16 @@ TEST_F(XObjectTest, BadImagesAreSkippedWithAReport) {
         "/Subtype /Image /Width 2 /Height 2 /ImageMask 1 /BitsPerComponent 1",
         "/Subtype /Image /Width 2 /Height 2 /ImageMask true /BitsPerComponent 8",
         "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 11 0 R",
+        // Depths an image cannot have, refused before the colour-key ranges,
+        // whose bounds follow from the depth, are read.
+        "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /Mask [0 1] /BitsPerComponent 0",
+        "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /Mask [0 1] /BitsPerComponent 3",
+        "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /Mask [0 1] /BitsPerComponent 5",
+        "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /Mask [0 1] /BitsPerComponent 12",
+        "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /Mask [0 1] /BitsPerComponent 17",
+        "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /Mask [0 1] /BitsPerComponent 32",
+        "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /Mask [0 1] /BitsPerComponent -1",
+        "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /Mask [0 1] /BitsPerComponent -2147483647",
     };
     for (const char* entries : cases) {
         SCOPED_TRACE(entries);
@@ -266,27 +276,6 @@ TEST_F(XObjectTest, BadImagesAreSkippedWithAReport) {
         description.resources = "/XObject <</Im 10 0 R>>";
         description.streams[10] = {entries, "abcd"};
         description.streams[11] = {"/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8", "rgb"};
-        errors.clear();
-        delegate.paths.clear();
-        open(description);
-        EXPECT_EQ(scan(), QdPdfScanDrawn);
-        EXPECT_EQ(errors.count("Bad image parameters"), 1);
-        EXPECT_EQ(delegate.paths.size(), 1u);
-    }
-    EXPECT_TRUE(exported.empty());
-}
-
-// A depth an image cannot have is refused before the colour-key ranges,
-// whose bounds follow from the depth, are read.
-TEST_F(XObjectTest, ImagesOfImpossibleDepthsAreRefused) {
-    for (const char* depth : {"0", "3", "5", "12", "17", "32", "-1", "-2147483647"}) {
-        SCOPED_TRACE(depth);
-        OnePageDocument description;
-        description.content = "/Im Do 0 0 m 5 5 l S";
-        description.resources = "/XObject <</Im 10 0 R>>";
-        description.streams[10] = {std::string("/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
-                                               "/Mask [0 1] /BitsPerComponent ") + depth,
-                                   "abcd"};
         errors.clear();
         delegate.paths.clear();
         open(description);
