@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libexpat1-dev zlib1g-dev
-  unzip python3-docx mupdf-tools qpdf
+  unzip python3-docx mupdf-tools qpdf libreoffice-writer-nogui
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev
   libjpeg-dev libfreetype-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core libfontconfig-dev
