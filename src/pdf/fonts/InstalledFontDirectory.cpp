@@ -135,6 +135,9 @@ const InstalledFontDirectory::InstalledFace* InstalledFontDirectory::search(cons
     };
     if (const InstalledFace* face = firstFace([&](const InstalledFace& f) { return f.spaced == name; })) return face;
     if (exactOnly) return nullptr;
+    // A name of nothing but style words and separators names no family, and
+    // every installed name would contain its empty remainder.
+    if (trimmed.empty()) return nullptr;
     if (const InstalledFace* face = firstFace([&](const InstalledFace& f) { return f.spaced == trimmed; })) return face;
     if (const InstalledFace* face =
             firstFace([&](const InstalledFace& f) { return f.compact == name || f.compact == trimmed; }))

@@ -50,7 +50,8 @@ public:
     // (TrimFontNameStyle) and with blanks removed, then test containment
     // either way: "Arial-BoldMT" finds "Arial". The first face in list order
     // that passes a stage wins. Null for a null name or one of fewer than
-    // two characters.
+    // two characters; a name that trims to nothing ("-Bold", ",Italic")
+    // finds only a face of exactly that name.
     QdString* findFullName(const QdString* fontName, bool exactOnly);
     bool hasFont(const QdString* fontName, bool exactOnly);
 

@@ -8,9 +8,9 @@
 #include "FontSubstitution.h"
 #include "GfxFont.h"
 #include "QdAutoReleasePool.h"
-#include "QdPdfDocument.h"
 #include "QdRef.h"
 #include "QdString.h"
+#include "QdTextUtils.h"
 
 namespace {
 
@@ -26,10 +26,14 @@ QdRef<QdString> qdStringOf(std::string_view text) {
     return QdRef<QdString>::adopt((new QdString)->initWithBytes(static_cast<int32_t>(text.size()), text.data()));
 }
 
-// The byte string's text when it is well-formed UTF-8, else empty.
+// The byte string's text up to a first NUL, as reader texts reach the
+// engine. Names in a legacy encoding are common: each byte run that forms no
+// UTF-8 character becomes U+FFFD, so that the rest of the name, with its
+// style words, still serves and only well-formed text reaches the output.
 std::string utf8Text(const PdfByteString* bytes) {
-    const QdString* text = QdStringFromGString(bytes);
-    return text ? std::string(text->UTF8String(), static_cast<size_t>(text->byteLength())) : std::string();
+    if (!bytes) return {};
+    const std::u16string wide = utf16FromUtf8(bytes->data());
+    return utf8FromUtf16(wide.data(), wide.size());
 }
 
 // Step 2 of the naming: the embedded font program's name wins over BaseFont,

@@ -17,6 +17,8 @@ class GfxFont;
 // its subset prefix dropped.
 std::string QdPdfCleanFontName(std::string_view name, std::string* withoutSubset = nullptr);
 
-// Names the font unless it already has a substitute name. Nothing is
-// reported; a font that gets no substitute name is named again next time.
+// Names the font unless it already has a substitute name. The PDF names are
+// read up to a first NUL, each byte run in them that forms no UTF-8
+// character becoming U+FFFD. Nothing is reported; a font that gets no
+// substitute name is named again next time.
 void QdPdfNameFont(GfxFont& font);

@@ -90,14 +90,24 @@ TEST_F(InstalledFontDirectoryTest, StagesGoFromExactToLooseMatches) {
         {"SegoeUI-Semibold", false, "Segoe UI Semibold"},
         {"Helvetica", false, nullptr},
         {"Qzxv Unfound Face", false, nullptr},
-        // Nothing is left after trimming: every name contains the empty name.
-        {"-Bold", false, "Arial Narrow"},
+        // Nothing is left after trimming, so no family is named.
+        {"-Bold", false, nullptr},
+        {",Italic", false, nullptr},
+        {" Bold Italic", false, nullptr},
+        {",,", false, nullptr},
+        {"_-+@", false, nullptr},
     };
     for (const StageCase& stageCase : cases) {
         EXPECT_EQ(found(directory, stageCase.name, stageCase.exactOnly),
                   stageCase.expected ? stageCase.expected : "(null)")
             << stageCase.name << (stageCase.exactOnly ? " (exact)" : "");
     }
+}
+
+TEST_F(InstalledFontDirectoryTest, NameOfOnlyStyleWordsFindsOnlyAFaceOfExactlyThatName) {
+    InstalledFontDirectory& directory = directoryOf({u"Arial", u"粗体", u"Times"});
+    EXPECT_EQ(found(directory, "粗体", false), "粗体");
+    EXPECT_EQ(found(directory, "-Bold", false), "(null)");
 }
 
 TEST_F(InstalledFontDirectoryTest, ChineseFacesAreFoundUnderTheirLatinNames) {

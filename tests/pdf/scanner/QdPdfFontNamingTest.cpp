@@ -6,6 +6,7 @@
 
 #include "GfxFont.h"
 #include "QdAutoReleasePool.h"
+#include "QdTextUtils.h"
 #include "fonts/FontTestSupport.h"
 
 namespace {
@@ -74,6 +75,34 @@ TEST_F(PdfFontNamingTest, EmbeddedNameWinsOverBaseFont) {
     ASSERT_NE(font->substituteName(), nullptr);
     EXPECT_GT(font->substituteName()->length(), 0);
     EXPECT_TRUE(font->flags() & kFontBold);
+}
+
+TEST_F(PdfFontNamingTest, BytesThatFormNoUtf8CharacterBecomeReplacementCharacters) {
+    struct Case {
+        const char* baseFont;
+        const char* named;
+        int styleFlag;  // expected from the style word the name keeps, or 0
+    };
+    const Case cases[] = {
+        {"/Caf\xE9-Bold", "Caf\uFFFD Bold", kFontBold},
+        {"/Caf#E9-Bold", "Caf\uFFFD Bold", kFontBold},
+        {"/#FF#FE", "\uFFFD\uFFFD", 0},
+        {"/QWERTY+Ab#E2#82-Italic", "Ab\uFFFD Italic", kFontItalic},
+        {"/Zebrawood#C0#AF", "Zebrawood\uFFFD\uFFFD", 0},
+    };
+    for (const Case& c : cases) {
+        FontFixture document;
+        document.addObject(1, std::string("<</Type /Font /Subtype /Type1 /BaseFont ") + c.baseFont + ">>");
+        std::unique_ptr<GfxFont> font = document.font(1);
+        ASSERT_TRUE(font) << c.baseFont;
+        QdPdfNameFont(*font);
+        EXPECT_EQ(textOf(font->name()), c.named) << c.baseFont;
+        if (c.styleFlag) {
+            EXPECT_TRUE(font->flags() & c.styleFlag) << c.baseFont;
+        }
+        ASSERT_NE(font->substituteName(), nullptr) << c.baseFont;
+        EXPECT_TRUE(checkUTF8(font->substituteName()->data()) & 1) << c.baseFont;
+    }
 }
 
 TEST_F(PdfFontNamingTest, FontWithASubstituteNameIsLeftAlone) {
