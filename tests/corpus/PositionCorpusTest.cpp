@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "CorpusFiles.h"
 #include "FontSubstitution.h"
 #include "GlobalParams.h"
 #include "PdfErrorReporter.h"
@@ -293,19 +294,6 @@ std::vector<FilePlacing> placeAll(const std::vector<std::string>& names, const f
     return placings;
 }
 
-std::vector<std::string> corpusFiles() {
-    std::vector<std::string> names;
-    for (const char* folder : {"samples", "pdfjs"}) {
-        if (!fs::is_directory(kCorpus / folder)) continue;
-        for (const fs::directory_entry& entry : fs::directory_iterator(kCorpus / folder)) {
-            if (entry.path().extension() != ".pdf") continue;
-            names.push_back(std::string(folder) + "/" + entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::vector<std::map<int, PagePlaces>> referenceAll(const std::vector<std::string>& names, const fs::path& folder) {
     std::vector<std::map<int, PagePlaces>> references(names.size());
     std::atomic<size_t> next{0};
@@ -333,7 +321,7 @@ class PositionCorpusTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!fs::is_directory(kCorpus) || system("mutool -v > /dev/null 2>&1") != 0) return;
-        names_ = corpusFiles();
+        names_ = corpusPdfFiles(kCorpus);
         references_ = referenceAll(names_, folder_->path());
         setPdfErrorQuiet(true);
         _QdPdfInitializeGlobalParams(fs::exists(kCMapConfig) ? kCMapConfig.c_str() : "",

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "CorpusFiles.h"
 #include "PdfArrayObject.h"
 #include "PdfCoreDocument.h"
 #include "PdfCrossRefTable.h"
@@ -159,19 +160,6 @@ OpenOutcome collect(const Child& child) {
     return outcome;
 }
 
-std::vector<std::string> corpusFiles() {
-    std::vector<std::string> names;
-    for (const char* folder : {"samples", "pdfjs"}) {
-        if (!fs::is_directory(kCorpus / folder)) continue;
-        for (const fs::directory_entry& entry : fs::directory_iterator(kCorpus / folder)) {
-            if (entry.path().extension() != ".pdf") continue;
-            names.push_back(std::string(folder) + "/" + entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Each file in a child process of its own, a few at a time, so that a crash
 // or a hang costs that file only.
 std::map<std::string, OpenOutcome> openAll(const std::vector<std::string>& names) {
@@ -247,7 +235,7 @@ std::map<std::string, std::optional<int>> referencePageCounts(const std::vector<
 class ReaderCorpusTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (fs::is_directory(kCorpus)) outcomes_ = openAll(corpusFiles());
+        if (fs::is_directory(kCorpus)) outcomes_ = openAll(corpusPdfFiles(kCorpus));
     }
 
     void SetUp() override {

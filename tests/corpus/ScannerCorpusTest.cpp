@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "CorpusFiles.h"
 #include "FontSubstitution.h"
 #include "GlobalParams.h"
 #include "PdfErrorReporter.h"
@@ -310,19 +311,6 @@ std::vector<FileScan> scanAll(const std::vector<std::string>& names, const fs::p
     return scans;
 }
 
-std::vector<std::string> corpusFiles() {
-    std::vector<std::string> names;
-    for (const char* folder : {"samples", "pdfjs"}) {
-        if (!fs::is_directory(kCorpus / folder)) continue;
-        for (const fs::directory_entry& entry : fs::directory_iterator(kCorpus / folder)) {
-            if (entry.path().extension() != ".pdf") continue;
-            names.push_back(std::string(folder) + "/" + entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The reference tool's characters of every file, a few files at a time.
 std::vector<std::map<int, Characters>> referenceAll(const std::vector<std::string>& names,
                                                     const fs::path& folder) {
@@ -344,7 +332,7 @@ class ScannerCorpusTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!fs::is_directory(kCorpus) || system("mutool -v > /dev/null 2>&1") != 0) return;
-        names_ = corpusFiles();
+        names_ = corpusPdfFiles(kCorpus);
         references_ = referenceAll(names_, folder_->path());
         // Set up once here, so that every child starts with the CMaps and
         // the installed fonts read.
