@@ -1,6 +1,10 @@
 #include "QdDocxRunTextLine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <unordered_set>
+#include <vector>
 
 #include "QdDocxRunText.h"
 #include "QdDocxTextLineRuns.h"
@@ -60,31 +64,68 @@ QdRef<QdDocxRunTextLineSpace> spaceBetween(QdDocxRun* before, QdDocxRun* after, 
     return newSpace({after->leftX() - 0.1f, before->topY(), 0.2f, height}, before, after);
 }
 
-// The runs with the neighbours that continue each other merged into one.
-QdRef<QdArray> mergedRunsByZOrder(const QdArray* runs) {
-    QdRef<QdArray> rest = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs));
-    rest->sort(compareRunsByZOrder);
-    QdRef<QdArray> merged = newArray();
-    while (rest->count() > 0) {
-        QdRef<QdArray> group = leadingMergeGroup(rest.get());
-        QdDocxRunText* run = mergeRuns(group.get(), false);
-        merged->addObject(run ? static_cast<QdObject*>(run) : group->objectAtIndex(0));
-        rest->removeObjectsInArray(group.get());
+// A first guess at a merge group's length; the window doubles until the
+// group ends inside it.
+constexpr int32_t kFirstMergeWindow = 16;
+
+// The leading merge group of the runs from `start` on that `taken` leaves,
+// found in a window a little longer than the group.
+QdRef<QdArray> mergeGroupAt(const QdArray* runs, int32_t start, const std::unordered_set<const QdObject*>& taken) {
+    for (int32_t window = kFirstMergeWindow;; window *= 2) {
+        QdRef<QdArray> slice = newArray();
+        int32_t end = start;
+        for (; end < runs->count() && slice->count() < window; ++end) {
+            if (!taken.count(runs->objectAtIndex(end))) slice->addObject(runs->objectAtIndex(end));
+        }
+        QdRef<QdArray> group = leadingMergeGroup(slice.get());
+        if (group->count() < slice->count() || end == runs->count()) return group;
     }
-    return merged;
 }
 
-QdRef<QdArray> runsLeftToRight(QdArray* runs) {
-    QdRef<QdArray> ordered = newArray();
-    QdRef<QdArray> taken = newArray();
-    while (runs->count() > 0) {
-        QdDocxRun* next = leftmostRun(runs);
-        ordered->addObject(next);
-        taken->removeAllObjects();
-        taken->addObject(next);
-        runs->removeObjectsInArray(taken.get());
+// The runs with the neighbours that continue each other merged into one.
+// Groups are taken off the front one after the other; a run listed twice
+// leaves with the first group that takes it.
+QdRef<QdArray> mergedRunsByZOrder(const QdArray* runs) {
+    QdRef<QdArray> sorted = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs));
+    sorted->sort(compareRunsByZOrder);
+    QdRef<QdArray> merged = newArray();
+    std::unordered_set<const QdObject*> taken;
+    for (int32_t start = 0;; ++start) {
+        while (start < sorted->count() && taken.count(sorted->objectAtIndex(start))) ++start;
+        if (start == sorted->count()) return merged;
+        QdRef<QdArray> group = mergeGroupAt(sorted.get(), start, taken);
+        taken.insert(group->begin(), group->end());
+        QdDocxRunText* run = mergeRuns(group.get(), false);
+        merged->addObject(run ? static_cast<QdObject*>(run) : group->objectAtIndex(0));
     }
-    return ordered;
+}
+
+// The runs picked leftmost first, the earlier of two at one edge first, each
+// run once. A run whose edge is not a number is never the leftmost, but is
+// picked when it comes first of the runs left.
+QdRef<QdArray> runsLeftToRight(const QdArray* runs) {
+    std::vector<QdDocxRun*> inOrder;
+    for (QdObject* run : *runs) inOrder.push_back(static_cast<QdDocxRun*>(run));
+    std::vector<QdDocxRun*> byLeft;
+    std::copy_if(inOrder.begin(), inOrder.end(), std::back_inserter(byLeft),
+                 [](const QdDocxRun* run) { return !std::isnan(run->leftX()); });
+    std::stable_sort(byLeft.begin(), byLeft.end(),
+                     [](const QdDocxRun* a, const QdDocxRun* b) { return a->leftX() < b->leftX(); });
+    QdRef<QdArray> ordered = newArray();
+    std::unordered_set<const QdDocxRun*> placed;
+    size_t first = 0;
+    size_t leftmost = 0;
+    for (;;) {
+        while (first < inOrder.size() && placed.count(inOrder[first])) ++first;
+        if (first == inOrder.size()) return ordered;
+        QdDocxRun* next = inOrder[first];
+        if (!std::isnan(next->leftX())) {
+            while (placed.count(byLeft[leftmost])) ++leftmost;
+            next = byLeft[leftmost];
+        }
+        placed.insert(next);
+        ordered->addObject(next);
+    }
 }
 
 }  // namespace

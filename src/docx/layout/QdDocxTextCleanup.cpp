@@ -1,7 +1,13 @@
 #include "QdDocxTextCleanup.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "QdDocxLeadingRunGroup.h"
@@ -30,15 +36,94 @@ std::vector<QdRef<QdArray>> runsByText(const QdArray* runs) {
     return buckets;
 }
 
-// Empties `rest` group by group; every copy but the last of each group goes
-// into `dropped`.
-void collectOverprintedCopies(QdArray* rest, QdArray* dropped, bool emboldenKept) {
-    while (rest->count() > 0) {
-        QdRef<QdArray> group = overprintedCopies(rest);
+// Copies of a run stand within 1.5 points across and 1 point up or down of
+// it, so on a grid of cells this size they lie in its cell or the eight
+// around it.
+constexpr double kCellSize = 4.0;
+// Cell numbers stay within this: floats that far out are more than a cell
+// apart unless they are equal.
+constexpr double kFarthestCell = 1e12;
+
+using Cell = std::pair<int64_t, int64_t>;
+
+struct CellHash {
+    size_t operator()(const Cell& cell) const {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(cell.first) * 0x9E3779B97F4A7C15ULL ^
+                                     static_cast<uint64_t>(cell.second));
+    }
+};
+
+std::optional<int64_t> cellNumber(float position) {
+    if (!std::isfinite(position)) return std::nullopt;
+    return static_cast<int64_t>(std::floor(std::clamp(position / kCellSize, -kFarthestCell, kFarthestCell)));
+}
+
+// The cell of the run's left edge and baseline; none for a place that is not
+// finite, which repeats nothing.
+std::optional<Cell> cellOf(const QdDocxRun* run) {
+    std::optional<int64_t> column = cellNumber(run->leftX());
+    std::optional<int64_t> row = cellNumber(run->baselineY());
+    if (!column || !row) return std::nullopt;
+    return Cell{*column, *row};
+}
+
+// The runs of one text by grid cell, each cell's positions in list order.
+class RunGrid {
+public:
+    explicit RunGrid(const QdArray* runs) {
+        for (int32_t i = 0; i < runs->count(); ++i) {
+            if (std::optional<Cell> cell = cellOf(static_cast<QdDocxRun*>(runs->objectAtIndex(i))))
+                cells_[*cell].push_back(i);
+        }
+    }
+
+    // The positions after `index` in the cells around the run there, in
+    // list order.
+    std::vector<int32_t> neighboursAfter(const QdArray* runs, int32_t index) const {
+        std::vector<int32_t> found;
+        std::optional<Cell> centre = cellOf(static_cast<QdDocxRun*>(runs->objectAtIndex(index)));
+        if (!centre) return found;
+        for (int64_t dx = -1; dx <= 1; ++dx) {
+            for (int64_t dy = -1; dy <= 1; ++dy) {
+                auto cell = cells_.find({centre->first + dx, centre->second + dy});
+                if (cell == cells_.end()) continue;
+                for (int32_t other : cell->second) {
+                    if (other > index) found.push_back(other);
+                }
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    std::unordered_map<Cell, std::vector<int32_t>, CellHash> cells_;
+};
+
+// The overprintedCopies group of the run at `index` among the runs after it
+// that no earlier group took.
+QdRef<QdArray> copiesAt(const QdArray* runs, int32_t index, const RunGrid& grid,
+                        const std::unordered_set<const QdObject*>& taken) {
+    QdRef<QdArray> nearby = newArray();
+    nearby->addObject(runs->objectAtIndex(index));
+    for (int32_t other : grid.neighboursAfter(runs, index)) {
+        if (!taken.count(runs->objectAtIndex(other))) nearby->addObject(runs->objectAtIndex(other));
+    }
+    return overprintedCopies(nearby.get());
+}
+
+// Takes the runs' groups in list order, each the first run no group took yet
+// and its copies; every copy but the last of each group goes into `dropped`.
+void collectOverprintedCopies(const QdArray* runs, QdArray* dropped, bool emboldenKept) {
+    const RunGrid grid(runs);
+    std::unordered_set<const QdObject*> taken;
+    for (int32_t i = 0; i < runs->count(); ++i) {
+        if (taken.count(runs->objectAtIndex(i))) continue;
+        QdRef<QdArray> group = copiesAt(runs, i, grid, taken);
         auto* kept = static_cast<QdDocxRun*>(group->objectAtIndex(group->count() - 1));
         if (emboldenKept && group->count() > 1) kept->runProperties.bold = 1;
-        rest->removeObjectsInArray(group.get());
-        for (int32_t i = 0; i + 1 < group->count(); ++i) dropped->addObject(group->objectAtIndex(i));
+        taken.insert(group->begin(), group->end());
+        for (int32_t j = 0; j + 1 < group->count(); ++j) dropped->addObject(group->objectAtIndex(j));
     }
 }
 
