@@ -1,7 +1,6 @@
 #include "QdDocxLineMerging.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -238,21 +237,6 @@ bool isPunctuation(std::string_view c, const QdCharacterSet* punctuation) {
     return strstr(punctuation->members, std::string(c).c_str()) != nullptr;
 }
 
-// A letter of a script that separates words with blanks.
-bool isSpacedLetter(std::string_view c, const QdCharacterSet* punctuation) {
-    if (c.size() == 1) return std::isalpha(static_cast<unsigned char>(c[0])) != 0;
-    return c.size() > 1 && !isPunctuation(c, punctuation) && !isWrittenWithoutBlanks(firstCodePoint(c));
-}
-
-// A line ending in a hyphen after a letter, followed by a line starting with
-// a lower-case letter, is a word cut in two: the halves join without a blank
-// (the hyphen stays, as it may belong to the word).
-bool continuesHyphenatedWord(std::string_view lineText, std::string_view nextText, const QdCharacterSet* punctuation) {
-    if (lineText.size() < 2 || lineText.back() != '-' || nextText.empty()) return false;
-    std::string_view beforeHyphen = lastCharacter(lineText.substr(0, lineText.size() - 1));
-    return isSpacedLetter(beforeHyphen, punctuation) && std::islower(static_cast<unsigned char>(nextText[0]));
-}
-
 // Where two lines meet a blank goes between them, unless either side is
 // text written without blanks (CJK) or there is one already. Other
 // multi-byte letters (accented Latin, Greek, Cyrillic) take a blank.
@@ -265,7 +249,6 @@ bool seamNeedsBlank(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next
         return c.size() > 1 && !isPunctuation(c, punctuation) && isWrittenWithoutBlanks(firstCodePoint(c));
     };
     if (joinsWithoutBlank(last) || joinsWithoutBlank(first)) return false;
-    if (continuesHyphenatedWord(lineText, nextText, punctuation)) return false;
     auto isBlank = [](std::string_view c) { return c.size() == 1 && strchr(" \t\n\r\v\f", c[0]); };
     return !isBlank(last) && !isBlank(first);
 }

@@ -131,7 +131,7 @@ TEST_F(LineMergingTest, JoinedLinesGetABlankUnlessTheTextIsWrittenWithoutBlanks)
 }
 
 // The seam of two joined lines: a blank between words of scripts written
-// with blanks, multi-byte or not; none inside CJK text or a hyphenated word.
+// with blanks, multi-byte or not, and after a hyphen; none inside CJK text.
 TEST_F(LineMergingTest, TheSeamOfJoinedLinesTakesABlankWhereTheScriptHasBlanks) {
     struct {
         const char* lineEnd;
@@ -140,7 +140,7 @@ TEST_F(LineMergingTest, TheSeamOfJoinedLinesTakesABlankWhereTheScriptHasBlanks) 
     } cases[] = {
         {"führt über die Brücke für", "German readers", true},
         {"пример текста на русском", "языке", true},
-        {"the quick brown fox adip-", "iscing elit", false},
+        {"the quick brown fox adip-", "iscing elit", true},
         {"a well-known and well-", "Liked author", true},
         {"pages 10 to 12 and 13-", "15 of the book", true},
         {"中文段落的第一行文字内容", "第二行", false},
