@@ -16,6 +16,7 @@
 #include "QdPdfPathConversion.h"
 #include "QdRef.h"
 #include "QdString.h"
+#include "QdTextMeasurer.h"
 
 namespace {
 
@@ -54,6 +55,32 @@ bool isHorizontalAngle(float angle) { return angle < 5 || (angle > 355 && angle 
 
 bool isQuarterTurnAngle(float angle) {
     return (angle > 85 && angle < 95) || (angle > 175 && angle < 185) || (angle > 265 && angle < 275);
+}
+
+// The family every reader's machine has for the kind of face the font
+// descriptor describes.
+const char* commonFamilyFor(int flags) {
+    if (flags & kFontFixedWidth) return "Courier New";
+    return (flags & kFontSerif) ? "Times New Roman" : "Arial";
+}
+
+struct RunFontNames {
+    std::string chosen;
+    std::string substitute;
+};
+
+// The run's font when it is installed, else the font book's substitute for
+// it, else a common family of the same kind: a run names a font the reader
+// has, wherever it ends up (text boxes and text paths are not measured, so
+// they would keep the name the PDF gives).
+RunFontNames runFontNames(const GfxFont& font, const std::string& display) {
+    std::string substitute = byteStringText(font.substituteName());
+    const std::string own = !display.empty() ? display : !substitute.empty() ? substitute : "Arial";
+    if (substitute.empty()) substitute = own;
+    const QdTextMeasurer& fonts = currentTextMeasurer();
+    if (fonts.isFontInstalled(own.c_str(), true)) return {own, substitute};
+    if (!fonts.isFontInstalled(substitute.c_str(), false)) substitute = commonFamilyFor(font.flags());
+    return {substitute, substitute};
 }
 
 }  // namespace
@@ -193,13 +220,12 @@ QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceA
     if (!state || !state->font) return properties;
     const GfxFont& font = *state->font;
     const std::string display = byteStringText(font.name());
-    const std::string substitute = byteStringText(font.substituteName());
-    const std::string chosen = !display.empty() ? display : !substitute.empty() ? substitute : "Arial";
+    const RunFontNames names = runFontNames(font, display);
     for (int32_t i = 0; i < QdDocxRunProperties::fontNameCount; ++i) {
-        setRecordText(properties.fontNames[i], chosen.c_str());
-        setRecordText(properties.substituteFontNames[i], substitute.empty() ? chosen.c_str() : substitute.c_str());
+        setRecordText(properties.fontNames[i], names.chosen.c_str());
+        setRecordText(properties.substituteFontNames[i], names.substitute.c_str());
     }
-    setRecordText(properties.fallbackFontName, chosen.c_str());
+    setRecordText(properties.fallbackFontName, names.chosen.c_str());
 
     const QdRef<QdString> displayName = newString(display);
     properties.bold = FontName_IsBold(displayName.get()) || (font.flags() & kFontBold) || state->renderMode == 2 ||

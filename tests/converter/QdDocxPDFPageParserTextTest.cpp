@@ -23,6 +23,8 @@
 #include "QdDocxRunTextPath.h"
 #include "QdPdfDocument.h"
 #include "QdPdfScanner.h"
+#include "QdSystemFontMeasurer.h"
+#include "QdTextMeasurer.h"
 #include "TestFiles.h"
 
 namespace {
@@ -33,21 +35,31 @@ const std::string kLetter = "/MediaBox [0 0 612 792]";
 constexpr float kWidthA = 8.004f;
 constexpr float kWidthB = 8.004f;
 
-// Fonts /F1 Helvetica and /F2 Courier; graphics states /Faint (ca 0.005),
+// Fonts /F1 Helvetica and /F2 Courier, and fonts installed nowhere: /F3
+// CMR10 (serif), /F4 CMTT10 (fixed pitch), /F5 NowhereSans; graphics states /Faint (ca 0.005),
 // /Dim (ca 0.01) and /Pale (ca 0.1); form /Fm1 drawing `formContent`.
 std::string pagePdf(const std::string& content, const std::string& pageEntries, const std::string& formContent) {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
     builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
     builder.addObject(3, "<</Type /Page /Parent 2 0 R " + pageEntries +
-                             " /Contents 4 0 R /Resources <</Font <</F1 5 0 R /F2 6 0 R>> /ExtGState <</Faint "
+                             " /Contents 4 0 R /Resources <</Font <</F1 5 0 R /F2 6 0 R /F3 8 0 R /F4 9 0 R /F5 10 0 R>> /ExtGState <</Faint "
                              "<</ca 0.005>> /Dim <</ca 0.01>> /Pale <</ca 0.1>>>> /XObject <</Fm1 7 0 R>>>>>>");
     builder.addStream(4, "", content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Courier>>");
     builder.addStream(7, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources <</Font <</F1 5 0 R>>>>",
                       formContent);
-    builder.addXRefTable("/Size 8 /Root 1 0 R");
+    const std::pair<const char*, int> uninstalled[] = {{"CMR10", 34}, {"CMTT10", 33}, {"NowhereSans", 32}};
+    for (int i = 0; i < 3; ++i) {
+        builder.addObject(8 + i, std::string("<</Type /Font /Subtype /Type1 /BaseFont /") + uninstalled[i].first +
+                                     " /FontDescriptor " + std::to_string(11 + i) + " 0 R>>");
+        builder.addObject(11 + i, std::string("<</Type /FontDescriptor /FontName /") + uninstalled[i].first +
+                                      " /Flags " + std::to_string(uninstalled[i].second) +
+                                      " /FontBBox [0 -250 1000 750] /ItalicAngle 0 /Ascent 750 /Descent -250"
+                                      " /CapHeight 700 /StemV 80>>");
+    }
+    builder.addXRefTable("/Size 14 /Root 1 0 R");
     return builder.bytes();
 }
 
@@ -289,6 +301,22 @@ TEST_F(PageParserTest, TakesStyleAndColourFromTheGraphicsState) {
     EXPECT_FALSE(all[1]->runProperties.italic);
     EXPECT_TRUE(all[2]->runProperties.italic) << "slanted by 12 degrees";
     EXPECT_FALSE(all[2]->runProperties.bold);
+}
+
+// A run names a font the reader has: the PDF's font when it is installed,
+// else the font book's substitute, else a common family of the same kind.
+TEST_F(PageParserTest, FontsInstalledNowhereTakeACommonFamilyOfTheirKind) {
+    setTextMeasurer(&QdSystemFontMeasurer::shared());
+    scan(showText("1 0 0 1 100 700", "(A) Tj", "/F1 12 Tf") + showText("1 0 0 1 100 650", "(B) Tj", "/F3 12 Tf") +
+         showText("1 0 0 1 100 600", "(C) Tj", "/F4 12 Tf") + showText("1 0 0 1 100 550", "(D) Tj", "/F5 12 Tf"));
+    setTextMeasurer(nullptr);
+    const std::vector<QdDocxRunText*> all = runs();
+    ASSERT_EQ(all.size(), 4u);
+    const char* expected[] = {"Arial", "Times New Roman", "Courier New", "Arial"};
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_STREQ(all[i]->runProperties.fontNames[0], expected[i]) << all[i]->text()->UTF8String();
+        EXPECT_STREQ(all[i]->runProperties.substituteFontNames[0], expected[i]) << all[i]->text()->UTF8String();
+    }
 }
 
 TEST_F(PageParserTest, BaselineAngleChoosesRunTextBoxOrTextPath) {
