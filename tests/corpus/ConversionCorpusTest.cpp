@@ -2,8 +2,9 @@
 // verdocta-convert, each in a process of its own, a few at a time: none may
 // crash or outlast the time limit, those in which the reference reader finds
 // pages must convert, every package part written is well-formed XML, the
-// packages made from the samples open in python-docx, and the text output
-// of each sample keeps the characters the reference tool extracts.
+// packages made from the samples open in python-docx and in LibreOffice and
+// name only installed fonts, and the text output of each sample keeps the
+// characters and words the reference tool extracts.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,11 +19,15 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "QdRef.h"
+#include "QdString.h"
+#include "SystemFont.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
@@ -39,6 +44,12 @@ constexpr const char* kThreadsPerChild = "2";
 constexpr const char* kPython = "/usr/bin/python3";
 // The share of the reference tool's characters a sample's text must keep.
 constexpr double kLeastKeptShare = 0.95;
+// Word F1 against the reference tool: the least mean over the samples, and
+// the least of one sample not listed in kLowWordScores.
+constexpr double kLeastMeanWordScore = 0.98;
+constexpr double kLeastWordScore = 0.95;
+// A hang guard for LibreOffice opening every sample package in one run.
+constexpr const char* kOfficeTimeLimit = "600";
 
 const fs::path kCorpus = QD_CORPUS_DIR;
 const fs::path kProgram = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
@@ -47,6 +58,25 @@ const fs::path kProgram = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
 const std::map<std::string, std::string> kKnownFailures = {
     {"pdfjs/issue7665.pdf",
      "revision 6 of the standard security handler is not supported: refused as needing a password"},
+};
+
+const char* const kSubmitDrawnTwice =
+    "the button label \"Submit\" is drawn twice over itself (the page text and the button's appearance); the "
+    "clean-up keeps one copy of text printed over itself, the reference tool reports both";
+
+// Samples whose text keeps fewer of the reference tool's characters than the
+// others must, and why.
+const std::map<std::string, std::string> kFewCharacters = {
+    {"samples/010-pdflatex-forms_pdflatex-forms.pdf", kSubmitDrawnTwice},
+};
+
+// Samples whose words differ from the reference tool's (word F1 below
+// kLeastWordScore), and why.
+const std::map<std::string, std::string> kLowWordScores = {
+    {"samples/010-pdflatex-forms_pdflatex-forms.pdf", kSubmitDrawnTwice},
+    {"samples/009-pdflatex-geotopo_GeoTopo-komprimiert.pdf",
+     "formulas: every character is kept, but the blanks around operators and arrows fall elsewhere than in the "
+     "reference (\"X \u00d7X \u2192R+\" for \"X \u00d7 X \u2192 R+\"), which splits and joins words differently"},
 };
 
 struct CorpusFile {
@@ -244,15 +274,15 @@ std::vector<char32_t> codePoints(const std::string& text) {
     return points;
 }
 
+bool isBlank(char32_t c) {
+    return c <= 0x20 || c == 0x7F || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 // Blanks of any kind, the byte-order mark and the replacement character are
 // not text to compare: outputs lay out blanks differently, and the reference
 // tool writes the replacement character for glyphs it cannot name.
-bool isComparedCharacter(char32_t c) {
-    const bool blank = c <= 0x20 || c == 0x7F || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-                       (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-                       c == 0x3000;
-    return !blank && c != 0xFEFF && c != 0xFFFD;
-}
+bool isComparedCharacter(char32_t c) { return !isBlank(c) && c != 0xFEFF && c != 0xFFFD; }
 
 std::map<char32_t, size_t> characterCounts(const std::string& text) {
     std::map<char32_t, size_t> counts;
@@ -299,6 +329,86 @@ KeptText keptText(const std::string& reference, const std::string& output) {
         if (kept < count) result.missing += " " + utf8Of(c) + "x" + std::to_string(count - kept);
     }
     return result;
+}
+
+// The letters a Latin ligature stands for, or null for any other character:
+// the reference tool writes ligatures as their letters.
+const char* ligatureLetters(char32_t c) {
+    static constexpr const char* kLetters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    return c >= 0xFB00 && c <= 0xFB06 ? kLetters[c - 0xFB00] : nullptr;
+}
+
+// The words of the text (the stretches between blanks) with their counts.
+// As for characters, the byte-order mark and the replacement character are
+// left out, and ligatures count as their letters.
+std::map<std::string, size_t> wordCounts(const std::string& text) {
+    std::map<std::string, size_t> counts;
+    std::string word;
+    for (const char32_t c : codePoints(text)) {
+        if (!isBlank(c)) {
+            const char* letters = ligatureLetters(c);
+            if (letters) word += letters;
+            if (!letters && isComparedCharacter(c)) word += utf8Of(c);
+            continue;
+        }
+        if (!word.empty()) ++counts[word];
+        word.clear();
+    }
+    if (!word.empty()) ++counts[word];
+    return counts;
+}
+
+// The F1 score of the output's words against the reference's, both taken as
+// multisets: twice the shared words over the words of both.
+double wordScore(const std::map<std::string, size_t>& reference, const std::string& output) {
+    const std::map<std::string, size_t> found = wordCounts(output);
+    size_t shared = 0, total = 0;
+    for (const auto& [word, count] : reference) {
+        const auto there = found.find(word);
+        if (there != found.end()) shared += std::min(count, there->second);
+        total += count;
+    }
+    for (const auto& [word, count] : found) total += count;
+    return total == 0 ? 1.0 : 2.0 * static_cast<double>(shared) / static_cast<double>(total);
+}
+
+bool hasReferenceTool() { return std::system("mutool -v >/dev/null 2>&1") == 0; }
+
+// The text the reference tool extracts from the corpus file.
+std::string referenceText(const std::string& name) {
+    return commandOutput("mutool draw -q -F txt -o - " + shellQuoted((kCorpus / name).string()) + " 2>/dev/null");
+}
+
+// The values of the named attributes on the named elements, all of the
+// WordprocessingML namespace.
+std::vector<std::string> wordAttributeValues(const std::string& xml, const std::string& element,
+                                             const std::vector<std::string>& attributes) {
+    static const std::string kWord = "http://schemas.openxmlformats.org/wordprocessingml/2006/main|";
+    struct Search {
+        std::string element;
+        std::set<std::string> attributes;
+        std::vector<std::string> values;
+    } search{kWord + element, {}, {}};
+    for (const std::string& attribute : attributes) search.attributes.insert(kWord + attribute);
+    XML_Parser parser = XML_ParserCreateNS(nullptr, '|');
+    XML_SetUserData(parser, &search);
+    XML_SetStartElementHandler(parser, [](void* data, const XML_Char* name, const XML_Char** pairs) {
+        auto* found = static_cast<Search*>(data);
+        if (found->element != name) return;
+        for (int i = 0; pairs[i]; i += 2) {
+            if (found->attributes.count(pairs[i])) found->values.push_back(pairs[i + 1]);
+        }
+    });
+    XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
+    XML_ParserFree(parser);
+    return search.values;
+}
+
+// Whether the font list that text measuring uses holds the name itself.
+bool isInstalledFont(const std::string& name) {
+    const auto text =
+        QdRef<QdString>::adopt((new QdString())->initWithBytes(static_cast<int32_t>(name.size()), name.data()));
+    return SystemFont_IsFontNameExist(text.get(), true);
 }
 
 }  // namespace
@@ -358,16 +468,101 @@ TEST_F(ConversionCorpusTest, SamplePackagesOpenInPythonDocx) {
 }
 
 TEST_F(ConversionCorpusTest, SampleTextKeepsTheReferenceCharacters) {
-    if (std::system("mutool -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "the reference tool (mutool) is missing";
+    if (!hasReferenceTool()) GTEST_SKIP() << "the reference tool (mutool) is missing";
     convert("samples/", "txt");
     for (const CorpusFile& file : files) {
         const ConversionOutcome& outcome = outcomes.at(file.name);
-        const std::string reference =
-            commandOutput("mutool draw -q -F txt -o - " + shellQuoted((kCorpus / file.name).string()) + " 2>/dev/null");
-        const KeptText text = keptText(reference, readFile(outcome.output));
+        const KeptText text = keptText(referenceText(file.name), readFile(outcome.output));
         if (text.reference == 0) continue;
-        EXPECT_GE(static_cast<double>(text.kept), kLeastKeptShare * static_cast<double>(text.reference))
-            << file.name << ": " << text.kept << " of " << text.reference << " characters; missing:" << text.missing
-            << "\n" << outcome.messages;
+        const bool enough = static_cast<double>(text.kept) >= kLeastKeptShare * static_cast<double>(text.reference);
+        if (kFewCharacters.count(file.name) > 0) {
+            EXPECT_FALSE(enough) << file.name << " keeps enough characters now; remove it from kFewCharacters";
+            continue;
+        }
+        EXPECT_TRUE(enough) << file.name << ": " << text.kept << " of " << text.reference
+                            << " characters; missing:" << text.missing << "\n" << outcome.messages;
     }
+}
+
+TEST_F(ConversionCorpusTest, SampleTextKeepsTheReferenceWords) {
+    if (!hasReferenceTool()) GTEST_SKIP() << "the reference tool (mutool) is missing";
+    convert("samples/", "txt");
+    double scoreSum = 0;
+    size_t scored = 0;
+    for (const CorpusFile& file : files) {
+        const std::map<std::string, size_t> reference = wordCounts(referenceText(file.name));
+        if (reference.empty()) continue;
+        const ConversionOutcome& outcome = outcomes.at(file.name);
+        const double score = wordScore(reference, readFile(outcome.output));
+        scoreSum += score;
+        ++scored;
+        const bool known = kLowWordScores.count(file.name) > 0;
+        if (score < kLeastWordScore) {
+            EXPECT_TRUE(known) << file.name << ": word F1 " << score << "\n" << outcome.messages;
+        } else {
+            EXPECT_FALSE(known) << file.name << " scores " << score << " now; remove it from kLowWordScores";
+        }
+    }
+    ASSERT_GT(scored, 0u) << "the reference tool extracts no words from the samples";
+    printf("mean word F1 over %zu samples: %.4f\n", scored, scoreSum / static_cast<double>(scored));
+    EXPECT_GE(scoreSum / static_cast<double>(scored), kLeastMeanWordScore);
+}
+
+TEST_F(ConversionCorpusTest, SamplePackagesNameOnlyInstalledFonts) {
+    convert("samples/");
+    const std::vector<std::string> runFontAttributes = {"ascii", "hAnsi", "eastAsia", "cs"};
+    size_t names = 0;
+    for (const auto& [name, outcome] : outcomes) {
+        if (!fs::exists(outcome.output)) continue;
+        const fs::path unpacked = folder / "unpacked";
+        ASSERT_TRUE(unpack(outcome.output, unpacked)) << name << ": the package does not unzip";
+        std::vector<std::pair<std::string, std::string>> fonts;
+        for (const auto& entry : fs::directory_iterator(unpacked / "word")) {
+            if (entry.path().extension() != ".xml") continue;
+            const std::string part = entry.path().filename().string();
+            const std::string xml = readFile(entry.path());
+            for (const std::string& font : wordAttributeValues(xml, "rFonts", runFontAttributes))
+                fonts.emplace_back(part + " run font", font);
+            for (const std::string& font : wordAttributeValues(xml, "font", {"name"}))
+                fonts.emplace_back(part + " font", font);
+            for (const std::string& font : wordAttributeValues(xml, "altName", {"val"}))
+                fonts.emplace_back(part + " alternative name", font);
+        }
+        std::set<std::pair<std::string, std::string>> reported;
+        for (const auto& [where, font] : fonts) {
+            ++names;
+            if (!isInstalledFont(font) && reported.insert({where, font}).second) {
+                ADD_FAILURE() << name << ": " << where << " \"" << font << "\" is not an installed font";
+            }
+        }
+        fs::remove_all(unpacked);
+    }
+    EXPECT_GT(names, 0u) << "no package names a font";
+}
+
+TEST_F(ConversionCorpusTest, SamplePackagesOpenInLibreOffice) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice (soffice) is missing";
+    convert("samples/");
+    // A profile and home of its own, so that no earlier or parallel office
+    // run changes what this one does.
+    const fs::path profile = folder / "office-profile";
+    const fs::path pdfs = folder / "office-pdf";
+    std::string command = "HOME=" + shellQuoted(profile.string()) + " timeout " + kOfficeTimeLimit +
+                          " soffice -env:UserInstallation=file://" + profile.string() +
+                          " --headless --convert-to pdf --outdir " + shellQuoted(pdfs.string());
+    std::map<std::string, fs::path> expected;
+    for (const auto& [name, outcome] : outcomes) {
+        if (!fs::exists(outcome.output)) continue;
+        command += " " + shellQuoted(outcome.output.string());
+        expected[name] = pdfs / outcome.output.stem().concat(".pdf");
+    }
+    ASSERT_FALSE(expected.empty()) << "no sample converted";
+    const std::string messages = commandOutput(command + " 2>&1");
+    size_t unopened = 0;
+    for (const auto& [name, pdf] : expected) {
+        const bool made = fs::exists(pdf) && fs::file_size(pdf) > 0;
+        EXPECT_TRUE(made) << name << ": LibreOffice made no PDF of it";
+        unopened += made ? 0 : 1;
+    }
+    if (unopened > 0) printf("LibreOffice said:\n%s\n", messages.c_str());
 }
