@@ -214,8 +214,11 @@ void PdfContentInterpreter::restoreState() {
     state_ = PdfGraphicsState::restore(std::move(state_));
 }
 
-std::unique_ptr<PdfGraphicsState> PdfContentInterpreter::pushStateCopy() {
+std::unique_ptr<PdfGraphicsState> PdfContentInterpreter::pushStateCopy(bool withPath) {
+    PdfPath path;
+    if (!withPath) std::swap(path, state_->getPath());
     std::unique_ptr<PdfGraphicsState> copy = state_->copy();
+    if (!withPath) std::swap(path, state_->getPath());
     std::swap(copy, state_);
     return copy;
 }

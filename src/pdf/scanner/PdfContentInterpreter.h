@@ -169,8 +169,10 @@ private:
 
     // State stack.
     // Makes an unlinked copy of the state current; the state it replaced is
-    // handed back to be given to restoreToState.
-    std::unique_ptr<PdfGraphicsState> pushStateCopy();
+    // handed back, with its path, to be given to restoreToState. The copy has
+    // the current path only when `withPath`: most callers draw paths of their
+    // own, and copying a long path for every form or shading is quadratic.
+    std::unique_ptr<PdfGraphicsState> pushStateCopy(bool withPath = false);
     // Drops every state since pushStateCopy and makes `saved` current.
     void restoreToState(std::unique_ptr<PdfGraphicsState> saved);
     // Intersects the clip with the user-space rectangle and keeps it among

@@ -238,7 +238,7 @@ void PdfContentInterpreter::fillWithPattern(bool text) {
 void PdfContentInterpreter::fillWithShadingPattern(const GfxShadingPattern& pattern, bool text) {
     const GfxShading& shading = pattern.getShading();
     const std::string name = pattern.getName();
-    std::unique_ptr<PdfGraphicsState> saved = pushStateCopy();
+    std::unique_ptr<PdfGraphicsState> saved = pushStateCopy(true);
     if (!text) {
         state_->clipToPath();
         state_->saveClipPath(clipNonZero);

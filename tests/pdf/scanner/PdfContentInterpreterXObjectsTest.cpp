@@ -88,6 +88,26 @@ TEST_F(XObjectTest, FormNestingStopsPastItsDepthLimit) {
     EXPECT_EQ(errors.count("Form XObjects nest too deeply"), 1);
 }
 
+// A form draws with a state of its own; the path under construction waits
+// for the page's painting operator and is not copied for every form drawn.
+TEST_F(XObjectTest, ALongPathUnderConstructionOutlivesManyForms) {
+    constexpr int kPoints = 200000;
+    constexpr int kForms = 2000;
+    std::string content = "0 0 m";
+    for (int i = 1; i <= kPoints; ++i) content += " " + std::to_string(i % 500) + " " + std::to_string(i % 700) + " l";
+    for (int i = 0; i < kForms; ++i) content += " /F Do";
+    content += " S";
+    OnePageDocument description;
+    description.content = content;
+    description.resources = "/XObject <</F 10 0 R>>";
+    description.streams[10] = {kFormBox, "0 0 m 5 5 l S"};
+    open(description);
+    EXPECT_EQ(scan(), QdPdfScanDrawn);
+    ASSERT_EQ(delegate.paths.size(), static_cast<size_t>(kForms + 1));
+    EXPECT_EQ(delegate.paths.front().path->count(), 2);
+    EXPECT_EQ(delegate.paths.back().path->count(), kPoints + 1);
+}
+
 TEST_F(XObjectTest, TransparencyGroupsLowerTheFormOpacity) {
     OnePageDocument description;
     description.content = "/Fm1 Do /Faint gs /Fm1 Do";
