@@ -45,10 +45,6 @@ int32_t channelByte(GfxColorComp value) {
 
 std::string byteStringText(const PdfByteString* text) { return text ? std::string(text->data(), text->length()) : ""; }
 
-QdRef<QdString> newString(const std::string& bytes) {
-    return QdRef<QdString>::adopt((new QdString())->initWithBytes(static_cast<int32_t>(bytes.size()), bytes.data()));
-}
-
 unsigned char firstByte(const QdString* text) { return static_cast<unsigned char>(text->UTF8String()[0]); }
 
 bool isHorizontalAngle(float angle) { return angle < 5 || (angle > 355 && angle < 365); }
@@ -227,7 +223,7 @@ QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceA
     }
     setRecordText(properties.fallbackFontName, names.chosen.c_str());
 
-    const QdRef<QdString> displayName = newString(display);
+    const QdRef<QdString> displayName = makeOwnedString(display);
     properties.bold = FontName_IsBold(displayName.get()) || (font.flags() & kFontBold) || state->renderMode == 2 ||
                       state->renderMode == 6;
     const int32_t upright = rotationAngleOfMatrix(characterMatrix_, referenceAngle);

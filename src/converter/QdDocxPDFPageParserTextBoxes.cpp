@@ -86,12 +86,8 @@ float firstLineWidth(const QdDocxParagraph* paragraph) {
     return width;
 }
 
-QdRef<QdString> newString(const std::string& bytes) {
-    return QdRef<QdString>::adopt((new QdString())->initWithBytes(static_cast<int32_t>(bytes.size()), bytes.data()));
-}
-
 QdRef<QdString> joined(const std::string& prefix, const QdString* text) {
-    return newString(prefix + std::string(text->UTF8String(), static_cast<size_t>(text->byteLength())));
+    return makeOwnedString(prefix + std::string(text->UTF8String(), static_cast<size_t>(text->byteLength())));
 }
 
 }  // namespace
@@ -322,7 +318,7 @@ void QdDocxPDFPageParser::flushTextPath() {
     if (!page || !page->textPathMode) return;
     QdDocxRunTextPath* path = page->currentTextPath.get();
     QdDocxTextPathInfo* info = path->textPathInfo();
-    path->setText(newString(textPathText_).get());
+    path->setText(makeOwnedString(textPathText_).get());
     textPathText_.clear();
     const QdPoint end = previousGlyph.box.topPoint;
     const float dx = end.x - info->x;

@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "QdGeometry.h"
 #include "QdObject.h"
+#include "QdRef.h"
 
 class QdArray;
 class QdCharacterSet;
@@ -168,6 +170,10 @@ private:
 
 // Characters of a UTF-8 text as QdString counts them.
 int32_t CountUtf8Chars(const char* text);
+
+// A new string of exactly these bytes, owned by the handle rather than a
+// pool, so that it can be made outside one.
+QdRef<QdString> makeOwnedString(std::string_view bytes);
 
 // The text as UTF-16 from a code page; empty for a null string, one without
 // text, or one that needs more than 10,240 units with its terminator.

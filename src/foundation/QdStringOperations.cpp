@@ -96,6 +96,10 @@ std::string caseMapped(std::string_view source, char (*map)(char)) {
 
 }  // namespace
 
+QdRef<QdString> makeOwnedString(std::string_view bytes) {
+    return QdRef<QdString>::adopt((new QdString)->initWithBytes(static_cast<int32_t>(bytes.size()), bytes.data()));
+}
+
 QdString* QdString::autoreleasedWithBytes(const char* bytes, size_t count) {
     auto* string = new QdString;
     string->appendRaw(bytes, static_cast<int32_t>(std::min<size_t>(count, kMaxByteLength)));

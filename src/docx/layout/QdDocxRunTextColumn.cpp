@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -170,15 +169,8 @@ QdRef<QdArray> runsOfLines(const QdArray* lines) {
 
 using RunList = std::vector<QdDocxRun*>;
 
-bool hasRepeatedRuns(const RunList& runs) {
-    RunList sorted = runs;
-    std::sort(sorted.begin(), sorted.end(), std::less<>());
-    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
-}
-
 // Keeps the first place of a run listed more than once.
 void dropRepeatedRuns(RunList& runs) {
-    if (!hasRepeatedRuns(runs)) return;
     std::unordered_set<const QdDocxRun*> seen;
     std::erase_if(runs, [&seen](const QdDocxRun* run) { return !seen.insert(run).second; });
 }

@@ -24,10 +24,6 @@ constexpr const char* kTextOutputName = "/text-output.txt";
 constexpr const char* kRelationIDAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr int kRelationIDLength = 4;
 
-QdRef<QdString> makeString(const std::string& text) {
-    return QdRef<QdString>::adopt((new QdString)->initWithBytes(static_cast<int32_t>(text.size()), text.data()));
-}
-
 std::u16string widePath(const std::string& path) { return utf16FromUtf8(path.data(), path.size()); }
 
 // The path as the file system takes it: backslashes read as "/".
@@ -112,8 +108,8 @@ bool closeWriter(Writer* writer) {
 }  // namespace
 
 QdDocxDocument::QdDocxDocument(const QdString* format, const QdString* outputPath, int32_t pageCount)
-    : outputPath_(makeString(fileSystemPathOf(outputPath))),
-      workFolder_(makeString(workFolderFor(fileSystemPathOf(outputPath)))),
+    : outputPath_(makeOwnedString(fileSystemPathOf(outputPath))),
+      workFolder_(makeOwnedString(workFolderFor(fileSystemPathOf(outputPath)))),
       templateFolder_(QdRef<QdString>::retain(docxTemplateFolder())),
       pageCount_(pageCount),
       outputKind_(outputKindFor(format)) {
@@ -130,7 +126,7 @@ std::string QdDocxDocument::workPath(const char* relative) const {
 }
 
 void QdDocxDocument::setTemplateFolder(const QdString* folder) {
-    templateFolder_ = makeString(fileSystemPathOf(folder));
+    templateFolder_ = makeOwnedString(fileSystemPathOf(folder));
 }
 
 void QdDocxDocument::recordFailure(const std::string& message) {
@@ -175,7 +171,7 @@ void QdDocxDocument::openMainWriter() {
             if (documentWriter_) closeWriter(documentWriter_.get());
             ensureDirectory(widePath(workPath("/word")).c_str());
             documentWriter_ = QdRef<QdXMLFileWriter>::adopt(
-                new QdXMLFileWriter(makeString(workPath("/word/document.xml")).get(), true));
+                new QdXMLFileWriter(makeOwnedString(workPath("/word/document.xml")).get(), true));
             writeDocumentNamespaces(documentWriter_.get());
             break;
         }
@@ -184,12 +180,12 @@ void QdDocxDocument::openMainWriter() {
             // once complete, so a cancelled or failed run leaves no partial file.
             if (textWriter_) closeWriter(textWriter_.get());
             textWriter_ =
-                QdRef<QdTextFileWriter>::adopt(new QdTextFileWriter(makeString(workPath(kTextOutputName)).get(), true));
+                QdRef<QdTextFileWriter>::adopt(new QdTextFileWriter(makeOwnedString(workPath(kTextOutputName)).get(), true));
             break;
         case QdOutputHTML:
             if (htmlWriter_) closeWriter(htmlWriter_.get());
             htmlWriter_ =
-                QdRef<QdHTMLFileWriter>::adopt(new QdHTMLFileWriter(makeString(workPath("/index.html")).get(), true));
+                QdRef<QdHTMLFileWriter>::adopt(new QdHTMLFileWriter(makeOwnedString(workPath("/index.html")).get(), true));
             break;
         default:
             break;
@@ -246,7 +242,7 @@ bool QdDocxDocument::beginDocument() {
 }
 
 bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path) {
-    const QdRef<QdString> partPath = makeString(path);
+    const QdRef<QdString> partPath = makeOwnedString(path);
     switch (outputKind_) {
         case QdOutputDocx: {
             ensureDirectory(widePath(workPath("/word")).c_str());
@@ -394,7 +390,7 @@ QdString* QdDocxDocument::addImageRelationship(const QdString* imagePath) {
     mediaFiles_.push_back(path);
     std::string id = uniqueRelationID();
     relationships_.push_back({kImageRelationshipType, target, id, path});
-    return makeString(id).take();
+    return makeOwnedString(id).take();
 }
 
 QdString* QdDocxDocument::replaceImageRelationship(const QdString* oldPath, const QdString* relationID,
@@ -417,7 +413,7 @@ QdString* QdDocxDocument::replaceImageRelationship(const QdString* oldPath, cons
     if (std::find(mediaFiles_.begin(), mediaFiles_.end(), replacement) == mediaFiles_.end()) {
         mediaFiles_.push_back(replacement);
     }
-    return makeString(id).take();
+    return makeOwnedString(id).take();
 }
 
 bool QdDocxDocument::completeMainWriter() {

@@ -33,10 +33,6 @@ constexpr const char* kCompanyName = "Orvanta Software Co., LTD";
 
 std::u16string widePath(const std::string& path) { return utf16FromUtf8(path.data(), path.size()); }
 
-QdRef<QdString> makeString(const std::string& text) {
-    return QdRef<QdString>::adopt((new QdString)->initWithBytes(static_cast<int32_t>(text.size()), text.data()));
-}
-
 std::string lastComponent(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -56,7 +52,7 @@ public:
     PackagePart(const std::string& folder, const std::string& relativeFolder, const char* name)
         : folderMade_(ensureFolder(folder + relativeFolder)),
           writer_(QdRef<QdXMLFileWriter>::adopt(
-              new QdXMLFileWriter(makeString(folder + relativeFolder + "/" + name).get(), true))) {}
+              new QdXMLFileWriter(makeOwnedString(folder + relativeFolder + "/" + name).get(), true))) {}
 
     QdXMLFileWriter* operator->() const { return writer_.get(); }
 

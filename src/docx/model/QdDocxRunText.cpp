@@ -17,10 +17,6 @@ namespace {
 // White space in the C locale's sense, whatever the process locale.
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-QdRef<QdString> newString(const char* text) {
-    return QdRef<QdString>::adopt((new QdString())->initWithBytes(static_cast<int32_t>(strlen(text)), text));
-}
-
 std::string recordText(const char* field, size_t capacity) { return std::string(field, strnlen(field, capacity)); }
 
 // Places the geometry's box at `box`, with its edges, corners and baseline
@@ -116,13 +112,13 @@ QdDocxRunText* newBlankAfter(const QdDocxRunText& run) {
     // The run's own gap measure: a blank measured by its fitted space width
     // alone would take the next word gap for a wider one on a second pass.
     blank->priorSpaceWidth = run.priorSpaceWidth;
-    blank->setText(newString(" ").get());
+    blank->setText(makeOwnedString(" ").get());
     return blank;
 }
 
 }  // namespace
 
-QdDocxRunText::QdDocxRunText() : text_(newString("")), language_(newString("en-US")) {}
+QdDocxRunText::QdDocxRunText() : text_(makeOwnedString("")), language_(makeOwnedString("en-US")) {}
 
 QdRect QdDocxRunText::frame() const { return textGeometry.bounds; }
 

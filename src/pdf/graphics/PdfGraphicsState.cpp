@@ -92,13 +92,19 @@ std::unique_ptr<PdfGraphicsState> PdfGraphicsState::copy(bool copyPath) const {
     return state;
 }
 
+std::unique_ptr<PdfGraphicsState> PdfGraphicsState::copyWithoutPath() {
+    PdfPath path = std::exchange(path_, PdfPath());
+    std::unique_ptr<PdfGraphicsState> state = copy();
+    path_ = std::move(path);
+    return state;
+}
+
 // The path is not part of what q saves: it moves up to the new top, where
 // restore takes it back, so saving never copies it however long it is.
 std::unique_ptr<PdfGraphicsState> PdfGraphicsState::save(std::unique_ptr<PdfGraphicsState> state) {
     if (!state) return state;
-    PdfPath path = std::exchange(state->path_, PdfPath());
-    std::unique_ptr<PdfGraphicsState> top = state->copy();
-    top->path_ = std::move(path);
+    std::unique_ptr<PdfGraphicsState> top = state->copyWithoutPath();
+    top->path_ = std::exchange(state->path_, PdfPath());
     top->saved_.state = std::move(state);
     return top;
 }

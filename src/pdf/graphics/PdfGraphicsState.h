@@ -44,6 +44,9 @@ public:
     // A deep copy without a saved state; without `copyPath` the copy starts
     // with an empty path.
     std::unique_ptr<PdfGraphicsState> copy(bool copyPath = true) const;
+    // The same copy with an empty path, made without copying this state's
+    // path, however long it is.
+    std::unique_ptr<PdfGraphicsState> copyWithoutPath();
     // A copy of `state` that owns `state` as its saved state and takes over
     // its path, leaving the saved state with none.
     static std::unique_ptr<PdfGraphicsState> save(std::unique_ptr<PdfGraphicsState> state);

@@ -215,10 +215,7 @@ void PdfContentInterpreter::restoreState() {
 }
 
 std::unique_ptr<PdfGraphicsState> PdfContentInterpreter::pushStateCopy(bool withPath) {
-    PdfPath path;
-    if (!withPath) std::swap(path, state_->getPath());
-    std::unique_ptr<PdfGraphicsState> copy = state_->copy();
-    if (!withPath) std::swap(path, state_->getPath());
+    std::unique_ptr<PdfGraphicsState> copy = withPath ? state_->copy() : state_->copyWithoutPath();
     std::swap(copy, state_);
     return copy;
 }

@@ -22,10 +22,6 @@ std::unique_ptr<PdfByteString> byteStringOf(std::string_view text) {
     return std::make_unique<PdfByteString>(text.data(), static_cast<int>(text.size()));
 }
 
-QdRef<QdString> qdStringOf(std::string_view text) {
-    return QdRef<QdString>::adopt((new QdString)->initWithBytes(static_cast<int32_t>(text.size()), text.data()));
-}
-
 // The byte string's text up to a first NUL, as reader texts reach the
 // engine. Names in a legacy encoding are common: each byte run that forms no
 // UTF-8 character becomes U+FFFD, so that the rest of the name, with its
@@ -110,12 +106,12 @@ void QdPdfNameFont(GfxFont& font) {
         cleanedEmbedded = QdPdfCleanFontName(pdfEmbeddedName, &embeddedWithoutSubset);
         if (fontNameA.empty()) fontNameA = embeddedWithoutSubset;
     }
-    QdRef<QdString> workingName = qdStringOf(cleanedEmbedded.empty() ? cleanedName : cleanedEmbedded);
+    QdRef<QdString> workingName = makeOwnedString(cleanedEmbedded.empty() ? cleanedName : cleanedEmbedded);
     font.setName(byteStringOf(workingName->UTF8String()));
 
     QdRef<QdString> standardName = QdRef<QdString>::adopt(FontBook_FindStandardNameByFontName(workingName.get()));
     if (standardName) {
-        if (standardName->isEqualToCString("Courier")) standardName = qdStringOf("Courier New");
+        if (standardName->isEqualToCString("Courier")) standardName = makeOwnedString("Courier New");
         font.setName(byteStringOf(standardName->UTF8String()));
         font.setSubstituteName(byteStringOf(standardName->UTF8String()));
         workingName = standardName;
@@ -123,14 +119,14 @@ void QdPdfNameFont(GfxFont& font) {
 
     StyleFlags style = readFlags(font.flags());
     bool styleRuleUsed = false;
-    const QdRef<QdString> styleSource = qdStringOf(fontNameA);
-    const QdRef<QdString> alternateName = qdStringOf(cleanedEmbedded);
+    const QdRef<QdString> styleSource = makeOwnedString(fontNameA);
+    const QdRef<QdString> alternateName = makeOwnedString(cleanedEmbedded);
     QdRef<QdString> replacement = QdRef<QdString>::adopt(FontBookReplace_FindReplaceNameByFont(
         workingName.get(), workingName.get(), &style.bold, &style.italic, &style.fixedPitch, &style.serif,
         &style.allCaps, styleSource.get(), alternateName.get(), &styleRuleUsed));
     if (replacement && styleRuleUsed) {
         const QdString* localised = localisedReplacement(font.getFontLanguage(), replacement.get());
-        if (localised && localised->hasText()) replacement = qdStringOf(localised->UTF8String());
+        if (localised && localised->hasText()) replacement = makeOwnedString(localised->UTF8String());
     }
     font.setFlags(writeFlags(font.flags(), style));
     if (replacement) font.setSubstituteName(byteStringOf(replacement->UTF8String()));
