@@ -117,23 +117,17 @@ size_t occurrences(const std::string& text, const std::string& part) {
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (const char character : text) result += character == '\'' ? std::string("'\\''") : std::string(1, character);
-    return result + "'";
-}
-
 }  // namespace
 
 TEST(CleanupEndToEndTest, OverprintedHeadingIsOneBoldRunAndCharacterShowsMakeOneRun) {
     TemporaryFolder folder;
     writeFile(folder / "cleanup.pdf", cleanupDocument());
-    const std::string convert = quoted(kProgram.string()) + " " + quoted((folder / "cleanup.pdf").string()) +
-                                " -o " + quoted((folder / "cleanup.docx").string()) + " >/dev/null 2>&1";
+    const std::string convert = shellQuoted(kProgram.string()) + " " + shellQuoted((folder / "cleanup.pdf").string()) +
+                                " -o " + shellQuoted((folder / "cleanup.docx").string()) + " >/dev/null 2>&1";
     const int status = std::system(convert.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "verdocta-convert failed: " << status;
-    const std::string unzip = "unzip -p " + quoted((folder / "cleanup.docx").string()) + " word/document.xml >" +
-                              quoted((folder / "document.xml").string()) + " 2>/dev/null";
+    const std::string unzip = "unzip -p " + shellQuoted((folder / "cleanup.docx").string()) + " word/document.xml >" +
+                              shellQuoted((folder / "document.xml").string()) + " 2>/dev/null";
     ASSERT_EQ(std::system(unzip.c_str()), 0) << "the package has no word/document.xml";
     std::string error;
     const std::vector<WordRun> runs = RunCollector::runsOf(readFile(folder / "document.xml"), error);

@@ -62,12 +62,6 @@ std::string glyphNameDocument() {
     return builder.bytes();
 }
 
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (const char character : text) result += character == '\'' ? std::string("'\\''") : std::string(1, character);
-    return result + "'";
-}
-
 struct ProgramRun {
     int exitCode = -1;
     std::string out;
@@ -77,9 +71,9 @@ struct ProgramRun {
 class VerdoctaConvertTest : public testing::Test {
 protected:
     ProgramRun run(const std::vector<std::string>& arguments) {
-        std::string command = quoted(kProgram.string());
-        for (const std::string& argument : arguments) command += " " + quoted(argument);
-        command += " >" + quoted((folder / "stdout").string()) + " 2>" + quoted((folder / "stderr").string());
+        std::string command = shellQuoted(kProgram.string());
+        for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
+        command += " >" + shellQuoted((folder / "stdout").string()) + " 2>" + shellQuoted((folder / "stderr").string());
         const int status = std::system(command.c_str());
         ProgramRun result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -96,8 +90,8 @@ protected:
     // A part of the package, or "" when it cannot be read.
     std::string part(const fs::path& package, const char* name) {
         const fs::path extracted = folder / "extracted";
-        const std::string command = "unzip -p " + quoted(package.string()) + " " + name + " >" +
-                                    quoted(extracted.string()) + " 2>/dev/null";
+        const std::string command = "unzip -p " + shellQuoted(package.string()) + " " + name + " >" +
+                                    shellQuoted(extracted.string()) + " 2>/dev/null";
         return std::system(command.c_str()) == 0 ? readFile(extracted) : std::string();
     }
 

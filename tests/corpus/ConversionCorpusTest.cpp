@@ -22,12 +22,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "QdRef.h"
 #include "QdString.h"
 #include "SystemFont.h"
+#include "QdWritingScripts.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
@@ -113,12 +115,6 @@ std::vector<CorpusFile> corpusFiles(const std::string& prefix) {
         files.push_back({name, opensInReference == "1" && pages != "0" && pages != "-1"});
     }
     return files;
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 std::string commandOutput(const std::string& command) {
@@ -251,25 +247,13 @@ void expectWellFormedParts(const std::string& name, const fs::path& package, con
 }
 
 // The code points of UTF-8 text; a byte that starts no valid sequence
-// stands for itself.
-std::vector<char32_t> codePoints(const std::string& text) {
+// counts as a replacement character.
+std::vector<char32_t> codePoints(std::string_view text) {
     std::vector<char32_t> points;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80          ? 1
-                              : (lead >> 5) == 0x06 ? 2
-                              : (lead >> 4) == 0x0E ? 3
-                              : (lead >> 3) == 0x1E ? 4
-                                                    : 0;
-        bool valid = length > 0 && i + length <= text.size();
-        char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            point = (point << 6) | (next & 0x3F);
-        }
-        points.push_back(valid ? point : lead);
-        i += valid ? length : 1;
+    while (!text.empty()) {
+        size_t length = 0;
+        points.push_back(firstCodePoint(text, &length));
+        text.remove_prefix(length);
     }
     return points;
 }
@@ -406,9 +390,7 @@ std::vector<std::string> wordAttributeValues(const std::string& xml, const std::
 
 // Whether the font list that text measuring uses holds the name itself.
 bool isInstalledFont(const std::string& name) {
-    const auto text =
-        QdRef<QdString>::adopt((new QdString())->initWithBytes(static_cast<int32_t>(name.size()), name.data()));
-    return SystemFont_IsFontNameExist(text.get(), true);
+    return SystemFont_IsFontNameExist(makeOwnedString(name).get(), true);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Files for tests: a fresh folder that is gone when the test ends, and whole
-// files read and written as bytes.
+// Files for tests: a fresh folder that is gone when the test ends, whole
+// files read and written as bytes, and paths quoted for the shell.
 #pragma once
 
 #include <stdlib.h>
@@ -49,4 +49,11 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
     std::ofstream out(path, std::ios::binary);
     out << bytes;
     if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The text as one word for the shell, in single quotes.
+inline std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
