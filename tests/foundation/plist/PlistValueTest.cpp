@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -126,10 +127,16 @@ TEST(PlistDate, SetRefusesAYearBeyondTheBrokenDownRange) {
 }
 
 TEST(PlistDate, DefaultIsTheCurrentTime) {
-    const int64_t before = std::time(nullptr);
+    // Read the clock the date reads: time() may lag it by a coarse tick.
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const int64_t before = now();
     const Date date;
     EXPECT_GE(date.secondsSince1970(), before);
-    EXPECT_LE(date.secondsSince1970(), std::time(nullptr));
+    EXPECT_LE(date.secondsSince1970(), now());
 }
 
 std::string errorOf(const void* data, int64_t length) {
