@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_BUILD_UNIT_TESTS=OFF
-cmake --build build/release -j "$(nproc)"
+# The same configuration as test.sh's, so that the two share one build; only
+# the program and its resources are built here.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_BUILD_UNIT_TESTS=ON
+cmake --build build/release -j "$(nproc)" --target verdocta-convert
 
 exec build/release/bin/verdocta-convert "$@"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests under the address and
 # undefined-behaviour sanitizers, the converter's threaded tests under
-# ThreadSanitizer, corpus tests on a Release build.
+# ThreadSanitizer, unit and corpus tests on the Release build.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -15,6 +15,8 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQD_TSAN=ON
 cmake --build build/tsan -j "$jobs"
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -LE corpus)
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_BUILD_UNIT_TESTS=OFF
+# The shipped build runs every test: the unit tests again, optimised, and
+# the corpus tests.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_BUILD_UNIT_TESTS=ON
 cmake --build build/release -j "$jobs"
-(cd build/release && ctest --output-on-failure -j "$jobs" -L corpus)
+(cd build/release && ctest --output-on-failure -j "$jobs")

@@ -28,7 +28,7 @@ if [ ! -f "$corpus/MANIFEST.tsv" ]; then
   exit 1
 fi
 scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_BUILD_UNIT_TESTS=OFF > /dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_BUILD_UNIT_TESTS=ON > /dev/null
 cmake --build "$build" -j "$(nproc)" --target verdocta-convert > /dev/null
 
 pages=0

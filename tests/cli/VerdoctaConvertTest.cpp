@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kProgram = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
-const fs::path kEncrypted = fs::path(__FILE__).parent_path() / "../data/pdf/encrypted";
+const fs::path kEncrypted = fs::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
 
 // Pages that each show "Page N" in Helvetica.
 std::string textDocument(int pageCount) {
@@ -43,6 +43,27 @@ std::string textDocument(int pageCount) {
     }
     builder.addObject(2, "<</Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + ">>");
     builder.addXRefTable("/Size " + std::to_string(2 * pageCount + 4) + " /Root 1 0 R");
+    return builder.bytes();
+}
+
+// One page that takes seconds to draw unless the run is cancelled: forms
+// nested three deep, each drawing the next 200 times, 8 million short
+// paths in all.
+std::string slowDocument() {
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.addObject(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                         "<</XObject <</A 5 0 R>>>> /Contents 4 0 R>>");
+    builder.addStream(4, "", "/A Do");
+    std::string draws;
+    for (int i = 0; i < 200; ++i) draws += "/N Do ";
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources <</XObject <</N ";
+    builder.addStream(5, form + "6 0 R>>>>", draws);
+    builder.addStream(6, form + "7 0 R>>>>", draws);
+    builder.addStream(7, form + "8 0 R>>>>", draws);
+    builder.addStream(8, "/Type /XObject /Subtype /Form /BBox [0 0 612 792]", "72 72 m 80 80 l S");
+    builder.addXRefTable("/Size 9 /Root 1 0 R");
     return builder.bytes();
 }
 
@@ -198,7 +219,9 @@ TEST_F(VerdoctaConvertTest, PasswordsAndFailures) {
 }
 
 TEST_F(VerdoctaConvertTest, AnInterruptedRunLeavesNoWorkFilesAndTheOldOutput) {
-    const std::string input = document(400);
+    // The page is still being drawn when the interruption comes.
+    writeFile(folder / "slow.pdf", slowDocument());
+    const std::string input = (folder / "slow.pdf").string();
     const fs::path output = folder / "old.docx";
     writeFile(output, "the previous output");
     const std::string program = kProgram.string();

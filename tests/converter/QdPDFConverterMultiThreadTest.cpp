@@ -21,7 +21,7 @@
 namespace {
 
 const std::filesystem::path kEncryptedFolder =
-    std::filesystem::path(__FILE__).parent_path() / "../data/pdf/encrypted";
+    std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
 
 constexpr const char* kCancelled = "PDF conversion has been canceled.";
 constexpr const char* kNoValidPages = "No valid pages to convert.";

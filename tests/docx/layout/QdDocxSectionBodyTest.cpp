@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "LayoutFixture.h"
 #include "QdAutoReleasePool.h"
@@ -20,7 +21,10 @@ protected:
     QdAutoReleasePoolScope pool;
     // Page 2 of 3 unless a test says otherwise.
     QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(2, 2, false, false, nullptr, 612, 792, {}));
+    // Paragraphs are named by address, so every paragraph a test makes stays
+    // alive with the fixture: a freed one's address may come back as a blank.
     std::map<const QdObject*, std::string> names;
+    std::vector<QdRef<QdDocxParagraph>> made;
 
     QdRef<QdDocxParagraph> paragraph(const std::string& name, float spaceBefore = 0, float spaceAfter = 0) {
         QdRef<QdDocxParagraph> result = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
@@ -33,6 +37,7 @@ protected:
         result->textRect = {72, 100, 200, 14};
         result->areaRect = {72, 72, 468, 648};
         names[result.get()] = name;
+        made.push_back(result);
         return result;
     }
 

@@ -96,5 +96,5 @@ inline std::u32string unicodeOf(const GfxFont& font, const std::string& code) {
 // The shared corpus of real files beside the project; tests that read it
 // skip when it is missing.
 inline std::filesystem::path corpusFile(const char* name) {
-    return std::filesystem::path(__FILE__).parent_path() / "../../../../shared/corpus/pdfjs" / name;
+    return std::filesystem::path(QD_CORPUS_DIR) / "pdfjs" / name;
 }

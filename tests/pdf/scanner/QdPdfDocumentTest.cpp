@@ -19,7 +19,7 @@
 namespace {
 
 const std::filesystem::path kEncryptedFolder =
-    std::filesystem::path(__FILE__).parent_path() / "../../data/pdf/encrypted";
+    std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
 
 QdString* text(const std::string& value) {
     return QdString::stringWithUTF8String(value.c_str());

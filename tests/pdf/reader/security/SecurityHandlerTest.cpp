@@ -21,7 +21,7 @@
 namespace {
 
 const std::filesystem::path kFixtures =
-    std::filesystem::path(__FILE__).parent_path() / "../../../data/pdf/encrypted";
+    std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
 
 // A small classic-xref file whose objects are found by their "n 0 obj"
 // headers, as the fixtures keep every object outside object streams.
