@@ -240,8 +240,7 @@ std::uint32_t subWord(std::uint32_t word) {
            std::uint32_t(kSBox[(word >> 8) & 0xff]) << 8 | kSBox[word & 0xff];
 }
 
-// Key expansion of FIPS 197 section 5.2, then InvMixColumns on the inner
-// round keys so that the equivalent inverse cipher can use them directly.
+// Key expansion of FIPS 197 section 5.2.
 template <std::size_t WordCount>
 void expandKey(std::array<std::uint32_t, WordCount>& words, const std::uint8_t* key, int keyWords) {
     for (int i = 0; i < keyWords; ++i)
@@ -255,6 +254,13 @@ void expandKey(std::array<std::uint32_t, WordCount>& words, const std::uint8_t* 
             temp = subWord(temp);
         words[i] = words[i - keyWords] ^ temp;
     }
+}
+
+// The key expansion with InvMixColumns on the inner round keys, so that the
+// equivalent inverse cipher can use them directly.
+template <std::size_t WordCount>
+void expandInverseKey(std::array<std::uint32_t, WordCount>& words, const std::uint8_t* key, int keyWords) {
+    expandKey(words, key, keyWords);
     for (int i = 4; i < int(WordCount) - 4; ++i)
         words[i] = invMixWord(words[i]);
 }
@@ -286,6 +292,64 @@ void invCipher(const std::uint32_t* roundKeys, int rounds, std::uint8_t* state) 
     }
     invShiftAndSubstitute(state);
     addRoundKey(state, roundKeys);
+}
+
+// The cipher works on whole columns: each table entry is one S-box output
+// already multiplied by the MixColumns column (2, 1, 1, 3) and rotated to the
+// row it comes from, so a round is 16 lookups and exclusive-ors.
+struct EncryptTables {
+    std::uint32_t rows[4][256];
+};
+
+constexpr EncryptTables makeEncryptTables() {
+    EncryptTables tables{};
+    for (int i = 0; i < 256; ++i) {
+        const std::uint8_t s = kSBox[i];
+        const std::uint32_t column = std::uint32_t(xtime(s)) << 24 | std::uint32_t(s) << 16 |
+                                     std::uint32_t(s) << 8 | std::uint8_t(xtime(s) ^ s);
+        for (int row = 0; row < 4; ++row)
+            tables.rows[row][i] = row == 0 ? column : rotateRight(column, 8 * row);
+    }
+    return tables;
+}
+
+constexpr EncryptTables kEncryptTables = makeEncryptTables();
+
+// Column c of the next state takes row r from column c + r (ShiftRows).
+std::uint32_t roundColumn(const std::uint32_t* state, int c) {
+    const auto& t = kEncryptTables.rows;
+    return t[0][state[c] >> 24] ^ t[1][(state[(c + 1) % 4] >> 16) & 0xff] ^
+           t[2][(state[(c + 2) % 4] >> 8) & 0xff] ^ t[3][state[(c + 3) % 4] & 0xff];
+}
+
+// The last round has no MixColumns: SubBytes and ShiftRows only.
+std::uint32_t lastRoundColumn(const std::uint32_t* state, int c) {
+    return std::uint32_t(kSBox[state[c] >> 24]) << 24 | std::uint32_t(kSBox[(state[(c + 1) % 4] >> 16) & 0xff]) << 16 |
+           std::uint32_t(kSBox[(state[(c + 2) % 4] >> 8) & 0xff]) << 8 | kSBox[state[(c + 3) % 4] & 0xff];
+}
+
+// The cipher of FIPS 197 section 5.1 on four column words, row 0 in the top byte.
+void cipher(const std::uint32_t* roundKeys, int rounds, std::uint32_t* state) {
+    for (int c = 0; c < 4; ++c)
+        state[c] ^= roundKeys[c];
+    std::uint32_t next[4];
+    for (int round = 1; round < rounds; ++round) {
+        for (int c = 0; c < 4; ++c)
+            next[c] = roundColumn(state, c) ^ roundKeys[4 * round + c];
+        std::copy(next, next + 4, state);
+    }
+    for (int c = 0; c < 4; ++c)
+        next[c] = lastRoundColumn(state, c) ^ roundKeys[4 * rounds + c];
+    std::copy(next, next + 4, state);
+}
+
+std::uint32_t loadWord(const std::uint8_t* bytes) {
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+void storeWord(std::uint32_t word, std::uint8_t* bytes) {
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = std::uint8_t(word >> (24 - 8 * i));
 }
 
 template <int Rounds>
@@ -357,11 +421,11 @@ std::uint8_t rc4NextByte(Rc4State& state, std::uint8_t& x, std::uint8_t& y, std:
 }
 
 void expandKeyAes128(Aes128DecryptState& state, const std::uint8_t* key) {
-    expandKey(state.roundKeys, key, 4);
+    expandInverseKey(state.roundKeys, key, 4);
 }
 
 void expandKeyAes256(Aes256DecryptState& state, const std::uint8_t* key) {
-    expandKey(state.roundKeys, key, 8);
+    expandInverseKey(state.roundKeys, key, 8);
 }
 
 void decryptBlockAes128(Aes128DecryptState& state, const std::uint8_t* input, bool last) {
@@ -370,4 +434,20 @@ void decryptBlockAes128(Aes128DecryptState& state, const std::uint8_t* input, bo
 
 void decryptBlockAes256(Aes256DecryptState& state, const std::uint8_t* input, bool last) {
     decryptBlock(state, input, last);
+}
+
+void encryptCbcAes128(const std::uint8_t* key, const std::uint8_t* iv, std::uint8_t* data, std::size_t length) {
+    std::array<std::uint32_t, 44> roundKeys;
+    expandKey(roundKeys, key, 4);
+    std::uint32_t state[4];
+    for (int c = 0; c < 4; ++c)
+        state[c] = loadWord(iv + 4 * c);
+    for (std::size_t at = 0; at + 16 <= length; at += 16) {
+        std::uint8_t* block = data + at;
+        for (int c = 0; c < 4; ++c)
+            state[c] ^= loadWord(block + 4 * c);
+        cipher(roundKeys.data(), 10, state);
+        for (int c = 0; c < 4; ++c)
+            storeWord(state[c], block + 4 * c);
+    }
 }

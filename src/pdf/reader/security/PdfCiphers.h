@@ -1,17 +1,23 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The digests and ciphers of the standard security handler: MD5 (RFC 1321),
-// SHA-256 (FIPS 180-4), RC4, and AES-128/AES-256 decryption (FIPS 197) in
-// CBC mode. Digest outputs may overlap their input.
+// SHA-256, SHA-384 and SHA-512 (FIPS 180-4), RC4, AES-128/AES-256 decryption
+// (FIPS 197) in CBC mode and the AES-128 encryption that the password hash of
+// revision 6 needs. Digest outputs may overlap their input.
 
 // 16-byte MD5 digest of length bytes; a negative length leaves digest untouched.
 void md5Digest(const std::uint8_t* bytes, int length, std::uint8_t* digest);
 
 // 32-byte SHA-256 digest of length bytes; a negative length leaves digest untouched.
 void sha256Digest(const std::uint8_t* bytes, int length, std::uint8_t* digest);
+
+// 48-byte SHA-384 and 64-byte SHA-512 digests; a negative length leaves digest untouched.
+void sha384Digest(const std::uint8_t* bytes, int length, std::uint8_t* digest);
+void sha512Digest(const std::uint8_t* bytes, int length, std::uint8_t* digest);
 
 using Rc4State = std::array<std::uint8_t, 256>;
 
@@ -48,3 +54,8 @@ void expandKeyAes256(Aes256DecryptState& state, const std::uint8_t* key);
 // from outputPos = k.
 void decryptBlockAes128(Aes128DecryptState& state, const std::uint8_t* input, bool last);
 void decryptBlockAes256(Aes256DecryptState& state, const std::uint8_t* input, bool last);
+
+// Encrypts the whole 16-byte blocks of data in place with AES-128 in CBC mode
+// under a 16-byte key and initialisation vector, without padding; bytes after
+// the last whole block are left as they are.
+void encryptCbcAes128(const std::uint8_t* key, const std::uint8_t* iv, std::uint8_t* data, std::size_t length);

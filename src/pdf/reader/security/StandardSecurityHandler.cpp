@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Aes256PasswordHash.h"
 #include "PdfByteString.h"
 #include "PdfCiphers.h"
 #include "PdfDictionaryObject.h"
@@ -20,12 +21,13 @@ constexpr std::uint8_t kPasswordPadding[32] = {
     0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
     0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
+// Revision 6 (the file format's second edition) is the newest there is.
+constexpr int kLatestRevision = 6;
 constexpr int kHashLength = 32;            // O and U of revisions 2 to 4, OE, UE
-constexpr int kSaltedHashLength = 48;      // O and U of revision 5: hash, validation salt, key salt
+constexpr int kSaltedHashLength = 48;      // O and U of revisions 5 and 6: hash, validation salt, key salt
 constexpr int kValidationSaltOffset = 32;
 constexpr int kKeySaltOffset = 40;
-constexpr int kSaltLength = 8;
-constexpr int kMaxAes256PasswordLength = 127;
+constexpr int kPermsLength = 16;
 constexpr int kMd5Length = 16;
 constexpr int kRc4ExtraMd5Passes = 50;
 constexpr int kRc4Rounds = 20;
@@ -120,16 +122,15 @@ void strengthenHash(int revision, std::uint8_t* hash, int keyLength) {
         md5Digest(hash, keyLength, hash);
 }
 
-void sha256Of(const Bytes& buffer, std::uint8_t* digest) {
-    sha256Digest(buffer.data(), int(buffer.size()), digest);
-}
-
-Bytes aes256PasswordInput(const std::string& password, const std::string& hashes, int saltOffset,
-                          const std::string& userHashes) {
-    Bytes input(bytePointer(password), bytePointer(password) + password.size());
-    append(input, bytePointer(hashes) + saltOffset, kSaltLength);
-    append(input, userHashes);
-    return input;
+// Decrypts whole blocks with AES-256 under a zero initialisation vector:
+// UE and OE are one two-block chain, Perms a block of its own.
+void decryptAes256(const std::uint8_t* key, const std::uint8_t* input, int length, std::uint8_t* output) {
+    Aes256DecryptState state;
+    expandKeyAes256(state, key);
+    for (int block = 0; block + 16 <= length; block += 16) {
+        decryptBlockAes256(state, input + block, false);
+        std::copy(state.output.begin(), state.output.end(), output + block);
+    }
 }
 
 } // namespace
@@ -147,13 +148,13 @@ StandardSecurityHandler::StandardSecurityHandler(const PdfObjectValue& encryptDi
     dictionary->valueForKey("Length", length);
     bool hasKeyLength = revision_ != 2 && length.isInteger();
     fileKeyLength_ = hasKeyLength ? length.integerValue() / 8 : kMinRc4KeyLength;
-    if ((version_ == 4 || version_ == 5) && (revision_ == 4 || revision_ == 5))
+    if ((version_ == 4 || version_ == 5) && revision_ >= 4 && revision_ <= kLatestRevision)
         readCryptFilter(*dictionary, hasKeyLength);
     finishSetUp(fileIdentifier, hasKeyLength);
 }
 
 bool StandardSecurityHandler::readEntries(const PdfDictionaryObject& dictionary) {
-    PdfObjectValue version, revision, owner, user, ownerKey, userKey, permissions;
+    PdfObjectValue version, revision, owner, user, ownerKey, userKey, permissions, perms;
     dictionary.valueForKey("V", version);
     dictionary.valueForKey("R", revision);
     dictionary.valueForKey("O", owner);
@@ -161,6 +162,7 @@ bool StandardSecurityHandler::readEntries(const PdfDictionaryObject& dictionary)
     dictionary.valueForKey("OE", ownerKey);
     dictionary.valueForKey("UE", userKey);
     dictionary.valueForKey("P", permissions);
+    dictionary.valueForKey("Perms", perms);
     if (!version.isInteger() || !revision.isInteger() || !readPermissions(permissions, permissions_) ||
         !owner.isString() || !user.isString()) {
         reportPdfError(PdfErrorCategory::SyntaxError, -1, "Weird encryption info");
@@ -172,16 +174,17 @@ bool StandardSecurityHandler::readEntries(const PdfDictionaryObject& dictionary)
     userHashes_ = stringEntry(user);
     ownerEncryptedKey_ = stringEntry(ownerKey);
     userEncryptedKey_ = stringEntry(userKey);
+    encryptedPerms_ = stringEntry(perms);
     return checkStringLengths(revision_);
 }
 
 // Every later step reads these strings at fixed offsets, so none may be
 // shorter than its revision needs. An absent OE or UE is kept empty and so
-// does not fit revision 5.
+// does not fit revisions 5 and 6.
 bool StandardSecurityHandler::checkStringLengths(int revision) const {
     const bool fit = revision <= 4
                          ? ownerHashes_.size() == kHashLength && userHashes_.size() == kHashLength
-                         : revision == 5 && ownerHashes_.size() >= kSaltedHashLength &&
+                         : revision <= kLatestRevision && ownerHashes_.size() >= kSaltedHashLength &&
                                userHashes_.size() >= kSaltedHashLength &&
                                ownerEncryptedKey_.size() == kHashLength &&
                                userEncryptedKey_.size() == kHashLength;
@@ -221,7 +224,9 @@ void StandardSecurityHandler::readCryptFilterMethod(const PdfDictionaryObject& f
         revision_ = 3;
         cipherKind_ = method.isName("V2") ? PdfFileKey::Rc4 : PdfFileKey::Aes128;
     } else if (method.isName("AESV3")) {
-        version_ = revision_ = 5;
+        // Revisions 5 and 6 differ only in their password hash.
+        version_ = 5;
+        revision_ = std::max(revision_, 5);
         cipherKind_ = PdfFileKey::Aes256;
     } else {
         return;
@@ -243,7 +248,7 @@ void StandardSecurityHandler::finishSetUp(const PdfByteString* fileIdentifier, b
         // A length that no RC4 or MD5 key can have would leave no key or read past the hash.
         fileKeyLength_ = std::clamp(fileKeyLength_, kMinRc4KeyLength, kMaxRc4KeyLength);
         ok_ = true;
-    } else if (version_ == 5 && revision_ == 5) {
+    } else if (version_ == 5 && (revision_ == 5 || revision_ == kLatestRevision)) {
         // A revision 4 dictionary naming AESV3 still has revision 4 strings.
         if (!checkStringLengths(revision_))
             return;
@@ -264,7 +269,7 @@ bool StandardSecurityHandler::tryCredentials(const SecurityCredentials* credenti
         return false;
     const PdfByteString* ownerPassword = credentials ? credentials->ownerPassword.get() : nullptr;
     const PdfByteString* userPassword = credentials ? credentials->userPassword.get() : nullptr;
-    return revision_ == 5 ? unlockAes256(ownerPassword, userPassword)
+    return revision_ >= 5 ? unlockAes256(ownerPassword, userPassword)
                           : unlockRc4Family(ownerPassword, userPassword);
 }
 
@@ -273,13 +278,14 @@ bool StandardSecurityHandler::tryCredentials(const SecurityCredentials* credenti
 bool StandardSecurityHandler::unlockAes256(const PdfByteString* ownerPassword,
                                            const PdfByteString* userPassword) {
     const std::string userHashes = userHashes_.substr(0, kSaltedHashLength);
-    if (ownerPassword && tryAes256Password(bytesOf(*ownerPassword, kMaxAes256PasswordLength), ownerHashes_,
-                                           userHashes, ownerEncryptedKey_)) {
-        ownerPasswordMatched_ = true;
-        return true;
-    }
-    const std::string user = userPassword ? bytesOf(*userPassword, kMaxAes256PasswordLength) : std::string();
-    return tryAes256Password(user, userHashes_, std::string(), userEncryptedKey_);
+    ownerPasswordMatched_ =
+        ownerPassword && tryAes256Password(bytesOf(*ownerPassword), ownerHashes_, userHashes, ownerEncryptedKey_);
+    const bool unlocked =
+        ownerPasswordMatched_ || tryAes256Password(userPassword ? bytesOf(*userPassword) : std::string(),
+                                                   userHashes_, std::string(), userEncryptedKey_);
+    if (unlocked)
+        checkPerms();
+    return unlocked;
 }
 
 // `hashes` is O or U: the password's hash, its validation salt and its key
@@ -287,18 +293,31 @@ bool StandardSecurityHandler::unlockAes256(const PdfByteString* ownerPassword,
 bool StandardSecurityHandler::tryAes256Password(const std::string& password, const std::string& hashes,
                                                 const std::string& userHashes,
                                                 const std::string& encryptedKey) {
-    std::uint8_t digest[kAes256KeyLength];
-    sha256Of(aes256PasswordInput(password, hashes, kValidationSaltOffset, userHashes), digest);
-    if (std::memcmp(digest, hashes.data(), kHashLength) != 0)
+    std::uint8_t hash[kAes256PasswordHashLength];
+    aes256PasswordHash(revision_, password, bytePointer(hashes) + kValidationSaltOffset, userHashes, hash);
+    if (std::memcmp(hash, hashes.data(), kHashLength) != 0)
         return false;
-    sha256Of(aes256PasswordInput(password, hashes, kKeySaltOffset, userHashes), digest);
-    Aes256DecryptState state;
-    expandKeyAes256(state, digest);
-    for (int block = 0; block < kAes256KeyLength / 16; ++block) {
-        decryptBlockAes256(state, bytePointer(encryptedKey) + 16 * block, false);
-        std::copy(state.output.begin(), state.output.end(), fileKey_.begin() + 16 * block);
-    }
+    aes256PasswordHash(revision_, password, bytePointer(hashes) + kKeySaltOffset, userHashes, hash);
+    decryptAes256(hash, bytePointer(encryptedKey), kAes256KeyLength, fileKey_.data());
     return true;
+}
+
+// Perms holds P and the EncryptMetadata flag encrypted under the file key, so
+// that a changed dictionary shows. The password check has already proven the
+// key and the dictionary's P is what every reader acts on, so a mismatch is
+// reported and the document still opens.
+void StandardSecurityHandler::checkPerms() const {
+    bool matches = encryptedPerms_.size() >= kPermsLength;
+    if (matches) {
+        std::uint8_t perms[kPermsLength];
+        decryptAes256(fileKey_.data(), bytePointer(encryptedPerms_), kPermsLength, perms);
+        for (int i = 0; i < 4; ++i)
+            matches = matches && perms[i] == std::uint8_t(std::uint32_t(permissions_) >> (8 * i));
+        matches = matches && perms[8] == (encryptMetadata_ ? 'T' : 'F') && std::memcmp(perms + 9, "adb", 3) == 0;
+    }
+    if (!matches)
+        reportPdfError(PdfErrorCategory::SyntaxWarning, -1,
+                       "The Perms entry does not match the encryption dictionary (continuing anyway)");
 }
 
 bool StandardSecurityHandler::unlockRc4Family(const PdfByteString* ownerPassword,

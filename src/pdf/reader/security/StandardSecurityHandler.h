@@ -1,6 +1,7 @@
 // The password-based security handler of the file format: revisions 2 and 3
-// (RC4), revision 4 with a V2 or AESV2 crypt filter, and revision 5 with
-// AESV3 (AES-256 with SHA-256 password hashes).
+// (RC4), revision 4 with a V2 or AESV2 crypt filter, and revisions 5 and 6
+// with AESV3 (AES-256; revision 5 hashes passwords with SHA-256, revision 6
+// with the hardened hash of AES-128 and SHA-2 rounds).
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@ class PdfDictionaryObject;
 
 class StandardSecurityHandler : public SecurityHandler {
 public:
+
     // Reads the Encrypt dictionary; an unsupported or malformed one is
     // reported and leaves a handler that fails every password.
     StandardSecurityHandler(const PdfObjectValue& encryptDictionary, const PdfByteString* fileIdentifier);
@@ -37,6 +39,7 @@ private:
     bool unlockAes256(const PdfByteString* ownerPassword, const PdfByteString* userPassword);
     bool tryAes256Password(const std::string& password, const std::string& hashes,
                            const std::string& userHashes, const std::string& encryptedKey);
+    void checkPerms() const;
     bool unlockRc4Family(const PdfByteString* ownerPassword, const PdfByteString* userPassword);
     bool tryOwnerPassword(const std::string& password);
     bool tryUserPassword(const std::string& password);
@@ -55,5 +58,6 @@ private:
     std::string userHashes_;         // U
     std::string ownerEncryptedKey_;  // OE
     std::string userEncryptedKey_;   // UE
+    std::string encryptedPerms_;     // Perms
     std::string fileIdentifier_;
 };

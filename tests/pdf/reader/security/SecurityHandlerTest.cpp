@@ -208,7 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
         EncryptedFile{"r5-user.pdf", false, "5a7e76ca848edc3cf5f2545316074152abdc06f4b6dd64478de95f242ef381cd",
                       PdfFileKey::Aes256, 5, -2052},
         EncryptedFile{"r5-empty.pdf", true, "1b44c595efe6259f377430387db6f9943de0c879c09b5e009fc19f2991b2f891",
-                      PdfFileKey::Aes256, 5, -4}),
+                      PdfFileKey::Aes256, 5, -4},
+        EncryptedFile{"r6-user.pdf", false, "36336d1491230bee33773db8722e0c42637c4bb3c4bc007aea1dbd6518354395",
+                      PdfFileKey::Aes256, 5, -4},
+        EncryptedFile{"r6-empty.pdf", true, "1ccca0d0ad8d6a2805d0f6685e831bdced318f869d03f40eb9881682eb3c6ab3",
+                      PdfFileKey::Aes256, 5, -4},
+        EncryptedFile{"r6-restricted.pdf", false,
+                      "e2323ff1607fa4728c0bd272a587e8b280d01e1709d9fb8df65c3b5579c7c0f8", PdfFileKey::Aes256, 5,
+                      -2072},
+        EncryptedFile{"r6-cleartext.pdf", false,
+                      "6f185c0666c9c562a73af985fcc75f6e694a946b797ba7b2754ff08d127567d3", PdfFileKey::Aes256, 5,
+                      -4}),
     [](const ::testing::TestParamInfo<EncryptedFile>& info) {
         std::string name = info.param.name;
         name = name.substr(0, name.find('.'));
@@ -228,14 +238,68 @@ FixtureFile editedFixture(const char* name, const std::string& from, const std::
     return FixtureFile(bytes);
 }
 
-TEST(SecurityHandlerTest, Revision6IsRefusedAsAnInvalidKeyLength) {
-    PdfErrorCapture errors;
-    const std::unique_ptr<SecurityHandler> handler = FixtureFile::named("r6-user.pdf").makeHandler();
-    ASSERT_TRUE(handler);
-    EXPECT_FALSE(handler->hasNoEncryption());
-    EXPECT_EQ(errors.count("Invalid encryption key length"), 1);
-    EXPECT_FALSE(handler->unlock(&kOwner, &kUser));
-    EXPECT_EQ(errors.count("Incorrect password"), 1);
+// Passwords of the AES-256 revisions are UTF-8 bytes as typed, of which the
+// first 127 count: the file was locked with the first 127 bytes of this
+// 165-byte one.
+TEST(SecurityHandlerTest, Revision6PasswordsAreUtf8CutTo127Bytes) {
+    std::string typed;
+    for (int i = 0; i < 15; ++i)
+        typed += "p\xC3\xA4ssw\xC3\xB6rt-";
+    const struct {
+        std::string password;
+        bool opens;
+    } cases[] = {
+        {typed, true},
+        {typed.substr(0, 127), true},
+        {typed.substr(0, 127) + "something else", true},
+        {typed.substr(0, 126), false},
+        {"p\xE4ssw\xF6rt-", false},
+    };
+    for (const auto& c : cases) {
+        PdfErrorCapture errors;
+        const PdfByteString password(c.password.data(), int(c.password.size()));
+        const std::unique_ptr<SecurityHandler> handler = FixtureFile::named("r6-long-utf8.pdf").makeHandler();
+        EXPECT_EQ(handler->unlock(nullptr, &password), c.opens) << c.password.size();
+        if (c.opens) {
+            EXPECT_EQ(hex(handler->fileKeyBytes(), handler->fileKeyLength()),
+                      "f9de84bba97755bdc681c616af94989d63fedf320c7c1a09521c15f2e3b87c16");
+        }
+    }
+}
+
+// Perms repeats P and EncryptMetadata under the file key. The password check
+// has already proven the key, so a dictionary that no longer agrees with it
+// is reported but still opens with the key and the P it states.
+TEST(SecurityHandlerTest, PermsThatDoNotMatchAreReportedButTheFileOpens) {
+    const struct {
+        const char* name;
+        std::string from;
+        std::string to;
+    } cases[] = {
+        {"r6-user.pdf", "/Perms <8380", "/Perms <8381"},
+        {"r6-user.pdf", "/Perms <8380ea01751f4eb79ce6dc092227f630>", ""},
+        {"r6-user.pdf", "/Perms <8380ea01751f4eb79ce6dc092227f630>", "/Perms <8380ea01751f4eb79ce6dc092227f6>"},
+        {"r6-restricted.pdf", "/P -2072", "/P -4"},
+        {"r6-cleartext.pdf", "/EncryptMetadata false", "/EncryptMetadata true"},
+        {"r5-user.pdf", "/P -2052", "/P -4"},
+    };
+    const std::string plainTitle = FixtureFile::named("plain.pdf").storedText().title;
+    for (const auto& c : cases) {
+        PdfErrorCapture errors;
+        FixtureFile file = editedFixture(c.name, c.from, c.to);
+        const std::unique_ptr<SecurityHandler> handler = file.makeHandler();
+        ASSERT_TRUE(handler->unlock(&kOwner, &kOwner)) << c.name << " " << c.to;
+        EXPECT_TRUE(handler->ownerPasswordMatched());
+        if (c.from.starts_with("/P ")) {
+            EXPECT_EQ(handler->permissionBits(), -4);
+        }
+        ASSERT_EQ(errors.errors().size(), 1u) << c.name << " " << c.to;
+        EXPECT_EQ(errors.errors()[0].category, PdfErrorCategory::SyntaxWarning);
+        EXPECT_EQ(errors.errors()[0].message,
+                  "The Perms entry does not match the encryption dictionary (continuing anyway)");
+        const FixtureFile::StoredText stored = file.storedText();
+        EXPECT_EQ(decrypt(stored.title, handler->fileKey(), stored.infoNumber), plainTitle);
+    }
 }
 
 TEST(SecurityHandlerTest, MetadataLeftInClearIsPartOfTheKey) {
@@ -256,9 +320,9 @@ TEST(SecurityHandlerTest, UnsignedPermissionsAreTakenAsTheirBitPattern) {
 TEST(SecurityHandlerTest, FileIdentifierTakesPartInTheRc4KeyOnly) {
     PdfErrorCapture errors;
     const std::string otherId(100000, 'x');
-    for (const char* name : {"r3-user.pdf", "r5-user.pdf"}) {
+    for (const char* name : {"r3-user.pdf", "r5-user.pdf", "r6-user.pdf"}) {
         FixtureFile file = editedFixture(name, "/ID [<", "/ID [(" + otherId + ")<");
-        EXPECT_EQ(file.makeHandler()->unlock(nullptr, &kUser), name == std::string("r5-user.pdf")) << name;
+        EXPECT_EQ(file.makeHandler()->unlock(nullptr, &kUser), name != std::string("r3-user.pdf")) << name;
     }
 }
 
@@ -266,7 +330,7 @@ TEST(SecurityHandlerTest, OverlongPasswordsAreCutToWhatTheRevisionUses) {
     PdfErrorCapture errors;
     const std::string longText(100000, 'u');
     const PdfByteString longPassword(longText.data(), int(longText.size()));
-    for (const char* name : {"r2-user.pdf", "r3-user.pdf", "r4-aes-user.pdf", "r5-user.pdf"})
+    for (const char* name : {"r2-user.pdf", "r3-user.pdf", "r4-aes-user.pdf", "r5-user.pdf", "r6-user.pdf"})
         EXPECT_FALSE(FixtureFile::named(name).makeHandler()->unlock(&longPassword, &longPassword)) << name;
 }
 
@@ -307,9 +371,9 @@ std::string zeros(int count) { return "<" + std::string(2 * std::size_t(count), 
 // Entries of a revision 3 dictionary with well-formed strings, before the extra ones.
 std::string rc4Entries() { return "/V 2 /R 3 /O " + zeros(32) + " /U " + zeros(32) + " /P -4 "; }
 
-std::string aes256Entries(int hashLength, int keyLength) {
-    return "/V 5 /R 5 /O " + zeros(hashLength) + " /U " + zeros(hashLength) + " /OE " + zeros(keyLength) +
-           " /UE " + zeros(keyLength) + " /P -4 ";
+std::string aes256Entries(int hashLength, int keyLength, int revision = 5) {
+    return "/V 5 /R " + std::to_string(revision) + " /O " + zeros(hashLength) + " /U " + zeros(hashLength) +
+           " /OE " + zeros(keyLength) + " /UE " + zeros(keyLength) + " /P -4 ";
 }
 
 std::string cryptFilter(const std::string& method, const std::string& extra = "") {
@@ -369,9 +433,10 @@ TEST(SecurityHandlerTest, MalformedEntriesFailEveryPassword) {
         {aes256Entries(48, 31) + cryptFilter("AESV3"), length},
         {"/V 5 /R 5 /O " + zeros(48) + " /U " + zeros(48) + " /OE " + zeros(32) + " /P -4" + cryptFilter("AESV3"),
          length},
-        {"/V 5 /R 6 /O " + zeros(48) + " /U " + zeros(48) + " /OE " + zeros(32) + " /UE " + zeros(32) +
-             " /P -4" + cryptFilter("AESV3"),
+        {"/V 5 /R 6 /O " + zeros(48) + " /U " + zeros(48) + " /OE " + zeros(32) + " /P -4" + cryptFilter("AESV3"),
          length},
+        // Revision 6 is the newest the file format defines.
+        {aes256Entries(48, 32, 7) + cryptFilter("AESV3"), length},
         // A revision 4 dictionary naming AESV3 has strings too short for it.
         {"/V 4 /R 4 /O " + zeros(32) + " /U " + zeros(32) + " /P -4" + cryptFilter("AESV3"), length},
     };
@@ -447,6 +512,7 @@ TEST(SecurityHandlerTest, KeyLengthStaysWithinWhatTheCipherTakes) {
         {aes256Entries(48, 32) + cryptFilter("AESV3"), PdfFileKey::Aes256, 32},
         {aes256Entries(48, 32) + "/Length 128" + cryptFilter("AESV3", "/Length 16"), PdfFileKey::Aes256, 32},
         {aes256Entries(48, 32), PdfFileKey::Aes256, 32},
+        {aes256Entries(48, 32, 6) + cryptFilter("AESV3", "/Length 256"), PdfFileKey::Aes256, 32},
     };
     for (const auto& c : cases) {
         PdfErrorCapture errors;
