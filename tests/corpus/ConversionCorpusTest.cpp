@@ -57,10 +57,7 @@ const fs::path kCorpus = QD_CORPUS_DIR;
 const fs::path kProgram = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
 
 // Files that the reference reader opens but that do not convert, and why.
-const std::map<std::string, std::string> kKnownFailures = {
-    {"pdfjs/issue7665.pdf",
-     "revision 6 of the standard security handler is not supported: refused as needing a password"},
-};
+const std::map<std::string, std::string> kKnownFailures = {};
 
 const char* const kSubmitDrawnTwice =
     "the button label \"Submit\" is drawn twice over itself (the page text and the button's appearance); the "

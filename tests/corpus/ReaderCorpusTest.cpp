@@ -51,7 +51,6 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"pdfjs/issue18986.pdf",
      "its cross-reference stream is corrupt: the rebuilt table finds the catalog and its page, "
      "the reference tool none"},
-    {"pdfjs/issue7665.pdf", "revision 6 of the standard security handler is not supported: refused with code 4"},
 };
 
 const char* const kSimpleFilters[] = {"FlateDecode", "LZWDecode", "ASCII85Decode", "ASCIIHexDecode",

@@ -78,7 +78,6 @@ const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
     {{"pdfjs/issue9915_reduced.pdf", 1},
      "its ToUnicode is the font's Encoding CMap, which maps codes to CIDs and gives no text; the reference tool "
      "takes the CIDs for characters"},
-    {{"pdfjs/issue7665.pdf", 1}, "revision 6 of the standard security handler is not supported"},
     {{"pdfjs/arial_unicode_ab_cidfont.pdf", 1},
      "its ToUnicode maps every code to U+FFFF, a noncharacter that is not reported; the reference tool reports it"},
     {{"pdfjs/bug1011159.pdf", 1},

@@ -17,7 +17,7 @@
 namespace {
 
 const std::filesystem::path kFixtures =
-    std::filesystem::path(__FILE__).parent_path() / "../../../data/pdf/encrypted";
+    std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
 
 // Null passwords are passed as null, as the converter passes an empty one.
 std::unique_ptr<PdfCoreDocument> openFixture(const char* name, const char* password) {
