@@ -1,8 +1,13 @@
 #include "GfxCIDFont.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "EmbeddedFontUnicode.h"
 #include "GlobalParams.h"
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
@@ -39,16 +44,30 @@ bool isCollection(const PdfByteString& collection, const char* name) {
     return collection.compareToCString(name) == 0;
 }
 
+bool hasAnyMapping(const PdfCodeToUnicodeMap& map) {
+    if (map.isIdentity()) return true;
+    bool any = false;
+    map.forEachMapping([&any](uint32_t, std::span<const uint32_t>) { any = true; });
+    return any;
+}
+
+// The writing mode a CMap name ends in.
+const char* identityNameFor(const PdfObjectValue& encoding) {
+    const char* name = encoding.nameValue();
+    const size_t length = name ? strlen(name) : 0;
+    return length >= 2 && !strcmp(name + length - 2, "-V") ? "Identity-V" : "Identity-H";
+}
+
 }  // namespace
 
-GfxCIDFont::GfxCIDFont(PdfReferenceResolver* /*table*/, const PdfByteString& tag, GfxFontRef id,
+GfxCIDFont::GfxCIDFont(PdfReferenceResolver* table, const PdfByteString& tag, GfxFontRef id,
                        std::unique_ptr<PdfByteString> name, GfxFontType type, GfxFontRef embeddedFileRef,
                        const PdfDictionaryObject& fontDict)
     : GfxFont(tag, id, std::move(name), type, embeddedFileRef) {
-    ok_ = build(fontDict);
+    ok_ = build(table, fontDict);
 }
 
-bool GfxCIDFont::build(const PdfDictionaryObject& fontDict) {
+bool GfxCIDFont::build(PdfReferenceResolver* table, const PdfDictionaryObject& fontDict) {
     PdfObjectValue descendants;
     fontDict.valueForKey("DescendantFonts", descendants);
     const PdfArrayObject* array = descendants.arrayValue();
@@ -69,6 +88,7 @@ bool GfxCIDFont::build(const PdfDictionaryObject& fontDict) {
     applyUnicodeToUnicode();
     if (!readCMap(fontDict)) return false;
     if (fontType_ == GfxFontType::CIDType2 || fontType_ == GfxFontType::CIDType0COT) readCIDToGIDMap(*descendant);
+    if (!toUnicodeMap_) readUnicodeFromFontProgram(table);
     readHorizontalMetrics(*descendant);
     readVerticalMetrics(*descendant);
     return true;
@@ -92,13 +112,21 @@ bool GfxCIDFont::readCollection(const PdfDictionaryObject& descendant) {
     }
     collection_ = *registry.stringValue();
     collection_.appendChar('-').appendString(*ordering.stringValue());
+    const std::string name(collection_.data(), static_cast<size_t>(collection_.length()));
+    knownCollection_ = name == "Adobe-Identity" || name == "Adobe-UCS" ||
+                       globalParams()->configuration().cidToUnicodeFiles.contains(name);
     return true;
 }
 
 // A ToUnicode stream maps char codes; without one the collection's map, or
-// the identity for the Identity and UCS collections, maps CIDs.
+// the identity for the Identity and UCS collections, maps CIDs. A stream
+// that maps nothing (some producers put the Encoding CMap there) counts as
+// none.
 void GfxCIDFont::readUnicodeMap(const PdfDictionaryObject& fontDict) {
-    if (mergeToUnicodeStream(fontDict, 16, toUnicodeMap_)) return;
+    if (mergeToUnicodeStream(fontDict, 16, toUnicodeMap_)) {
+        if (hasAnyMapping(*toUnicodeMap_)) return;
+        toUnicodeMap_.reset();
+    }
     mapUsesCharCodes_ = false;
     if (isCollection(collection_, "Adobe-Identity") || isCollection(collection_, "Adobe-UCS")) {
         toUnicodeMap_.reset(PdfCodeToUnicodeMap::initIdentity());
@@ -109,6 +137,16 @@ void GfxCIDFont::readUnicodeMap(const PdfDictionaryObject& fontDict) {
         return;
     }
     reportPdfError(PdfErrorCategory::SyntaxError, -1, "Unknown character collection '{0:t}'", &collection_);
+}
+
+// The last source of text for a font of an unknown collection: what its own
+// program says about its glyphs.
+void GfxCIDFont::readUnicodeFromFontProgram(PdfReferenceResolver* table) {
+    if (embeddedFileRef_.number < 0) return;
+    const std::vector<uint8_t> program = loadEmbeddedFontBytes(table);
+    if (program.empty()) return;
+    toUnicodeMap_.reset(unicodeMapFromFontProgram(program, fontType_, cidToGID_));
+    mapUsesCharCodes_ = false;
 }
 
 // A configured unicodeToUnicode file rewrites the Unicode values it names.
@@ -150,7 +188,41 @@ bool GfxCIDFont::readCMap(const PdfDictionaryObject& fontDict) {
         return false;
     }
     cmap_.reset(PdfCMap::parseFromValue(collection_, encoding));
+    if (!cmap_ && encoding.isName()) readCMapOfOtherCollection(encoding.nameValue());
+    // A font of a collection this reader does not know, with a CMap it
+    // cannot find, still has CIDs: the codes themselves, as with Identity.
+    if (!cmap_ && !knownCollection_) {
+        cmap_.reset(PdfCMap::parseForCollection(nullptr, collection_, PdfByteString(identityNameFor(encoding))));
+    }
     return cmap_ != nullptr;
+}
+
+// A predefined CMap named for a font of another collection ("UniGB-UCS2-H"
+// in an "X-Identity" font) gives the CIDs of its own collection, and then
+// that collection's map gives their Unicode when nothing better does.
+void GfxCIDFont::readCMapOfOtherCollection(const char* name) {
+    GlobalParams* store = globalParams();
+    const PdfByteString cmapName(name);
+    for (const auto& [collectionName, folders] : store->configuration().cmapFolders) {
+        if (collectionName == std::string_view(collection_.data(), static_cast<size_t>(collection_.length()))) {
+            continue;
+        }
+        const PdfByteString collection(collectionName.data(), static_cast<int>(collectionName.size()));
+        if (FILE* file = store->findCMapFile(collection, cmapName)) {
+            fclose(file);
+        } else {
+            continue;
+        }
+        PdfSharedMap* shared = store->cmapForCollection(collection, cmapName);
+        cmap_.reset(dynamic_cast<PdfCMap*>(shared));
+        if (shared && !cmap_) shared->release();
+        if (!cmap_) continue;
+        if (!knownCollection_ && !toUnicodeMap_) {
+            toUnicodeMap_.reset(static_cast<PdfCodeToUnicodeMap*>(store->cidToUnicodeMapForCollection(collection)));
+            mapUsesCharCodes_ = false;
+        }
+        return;
+    }
 }
 
 void GfxCIDFont::readCIDToGIDMap(const PdfDictionaryObject& descendant) {
