@@ -120,14 +120,15 @@ bool GfxCIDFont::readCollection(const PdfDictionaryObject& descendant) {
 
 // A ToUnicode stream maps char codes; without one the collection's map, or
 // the identity for the Identity and UCS collections, maps CIDs. A stream
-// that maps nothing (some producers put the Encoding CMap there) counts as
-// none.
+// that maps nothing (some producers put the Encoding CMap there) leaves the
+// font's own program as the only source: its producer did not mean the
+// collection's CIDs for text.
 void GfxCIDFont::readUnicodeMap(const PdfDictionaryObject& fontDict) {
-    if (mergeToUnicodeStream(fontDict, 16, toUnicodeMap_)) {
-        if (hasAnyMapping(*toUnicodeMap_)) return;
-        toUnicodeMap_.reset();
-    }
+    const bool hasToUnicode = mergeToUnicodeStream(fontDict, 16, toUnicodeMap_);
+    if (hasToUnicode && hasAnyMapping(*toUnicodeMap_)) return;
+    toUnicodeMap_.reset();
     mapUsesCharCodes_ = false;
+    if (hasToUnicode) return;
     if (isCollection(collection_, "Adobe-Identity") || isCollection(collection_, "Adobe-UCS")) {
         toUnicodeMap_.reset(PdfCodeToUnicodeMap::initIdentity());
         return;
