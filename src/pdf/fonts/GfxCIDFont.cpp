@@ -140,8 +140,8 @@ void GfxCIDFont::readUnicodeMap(const PdfDictionaryObject& fontDict) {
     reportPdfError(PdfErrorCategory::SyntaxError, -1, "Unknown character collection '{0:t}'", &collection_);
 }
 
-// The last source of text for a font of an unknown collection: what its own
-// program says about its glyphs.
+// The last source of text for a font that has no map: what its own program
+// says about its glyphs.
 void GfxCIDFont::readUnicodeFromFontProgram(PdfReferenceResolver* table) {
     if (embeddedFileRef_.number < 0) return;
     const std::vector<uint8_t> program = loadEmbeddedFontBytes(table);
@@ -189,10 +189,11 @@ bool GfxCIDFont::readCMap(const PdfDictionaryObject& fontDict) {
         return false;
     }
     cmap_.reset(PdfCMap::parseFromValue(collection_, encoding));
+    if (knownCollection_) return cmap_ != nullptr;
     if (!cmap_ && encoding.isName()) readCMapOfOtherCollection(encoding.nameValue());
     // A font of a collection this reader does not know, with a CMap it
     // cannot find, still has CIDs: the codes themselves, as with Identity.
-    if (!cmap_ && !knownCollection_) {
+    if (!cmap_) {
         cmap_.reset(PdfCMap::parseForCollection(nullptr, collection_, PdfByteString(identityNameFor(encoding))));
     }
     return cmap_ != nullptr;
@@ -209,16 +210,14 @@ void GfxCIDFont::readCMapOfOtherCollection(const char* name) {
             continue;
         }
         const PdfByteString collection(collectionName.data(), static_cast<int>(collectionName.size()));
-        if (FILE* file = store->findCMapFile(collection, cmapName)) {
-            fclose(file);
-        } else {
-            continue;
-        }
+        FILE* file = store->findCMapFile(collection, cmapName);
+        if (!file) continue;
+        fclose(file);
         PdfSharedMap* shared = store->cmapForCollection(collection, cmapName);
         cmap_.reset(dynamic_cast<PdfCMap*>(shared));
         if (shared && !cmap_) shared->release();
         if (!cmap_) continue;
-        if (!knownCollection_ && !toUnicodeMap_) {
+        if (!toUnicodeMap_) {
             toUnicodeMap_.reset(static_cast<PdfCodeToUnicodeMap*>(store->cidToUnicodeMapForCollection(collection)));
             mapUsesCharCodes_ = false;
         }

@@ -20,8 +20,12 @@ using ::testing::Pointwise;
 class GfxCIDFontTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        useFontStore({"cidToUnicode Adobe-Japan1 /japan1.cid", "unicodeToUnicode Remap /remap.u2u"},
-                     {{"japan1.cid", "0000\n0020\n3042\n4E00\n"}, {"remap.u2u", "3042 30A2\n"}});
+        useFontStore({"cidToUnicode Adobe-Japan1 /japan1.cid", "unicodeToUnicode Remap /remap.u2u",
+                      "cidToUnicode Adobe-GB1 /gb1.cid", "cMapDir Adobe-GB1 /gb1"},
+                     {{"japan1.cid", "0000\n0020\n3042\n4E00\n"},
+                      {"remap.u2u", "3042 30A2\n"},
+                      {"gb1.cid", "0000\n4E2D\n6587\n"},
+                      {"gb1/UniGB-UCS2-H", "/CMapName /UniGB-UCS2-H def 2 begincidchar <4E2D> 1 <6587> 2 endcidchar"}});
     }
 
     // A Type 0 font (object 1) over a descendant (object 2) with the given
@@ -228,6 +232,14 @@ TEST_F(GfxCIDFontTest, UnknownCollectionWithAnUnfoundCMapReadsIdentityCodes) {
         EXPECT_EQ(built->getWritingMode(), mode) << encoding;
         EXPECT_EQ(decode(*built, twoBytes({1})).text, U"H") << encoding;
     }
+}
+
+TEST_F(GfxCIDFontTest, UnknownCollectionWithAPredefinedCMapTakesThatCMapsCollection) {
+    const auto built = font("/BaseFont /F /Encoding /UniGB-UCS2-H", "", "X-Identity");
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(decode(*built, twoBytes({0x4E2D, 0x6587})).text, U"\u4E2D\u6587");
+    const auto known = font("/BaseFont /F /Encoding /UniGB-UCS2-H", "", "Japan1");
+    EXPECT_EQ(known, nullptr) << "a known collection does not borrow another's CMap";
 }
 
 TEST_F(GfxCIDFontTest, UnknownCollectionTakesTextFromItsEmbeddedProgram) {
