@@ -15,7 +15,6 @@
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
-#include "QdTextUtils.h"
 #include "tables/BaseEncodings.h"
 #include "tables/EncodingUnicodeTables.h"
 #include "tables/StandardFonts.h"
@@ -478,17 +477,9 @@ void Gfx8BitFont::readLegacyCJKEncoding(const PdfDictionaryObject& fontDict) {
     toUnicodeMap_ = std::move(cidMap);
 }
 
-// The page scanner prefers the descriptor's FontName to BaseFont, so a
-// FontName in the same code page is renamed too.
 void Gfx8BitFont::renameAfterLegacyCJKFace(const LegacyCJKFontName& recognised) {
     name_ = std::make_unique<PdfByteString>(recognised.name.c_str());
-    if (!embeddedFontName_) return;
-    const std::string_view fontName = textOf(*embeddedFontName_);
-    if (const std::optional<LegacyCJKFontName> named = recogniseLegacyCJKFontName(fontName)) {
-        embeddedFontName_ = std::make_unique<PdfByteString>(named->name.c_str());
-    } else if (!(checkUTF8(std::string(fontName).c_str()) & 0x00FF)) {
-        embeddedFontName_ = std::make_unique<PdfByteString>(*name_);
-    }
+    renameLegacyDescriptorName();
 }
 
 // A code of two bytes or more that the code page's CMap gives a CID; 0 for

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "EmbeddedFontUnicode.h"
 #include "GlobalParams.h"
+#include "LegacyCJKFontName.h"
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
+#include "QdTextUtils.h"
 #include "Stream.h"
 
 namespace {
@@ -87,6 +90,7 @@ bool GfxCIDFont::build(PdfReferenceResolver* table, const PdfDictionaryObject& f
     readUnicodeMap(fontDict);
     applyUnicodeToUnicode();
     if (!readCMap(fontDict)) return false;
+    renameLegacyCJKFace();
     if (fontType_ == GfxFontType::CIDType2 || fontType_ == GfxFontType::CIDType0COT) readCIDToGIDMap(*descendant);
     if (!toUnicodeMap_) readUnicodeFromFontProgram(table);
     readHorizontalMetrics(*descendant);
@@ -197,6 +201,27 @@ bool GfxCIDFont::readCMap(const PdfDictionaryObject& fontDict) {
         cmap_.reset(PdfCMap::parseForCollection(nullptr, collection_, PdfByteString(identityNameFor(encoding))));
     }
     return cmap_ != nullptr;
+}
+
+// A name written in a legacy code page ("#BA#DA#CC#E5,Bold" for 黑体,Bold),
+// perhaps followed by the CMap's name, becomes the face's usual name, so
+// that the output names a font the reader has.
+void GfxCIDFont::renameLegacyCJKFace() {
+    if (!name_) return;
+    std::string_view name(name_->data(), static_cast<size_t>(name_->length()));
+    if (checkUTF8(std::string(name).c_str()) & 0x00FF) return;
+    std::string_view cmapSuffix;
+    if (const PdfByteString* cmapName = cmap_->name()) {
+        const std::string suffix = "-" + std::string(cmapName->data(), static_cast<size_t>(cmapName->length()));
+        if (name.ends_with(suffix)) {
+            cmapSuffix = name.substr(name.size() - suffix.size());
+            name.remove_suffix(suffix.size());
+        }
+    }
+    if (const std::optional<LegacyCJKFontName> recognised = recogniseLegacyCJKFontName(name)) {
+        name_ = std::make_unique<PdfByteString>((recognised->name + std::string(cmapSuffix)).c_str());
+        renameLegacyDescriptorName();
+    }
 }
 
 // A predefined CMap named for a font of another collection ("UniGB-UCS2-H"

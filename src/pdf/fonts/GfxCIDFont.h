@@ -67,6 +67,7 @@ private:
     void applyUnicodeToUnicode();
     bool readCMap(const PdfDictionaryObject& fontDict);
     void readCMapOfOtherCollection(const char* name);
+    void renameLegacyCJKFace();
     void readUnicodeFromFontProgram(PdfReferenceResolver* table);
     void readCIDToGIDMap(const PdfDictionaryObject& descendant);
     void readHorizontalMetrics(const PdfDictionaryObject& descendant);

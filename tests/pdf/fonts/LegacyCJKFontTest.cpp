@@ -182,6 +182,23 @@ TEST_F(LegacyCJKFontTest, FontsThatSayHowToReadTheirCodesKeepTheirEncoding) {
     }
 }
 
+TEST_F(LegacyCJKFontTest, CIDFontsNamedInALegacyCodePageAreNamedAfterTheirFace) {
+    for (const std::string& suffix : {std::string(",Bold"), std::string(",Bold-GBK-EUC-H")}) {
+        FontFixture fixture;
+        fixture.addObject(1, "<</Type /Font /Subtype /Type0 /BaseFont " + pdfName(encoded("黑体", "GBK") + suffix) +
+                                 " /Encoding /GBK-EUC-H /DescendantFonts [2 0 R]>>");
+        fixture.addObject(2, "<</Type /Font /Subtype /CIDFontType0 /CIDSystemInfo <</Registry (Adobe) /Ordering "
+                             "(GB1) /Supplement 2>> /FontDescriptor 3 0 R>>");
+        fixture.addObject(3, "<</Type /FontDescriptor /FontName " + pdfName(encoded("黑体", "GBK") + suffix) + ">>");
+        const std::unique_ptr<GfxFont> built = fixture.font(1);
+        ASSERT_NE(built, nullptr) << suffix;
+        EXPECT_EQ(name(*built), "SimHei" + suffix);
+        ASSERT_NE(built->embeddedFontName(), nullptr);
+        EXPECT_EQ(std::string(built->embeddedFontName()->data()), "SimHei" + suffix);
+        EXPECT_EQ(decode(*built, encoded("中文", "GBK")).text, U"中文") << suffix;
+    }
+}
+
 TEST_F(LegacyCJKFontTest, LatinFontsDecodeAsBefore) {
     const auto built = font("Arial", "/Encoding /WinAnsiEncoding");
     ASSERT_NE(built, nullptr);
