@@ -1,8 +1,11 @@
 // FontconfigFontSource: the installed fonts as fontconfig lists them, headed
 // by the Windows and Office families that an installed font stands in for
-// with the same metrics (Liberation Sans for Arial, Carlito for Calibri...).
-// The output names fonts that the reader's machine has, so a document set in
-// Arial is written as Arial and measured with Liberation Sans.
+// with the same metrics (Liberation Sans for Arial, Carlito for Calibri...)
+// and followed by the Chinese, Japanese and Korean Windows families that an
+// installed font of their script stands in for (Noto Serif CJK SC for
+// SimSun). The output names fonts that the reader's machine has, so a
+// document set in Arial is written as Arial and measured with Liberation
+// Sans, and one set in SimSun keeps SimSun.
 #pragma once
 
 #include <string>
@@ -14,9 +17,16 @@ class FontconfigFontSource final : public InstalledFontSource {
 public:
     // The Windows families with an installed metric-compatible stand-in, in
     // a fixed order, then every family name of every installed font in byte
-    // order (a font with several family names gives each).
+    // order (a font with several family names gives each), then the CJK
+    // Windows families with a stand-in, in a fixed order. They come last so
+    // that a loose lookup, which takes the first name containing the one
+    // asked for, still finds the installed families first.
     std::vector<std::u16string> faceNames() const override;
 
     // The Windows families of the first part of faceNames(), as UTF-8.
     static std::vector<std::string> metricCompatibleFamilies();
+    // The CJK Windows families of the last part: those for which fontconfig
+    // answers, for their language, a font that has the characters of their
+    // script.
+    static std::vector<std::string> cjkFamilies();
 };

@@ -28,7 +28,7 @@ FcConfig* processFontconfig() {
     return fontconfig.config();
 }
 
-FcPatternPtr fontRequest(const std::string& family, int weight) {
+FcPatternPtr fontRequest(const std::string& family, int weight, const char* language) {
     FcConfig* config = processFontconfig();
     if (!config) return nullptr;
     FcPatternPtr pattern(FcPatternCreate());
@@ -36,13 +36,14 @@ FcPatternPtr fontRequest(const std::string& family, int weight) {
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, weight);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    if (language) FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language));
     if (!FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) return nullptr;
     FcDefaultSubstitute(pattern.get());
     return pattern;
 }
 
-FcPatternPtr matchFont(const std::string& family, int weight) {
-    const FcPatternPtr request = fontRequest(family, weight);
+FcPatternPtr matchFont(const std::string& family, int weight, const char* language) {
+    const FcPatternPtr request = fontRequest(family, weight, language);
     if (!request) return nullptr;
     FcResult result = FcResultNoMatch;
     return FcPatternPtr(FcFontMatch(processFontconfig(), request.get(), &result));

@@ -38,8 +38,22 @@ TEST(FontconfigFontSourceTest, ListsInstalledFamiliesInByteOrderAndNothingElse) 
     EXPECT_FALSE(lists(names, "Qzxv Unfound Face"));
     EXPECT_FALSE(lists(names, "Helvetica")) << "an alias is not an installed family";
     const auto installed = names.begin() + static_cast<long>(FontconfigFontSource::metricCompatibleFamilies().size());
-    EXPECT_TRUE(std::is_sorted(installed, names.end()));
+    const auto cjk = names.end() - static_cast<long>(FontconfigFontSource::cjkFamilies().size());
+    EXPECT_TRUE(std::is_sorted(installed, cjk));
     EXPECT_EQ(utf8Names(source.faceNames()), names) << "the order stays the same";
+}
+
+TEST(FontconfigFontSourceTest, CJKWindowsFamiliesComeLastWhenAFontOfTheirScriptStandsIn) {
+    const std::vector<std::string> cjk = FontconfigFontSource::cjkFamilies();
+    const std::vector<std::string> names = utf8Names(FontconfigFontSource().faceNames());
+    ASSERT_GE(names.size(), cjk.size());
+    EXPECT_TRUE(std::equal(cjk.begin(), cjk.end(), names.end() - static_cast<long>(cjk.size())));
+    if (!lists(names, "Noto Serif CJK SC") || !lists(names, "Noto Sans CJK KR")) {
+        GTEST_SKIP() << "no CJK font is installed (Debian package fonts-noto-cjk)";
+    }
+    for (const char* family : {"SimSun", "SimHei", "MingLiU", "MS Mincho", "MS Gothic", "Batang", "Gulim"}) {
+        EXPECT_TRUE(lists(cjk, family)) << family;
+    }
 }
 
 }  // namespace

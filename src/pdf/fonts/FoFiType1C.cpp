@@ -100,6 +100,12 @@ std::optional<std::string> FoFiType1C::readString(int sid) const {
     return std::string(reinterpret_cast<const char*>(data()) + start, count);
 }
 
+std::optional<std::string> FoFiType1C::glyphName(int glyph) const {
+    const int sid = charsetEntry(glyph);
+    if (isCIDFont() || sid < 0) return std::nullopt;
+    return readString(sid);
+}
+
 int FoFiType1C::fontDictForGlyph(int glyph) const {
     if (glyph < 0 || static_cast<size_t>(glyph) >= fdSelect_.size()) return 0;
     return fdSelect_[glyph];

@@ -103,6 +103,9 @@ public:
     // in a CID-keyed font; −1 beyond the charset.
     int charsetEntry(int glyph) const;
     int subroutineBias() const { return subroutineBias_; }
+    // The glyph's name by the charset; nothing for a CID-keyed font, whose
+    // charset holds CIDs, or for a glyph beyond the charset.
+    std::optional<std::string> glyphName(int glyph) const;
 
 private:
     static constexpr int kROSOperator = 0x0C1E;

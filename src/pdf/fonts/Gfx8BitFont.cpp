@@ -118,6 +118,27 @@ uint32_t numericNameValue(std::string_view name, bool hexNames) {
     return kNone;
 }
 
+// Producers that mean a legacy code page write the plain WinAnsi encoding,
+// or none, and no ToUnicode stream.
+bool mayMeanLegacyCodePage(const PdfDictionaryObject& fontDict) {
+    PdfObjectValue value;
+    fontDict.valueForKey("ToUnicode", value);
+    if (value.isStream()) return false;
+    fontDict.valueForKey("Encoding", value);
+    return value.isNull() || value.isNone() || value.isName("WinAnsiEncoding");
+}
+
+std::string_view textOf(const PdfByteString& bytes) {
+    return std::string_view(bytes.data(), static_cast<size_t>(bytes.length()));
+}
+
+template <class Map>
+PdfSharedRef<Map> sharedAs(PdfSharedMap* shared) {
+    auto* map = dynamic_cast<Map*>(shared);
+    if (shared && !map) shared->release();
+    return PdfSharedRef<Map>(map);
+}
+
 }  // namespace
 
 Gfx8BitFont::Gfx8BitFont(PdfReferenceResolver* table, const PdfByteString& tag, GfxFontRef id,
@@ -138,6 +159,7 @@ Gfx8BitFont::Gfx8BitFont(PdfReferenceResolver* table, const PdfByteString& tag, 
     applyDifferences(fontDict);
     buildUnicodeMap(fontDict);
     readWidths(fontDict);
+    readLegacyCJKEncoding(fontDict);
     ok_ = true;
 }
 
@@ -391,6 +413,7 @@ void Gfx8BitFont::readWidths(const PdfDictionaryObject& fontDict) {
     PdfObjectValue widths;
     fontDict.valueForKey("Widths", widths);
     if (const PdfArrayObject* array = widths.arrayValue()) {
+        hasWidthsArray_ = true;
         readWidthsArray(fontDict, *array);
     } else if (standardFont_) {
         applyStandardWidths(*standardFont_);
@@ -432,6 +455,51 @@ void Gfx8BitFont::applyStandardWidths(const PdfStandardFont& font) {
     }
 }
 
+// Only a font that relies on an installed face can mean its code page: an
+// embedded program, another encoding or a ToUnicode stream says how its
+// codes are to be read.
+void Gfx8BitFont::readLegacyCJKEncoding(const PdfDictionaryObject& fontDict) {
+    if (!name_ || embeddedFileRef_.number >= 0) return;
+    if (fontType_ != GfxFontType::TrueType && fontType_ != GfxFontType::Unknown) return;
+    if (!mayMeanLegacyCodePage(fontDict)) return;
+    const std::optional<LegacyCJKFontName> recognised = recogniseLegacyCJKFontName(textOf(*name_));
+    if (!recognised) return;
+    legacyCJKFace_ = recognised->face;
+    renameAfterLegacyCJKFace(*recognised);
+    GlobalParams* store = globalParams();
+    const LegacyCJKCodePage& codePage = legacyCJKCodePage(legacyCJKFace_->script);
+    const PdfByteString collection(codePage.collection);
+    auto cmap = sharedAs<PdfCMap>(store->cmapForCollection(collection, PdfByteString(codePage.cmapName)));
+    auto cidMap = sharedAs<PdfCodeToUnicodeMap>(store->cidToUnicodeMapForCollection(collection));
+    if (!cmap || !cidMap) return;
+    legacyCJKCMap_ = std::move(cmap);
+    singleByteMap_ = std::move(toUnicodeMap_);
+    toUnicodeMap_ = std::move(cidMap);
+}
+
+void Gfx8BitFont::renameAfterLegacyCJKFace(const LegacyCJKFontName& recognised) {
+    name_ = std::make_unique<PdfByteString>(recognised.name.c_str());
+    renameLegacyDescriptorName();
+}
+
+// A code of two bytes or more that the code page's CMap gives a CID; 0 for
+// anything else, which is read as a single byte. A producer that wrote
+// Widths laid the text out with a width for each byte, so the code advances
+// by their sum; without them an ideograph is a full em wide, as in a CID
+// font, rather than two letters of a Latin stand-in.
+int Gfx8BitFont::readLegacyCJKCode(const char* bytes, int length, GfxFontChar& out, int capacity) const {
+    const PdfCMapCode read = legacyCJKCMap_->readCode(bytes, length);
+    if (read.length < 2 || read.cid == 0) return 0;
+    out.code = read.code;
+    if (capacity > 0) out.unitCount = toUnicodeMap_->unicodeForCode(read.cid, out.units.data(), capacity);
+    double advance = 0;
+    if (hasWidthsArray_) {
+        for (int i = 0; i < read.length; ++i) advance += widths_[static_cast<uint8_t>(bytes[i])];
+    }
+    out.dx = advance > kSameWidth ? advance : 1.0;
+    return read.length;
+}
+
 double Gfx8BitFont::getFallbackCharWidth() {
     if (fallbackCharWidth_ < kSameWidth) {
         const double space = widths_[kSpaceCode];
@@ -443,10 +511,14 @@ double Gfx8BitFont::getFallbackCharWidth() {
 int Gfx8BitFont::getNextChar(const char* bytes, int length, GfxFontChar& out, int unitCapacity) const {
     out = GfxFontChar();
     if (length < 1) return 0;
+    const int capacity = std::clamp(unitCapacity, 0, GfxFontChar::kMaxUnits);
+    if (legacyCJKCMap_ && length >= 2) {
+        if (const int used = readLegacyCJKCode(bytes, length, out, capacity)) return used;
+    }
     const uint8_t code = static_cast<uint8_t>(bytes[0]);
     out.code = code;
-    const int capacity = std::clamp(unitCapacity, 0, GfxFontChar::kMaxUnits);
-    if (toUnicodeMap_ && capacity > 0) out.unitCount = toUnicodeMap_->unicodeForCode(code, out.units.data(), capacity);
+    const GfxUnicodeMapRef& map = legacyCJKCMap_ ? singleByteMap_ : toUnicodeMap_;
+    if (map && capacity > 0) out.unitCount = map->unicodeForCode(code, out.units.data(), capacity);
     out.dx = widths_[code];
     return 1;
 }

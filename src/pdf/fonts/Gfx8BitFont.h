@@ -8,6 +8,8 @@
 #include <string>
 
 #include "GfxFont.h"
+#include "LegacyCJKFontName.h"
+#include "PdfCMap.h"
 #include "PdfObjectValue.h"
 
 class PdfArrayObject;
@@ -45,6 +47,9 @@ public:
     // Kept for Type 3 fonts when they are dictionaries; Null otherwise.
     const PdfObjectValue& charProcs() const { return charProcs_; }
     const PdfObjectValue& resources() const { return resources_; }
+    // The CJK system face a non-embedded TrueType font is named after, when
+    // its strings are read in the face's legacy code page; null otherwise.
+    const LegacyCJKFace* legacyCJKFace() const { return legacyCJKCMap_ ? legacyCJKFace_ : nullptr; }
 
 private:
     void recogniseStandardFont();
@@ -67,16 +72,26 @@ private:
     void readWidths(const PdfDictionaryObject& fontDict);
     void readWidthsArray(const PdfDictionaryObject& fontDict, const PdfArrayObject& widths);
     void applyStandardWidths(const PdfStandardFont& font);
+    void readLegacyCJKEncoding(const PdfDictionaryObject& fontDict);
+    void renameAfterLegacyCJKFace(const LegacyCJKFontName& recognised);
+    int readLegacyCJKCode(const char* bytes, int length, GfxFontChar& out, int capacity) const;
 
     GfxBaseEncoding baseEncoding_ = GfxBaseEncoding::None;
     const char* baseEncodingSource_ = nullptr;
     const char* const* baseNames_ = nullptr;
     bool encodingFromFile_ = false;
     bool hasDifferences_ = false;
+    bool hasWidthsArray_ = false;
     const PdfStandardFont* standardFont_ = nullptr;
     std::array<const char*, 256> encoding_{};
     std::array<std::string, 256> ownedNames_;
     std::array<double, 256> widths_{};
     PdfObjectValue charProcs_;
     PdfObjectValue resources_;
+    // For a legacy CJK font: the code page's CMap splits the strings, the
+    // collection's map (then toUnicodeMap_) gives the Unicode of its CIDs,
+    // and single bytes keep the map the encoding gave.
+    const LegacyCJKFace* legacyCJKFace_ = nullptr;
+    PdfSharedRef<PdfCMap> legacyCJKCMap_;
+    GfxUnicodeMapRef singleByteMap_;
 };

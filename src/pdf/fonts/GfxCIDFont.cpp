@@ -1,12 +1,20 @@
 #include "GfxCIDFont.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "EmbeddedFontUnicode.h"
 #include "GlobalParams.h"
+#include "LegacyCJKFontName.h"
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
+#include "QdTextUtils.h"
 #include "Stream.h"
 
 namespace {
@@ -39,16 +47,30 @@ bool isCollection(const PdfByteString& collection, const char* name) {
     return collection.compareToCString(name) == 0;
 }
 
+bool hasAnyMapping(const PdfCodeToUnicodeMap& map) {
+    if (map.isIdentity()) return true;
+    bool any = false;
+    map.forEachMapping([&any](uint32_t, std::span<const uint32_t>) { any = true; });
+    return any;
+}
+
+// The writing mode a CMap name ends in.
+const char* identityNameFor(const PdfObjectValue& encoding) {
+    const char* name = encoding.nameValue();
+    const size_t length = name ? strlen(name) : 0;
+    return length >= 2 && !strcmp(name + length - 2, "-V") ? "Identity-V" : "Identity-H";
+}
+
 }  // namespace
 
-GfxCIDFont::GfxCIDFont(PdfReferenceResolver* /*table*/, const PdfByteString& tag, GfxFontRef id,
+GfxCIDFont::GfxCIDFont(PdfReferenceResolver* table, const PdfByteString& tag, GfxFontRef id,
                        std::unique_ptr<PdfByteString> name, GfxFontType type, GfxFontRef embeddedFileRef,
                        const PdfDictionaryObject& fontDict)
     : GfxFont(tag, id, std::move(name), type, embeddedFileRef) {
-    ok_ = build(fontDict);
+    ok_ = build(table, fontDict);
 }
 
-bool GfxCIDFont::build(const PdfDictionaryObject& fontDict) {
+bool GfxCIDFont::build(PdfReferenceResolver* table, const PdfDictionaryObject& fontDict) {
     PdfObjectValue descendants;
     fontDict.valueForKey("DescendantFonts", descendants);
     const PdfArrayObject* array = descendants.arrayValue();
@@ -68,7 +90,9 @@ bool GfxCIDFont::build(const PdfDictionaryObject& fontDict) {
     readUnicodeMap(fontDict);
     applyUnicodeToUnicode();
     if (!readCMap(fontDict)) return false;
+    renameLegacyCJKFace();
     if (fontType_ == GfxFontType::CIDType2 || fontType_ == GfxFontType::CIDType0COT) readCIDToGIDMap(*descendant);
+    if (!toUnicodeMap_) readUnicodeFromFontProgram(table);
     readHorizontalMetrics(*descendant);
     readVerticalMetrics(*descendant);
     return true;
@@ -92,14 +116,23 @@ bool GfxCIDFont::readCollection(const PdfDictionaryObject& descendant) {
     }
     collection_ = *registry.stringValue();
     collection_.appendChar('-').appendString(*ordering.stringValue());
+    const std::string name(collection_.data(), static_cast<size_t>(collection_.length()));
+    knownCollection_ = name == "Adobe-Identity" || name == "Adobe-UCS" ||
+                       globalParams()->configuration().cidToUnicodeFiles.contains(name);
     return true;
 }
 
 // A ToUnicode stream maps char codes; without one the collection's map, or
-// the identity for the Identity and UCS collections, maps CIDs.
+// the identity for the Identity and UCS collections, maps CIDs. A stream
+// that maps nothing (some producers put the Encoding CMap there) leaves the
+// font's own program as the only source: its producer did not mean the
+// collection's CIDs for text.
 void GfxCIDFont::readUnicodeMap(const PdfDictionaryObject& fontDict) {
-    if (mergeToUnicodeStream(fontDict, 16, toUnicodeMap_)) return;
+    const bool hasToUnicode = mergeToUnicodeStream(fontDict, 16, toUnicodeMap_);
+    if (hasToUnicode && hasAnyMapping(*toUnicodeMap_)) return;
+    toUnicodeMap_.reset();
     mapUsesCharCodes_ = false;
+    if (hasToUnicode) return;
     if (isCollection(collection_, "Adobe-Identity") || isCollection(collection_, "Adobe-UCS")) {
         toUnicodeMap_.reset(PdfCodeToUnicodeMap::initIdentity());
         return;
@@ -109,6 +142,16 @@ void GfxCIDFont::readUnicodeMap(const PdfDictionaryObject& fontDict) {
         return;
     }
     reportPdfError(PdfErrorCategory::SyntaxError, -1, "Unknown character collection '{0:t}'", &collection_);
+}
+
+// The last source of text for a font that has no map: what its own program
+// says about its glyphs.
+void GfxCIDFont::readUnicodeFromFontProgram(PdfReferenceResolver* table) {
+    if (embeddedFileRef_.number < 0) return;
+    const std::vector<uint8_t> program = loadEmbeddedFontBytes(table);
+    if (program.empty()) return;
+    toUnicodeMap_.reset(unicodeMapFromFontProgram(program, fontType_, cidToGID_));
+    mapUsesCharCodes_ = false;
 }
 
 // A configured unicodeToUnicode file rewrites the Unicode values it names.
@@ -150,7 +193,61 @@ bool GfxCIDFont::readCMap(const PdfDictionaryObject& fontDict) {
         return false;
     }
     cmap_.reset(PdfCMap::parseFromValue(collection_, encoding));
+    if (knownCollection_) return cmap_ != nullptr;
+    if (!cmap_ && encoding.isName()) readCMapOfOtherCollection(encoding.nameValue());
+    // A font of a collection this reader does not know, with a CMap it
+    // cannot find, still has CIDs: the codes themselves, as with Identity.
+    if (!cmap_) {
+        cmap_.reset(PdfCMap::parseForCollection(nullptr, collection_, PdfByteString(identityNameFor(encoding))));
+    }
     return cmap_ != nullptr;
+}
+
+// A name written in a legacy code page ("#BA#DA#CC#E5,Bold" for 黑体,Bold),
+// perhaps followed by the CMap's name, becomes the face's usual name, so
+// that the output names a font the reader has.
+void GfxCIDFont::renameLegacyCJKFace() {
+    if (!name_) return;
+    std::string_view name(name_->data(), static_cast<size_t>(name_->length()));
+    if (checkUTF8(std::string(name).c_str()) & 0x00FF) return;
+    std::string_view cmapSuffix;
+    if (const PdfByteString* cmapName = cmap_->name()) {
+        const std::string suffix = "-" + std::string(cmapName->data(), static_cast<size_t>(cmapName->length()));
+        if (name.ends_with(suffix)) {
+            cmapSuffix = name.substr(name.size() - suffix.size());
+            name.remove_suffix(suffix.size());
+        }
+    }
+    if (const std::optional<LegacyCJKFontName> recognised = recogniseLegacyCJKFontName(name)) {
+        name_ = std::make_unique<PdfByteString>((recognised->name + std::string(cmapSuffix)).c_str());
+        renameLegacyDescriptorName();
+    }
+}
+
+// A predefined CMap named for a font of another collection ("UniGB-UCS2-H"
+// in an "X-Identity" font) gives the CIDs of its own collection, and then
+// that collection's map gives their Unicode when nothing better does.
+void GfxCIDFont::readCMapOfOtherCollection(const char* name) {
+    GlobalParams* store = globalParams();
+    const PdfByteString cmapName(name);
+    for (const auto& [collectionName, folders] : store->configuration().cmapFolders) {
+        if (collectionName == std::string_view(collection_.data(), static_cast<size_t>(collection_.length()))) {
+            continue;
+        }
+        const PdfByteString collection(collectionName.data(), static_cast<int>(collectionName.size()));
+        FILE* file = store->findCMapFile(collection, cmapName);
+        if (!file) continue;
+        fclose(file);
+        PdfSharedMap* shared = store->cmapForCollection(collection, cmapName);
+        cmap_.reset(dynamic_cast<PdfCMap*>(shared));
+        if (shared && !cmap_) shared->release();
+        if (!cmap_) continue;
+        if (!toUnicodeMap_) {
+            toUnicodeMap_.reset(static_cast<PdfCodeToUnicodeMap*>(store->cidToUnicodeMapForCollection(collection)));
+            mapUsesCharCodes_ = false;
+        }
+        return;
+    }
 }
 
 void GfxCIDFont::readCIDToGIDMap(const PdfDictionaryObject& descendant) {

@@ -30,8 +30,9 @@ struct GfxCIDVerticalRange {
 class GfxCIDFont : public GfxFont {
 public:
     // Not ok after a reported failure: no usable descendant, CIDSystemInfo or
-    // CMap. The table is not needed: a CID font does not read its embedded
-    // program.
+    // CMap. A font of a collection without a map reads its CIDs as Identity
+    // when its CMap cannot be found, and the Unicode of its CIDs, without a
+    // usable ToUnicode stream, from its embedded program.
     GfxCIDFont(PdfReferenceResolver* table, const PdfByteString& tag, GfxFontRef id,
                std::unique_ptr<PdfByteString> name, GfxFontType type, GfxFontRef embeddedFileRef,
                const PdfDictionaryObject& fontDict);
@@ -60,11 +61,14 @@ public:
     const std::vector<uint32_t>& cidToGID() const { return cidToGID_; }
 
 private:
-    bool build(const PdfDictionaryObject& fontDict);
+    bool build(PdfReferenceResolver* table, const PdfDictionaryObject& fontDict);
     bool readCollection(const PdfDictionaryObject& descendant);
     void readUnicodeMap(const PdfDictionaryObject& fontDict);
     void applyUnicodeToUnicode();
     bool readCMap(const PdfDictionaryObject& fontDict);
+    void readCMapOfOtherCollection(const char* name);
+    void renameLegacyCJKFace();
+    void readUnicodeFromFontProgram(PdfReferenceResolver* table);
     void readCIDToGIDMap(const PdfDictionaryObject& descendant);
     void readHorizontalMetrics(const PdfDictionaryObject& descendant);
     void readWidthArray(const PdfArrayObject& widths);
@@ -75,6 +79,8 @@ private:
     PdfByteString collection_;
     PdfSharedRef<PdfCMap> cmap_;
     bool mapUsesCharCodes_ = true;
+    // Whether the collection is Identity, UCS or one with a configured map.
+    bool knownCollection_ = true;
     double defaultWidth_ = 1.0;
     double defaultHeight_ = -1.0;
     double defaultVerticalOrigin_ = 0.88;

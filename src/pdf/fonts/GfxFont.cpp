@@ -5,10 +5,12 @@
 
 #include "FoFiBase.h"
 #include "FontScriptDetection.h"
+#include "LegacyCJKFontName.h"
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
 #include "PdfReferenceResolver.h"
+#include "QdTextUtils.h"
 #include "Stream.h"
 
 namespace {
@@ -84,6 +86,16 @@ void GfxFont::readDescriptorBounds(const PdfDictionaryObject& descriptor) {
             box->itemAt(i, item);
             if (item.isNumber()) fontBBox_[i] = item.numberValue() * 0.001;
         }
+    }
+}
+
+void GfxFont::renameLegacyDescriptorName() {
+    if (!embeddedFontName_ || !name_) return;
+    const std::string fontName(embeddedFontName_->data(), static_cast<size_t>(embeddedFontName_->length()));
+    if (const std::optional<LegacyCJKFontName> named = recogniseLegacyCJKFontName(fontName)) {
+        embeddedFontName_ = std::make_unique<PdfByteString>(named->name.c_str());
+    } else if (!(checkUTF8(fontName.c_str()) & 0x00FF)) {
+        embeddedFontName_ = std::make_unique<PdfByteString>(*name_);
     }
 }
 

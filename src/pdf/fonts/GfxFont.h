@@ -136,6 +136,10 @@ protected:
     // Parses the ToUnicode stream of `fontDict` into `map`, or into a new map
     // when it is null; false, leaving `map` alone, without such a stream.
     static bool mergeToUnicodeStream(const PdfDictionaryObject& fontDict, int codeWidth, GfxUnicodeMapRef& map);
+    // After the name was read in a legacy CJK code page: the page scanner
+    // prefers the descriptor's FontName to BaseFont, so a FontName naming a
+    // face, or in no UTF-8 at all, is renamed too.
+    void renameLegacyDescriptorName();
     // The stream's decoded bytes, at most `limit`; `complete` is false when
     // more followed.
     static std::vector<uint8_t> readStreamBytes(Stream& stream, int limit, bool& complete);

@@ -7,12 +7,14 @@
 #include "../reader/DocumentTestSupport.h"
 #include "../reader/PdfErrorCapture.h"
 #include "CffTestFont.h"
+#include "FoFiTrueType.h"
 #include "FoFiType1.h"
 #include "FoFiType1C.h"
 #include "FontFileIdentifier.h"
 #include "FontTestSupport.h"
 #include "PdfCrossRefTable.h"
 #include "Stream.h"
+#include "TrueTypeTestFont.h"
 
 namespace {
 
@@ -245,6 +247,38 @@ TEST(FoFiType1C, BoundsThePrivateDataReadForAllFontDictionaries) {
         EXPECT_TRUE(type1C(cidFontSharing(count)) == nullptr) << count;
         EXPECT_EQ(errors.count("Too much private dictionary data in CFF font"), 1) << count;
     }
+}
+
+TEST(FoFiTrueType, GivesEachGlyphTheLowestCodeOfItsUnicodeCmap) {
+    const std::string format4 = truetype::withCmap({{u'A', 5}, {u'B', 6}, {u'\u00C5', 5}});
+    const auto font = FoFiTrueType::fromBytes(reinterpret_cast<const uint8_t*>(format4.data()),
+                                              static_cast<int>(format4.size()));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->unicodeByGlyph(), (std::vector<uint32_t>{0, 0, 0, 0, 0, 'A', 'B'}));
+
+    const std::string format12 =
+        truetype::withTable("cmap", truetype::cmapOf(truetype::format12({{0x1F600, 0x1F601, 2}}, 1)));
+    const auto wide = FoFiTrueType::fromBytes(reinterpret_cast<const uint8_t*>(format12.data()),
+                                              static_cast<int>(format12.size()));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->unicodeByGlyph(), (std::vector<uint32_t>{0, 0, 0x1F600, 0x1F601}));
+}
+
+TEST(FoFiTrueType, HostileCmapsStayBounded) {
+    const std::vector<std::string> programs = {
+        truetype::withTable("cmap", truetype::cmapOf(truetype::format12({{0, 0x10FFFF, 1}}, 1))),
+        truetype::withTable("cmap", truetype::cmapOf(truetype::format12({{0x41, 0x41, 1}}, 0xFFFFFFFF))),
+        truetype::withTable("cmap", truetype::cmapOf(truetype::format4({{u'A', 1}}).substr(0, 20))),
+        truetype::withTable("head", std::string(54, '\0')),
+    };
+    for (const std::string& program : programs) {
+        const auto font =
+            FoFiTrueType::fromBytes(reinterpret_cast<const uint8_t*>(program.data()), static_cast<int>(program.size()));
+        ASSERT_NE(font, nullptr);
+        EXPECT_LE(font->unicodeByGlyph().size(), static_cast<size_t>(FoFiTrueType::kMaxGlyphs));
+    }
+    const std::string notAFont = "%!PS-AdobeFont-1.0";
+    EXPECT_EQ(FoFiTrueType::fromBytes(reinterpret_cast<const uint8_t*>(notAFont.data()), 4), nullptr);
 }
 
 TEST(FoFiType1C, RejectsDamagedData) {

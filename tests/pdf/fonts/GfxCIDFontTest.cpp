@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "../reader/PdfErrorCapture.h"
+#include "CffTestFont.h"
 #include "FontTestSupport.h"
 #include "GfxCIDFont.h"
+#include "TrueTypeTestFont.h"
 #include "PdfCoreDocument.h"
 #include "PdfCrossRefTable.h"
 
@@ -18,8 +20,12 @@ using ::testing::Pointwise;
 class GfxCIDFontTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        useFontStore({"cidToUnicode Adobe-Japan1 /japan1.cid", "unicodeToUnicode Remap /remap.u2u"},
-                     {{"japan1.cid", "0000\n0020\n3042\n4E00\n"}, {"remap.u2u", "3042 30A2\n"}});
+        useFontStore({"cidToUnicode Adobe-Japan1 /japan1.cid", "unicodeToUnicode Remap /remap.u2u",
+                      "cidToUnicode Adobe-GB1 /gb1.cid", "cMapDir Adobe-GB1 /gb1"},
+                     {{"japan1.cid", "0000\n0020\n3042\n4E00\n"},
+                      {"remap.u2u", "3042 30A2\n"},
+                      {"gb1.cid", "0000\n4E2D\n6587\n"},
+                      {"gb1/UniGB-UCS2-H", "/CMapName /UniGB-UCS2-H def 2 begincidchar <4E2D> 1 <6587> 2 endcidchar"}});
     }
 
     // A Type 0 font (object 1) over a descendant (object 2) with the given
@@ -209,6 +215,73 @@ TEST_F(GfxCIDFontTest, ConstructorNeedsADescendantDictionary) {
         EXPECT_FALSE(built.isOk()) << dictionary;
         EXPECT_EQ(errors.count(message), 1) << dictionary;
     }
+}
+
+// A ToUnicode entry that holds a CID CMap, which maps no code to text.
+const char* const kCIDCMapAsToUnicode = "1 begincidrange <0000> <FFFF> 0 endcidrange";
+
+TEST_F(GfxCIDFontTest, UnknownCollectionWithAnUnfoundCMapReadsIdentityCodes) {
+    for (const auto& [encoding, mode] : {std::pair("/Foo-Bar-H", 0), std::pair("/Foo-Bar-V", 1)}) {
+        FontFixture local;
+        local.addObject(1, std::string("<</Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [2 0 R] "
+                                       "/ToUnicode 3 0 R /Encoding ") + encoding + ">>");
+        local.addObject(2, "<</Type /Font /Subtype /CIDFontType2 /CIDSystemInfo <</Registry (Foo) /Ordering (Bar)>>>>");
+        local.addStream(3, "", "1 beginbfchar <0001> <0048> endbfchar");
+        const auto built = local.font(1);
+        ASSERT_NE(built, nullptr) << encoding;
+        EXPECT_EQ(built->getWritingMode(), mode) << encoding;
+        EXPECT_EQ(decode(*built, twoBytes({1})).text, U"H") << encoding;
+    }
+}
+
+TEST_F(GfxCIDFontTest, UnknownCollectionWithAPredefinedCMapTakesThatCMapsCollection) {
+    const auto built = font("/BaseFont /F /Encoding /UniGB-UCS2-H", "", "X-Identity");
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(decode(*built, twoBytes({0x4E2D, 0x6587})).text, U"\u4E2D\u6587");
+    const auto known = font("/BaseFont /F /Encoding /UniGB-UCS2-H", "", "Japan1");
+    EXPECT_EQ(known, nullptr) << "a known collection does not borrow another's CMap";
+}
+
+TEST_F(GfxCIDFontTest, UnknownCollectionTakesTextFromItsEmbeddedProgram) {
+    const std::string program = truetype::withCmap({{u'H', 3}, {u'i', 4}, {u'\u4E2D', 5}});
+    struct Case {
+        const char* name;
+        std::string descendantEntries;
+        std::vector<int> codes;
+    };
+    const std::vector<Case> cases = {
+        {"glyphs as CIDs", "", {3, 4, 5}},
+        {"through the CIDToGIDMap", "/CIDToGIDMap 5 0 R", {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        FontFixture local;
+        local.addObject(1, "<</Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [2 0 R] /ToUnicode 3 0 R "
+                           "/Encoding /Identity-H>>");
+        local.addObject(2, "<</Type /Font /Subtype /CIDFontType2 /CIDSystemInfo <</Registry (Adobe) /Ordering "
+                           "(X-Identity)>> /FontDescriptor 6 0 R " + c.descendantEntries + ">>");
+        local.addStream(3, "", kCIDCMapAsToUnicode);
+        local.addStream(4, "", program);
+        local.addStream(5, "", std::string("\0\0\0\3\0\4\0\5", 8));
+        local.addObject(6, "<</Type /FontDescriptor /FontName /F /Flags 4 /FontFile2 4 0 R>>");
+        const auto built = local.font(1);
+        ASSERT_NE(built, nullptr) << c.name;
+        EXPECT_EQ(built->fontType(), GfxFontType::CIDType2) << c.name;
+        std::string bytes;
+        for (const int code : c.codes) bytes += twoBytes({code});
+        EXPECT_EQ(decode(*built, bytes).text, U"Hi\u4E2D") << c.name;
+    }
+}
+
+TEST_F(GfxCIDFontTest, UnknownCollectionTakesTextFromTheGlyphNamesOfItsCFFProgram) {
+    FontFixture local;
+    local.addObject(1, "<</Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [2 0 R] /Encoding /Identity-H>>");
+    local.addObject(2, "<</Type /Font /Subtype /CIDFontType0 /CIDSystemInfo <</Registry (Foo) /Ordering (Bar)>> "
+                       "/FontDescriptor 3 0 R>>");
+    local.addObject(3, "<</Type /FontDescriptor /FontName /F /Flags 4 /FontFile3 4 0 R>>");
+    local.addStream(4, "/Subtype /CIDFontType0C", cff::eightBitFont());
+    const auto built = local.font(1);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(decode(*built, twoBytes({1, 2})).text, U"AB");
 }
 
 TEST_F(GfxCIDFontTest, CorpusCIDFontsLoad) {

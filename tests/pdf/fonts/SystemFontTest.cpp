@@ -43,6 +43,18 @@ TEST_F(SystemFontTest, OfficeFamiliesCountAsInstalledThroughTheirStandIns) {
     EXPECT_FALSE(SystemFont_IsFontNameExist(text("Helvetica"), true));
 }
 
+TEST_F(SystemFontTest, CJKSystemFacesCountAsInstalledThroughAFontOfTheirScript) {
+    if (!SystemFont_IsFontNameExist(text("Noto Serif CJK SC"), true)) {
+        GTEST_SKIP() << "no CJK font is installed (Debian package fonts-noto-cjk)";
+    }
+    for (const char* family : {"SimSun", "MingLiU", "MS Mincho", "Batang"}) {
+        EXPECT_TRUE(SystemFont_IsFontNameExist(text(family), true)) << family;
+    }
+    EXPECT_EQ(fullName("SimSun,Bold", false), "SimSun");
+    EXPECT_EQ(fullName("FangSong_GB2312", false), "FangSong_GB2312");
+    EXPECT_GT(width("SimSun", 10, "\u4E2D\u6587"), 15) << "measured with the font that stands in";
+}
+
 TEST_F(SystemFontTest, WidthIsTheTextsAdvanceInPointsAtTheSize) {
     EXPECT_FLOAT_EQ(width("Arial", 12, "Hello"), static_cast<float>(kHelloInArialEms * 12));
     EXPECT_FLOAT_EQ(width("Arial", 12, "HelloHello"), 2 * width("Arial", 12, "Hello"));
