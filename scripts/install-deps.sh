@@ -10,7 +10,7 @@ packages=(
   unzip python3-docx mupdf-tools qpdf libreoffice-writer-nogui
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev
   libjpeg-dev libfreetype-dev
-  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core libfontconfig-dev
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-noto-cjk libfontconfig-dev
 )
 
 missing=()

@@ -76,8 +76,8 @@ const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
     {{"pdfjs/bug2055455.pdf", 1}, kMissingAppearance},
     {{"pdfjs/bug1865341.pdf", 1}, kMissingAppearance},
     {{"pdfjs/issue9915_reduced.pdf", 1},
-     "its ToUnicode is the font's Encoding CMap, which maps codes to CIDs and gives no text; the reference tool "
-     "takes the CIDs for characters"},
+     "its ToUnicode is the font's Encoding CMap, which gives no text; the text comes from the embedded program's "
+     "cmap (ISSUE 9915), where the reference tool takes the CIDs for characters"},
     {{"pdfjs/arial_unicode_ab_cidfont.pdf", 1},
      "its ToUnicode maps every code to U+FFFF, a noncharacter that is not reported; the reference tool reports it"},
     {{"pdfjs/bug1011159.pdf", 1},
