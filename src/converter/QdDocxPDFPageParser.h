@@ -23,6 +23,7 @@
 #include "QdDocxGeometryHelpers.h"
 #include "QdDocxRunProperties.h"
 #include "QdGeometry.h"
+#include "QdPdfFontMetrics.h"
 #include "QdPdfScannerDelegate.h"
 #include "QdRef.h"
 
@@ -143,6 +144,12 @@ private:
     // The smallest advance of the font so far, the current one included,
     // in text space.
     double smallestAdvance(float dx) const;
+    // The size of the state's text in text space: the font size, times
+    // the scale of a Type 3 font that draws larger than it.
+    double textSize() const;
+    // The narrowest gap after the character being placed that parts two
+    // words, page points, from the PDF font's own metrics.
+    float wordGapWidth() const;
     bool isCharacterKept(const QdString* text) const;
     bool isVisibleInClip(QdRect box) const;
     QdRGBA fillColorBytes() const;
@@ -172,4 +179,6 @@ private:
     QdRef<QdArray> textBoxParagraphRuns_;
     // The text of the open text path, set on it once it is closed.
     std::string textPathText_;
+    // Measured once per font: looking them up does not change the parser.
+    mutable QdPdfFontMetricsCache fontMetrics_;
 };

@@ -36,6 +36,17 @@ constexpr int32_t kUprightHigh = 92;
 // Metrics for a state without a font.
 constexpr double kDefaultAscent = 0.95;
 constexpr double kDefaultDescent = -0.35;
+// A gap from half the font's space on parts two words: a word gap in
+// justified text shrinks well below a whole space, and a kern inside a word
+// stays far below half of one.
+constexpr double kWordGapShareOfSpace = 0.5;
+// Without a usable space, a gap from this share of the font size on parts
+// two words, as the reference tool has it.
+constexpr double kWordGapShareOfSize = 0.15;
+// A font's space narrower or wider than these shares of its size is no
+// measure of a word gap (a width left at 0 or mistyped in the file).
+constexpr double kNarrowestSpace = 0.1;
+constexpr double kWidestSpace = 1.0;
 
 float lengthUnderMatrix(QdMatrix m, float x, float y) { return std::hypot(m.a * x + m.c * y, m.b * x + m.d * y); }
 
@@ -112,7 +123,7 @@ bool QdDocxPDFPageParser::isCharacterKept(const QdString* text) const {
     } else if (oneByte && firstByte(text) < ' ') {
         return false;
     }
-    const float size = lengthUnderMatrix(characterMatrix_, static_cast<float>(state->fontSize), 0);
+    const float size = lengthUnderMatrix(characterMatrix_, static_cast<float>(textSize()), 0);
     if (!(size >= kSmallestSize) || !std::isfinite(size)) return false;
     return state->getClipPaths().count() == 0 || isVisibleInClip(glyphBoxUnder(characterMatrix_).bounds);
 }
@@ -134,23 +145,39 @@ QdMatrix QdDocxPDFPageParser::glyphMatrixAt(double dx, double dy) const {
 QdGlyphGeometry QdDocxPDFPageParser::glyphBoxUnder(QdMatrix matrix) const {
     const double ascent = state->font ? state->font->ascent() : kDefaultAscent;
     const double descent = state->font ? state->font->descent() : kDefaultDescent;
-    return textBoxUnderMatrix(matrix, static_cast<float>(state->fontSize), static_cast<float>(ascent),
+    return textBoxUnderMatrix(matrix, static_cast<float>(textSize()), static_cast<float>(ascent),
                               static_cast<float>(descent));
 }
 
 QdDocxGlyphRecord QdDocxPDFPageParser::advancedGlyph(float dx, float dy) const {
     QdDocxGlyphRecord record;
-    record.size = static_cast<float>(state->fontSize);
+    record.size = static_cast<float>(textSize());
     record.matrix = glyphMatrixAt(dx, dy);
     record.box = glyphBoxUnder(record.matrix);
     return record;
 }
 
 double QdDocxPDFPageParser::smallestAdvance(float dx) const {
-    const double scale = state->fontSize * state->horizScaling;
+    const double scale = textSize() * state->horizScaling;
     if (!state->font || !(std::fabs(scale) > 0)) return 0;
     const double advance = state->font->noteCharWidth(dx / scale) * scale;
     return std::isfinite(advance) ? advance : 0;
+}
+
+double QdDocxPDFPageParser::textSize() const {
+    if (!state->font) return state->fontSize;
+    return state->fontSize * fontMetrics_.metricsOf(*state->font).sizeScale;
+}
+
+float QdDocxPDFPageParser::wordGapWidth() const {
+    const double size = std::fabs(textSize());
+    double gap = kWordGapShareOfSize * size;
+    if (state->font) {
+        const double space = std::fabs(fontMetrics_.metricsOf(*state->font).spaceAdvance * state->fontSize);
+        if (space >= kNarrowestSpace * size && space <= kWidestSpace * size) gap = kWordGapShareOfSpace * space;
+    }
+    const float width = lengthUnderMatrix(characterMatrix_, static_cast<float>(gap * state->horizScaling), 0);
+    return std::isfinite(width) ? width : 0;
 }
 
 QdRGBA QdDocxPDFPageParser::fillColorBytes() const {
@@ -208,6 +235,7 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, float dx, float
     run->runProperties = runPropertiesFromState(0);
     run->setText(text);
     run->spaceWidth = std::isfinite(smallestWidth) ? smallestWidth : 0;
+    run->wordGap = wordGapWidth();
     page->textRuns->addObject(run.get());
 }
 
@@ -229,7 +257,7 @@ QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceA
     const int32_t upright = rotationAngleOfMatrix(characterMatrix_, referenceAngle);
     properties.italic = FontName_IsItalic(displayName.get()) || (font.flags() & kFontItalic) ||
                         upright > kUprightHigh || upright < kUprightLow;
-    const float size = lengthUnderMatrix(characterMatrix_, static_cast<float>(state->fontSize), 0);
+    const float size = lengthUnderMatrix(characterMatrix_, static_cast<float>(textSize()), 0);
     properties.size = properties.sizeCopy = std::isfinite(size) ? std::max(kSmallestSize, size) : kSmallestSize;
 
     properties.color = fillColorBytes();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../pdf/fonts/CffTestFont.h"
 #include "../pdf/fonts/FontTestSupport.h"
 #include "../pdf/reader/PdfFileBuilder.h"
 #include "PdfPageObject.h"
@@ -24,6 +25,7 @@
 #include "QdPdfDocument.h"
 #include "QdPdfScanner.h"
 #include "QdSystemFontMeasurer.h"
+#include "QdTextFileWriter.h"
 #include "QdTextMeasurer.h"
 #include "TestFiles.h"
 
@@ -35,15 +37,48 @@ const std::string kLetter = "/MediaBox [0 0 612 792]";
 constexpr float kWidthA = 8.004f;
 constexpr float kWidthB = 8.004f;
 
+// `count` entries of a Widths array, each `width`.
+std::string sameWidths(int count, int width) {
+    std::string widths;
+    for (int i = 0; i < count; ++i) widths += " " + std::to_string(width);
+    return widths;
+}
+
+// Widths of the codes 33 to 122: 0.6 em each, wider than the letters of
+// the installed font that stands in for the fonts using them.
+std::string letterWidths() { return sameWidths(122 - 33 + 1, 600); }
+
+// A Type 3 font of the letters a and b, 0.6 em wide and 0.7 em high in a
+// glyph space of `unitsPerEm`, under `fontMatrix`.
+std::string type3Font(const std::string& fontMatrix, double unitsPerEm, int glyphObject) {
+    const std::string width = std::to_string(0.6 * unitsPerEm);
+    const std::string glyph = std::to_string(glyphObject) + " 0 R";
+    return "<</Type /Font /Subtype /Type3 /FontBBox [0 0 " + width + " " + std::to_string(0.7 * unitsPerEm) +
+           "] /FontMatrix " + fontMatrix + " /CharProcs <</a " + glyph + " /b " + glyph +
+           ">> /Encoding <</Type /Encoding /Differences [97 /a /b]>> /FirstChar 97 /LastChar 98 /Widths [" + width +
+           " " + width + "]>>";
+}
+
 // Fonts /F1 Helvetica and /F2 Courier, and fonts installed nowhere: /F3
-// CMR10 (serif), /F4 CMTT10 (fixed pitch), /F5 NowhereSans; graphics states /Faint (ca 0.005),
-// /Dim (ca 0.01) and /Pale (ca 0.1); form /Fm1 drawing `formContent`.
+// CMR10 (serif), /F4 CMTT10 (fixed pitch), /F5 NowhereSans; /F6 and /F7,
+// Type 3 fonts of a thousand units to the em drawing in text space ([1 0 0
+// 1 0 0]) and at ten times it ([10 0 0 10 0 0]); /F8 NoSpaceSans, with
+// letters of 0.6 em and no space (as a typesetter's subset leaves it), and
+// /F9 QuarterSpaceSans, the same with a space of a quarter em; /F10, a Type
+// 3 font of one unit to the em drawing in text space; /F11, an embedded
+// program whose own encoding leaves code 32 to the standard "space" while
+// the Widths give it a whole em (as a typesetter's symbol font does), and
+// /F12, a font whose space code lies outside its Widths and takes a
+// MissingWidth of a whole em; graphics states
+// /Faint (ca 0.005), /Dim (ca 0.01) and /Pale (ca 0.1); form /Fm1 drawing
+// `formContent`.
 std::string pagePdf(const std::string& content, const std::string& pageEntries, const std::string& formContent) {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
     builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
     builder.addObject(3, "<</Type /Page /Parent 2 0 R " + pageEntries +
-                             " /Contents 4 0 R /Resources <</Font <</F1 5 0 R /F2 6 0 R /F3 8 0 R /F4 9 0 R /F5 10 0 R>> /ExtGState <</Faint "
+                             " /Contents 4 0 R /Resources <</Font <</F1 5 0 R /F2 6 0 R /F3 8 0 R /F4 9 0 R /F5 10 0 R"
+                             " /F6 14 0 R /F7 15 0 R /F8 17 0 R /F9 18 0 R /F10 19 0 R /F11 21 0 R /F12 24 0 R>> /ExtGState <</Faint "
                              "<</ca 0.005>> /Dim <</ca 0.01>> /Pale <</ca 0.1>>>> /XObject <</Fm1 7 0 R>>>>>>");
     builder.addStream(4, "", content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
@@ -59,7 +94,25 @@ std::string pagePdf(const std::string& content, const std::string& pageEntries, 
                                       " /FontBBox [0 -250 1000 750] /ItalicAngle 0 /Ascent 750 /Descent -250"
                                       " /CapHeight 700 /StemV 80>>");
     }
-    builder.addXRefTable("/Size 14 /Root 1 0 R");
+    builder.addObject(14, type3Font("[1 0 0 1 0 0]", 1000, 16));
+    builder.addObject(15, type3Font("[10 0 0 10 0 0]", 1000, 16));
+    builder.addStream(16, "", "600 0 0 0 500 700 d1 0 0 500 700 re f");
+    builder.addObject(17, "<</Type /Font /Subtype /Type1 /BaseFont /NoSpaceSans /FirstChar 33 /LastChar 122 /Widths [" +
+                              letterWidths() + "] /FontDescriptor 13 0 R>>");
+    builder.addObject(18, "<</Type /Font /Subtype /Type1 /BaseFont /QuarterSpaceSans /FirstChar 32 /LastChar 122"
+                          " /Widths [250" + letterWidths() + "] /FontDescriptor 13 0 R>>");
+    builder.addObject(19, type3Font("[1 0 0 1 0 0]", 1, 20));
+    builder.addStream(20, "", "0.6 0 0 0 0.5 0.7 d1 0 0 0.5 0.7 re f");
+    builder.addObject(21, "<</Type /Font /Subtype /Type1 /BaseFont /ABCDEF+TestCFF /FirstChar 32 /LastChar 66"
+                          " /Widths [1000" + sameWidths(65 - 33, 0) + " 600 600] /FontDescriptor 23 0 R>>");
+    builder.addStream(22, "/Subtype /Type1C", cff::eightBitFont());
+    builder.addObject(23, "<</Type /FontDescriptor /FontName /ABCDEF+TestCFF /Flags 4 /FontBBox [0 -250 1000 750]"
+                          " /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 /FontFile3 22 0 R>>");
+    builder.addObject(24, "<</Type /Font /Subtype /Type1 /BaseFont /MissingSpaceSans /FirstChar 33 /LastChar 122"
+                          " /Widths [" + letterWidths() + "] /FontDescriptor 25 0 R>>");
+    builder.addObject(25, "<</Type /FontDescriptor /FontName /MissingSpaceSans /Flags 32 /FontBBox [0 -250 1000 750]"
+                          " /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 /MissingWidth 1000>>");
+    builder.addXRefTable("/Size 26 /Root 1 0 R");
     return builder.bytes();
 }
 
@@ -127,6 +180,19 @@ protected:
         parser->setupPageGeometry(pdf->getPage(1), 0);
         EXPECT_EQ(parser->scanPageIntoModel(pdf->getPage(1), 1, true, true, false), QdPdfScanDrawn);
         return parser->page;
+    }
+
+    // The page's text as the text output writes it, after the whole
+    // conversion of the page.
+    std::string convertedText(const std::string& content) {
+        open(content);
+        EXPECT_TRUE(parser->parsePage(pdf->getPage(1), 1, true, true, true));
+        const std::filesystem::path path = folder / "page.txt";
+        QdRef<QdTextFileWriter> writer = QdRef<QdTextFileWriter>::adopt(
+            new QdTextFileWriter(QdString::stringWithUTF8String(path.c_str()), false));
+        parser->page->writePageText(writer.get());
+        writer->close();
+        return readFile(path);
     }
 
     std::vector<QdDocxRunText*> runs() const { return itemsOf<QdDocxRunText>(parser->page->textRuns.get()); }
@@ -301,6 +367,95 @@ TEST_F(PageParserTest, TakesStyleAndColourFromTheGraphicsState) {
     EXPECT_FALSE(all[1]->runProperties.italic);
     EXPECT_TRUE(all[2]->runProperties.italic) << "slanted by 12 degrees";
     EXPECT_FALSE(all[2]->runProperties.bold);
+}
+
+// The words of a text: the stretches between blanks.
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+}
+
+// The reference tool's words of page 1.
+std::vector<std::string> referenceWords(const std::filesystem::path& file) {
+    const std::string command = "mutool draw -q -F txt -o - '" + file.string() + "' 1 2>/dev/null";
+    std::string all;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) all.append(buffer, n);
+    pclose(pipe);
+    return wordsOf(all);
+}
+
+// The gap that parts words comes from the PDF font: half its space, or 0.15
+// of its size without one, in page points after every scaling of the text.
+TEST_F(PageParserTest, TheWordGapComesFromThePdfFontsOwnMetrics) {
+    struct Case {
+        const char* name;
+        std::string content;
+        float wordGap;
+    };
+    const Case cases[] = {
+        {"the standard font's space", showText("1 0 0 1 100 700", "(A) Tj", "/F1 12 Tf"), 0.5f * 0.278f * 12},
+        {"a space of a quarter em", showText("1 0 0 1 100 700", "(A) Tj", "/F9 12 Tf"), 0.5f * 0.25f * 12},
+        {"no space", showText("1 0 0 1 100 700", "(A) Tj", "/F8 12 Tf"), 0.15f * 12},
+        {"under the text matrix", showText("2 0 0 2 100 700", "(A) Tj", "/F8 12 Tf"), 0.15f * 24},
+        {"under the CTM", "2 0 0 2 0 0 cm " + showText("1 0 0 1 50 350", "(A) Tj", "/F8 12 Tf"), 0.15f * 24},
+        {"with horizontal scaling", showText("1 0 0 1 100 700", "(A) Tj", "/F9 12 Tf 50 Tz"), 0.5f * 0.25f * 6},
+        {"in a Type 3 font", showText("1 0 0 1 100 700", "(a) Tj", "/F6 0.01 Tf"), 0.15f * 10},
+        {"a code 32 of the embedded program's", showText("1 0 0 1 100 700", "(A) Tj", "/F11 12 Tf"), 0.15f * 12},
+        {"a space outside the Widths", showText("1 0 0 1 100 700", "(A) Tj", "/F12 12 Tf"), 0.15f * 12},
+    };
+    for (const Case& c : cases) {
+        scan(c.content);
+        ASSERT_EQ(runs().size(), 1u) << c.name;
+        EXPECT_NEAR(runs()[0]->wordGap, c.wordGap, 1e-3) << c.name;
+    }
+}
+
+// Words set apart only by positioning (TJ offsets and Td moves of 0.15 to
+// 0.35 em), in fonts whose installed stand-ins have wider blanks, stay
+// apart, as the reference tool has them; kerns of a few thousandths of an
+// em inside words do not part them.
+TEST_F(PageParserTest, WordsSetApartByPositionAloneStayApart) {
+    const std::string expected = "support for the kerning November 3 Mohamed El";
+    for (const char* font : {"/F8 10 Tf", "/F9 10 Tf"}) {
+        // Letters are 6 points wide.
+        const std::string content =
+            showText("1 0 0 1 100 700", "[(support) -260 (for) -150 (the) -350 (ke) 5 (rn) -8 (ing)] TJ", font) +
+            "BT " + font + " 100 650 Td (November) Tj 50 0 Td (3) Tj 8.5 0 Td (Moha) Tj 24.03 0 Td (med) Tj"
+            " 20.6 0 Td (El) Tj ET\n";
+        EXPECT_EQ(wordsOf(convertedText(content)), wordsOf(expected)) << font;
+        if (std::system("mutool -v > /dev/null 2>&1") == 0) {
+            EXPECT_EQ(referenceWords(folder / "page.pdf"), wordsOf(expected)) << font;
+        }
+    }
+}
+
+// A Type 3 font whose FontMatrix does the scaling draws text at the font
+// size times the matrix's scale over the usual 0.001; one that draws its
+// glyphs one unit to the em in text space draws at the font size. Every
+// page shows the letters a and b at 10 points, 6 points apart.
+TEST_F(PageParserTest, Type3TextTakesItsSizeFromTheFontMatrix) {
+    const std::string shapes[] = {showText("1 0 0 1 100 700", "(ab) Tj", "/F6 0.01 Tf"),
+                                  showText("0.001 0 0 0.001 100 700", "(ab) Tj", "/F7 1 Tf"),
+                                  showText("1 0 0 1 100 700", "(ab) Tj", "/F10 10 Tf")};
+    for (const std::string& content : shapes) {
+        scan(content);
+        const std::vector<QdDocxRunText*> all = runs();
+        ASSERT_EQ(textsOf(all), (std::vector<std::string>{"a", "b"})) << content;
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_FLOAT_EQ(all[i]->runProperties.size, 10) << content;
+            EXPECT_NEAR(all[i]->leftX(), 100 + 6 * i, 1e-3) << content;
+            EXPECT_NEAR(all[i]->width, 6, 1e-3) << content;
+            EXPECT_NEAR(all[i]->frame().height, 10, 1e-3) << content;
+        }
+        EXPECT_EQ(wordsOf(convertedText(content)), (std::vector<std::string>{"ab"})) << content;
+    }
+    scan(showText("1 0 0 1 100 700", "(ab) Tj", "/F6 0.002 Tf"));
+    EXPECT_TRUE(runs().empty()) << "2 points are still too small";
 }
 
 // A run names a font the reader has: the PDF's font when it is installed,

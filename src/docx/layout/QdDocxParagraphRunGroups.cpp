@@ -66,10 +66,19 @@ private:
         return placeAfterPrevious(run, index);
     }
 
+    // Where the PDF font's word gap is known, it alone tells a gap inside a
+    // word from one between words; the installed font's blank, which the
+    // rules below otherwise go by, may be wider than the PDF's narrowest
+    // word gap.
     int32_t placeAfterPrevious(QdDocxRunText* run, int32_t index) {
         QdDocxRunText* previous = previous_;
         float gap = run->leftX() - previous->rightX();
+        const float wordGap = previous->wordGapTo(run);
+        const bool knowsWordGap = wordGap > 0;
         float limit = std::max(1.0f, previous->priorSpaceWidth / 3.0f);
+        if (knowsWordGap) limit = std::min(limit, wordGap);
+        const bool withinWord = knowsWordGap ? gap < wordGap
+                                             : previous->characterCount() == 1 && gap < 0.5f * previous->priorSpaceWidth;
         if (overlaps(previous, run, gap)) {
             placeOverlapping(run, gap, index);
         } else if (gap < limit) {
@@ -77,14 +86,14 @@ private:
             previous->letterSpacingTotal += gap * 0.5f;
             run->letterSpacingTotal += gap * 0.5f;
             join(run);
-        } else if (previous->characterCount() == 1 && gap < 0.5f * previous->priorSpaceWidth) {
+        } else if (withinWord) {
             joinTight(run, gap);
         } else if (gap < 0.5f * previous->horizontalSize() && (isMostlyWithoutBlanks(previous) || isMostlyWithoutBlanks(run))) {
             joinTight(run, gap);
         } else if (gap >= 1.5f * previous->priorSpaceWidth && gap >= 3.1f && singleLine_) {
-            placeAfterWideGap(run, gap);
+            placeAfterWideGap(run, gap, knowsWordGap);
         } else {
-            return placeAfterWordGap(run, gap, index);
+            return placeAfterWordGap(run, gap, index, knowsWordGap);
         }
         return index;
     }
@@ -93,8 +102,11 @@ private:
         return gap < -2.0f * previous->frame().height || gap < -0.75f * previous->width || gap < -0.75f * run->width;
     }
 
-    static bool isTight(const QdDocxRunText* previous, const QdDocxRunText* run, float gap) {
-        return gap < previous->extraWidth && gap + 0.1f < previous->priorSpaceWidth &&
+    // A gap narrower than the blank and than the room the installed font
+    // leaves: only a guess at a gap inside a word, for runs whose PDF font's
+    // word gap is not known.
+    static bool isTight(const QdDocxRunText* previous, const QdDocxRunText* run, float gap, bool knowsWordGap) {
+        return !knowsWordGap && gap < previous->extraWidth && gap + 0.1f < previous->priorSpaceWidth &&
                gap + 0.1f < run->priorSpaceWidth;
     }
 
@@ -142,8 +154,8 @@ private:
         }
     }
 
-    void placeAfterWideGap(QdDocxRunText* run, float gap) {
-        if (isTight(previous_, run, gap)) {
+    void placeAfterWideGap(QdDocxRunText* run, float gap, bool knowsWordGap) {
+        if (isTight(previous_, run, gap, knowsWordGap)) {
             joinTight(run, gap);
             return;
         }
@@ -156,10 +168,10 @@ private:
         join(run);
     }
 
-    int32_t placeAfterWordGap(QdDocxRunText* run, float gap, int32_t index) {
+    int32_t placeAfterWordGap(QdDocxRunText* run, float gap, int32_t index, bool knowsWordGap) {
         QdDocxRunText* previous = previous_;
         bool spaced = gap < 1.5f * previous->priorSpaceWidth && (previous->endsWithSpace || run->startsWithSpace);
-        if (isTight(previous, run, gap) || usesSymbolFont(previous) || spaced) {
+        if (isTight(previous, run, gap, knowsWordGap) || usesSymbolFont(previous) || spaced) {
             joinTight(run, gap);
             return index;
         }

@@ -36,9 +36,13 @@ bool continuesRun(const QdDocxRun* before, const QdDocxRun* after) {
     return first && second && first->sequenceStart + first->sequenceLength == second->sequenceStart;
 }
 
-// The separator that stands for the gap between two pieces of one text.
+// The separator that stands for the gap between two pieces of one text. A
+// gap narrower than the PDF font's word gap is inside a word; without that
+// measure a point is the limit.
 const char* separatorWithin(const QdDocxRun* before, const QdDocxRun* after, float gap) {
-    if (gap < 1.0f) return "";
+    auto* text = dynamic_cast<const QdDocxRunText*>(before);
+    const float wordGap = text ? text->wordGapTo(dynamic_cast<const QdDocxRunText*>(after)) : 0;
+    if (gap < (wordGap > 0 ? wordGap : 1.0f)) return "";
     if (before->zIndex != after->zIndex) return " ";
     return gap < 5.0f ? " " : "\t";
 }

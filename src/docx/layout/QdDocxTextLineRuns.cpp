@@ -47,10 +47,33 @@ void absorbOrder(QdDocxRunText* first, const QdDocxRun* other) {
     }
 }
 
-bool joinsMergeGroup(const QdDocxRun* first, const QdDocxRun* candidate, int32_t step, float right) {
+// The narrowest gap between the two runs that parts words; 0 when unknown.
+float wordGapBetween(const QdDocxRun* before, const QdDocxRun* after) {
+    auto* text = dynamic_cast<const QdDocxRunText*>(before);
+    auto* next = dynamic_cast<const QdDocxRunText*>(after);
+    if (text) return text->wordGapTo(next);
+    return next ? next->wordGapTo(nullptr) : 0;
+}
+
+// Runs closer than a point continue each other, unless the PDF font says
+// that even so small a gap parts two words (text of a few points).
+bool isGapWithinWord(const QdDocxRun* before, const QdDocxRun* after, float gap) {
+    const float wordGap = wordGapBetween(before, after);
+    return gap < (wordGap > 0 ? std::min(1.0f, wordGap) : 1.0f);
+}
+
+// A gap of more than a point parts the words of one text-showing operation
+// where the PDF font's word gap is not known; where it is, that gap decides.
+bool isWordGap(const QdDocxRun* before, const QdDocxRun* after, float gap) {
+    const float wordGap = wordGapBetween(before, after);
+    return wordGap > 0 ? gap >= wordGap : gap > 1.0f;
+}
+
+bool joinsMergeGroup(const QdDocxRun* first, const QdDocxRun* last, const QdDocxRun* candidate, int32_t step,
+                     float right) {
     return std::fabs(candidate->baselineY() - first->baselineY()) < 1.0f && candidate->zIndex == first->zIndex + step &&
            runPropertiesEqual(candidate->runProperties, first->runProperties) && candidate->leftX() > first->leftX() &&
-           candidate->leftX() - right < 1.0f;
+           isGapWithinWord(last, candidate, candidate->leftX() - right);
 }
 
 bool repeatsRun(const QdDocxRun* first, const QdDocxRun* candidate) {
@@ -145,12 +168,16 @@ QdDocxRunText* mergeRuns(const QdArray* group, bool insertSpaces) {
     for (int32_t i = 1; i < group->count(); ++i) {
         QdDocxRun* run = runAt(group, i);
         if (insertSpaces) {
-            if (run->leftX() - right > 1.0f) text->appendBytes(" ", 1);
+            if (isWordGap(runAt(group, i - 1), run, run->leftX() - right)) text->appendBytes(" ", 1);
             right = run->rightX();
         }
         const QdString* piece = textOfRun(run);
         if (piece && piece->hasText()) text->appendBytes(piece->UTF8String(), piece->byteLength());
-        if (auto* textRun = dynamic_cast<QdDocxRunText*>(run)) total += textRun->width;
+        if (auto* textRun = dynamic_cast<QdDocxRunText*>(run)) {
+            total += textRun->width;
+            // The gap after the merged run follows its last piece.
+            if (textRun->wordGap > 0) first->wordGap = textRun->wordGap;
+        }
         frame = rectUnion(frame, run->frameRect());
         absorbOrder(first, run);
     }
@@ -171,7 +198,7 @@ QdRef<QdArray> leadingMergeGroup(const QdArray* runs) {
     float right = first->rightX();
     for (int32_t i = 1; i < runs->count(); ++i) {
         QdDocxRun* run = runAt(runs, i);
-        if (!joinsMergeGroup(first, run, i, right)) break;
+        if (!joinsMergeGroup(first, runAt(runs, i - 1), run, i, right)) break;
         group->addObject(run);
         right = run->rightX();
     }
@@ -179,7 +206,7 @@ QdRef<QdArray> leadingMergeGroup(const QdArray* runs) {
 }
 
 bool continuesMergeGroup(const QdDocxRun* first, const QdDocxRun* next) {
-    return joinsMergeGroup(first, next, 1, first->rightX());
+    return joinsMergeGroup(first, first, next, 1, first->rightX());
 }
 
 QdRef<QdArray> runsOfSameShowText(const QdArray* runs) {

@@ -35,11 +35,13 @@ bool sortRunsByZIndex(QdArray* runs);
 
 // Merges the group into its first run and answers that run: its text, width,
 // frame, drawing order and sequence cover the whole group. With
-// `insertSpaces` a blank goes between neighbours more than 1 point apart.
+// `insertSpaces` a blank goes between neighbours set a word gap apart (the
+// PDF font's word gap, or more than 1 point where that is not known).
 // The other runs are not changed. Null for a null or empty group.
 QdDocxRunText* mergeRuns(const QdArray* group, bool insertSpaces);
 // The first run and the runs that directly continue it: drawn right after
-// it, on its baseline, with its properties, touching or overlapping.
+// it, on its baseline, with its properties, touching, overlapping or less
+// than a point apart (and less than a word gap of the PDF font).
 QdRef<QdArray> leadingMergeGroup(const QdArray* runs);
 // `next` would join a merge group that starts with `first` as its second run.
 bool continuesMergeGroup(const QdDocxRun* first, const QdDocxRun* next);

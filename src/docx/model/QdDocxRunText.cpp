@@ -112,6 +112,7 @@ QdDocxRunText* newBlankAfter(const QdDocxRunText& run) {
     // The run's own gap measure: a blank measured by its fitted space width
     // alone would take the next word gap for a wider one on a second pass.
     blank->priorSpaceWidth = run.priorSpaceWidth;
+    blank->wordGap = run.wordGap;
     blank->setText(makeOwnedString(" ").get());
     return blank;
 }
@@ -131,6 +132,11 @@ void QdDocxRunText::setText(const QdString* text) {
         startsWithSpace = isAsciiSpace(bytes[0]);
         endsWithSpace = isAsciiSpace(bytes[text_->byteLength() - 1]);
     }
+}
+
+float QdDocxRunText::wordGapTo(const QdDocxRunText* next) const {
+    if (wordGap > 0) return wordGap;
+    return next && next->wordGap > 0 ? next->wordGap : 0;
 }
 
 void QdDocxRunText::setLanguage(const QdString* language) {
@@ -253,6 +259,7 @@ QdDocxRunText* QdDocxRunText::copy() const {
     run->spaceWidth = spaceWidth;
     run->priorSpaceWidth = priorSpaceWidth;
     run->extraWidth = extraWidth;
+    run->wordGap = wordGap;
     run->letterSpacingTotal = letterSpacingTotal;
     run->startsWithSpace = startsWithSpace;
     run->endsWithSpace = endsWithSpace;

@@ -58,6 +58,11 @@ public:
     float width = 0;
     // PDF width minus width.
     float extraWidth = 0;
+    // The narrowest gap after the run that parts two words, points, from the
+    // PDF font's own metrics (its space, else a share of its size); 0 when
+    // the run's maker did not know them. The installed font's space above
+    // says nothing about where the PDF meant a word to end.
+    float wordGap = 0;
     // Spacing spread evenly over the characters by the writers, points.
     float letterSpacingTotal = 0;
     int32_t textObjectIndex = 0;
@@ -68,6 +73,10 @@ public:
     // Position in creation order and the positions the run covers.
     int32_t sequenceStart = 0;
     int32_t sequenceLength = 1;
+
+    // The narrowest gap between this run and `next` (null: none) that parts
+    // two words: this run's wordGap, else next's; 0 when neither knows.
+    float wordGapTo(const QdDocxRunText* next) const;
 
 protected:
     ~QdDocxRunText() override = default;

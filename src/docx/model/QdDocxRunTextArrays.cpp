@@ -14,22 +14,28 @@ enum class Join { Continue, Stop };
 
 // Adjusts the spacing of q and r, which share a baseline, for the gap
 // between them, appending a blank run to `line` when the gap asks for one.
+// Where the PDF font's word gap is known it alone tells a word gap from a
+// gap inside a word; the installed font's blank only stands in for it.
 Join joinOnBaseline(QdDocxRunText* q, QdDocxRunText* r, float gap, QdArray* line) {
-    bool close = gap < q->extraWidth && gap + 0.1f < q->priorSpaceWidth && gap + 0.1f < r->priorSpaceWidth;
+    const float wordGap = q->wordGapTo(r);
+    const bool knowsWordGap = wordGap > 0;
     float small = std::max(1.0f, q->priorSpaceWidth / 3.0f);
+    if (knowsWordGap) small = std::min(small, wordGap);
     if (gap < -0.75f * q->width) return Join::Stop;
     if (gap < small) {
         q->letterSpacingTotal += gap * 0.5f;
         r->letterSpacingTotal += gap * 0.5f;
         return Join::Continue;
     }
-    bool singleCharacter = q->characterCount() == 1 && gap < q->priorSpaceWidth * 0.5f;
-    bool spaced = gap < q->priorSpaceWidth * 1.5f && (close || q->endsWithSpace || r->startsWithSpace);
-    if (singleCharacter || spaced) {
+    if (gap >= q->priorSpaceWidth * 1.5f) return Join::Stop;
+    bool close = !knowsWordGap && gap < q->extraWidth && gap + 0.1f < q->priorSpaceWidth &&
+                 gap + 0.1f < r->priorSpaceWidth;
+    bool withinWord = knowsWordGap ? gap < wordGap : q->characterCount() == 1 && gap < q->priorSpaceWidth * 0.5f;
+    bool spaced = close || q->endsWithSpace || r->startsWithSpace;
+    if (withinWord || spaced) {
         q->letterSpacingTotal += gap;
         return Join::Continue;
     }
-    if (gap >= q->priorSpaceWidth * 1.5f) return Join::Stop;
     bool removed = false;
     QdRef<QdDocxRunText> blank = QdRef<QdDocxRunText>::adopt(q->splitTrailingSeparator(&removed));
     if (blank) {

@@ -19,6 +19,7 @@
 //   space=W  width of a blank (otherwise a quarter of the size)
 //   width=W  measured width of the text (otherwise the box width; the
 //            difference is the run's extra width)
+//   gap=W    the PDF font's word gap (otherwise unknown)
 // "page WIDTH HEIGHT" sets the page size (612 by 792 otherwise). Blank
 // lines and lines starting with # are skipped; # outside quotes starts a
 // comment. A line that cannot be read throws, naming its number.
@@ -192,6 +193,8 @@ private:
                 space = number(value, lineNumber);
             } else if (key == "width") {
                 width = number(value, lineNumber);
+            } else if (key == "gap") {
+                run->wordGap = number(value, lineNumber);
             } else {
                 fail(lineNumber, "unknown flag " + flag);
             }

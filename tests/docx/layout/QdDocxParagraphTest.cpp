@@ -90,6 +90,39 @@ TEST_F(ParagraphTest, ASymbolFontJoinsTheNextRunWithoutABlank) {
     EXPECT_EQ(textOf(paragraph.get()), "lItemmore");
 }
 
+// Where the PDF font's word gap is known, it alone parts the words of a
+// line: a gap narrower than the installed font's blank and than the room
+// that font leaves is a word gap all the same, and a kern wider than a
+// third of the blank stays inside its word. Without it the blank decides.
+TEST_F(ParagraphTest, ThePdfFontsWordGapDecidesWhereWordsPart) {
+    struct {
+        const char* name;
+        const char* page;
+        const char* text;
+    } cases[] = {
+        {"a narrow word gap", R"(
+            "support" 72    90 42 12 Arial 12 z=0 width=36 space=2.8 gap=1.5
+            "for"     116.6 90 18 12 Arial 12 z=2 seq=1 width=15 space=2.8 gap=1.5)",
+         "support for"},
+        {"the same gap in a font of unknown metrics", R"(
+            "support" 72    90 42 12 Arial 12 z=0 width=36 space=2.8
+            "for"     116.6 90 18 12 Arial 12 z=2 seq=1 width=15 space=2.8)",
+         "supportfor"},
+        {"a kern", R"(
+            "ker"  72   90 18 12 Arial 12 z=0 space=2.8 gap=1.5
+            "ning" 91.2 90 24 12 Arial 12 z=2 seq=1 space=2.8 gap=1.5)",
+         "kerning"},
+        {"the same kern in a font of unknown metrics", R"(
+            "ker"  72   90 18 12 Arial 12 z=0 space=2.8
+            "ning" 91.2 90 24 12 Arial 12 z=2 seq=1 space=2.8)",
+         "ker ning"},
+    };
+    for (const auto& c : cases) {
+        QdRef<QdDocxParagraph> paragraph = paragraphOf(LayoutFixture::lines(c.page).get());
+        EXPECT_EQ(textOf(paragraph.get()), c.text) << c.name;
+    }
+}
+
 TEST_F(ParagraphTest, AnOverlappingCopyMergesIntoItsPredecessor) {
     QdRef<QdArray> lines = LayoutFixture::lines(R"(
         "AB" 72 90 20 12 Arial 12 z=0

@@ -204,6 +204,48 @@ TEST_F(TextLineTest, MergingWithSpacesPutsABlankOverGapsOfMoreThanAPoint) {
     }
 }
 
+// Where the PDF font's word gap is known, it decides where the pieces of a
+// text part: runs drawn one after the other merge only across a gap below
+// it, and the line's text and the merging of one show-text's runs put a
+// blank from it on, however small or large it is against a point.
+TEST_F(TextLineTest, ThePdfFontsWordGapPartsThePiecesOfAText) {
+    struct {
+        const char* page;
+        size_t runs;
+        const char* text;
+    } cases[] = {
+        // Small text, 0.6 points apart: drawn one after the other, merged
+        // unless that is a word gap.
+        {R"("ab" 72 90 10 4 Arial 4 z=0
+            "cd" 82.6 90 10 4 Arial 4 z=1)",
+         1, "abcd"},
+        {R"("ab" 72 90 10 4 Arial 4 z=0 gap=0.5
+            "cd" 82.6 90 10 4 Arial 4 z=1 gap=0.5)",
+         2, "ab cd"},
+        // Large text, kerned 2 points apart: pieces of one word.
+        {R"("Hea" 72 90 40 30 Arial 30 z=0 bold gap=4.5
+            "ding" 114 90 50 30 Arial 30 z=2 seq=1 gap=4.5)",
+         2, "Heading"},
+        {R"("Hea" 72 90 40 30 Arial 30 z=0 bold
+            "ding" 114 90 50 30 Arial 30 z=2 seq=1)",
+         2, "Hea ding"},
+    };
+    for (const auto& c : cases) {
+        QdRef<QdDocxRunTextLine> line = lineOf(LayoutFixture::runs(c.page).get());
+        EXPECT_EQ(static_cast<size_t>(line->runs->count()), c.runs) << c.page;
+        EXPECT_EQ(textOf(line.get()), c.text) << c.page;
+    }
+    for (auto [wordGap, expected] : {std::pair{0.0f, "ab cd"}, std::pair{2.0f, "abcd"}, std::pair{1.0f, "ab cd"}}) {
+        QdRef<QdArray> group = LayoutFixture::runs(R"(
+            "ab" 10 90 10 12 Arial 12 z=0
+            "cd" 21.5 90 10 12 Arial 12 z=1
+        )");
+        runAt(group.get(), 0)->wordGap = wordGap;
+        QdDocxRunText* merged = mergeRuns(group.get(), true);
+        EXPECT_EQ(std::string(merged->text()->UTF8String()), expected) << wordGap;
+    }
+}
+
 TEST_F(TextLineTest, SortingByDrawingOrderTellsWhetherTheRunsFormOneSequence) {
     QdRef<QdArray> continuous = LayoutFixture::runs(R"(
         "b" 80 90 10 12 Arial 12 z=6 seq=6

@@ -455,6 +455,34 @@ TEST_F(TextRunArrayTest, AGapOfABlankGetsOne) {
     EXPECT_FLOAT_EQ(blank->letterSpacingTotal, 0.5f);
 }
 
+// The PDF font's word gap, where the runs know it, parts words in place of
+// the guesses from the installed font's blank and the room it leaves.
+TEST_F(TextRunArrayTest, ThePdfFontsWordGapPartsWords) {
+    struct {
+        float gap;
+        float extraWidth;
+        float wordGap;
+        const char* text;
+    } cases[] = {
+        // Narrower than the blank and than the room the installed font leaves.
+        {2.0f, 3.0f, 1.5f, "ab "},
+        {2.0f, 3.0f, 0.0f, "ab"},
+        // A kern over a third of the blank.
+        {1.2f, 0.0f, 1.5f, "ab"},
+        {1.2f, 0.0f, 0.0f, "ab "},
+    };
+    for (const auto& c : cases) {
+        QdRef<QdDocxRunText> a = run("ab", 0, 20);
+        QdRef<QdDocxRunText> b = run("cd", 20 + c.gap, 20);
+        a->priorSpaceWidth = b->priorSpaceWidth = a->spaceWidth = 2.5f;
+        a->extraWidth = c.extraWidth;
+        a->wordGap = b->wordGap = c.wordGap;
+        QdRef<QdArray> line = splitRunsForLines(array({a.get(), b.get()}).get());
+        ASSERT_EQ(line->count(), 2) << c.gap << " " << c.wordGap;
+        EXPECT_STREQ(a->text()->UTF8String(), c.text) << c.gap << " " << c.wordGap;
+    }
+}
+
 TEST_F(TextRunArrayTest, LinesStopAtWideGapsAndBreaks) {
     QdRef<QdDocxRunText> a = run("ab", 0, 20);
     QdRef<QdDocxRunText> far = run("cd", 40, 20);

@@ -1,0 +1,144 @@
+#include "QdPdfFontMetrics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Gfx8BitFont.h"
+#include "GfxCIDFont.h"
+
+namespace {
+
+constexpr uint32_t kSpace = 0x20;
+// Text space per unit of glyph space in every font but Type 3.
+constexpr double kUsualGlyphScale = 0.001;
+// A font's typical advance, in ems.
+constexpr double kTypicalAdvance = 0.5;
+
+bool mapsToSpace(const PdfCodeToUnicodeMap* map, uint32_t code) {
+    if (!map) return false;
+    uint32_t units[PdfCodeToUnicodeMap::kMaxUnitsPerCode];
+    return map->unicodeForCode(code, units, PdfCodeToUnicodeMap::kMaxUnitsPerCode) == 1 && units[0] == kSpace;
+}
+
+double positive(double advance) { return advance > 0 && std::isfinite(advance) ? advance : 0; }
+
+// The advance of the codes outside a simple font's Widths: its
+// MissingWidth, which measures no glyph of the font.
+double missingAdvance(const Gfx8BitFont& font) { return font.missingWidth() * kUsualGlyphScale; }
+
+// The embedded program's own encoding names the codes of glyphs a subset may
+// have left out, and its gaps are filled with standard names: a typesetter's
+// font has "space" at code 32 without the glyph, its Widths giving the width
+// of whatever its code 32 holds.
+bool namesFromFontProgram(const Gfx8BitFont& font) {
+    const char* source = font.baseEncodingSource();
+    return source && std::strcmp(source, "FontFile") == 0;
+}
+
+double simpleFontSpace(const Gfx8BitFont& font) {
+    if (namesFromFontProgram(font)) return 0;
+    const double missing = missingAdvance(font);
+    const auto spaceAdvance = [&font, missing](int code) -> double {
+        const auto byte = static_cast<uint8_t>(code);
+        const char* name = font.glyphName(byte);
+        if (name && std::strcmp(name, "space") != 0) return 0;
+        if (!mapsToSpace(font.toUnicodeMap(), static_cast<uint32_t>(code))) return 0;
+        return font.width(byte) == missing ? 0 : positive(font.width(byte));
+    };
+    if (const double advance = spaceAdvance(kSpace)) return advance;
+    for (int code = 0; code < 256; ++code) {
+        if (const double advance = spaceAdvance(code)) return advance;
+    }
+    return 0;
+}
+
+// The code's advance when the font reads it whole from its one- or
+// two-byte form and maps it to a space; 0 otherwise. The font's own map is
+// asked, not the decoded text, which may stand in a CID for a code without
+// a mapping.
+double cidCodeSpace(const GfxCIDFont& font, uint32_t code) {
+    const char bytes[2] = {static_cast<char>((code >> 8) & 0xFF), static_cast<char>(code & 0xFF)};
+    for (int length : {2, 1}) {
+        if (length == 1 && code > 0xFF) continue;
+        GfxFontChar decoded;
+        if (font.getNextChar(bytes + 2 - length, length, decoded, 0) != length) continue;
+        if (mapsToSpace(font.toUnicodeMap(), font.mapUsesCharCodes() ? code : decoded.code)) {
+            return positive(decoded.dx);
+        }
+    }
+    return 0;
+}
+
+double cidFontSpace(const GfxCIDFont& font) {
+    if (font.getWritingMode() != 0) return 0;
+    if (const double advance = cidCodeSpace(font, kSpace)) return advance;
+    const PdfCodeToUnicodeMap* map = font.toUnicodeMap();
+    if (!map || !font.mapUsesCharCodes()) return 0;
+    std::vector<uint32_t> codes;
+    map->forEachMapping([&codes](uint32_t code, std::span<const uint32_t> units) {
+        if (units.size() == 1 && units[0] == kSpace && code <= 0xFFFF) codes.push_back(code);
+    });
+    for (uint32_t code : codes) {
+        if (const double advance = cidCodeSpace(font, code)) return advance;
+    }
+    return 0;
+}
+
+// The middle of the font's advances, in text space per unit of font size;
+// 0 without any.
+double medianAdvance(const Gfx8BitFont& font) {
+    const double missing = missingAdvance(font);
+    std::vector<double> advances;
+    for (int code = 0; code < 256; ++code) {
+        const double advance = font.width(static_cast<uint8_t>(code));
+        if (advance != missing && positive(advance) > 0) advances.push_back(advance);
+    }
+    if (advances.empty()) return 0;
+    auto middle = advances.begin() + static_cast<std::ptrdiff_t>(advances.size() / 2);
+    std::nth_element(advances.begin(), middle, advances.end());
+    return *middle;
+}
+
+// A Type 3 font draws in a glyph space of its own that its FontMatrix maps
+// to text space. With the usual thousand units to the em, a matrix other
+// than 0.001 makes its text that much larger than the font size: a matrix
+// of [1 0 0 1 0 0] shown at 0.01 Tf draws 10-point text. Other fonts draw
+// one unit to the em under the same matrix at the usual font sizes. The
+// font's advances, about half an em, tell which of the two the font does;
+// the matrix's scale is the height it gives a unit across the baseline, so
+// that slanted, mirrored and condensed matrices keep the size of the text.
+double type3SizeScale(const Gfx8BitFont& font) {
+    const std::array<double, 6>& m = font.fontMatrix();
+    const double scale = std::fabs(m[0] * m[3] - m[1] * m[2]) / std::hypot(m[0], m[1]) / kUsualGlyphScale;
+    const double advance = medianAdvance(font);
+    if (!std::isfinite(scale) || !(scale > 0) || !(advance > 0)) return 1;
+    const auto distance = [advance](double em) { return std::fabs(std::log(advance / em / kTypicalAdvance)); };
+    return distance(scale) < distance(1) ? scale : 1;
+}
+
+}  // namespace
+
+QdPdfFontMetrics measurePdfFont(const GfxFont& font) {
+    QdPdfFontMetrics metrics;
+    if (const auto* simple = dynamic_cast<const Gfx8BitFont*>(&font)) {
+        metrics.spaceAdvance = simpleFontSpace(*simple);
+        if (font.fontType() == GfxFontType::Type3) metrics.sizeScale = type3SizeScale(*simple);
+    } else if (const auto* cid = dynamic_cast<const GfxCIDFont*>(&font)) {
+        metrics.spaceAdvance = cidFontSpace(*cid);
+    }
+    return metrics;
+}
+
+const QdPdfFontMetrics& QdPdfFontMetricsCache::metricsOf(const GfxFont& font) {
+    const std::string tag(font.tag().data(), static_cast<size_t>(font.tag().length()));
+    const GfxFontRef id = font.fontId();
+    auto found = entries_.find(&font);
+    if (found == entries_.end() || found->second.id.number != id.number ||
+        found->second.id.generation != id.generation || found->second.tag != tag) {
+        found = entries_.insert_or_assign(&font, Entry{id, tag, measurePdfFont(font)}).first;
+    }
+    return found->second.metrics;
+}

@@ -1,0 +1,41 @@
+// What the page parser measures a PDF font's text by beyond the advances
+// the scanner reports: the font's own space, which tells how wide the PDF
+// meant a word gap to be (the installed font that measures a run's text has
+// a space of its own, often wider than the gaps a typesetter left between
+// words), and the size a Type 3 font draws at.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "GfxFont.h"
+
+struct QdPdfFontMetrics {
+    // The advance of the font's space, in text space per unit of font size
+    // (as the font's widths are): the width of the code that maps to U+0020
+    // (code 32 first), named "space" when a simple font names its glyph. 0
+    // when the font has no such code with an advance of its own.
+    double spaceAdvance = 0;
+    // The font's text is this many times its font size: 1 but for a Type 3
+    // font whose FontMatrix draws a thousand-unit em larger than one unit of
+    // text space.
+    double sizeScale = 1;
+};
+
+QdPdfFontMetrics measurePdfFont(const GfxFont& font);
+
+// measurePdfFont, once per font of a page. A font freed during the scan may
+// leave its address to another one, so an entry holds only while the
+// font's object number and tag are the same.
+class QdPdfFontMetricsCache {
+public:
+    const QdPdfFontMetrics& metricsOf(const GfxFont& font);
+
+private:
+    struct Entry {
+        GfxFontRef id;
+        std::string tag;
+        QdPdfFontMetrics metrics;
+    };
+    std::unordered_map<const GfxFont*, Entry> entries_;
+};
