@@ -73,9 +73,6 @@ const std::map<std::string, std::string> kFewCharacters = {
 // kLeastWordScore), and why.
 const std::map<std::string, std::string> kLowWordScores = {
     {"samples/010-pdflatex-forms_pdflatex-forms.pdf", kSubmitDrawnTwice},
-    {"samples/009-pdflatex-geotopo_GeoTopo-komprimiert.pdf",
-     "formulas: every character is kept, but the blanks around operators and arrows fall elsewhere than in the "
-     "reference (\"X \u00d7X \u2192R+\" for \"X \u00d7 X \u2192 R+\"), which splits and joins words differently"},
 };
 
 struct CorpusFile {
