@@ -7,11 +7,24 @@
 #include "PdfGraphicsState.h"
 #include "PdfPageObject.h"
 
-QdPdfVisibleArea::QdPdfVisibleArea(const PdfPageObject& page) : bounded_(true) {
+namespace {
+
+bool hasArea(const PdfBox& box) {
+    return box.x2 > box.x1 && box.y2 > box.y1;
+}
+
+}  // namespace
+
+// A crop box that leaves nothing of the media box is taken for a mistake, as
+// readers show the media box then; without a media box either, nothing is
+// dropped.
+QdPdfVisibleArea::QdPdfVisibleArea(const PdfPageObject& page) {
     const PdfBox& crop = page.cropBox();
     const PdfBox& media = page.mediaBox();
     box_ = {std::max(crop.x1, media.x1), std::max(crop.y1, media.y1), std::min(crop.x2, media.x2),
             std::min(crop.y2, media.y2)};
+    if (!hasArea(box_)) box_ = media;
+    bounded_ = hasArea(box_);
 }
 
 bool QdPdfVisibleArea::showsRectangle(const PdfMatrix& m, double x0, double y0, double x1, double y1) const {

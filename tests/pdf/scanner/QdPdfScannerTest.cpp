@@ -438,8 +438,8 @@ TEST_F(PdfScannerPageTest, ReportsPatternPathsAndShadingsUnlessImagesAreSkipped)
 TEST_F(PdfScannerPageTest, PagesShowOnlyWhatLiesInTheirVisibleBox) {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R 5 0 R 6 0 R 7 0 R] /Count 4 /Resources <</Font <</F1 8 0 R>> "
-                         "/XObject <</Im 9 0 R>>>>>>");
+    builder.addObject(2, "<</Type /Pages /Kids [3 0 R 5 0 R 6 0 R 7 0 R 10 0 R] /Count 5 /Resources <</Font "
+                         "<</F1 8 0 R>> /XObject <</Im 9 0 R>>>>>>");
     builder.addObject(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R>>");
     builder.addStream(4, "",
                       "BT /F1 12 Tf 20 150 Td (Left) Tj 175 0 Td (W) Tj 60 0 Td (Right) Tj ET "
@@ -453,7 +453,10 @@ TEST_F(PdfScannerPageTest, PagesShowOnlyWhatLiesInTheirVisibleBox) {
                          "/Contents 4 0 R>>");
     builder.addObject(8, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addStream(9, "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", "abcd");
-    builder.addXRefTable("/Size 10 /Root 1 0 R");
+    // A crop box without area stands for the media box.
+    builder.addObject(10, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /CropBox [0 0 0 0] "
+                          "/Contents 4 0 R>>");
+    builder.addXRefTable("/Size 11 /Root 1 0 R");
     struct Case {
         const char* text;
         std::vector<float> pathLefts;
@@ -464,8 +467,9 @@ TEST_F(PdfScannerPageTest, PagesShowOnlyWhatLiesInTheirVisibleBox) {
         {"WRight", {250, 190, 201.5f}, 1},
         {"LeftWRight", {}, 0},  // the glyphs reach above y 152; nothing else does
         {"", {}, 0},
+        {"LeftW", {10, 190, 201.5f}, 0},
     };
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= 5; ++n) {
         SCOPED_TRACE(n);
         const Case& c = cases[n - 1];
         delegate = RecordingDelegate();
