@@ -248,8 +248,10 @@ bool PdfDocumentCatalog::readNode(PdfPagesNode& node, int n) {
         setBlankPage(n);
         return false;
     }
+    const std::unique_ptr<PdfPageAttributes> linked = attributesOfParentLink(*dictionary, node);
+    const PdfPageAttributes* inherited = linked ? linked.get() : node.parent ? node.parent->attributes.get() : nullptr;
     auto attributes = std::make_unique<PdfPageAttributes>();
-    attributes->initWithParent(node.parent ? node.parent->attributes.get() : nullptr, *dictionary);
+    attributes->initWithParent(inherited, *dictionary);
     PdfObjectValue kids;
     dictionary->valueForKey("Kids", kids);
     if (kids.isArray()) {
@@ -266,6 +268,42 @@ bool PdfDocumentCatalog::readNode(PdfPagesNode& node, int n) {
         setBlankPage(n);
     }
     return false;
+}
+
+// A node inherits from the node its Parent entry names. That is the node
+// the walk down the Kids came through, except in trees whose Kids and
+// Parent entries disagree, or when the catalog's Pages names a page: then
+// the Parent chain's attributes go over what the walk passed on. Null when
+// the two agree or the chain cannot be read.
+std::unique_ptr<PdfPageAttributes> PdfDocumentCatalog::attributesOfParentLink(const PdfDictionaryObject& dictionary,
+                                                                              const PdfPagesNode& node) const {
+    PdfObjectValue link;
+    dictionary.rawValueForKey("Parent", link);
+    if (!link.isRef()) return nullptr;
+    if (node.parent && node.parent->reference == PdfObjectRef{link.refNumber(), link.refGeneration()}) return nullptr;
+    // The ancestors from the parent up, each read once.
+    std::vector<PdfObjectValue> chain;
+    std::vector<PdfObjectRef> seen{node.reference};
+    while (link.isRef() && static_cast<int>(chain.size()) < kMaxTreeDepth) {
+        const PdfObjectRef reference{link.refNumber(), link.refGeneration()};
+        if (std::find(seen.begin(), seen.end(), reference) != seen.end()) break;
+        seen.push_back(reference);
+        PdfObjectValue ancestor;
+        crossRefTable_->fetchObject(reference.number, reference.generation, ancestor, 0);
+        const PdfDictionaryObject* ancestorDictionary = ancestor.dictionaryValue();
+        if (!ancestorDictionary) break;
+        ancestorDictionary->rawValueForKey("Parent", link);
+        chain.push_back(std::move(ancestor));
+    }
+    if (chain.empty()) return nullptr;
+    const PdfPageAttributes* walked = node.parent ? node.parent->attributes.get() : nullptr;
+    std::unique_ptr<PdfPageAttributes> attributes;
+    for (auto ancestor = chain.rbegin(); ancestor != chain.rend(); ++ancestor) {
+        auto next = std::make_unique<PdfPageAttributes>();
+        next->initWithParent(attributes ? attributes.get() : walked, *ancestor->dictionaryValue());
+        attributes = std::move(next);
+    }
+    return attributes;
 }
 
 void PdfDocumentCatalog::readChildren(PdfPagesNode& node, const PdfObjectValue& kids) {

@@ -78,6 +78,8 @@ private:
     int countKids(const PdfDictionaryObject& node, std::vector<bool>& visited, int depth);
     void loadPage(int n);
     bool readNode(PdfPagesNode& node, int n);
+    std::unique_ptr<PdfPageAttributes> attributesOfParentLink(const PdfDictionaryObject& dictionary,
+                                                              const PdfPagesNode& node) const;
     void readChildren(PdfPagesNode& node, const PdfObjectValue& kids);
     void setBlankPage(int n);
     bool isInPath(const PdfPagesNode& node) const;

@@ -1,5 +1,6 @@
 #include "PdfOptionalContentSet.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "PdfArrayObject.h"
@@ -51,6 +52,7 @@ PdfOptionalContentSet::~PdfOptionalContentSet() = default;
 void PdfOptionalContentSet::initWithDocument(PdfCoreDocument* document) {
     layers_.clear();
     layersByReference_.clear();
+    configured_ = false;
     displayRoot_ = std::make_unique<PdfDisplayNode>();
     displayNodesLeft_ = kMaxDisplayNodes;
     table_ = document ? document->crossRefTable() : nullptr;
@@ -60,6 +62,7 @@ void PdfOptionalContentSet::initWithDocument(PdfCoreDocument* document) {
     catalog->ocProperties().resolve(table_, properties, 0);
     const PdfDictionaryObject* dictionary = properties.dictionaryValue();
     if (!dictionary) return;
+    configured_ = true;
     PdfObjectValue groups;
     dictionary->valueForKey("OCGs", groups);
     readLayers(groups);
@@ -182,8 +185,10 @@ void PdfOptionalContentSet::addOrderChild(PdfDisplayNode& node, std::unique_ptr<
     node.children.push_back(std::move(child));
 }
 
+// A document without a configuration has no optional content: every group
+// is on and every membership dictionary shows its content.
 bool PdfOptionalContentSet::isObjectVisible(const PdfObjectValue& value, bool& visible) {
-    if (value.isNull()) return false;
+    if (value.isNull() || !configured_) return false;
     if (PdfContentLayer* layer = layerFor(value)) {
         visible = layer->on;
         return true;
@@ -205,38 +210,49 @@ bool PdfOptionalContentSet::isObjectVisible(const PdfObjectValue& value, bool& v
     return true;
 }
 
+// A group that the configuration does not list is on, as every group is
+// unless the configuration turns it off.
+PdfOptionalContentSet::GroupState PdfOptionalContentSet::groupState(const PdfObjectValue& raw) {
+    if (const PdfContentLayer* layer = layerFor(raw)) return layer->on ? GroupState::On : GroupState::Off;
+    PdfObjectValue value;
+    raw.resolve(table_, value, 0);
+    const PdfDictionaryObject* group = value.dictionaryValue();
+    return group && group->isOfType("OCG") ? GroupState::On : GroupState::NotAGroup;
+}
+
+// Entries that are not groups (null, or names of missing objects) count for
+// nothing; without any group the dictionary has no effect.
 bool PdfOptionalContentSet::evaluatePolicy(const PdfDictionaryObject& membership) {
     const Policy policy = readPolicy(membership);
-    const bool allOrAnyOn = policy == Policy::AllOn || policy == Policy::AnyOn;
     PdfObjectValue groups;
     membership.rawValueForKey("OCGs", groups);
-    if (groups.isNull()) return true;
-    if (const PdfContentLayer* layer = layerFor(groups)) return allOrAnyOn ? layer->on : !layer->on;
-    PdfObjectValue resolved;
-    groups.resolve(table_, resolved, 0);
-    bool visible = policy == Policy::AllOn || policy == Policy::AllOff;
-    const PdfArrayObject* array = resolved.arrayValue();
-    for (int i = 0; array && i < array->count(); ++i) {
-        PdfObjectValue raw;
-        array->rawItemAt(i, raw);
-        const PdfContentLayer* layer = layerFor(raw);
-        if (!layer) continue;
-        switch (policy) {
-            case Policy::AllOn:
-                visible = visible && layer->on;
-                break;
-            case Policy::AnyOn:
-                visible = visible || layer->on;
-                break;
-            case Policy::AnyOff:
-                visible = visible || !layer->on;
-                break;
-            case Policy::AllOff:
-                visible = visible && !layer->on;
-                break;
+    std::vector<GroupState> states;
+    if (const GroupState single = groupState(groups); single != GroupState::NotAGroup) {
+        states.push_back(single);
+    } else {
+        PdfObjectValue resolved;
+        groups.resolve(table_, resolved, 0);
+        const PdfArrayObject* array = resolved.arrayValue();
+        for (int i = 0; array && i < array->count(); ++i) {
+            PdfObjectValue raw;
+            array->rawItemAt(i, raw);
+            const GroupState state = groupState(raw);
+            if (state != GroupState::NotAGroup) states.push_back(state);
         }
     }
-    return visible;
+    if (states.empty()) return true;
+    const auto count = [&](GroupState wanted) { return std::count(states.begin(), states.end(), wanted); };
+    switch (policy) {
+        case Policy::AllOn:
+            return count(GroupState::Off) == 0;
+        case Policy::AnyOff:
+            return count(GroupState::Off) > 0;
+        case Policy::AllOff:
+            return count(GroupState::On) == 0;
+        case Policy::AnyOn:
+            break;
+    }
+    return count(GroupState::On) > 0;
 }
 
 bool PdfOptionalContentSet::evalVisibilityExpression(const PdfObjectValue& raw, int depth) {
@@ -245,7 +261,7 @@ bool PdfOptionalContentSet::evalVisibilityExpression(const PdfObjectValue& raw, 
         expressionStepsLeft_ = -2;
         return true;
     }
-    if (const PdfContentLayer* layer = layerFor(raw)) return layer->on;
+    if (const GroupState state = groupState(raw); state != GroupState::NotAGroup) return state == GroupState::On;
     PdfObjectValue value;
     raw.resolve(table_, value, 0);
     const PdfArrayObject* array = value.arrayValue();

@@ -49,13 +49,15 @@ public:
     PdfOptionalContentSet& operator=(const PdfOptionalContentSet&) = delete;
     ~PdfOptionalContentSet();
 
-    // Reads the catalog's OCProperties; without them the set is empty.
+    // Reads the catalog's OCProperties; without them the set is empty and
+    // nothing in the document is optional.
     void initWithDocument(PdfCoreDocument* document);
 
     // Whether the value (as stored: a reference to a layer, or a membership
     // dictionary) is optional content this set understands; when it is,
     // `visible` tells whether its content shows. Callers draw content whose
-    // value is not understood.
+    // value is not understood. A group the configuration does not list is
+    // on, and a membership dictionary that names no group has no effect.
     bool isObjectVisible(const PdfObjectValue& value, bool& visible);
     PdfContentLayer* findLayer(int number, int generation);
 
@@ -68,12 +70,17 @@ private:
     void readLayers(const PdfObjectValue& groups);
     void readDefaultConfiguration(const PdfObjectValue& configuration);
     PdfContentLayer* layerFor(const PdfObjectValue& raw);
+    enum class GroupState { On, Off, NotAGroup };
+    GroupState groupState(const PdfObjectValue& raw);
     std::unique_ptr<PdfDisplayNode> parseOrder(const PdfObjectValue& raw, int depth);
     void addOrderChild(PdfDisplayNode& node, std::unique_ptr<PdfDisplayNode> child);
     bool evaluatePolicy(const PdfDictionaryObject& membership);
     bool evalVisibilityExpression(const PdfObjectValue& raw, int depth);
 
     PdfReferenceResolver* table_ = nullptr;
+    // Whether the catalog has OCProperties: without them groups and
+    // membership dictionaries change nothing.
+    bool configured_ = false;
     std::vector<std::unique_ptr<PdfContentLayer>> layers_;
     // Layers keyed by object number and generation: content may ask about
     // tens of thousands of layers, once for every marked-content sequence.

@@ -9,7 +9,6 @@
 #include "PdfCoreDocument.h"
 #include "PdfDictionaryObject.h"
 #include "PdfDocumentCatalog.h"
-#include "PdfEmbeddedFile.h"
 #include "PdfErrorReporter.h"
 #include "PdfFontDictionary.h"
 #include "PdfGraphicsState.h"
@@ -115,7 +114,7 @@ void PdfContentInterpreter::addToOperatorCounter(int64_t amount) {
     operatorCounter_ += amount;
 }
 
-void PdfContentInterpreter::drawContents(const PdfObjectValue& contents, [[maybe_unused]] bool topLevel) {
+void PdfContentInterpreter::drawContents(const PdfObjectValue& contents, bool topLevel) {
     if (!holdsOnlyStreams(contents)) {
         error("Weird page contents");
         return;
@@ -123,6 +122,12 @@ void PdfContentInterpreter::drawContents(const PdfObjectValue& contents, [[maybe
     PdfObjectParser parser(crossRefTable_, std::make_unique<PdfTokenReader>(crossRefTable_, contents), false);
     ParserScope scope(parser_, &parser);
     runLoop();
+    // What the page's contents leave open ends with them, before the
+    // annotations are drawn.
+    if (topLevel) {
+        closeMarkedContent(0);
+        uncountedMarkedContent_ = 0;
+    }
 }
 
 void PdfContentInterpreter::runLoop() {
@@ -253,76 +258,4 @@ PdfOptionalContentSet* PdfContentInterpreter::optionalContent() {
         optionalContent_->initWithDocument(document_);
     }
     return optionalContent_.get();
-}
-
-void PdfContentInterpreter::opBeginMarkedContent(PdfObjectValue* args, int count) {
-    if (printCommands_) {
-        std::printf("  marked content: %s ", args[0].nameValue());
-        if (count == 2) args[1].printTo(stdout);
-        std::printf("\n");
-    }
-    MarkedContent entry{MarkedContent::Other, contentVisible_};
-    if (count == 2 && args[0].isName("OC") && args[1].isName()) {
-        PdfObjectValue properties;
-        PdfObjectValue raw;
-        if (!lookupResource(ResourceKind::Properties, args[1].nameValue(), properties, &raw)) {
-            error("Properties '{0:s}' is unknown", args[1].nameValue());
-        } else {
-            // Content nested in a hidden layer stays hidden whatever the
-            // inner layer says.
-            contentVisible_ = contentVisible_ && isOptionalContentVisible(raw.isRef() ? raw : properties);
-            entry.kind = MarkedContent::OptionalContent;
-        }
-    } else if (count == 2 && args[0].isName("Span") && args[1].isDictionary()) {
-        PdfObjectValue actualText;
-        args[1].dictionaryValue()->valueForKey("ActualText", actualText);
-        if (actualText.isString()) {
-            reportActualText(actualText);
-            entry.kind = MarkedContent::ActualText;
-        }
-    }
-    if (static_cast<int>(markedContent_.size()) < kMaxMarkedContentDepth) {
-        markedContent_.push_back(entry);
-    } else {
-        errorOnce(markedContentDepthReported_, "Marked content nests too deeply");
-        contentVisible_ = entry.visibleBefore;
-        ++uncountedMarkedContent_;
-    }
-}
-
-void PdfContentInterpreter::reportActualText(const PdfObjectValue& actualText) {
-    if (!contentVisible_) return;
-    ++showCount_;
-    const std::vector<uint32_t> units = PdfEmbeddedFile::decodeTextString(*actualText.stringValue());
-    if (!units.empty()) reportText(units.data(), static_cast<int>(units.size()), 1.0, 0.0);
-}
-
-// Ending a layer brings back the visibility from before it began.
-void PdfContentInterpreter::opEndMarkedContent(PdfObjectValue*, int) {
-    if (uncountedMarkedContent_ > 0) {
-        --uncountedMarkedContent_;
-        return;
-    }
-    if (markedContent_.empty()) {
-        warning("Mismatched EMC operator");
-        return;
-    }
-    const MarkedContent entry = markedContent_.back();
-    markedContent_.pop_back();
-    if (entry.kind == MarkedContent::OptionalContent) contentVisible_ = entry.visibleBefore;
-}
-
-void PdfContentInterpreter::opMarkPoint(PdfObjectValue* args, int count) {
-    if (!printCommands_) return;
-    std::printf("  mark point: %s ", args[0].nameValue());
-    if (count == 2) args[1].printTo(stdout);
-    std::printf("\n");
-}
-
-void PdfContentInterpreter::opBeginCompatSection(PdfObjectValue*, int) {
-    ++ignoreUndefined_;
-}
-
-void PdfContentInterpreter::opEndCompatSection(PdfObjectValue*, int) {
-    if (ignoreUndefined_ > 0) --ignoreUndefined_;
 }

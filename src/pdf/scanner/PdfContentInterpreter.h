@@ -139,6 +139,28 @@ private:
         // Whether content was visible before the section began.
         bool visibleBefore;
     };
+    // The ActualText span being shown: its text, the state of its first
+    // glyph with the text indices of its report stamped, and how far its
+    // glyphs reach from there.
+    struct ActualTextSpan {
+        std::vector<uint32_t> units;
+        std::unique_ptr<PdfGraphicsState> firstGlyph;
+        int firstGlyphFormDepth = 0;
+        // The inverse of the first glyph's text matrix × CTM, when it has one.
+        bool hasTextSpace = false;
+        PdfMatrix toTextSpace{};
+        // The direction of the first glyph's advance, and the farthest end
+        // of a glyph along it from the first glyph's origin, in the first
+        // glyph's text space.
+        double directionX = 1;
+        double directionY = 0;
+        double reach = 0;
+        // The advances added up: the reach when there is no text space.
+        double sumX = 0;
+        double sumY = 0;
+        // Once the span's text is reported, the rest of its glyphs only hide.
+        bool reported = false;
+    };
 
     // Reports through the reader's error channel at the parser's position.
     template <typename... Args>
@@ -179,13 +201,22 @@ private:
     // the clip paths; the current path is cleared.
     void clipToRectangle(double x0, double y0, double x1, double y1);
 
-    // Marked content and compatibility sections.
+    // Marked content and compatibility sections
+    // (PdfContentInterpreterMarkedContent.cpp).
     void opBeginMarkedContent(PdfObjectValue* args, int count);
     void opEndMarkedContent(PdfObjectValue* args, int count);
     void opMarkPoint(PdfObjectValue* args, int count);
     void opBeginCompatSection(PdfObjectValue* args, int count);
     void opEndCompatSection(PdfObjectValue* args, int count);
-    void reportActualText(const PdfObjectValue& properties);
+    bool markedContentProperties(const PdfObjectValue& operand, PdfObjectValue& properties,
+                                 PdfObjectValue& raw) const;
+    // Ends the marked content nested deeper than `depth`.
+    void closeMarkedContent(size_t depth);
+    // Takes the place of reporting a glyph inside an ActualText span; false
+    // once the drawing is cancelled.
+    bool coverGlyph(double dx, double dy);
+    void reportActualText();
+    void endActualText();
 
     // Graphics state, paths, painting and clipping
     // (PdfContentInterpreterGraphics.cpp, PdfContentInterpreterPaths.cpp).
@@ -269,6 +300,9 @@ private:
     void doShowText(const PdfByteString& text);
     // False once the drawing is cancelled.
     bool reportText(const uint32_t* units, int count, double dx, double dy);
+    // One character report with the state given, whose text indices are
+    // stamped already.
+    void deliverText(const PdfGraphicsState& state, const uint32_t* units, int count, double dx, double dy);
     void fillTextWithPattern(double startX, double startY);
 
     // XObjects, images, shadings and patterns (PdfContentInterpreterXObjects.cpp,
@@ -337,6 +371,8 @@ private:
     std::vector<FormId> formsBeingDrawn_;
     bool contentVisible_ = true;
     std::vector<MarkedContent> markedContent_;
+    // The outermost ActualText span open, if any.
+    std::unique_ptr<ActualTextSpan> actualText_;
     int uncountedMarkedContent_ = 0;
     bool markedContentDepthReported_ = false;
     int textObjectCount_ = 0;

@@ -191,7 +191,9 @@ void PdfContentInterpreter::doShowText(const PdfByteString& text) {
         } else {
             dx = (dx + state_->charSpacing + wordSpacing) * state_->horizScaling;
         }
-        if (!reportText(decoded.units.data(), decoded.unitCount, dx, dy)) break;
+        const bool goesOn =
+            actualText_ ? coverGlyph(dx, dy) : reportText(decoded.units.data(), decoded.unitCount, dx, dy);
+        if (!goesOn) break;
         state_->shiftTextPosition(dx, dy);
         at += used;
     }
@@ -205,12 +207,15 @@ void PdfContentInterpreter::doShowText(const PdfByteString& text) {
 bool PdfContentInterpreter::reportText(const uint32_t* units, int count, double dx, double dy) {
     if (isAborted()) return false;
     if (!state_->font) return true;
-    if (QdPdfScanner* target = scanner()) {
-        state_->textObjectIndex = textObjectCount_;
-        state_->showTextIndex = showCount_;
-        target->qdpdf_callBack_didScanText(state_.get(), units, count, dx, dy);
-    }
+    state_->textObjectIndex = textObjectCount_;
+    state_->showTextIndex = showCount_;
+    deliverText(*state_, units, count, dx, dy);
     return true;
+}
+
+void PdfContentInterpreter::deliverText(const PdfGraphicsState& state, const uint32_t* units, int count, double dx,
+                                        double dy) {
+    if (QdPdfScanner* target = scanner()) target->qdpdf_callBack_didScanText(&state, units, count, dx, dy);
 }
 
 // The pattern shows through the glyphs; without their outlines the clip is

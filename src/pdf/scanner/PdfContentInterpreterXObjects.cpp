@@ -179,7 +179,10 @@ void PdfContentInterpreter::runFormBody(const PdfObjectValue& form, const PdfDic
     drawContents(form, false);
 
     baseMatrix_ = baseMatrixBefore;
-    markedContent_.resize(std::min(markedContent_.size(), markedContentBefore));
+    closeMarkedContent(markedContentBefore);
+    // A span begun outside whose first glyph was shown in here is reported
+    // now, while the fonts of this form are still there.
+    if (actualText_ && actualText_->firstGlyph && actualText_->firstGlyphFormDepth >= formDepth_) reportActualText();
     uncountedMarkedContent_ = uncountedMarkedContentBefore;
     pendingClip_ = pendingClipBefore;
     ignoredSaves_ = ignoredSavesBefore;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -150,6 +151,7 @@ void QdPdfScanner::setImageExporter(std::unique_ptr<QdPdfImageExporter> exporter
 int QdPdfScanner::scanPageAtIndex(PdfPageObject* page, int pageIndex, bool skipImages, bool drawAnnotations) {
     imageCache_.clear();
     if (!page || !page->isOk()) return QdPdfScanNoPage;
+    visibleArea_ = QdPdfVisibleArea(*page);
     skipImages_ = skipImages;
     pageIndex_ = pageIndex;
     ScannerLink link(*page, this);
@@ -168,6 +170,7 @@ void QdPdfScanner::qdpdf_callBack_didScanFont(const PdfGraphicsState*, GfxFont* 
 void QdPdfScanner::qdpdf_callBack_didScanText(const PdfGraphicsState* state, const uint32_t* unicode,
                                               int unicodeCount, double dx, double dy) {
     if (!delegate_ || state->formOpacity < kMinVisibleOpacity) return;
+    if (!visibleArea_.showsCharacter(*state, dx, dy)) return;
     // A character without an advance is still text: combining marks, and
     // glyphs that the font's width table misses, advance by 0; negative
     // spacing and vertical writing give negative advances.
@@ -190,13 +193,28 @@ void QdPdfScanner::qdpdf_callBack_didScanPath(const PdfGraphicsState* state, boo
     reportPath(state, path.get(), stroke, fill, eoFill);
 }
 
+// Each subpath of a split is judged on its own: a path may draw on several
+// pages that share its content stream.
 void QdPdfScanner::reportPath(const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill, bool eoFill) {
+    if (!showsPath(*state, *path, stroke)) return;
     QdRef<QdArray> parts = reportedParts(*path, splitOf(*path, stroke, fill, eoFill));
     if (!parts) {
         delegate_->didScanPath(this, state, path, stroke, fill, eoFill);
         return;
     }
-    for (QdObject* part : *parts) delegate_->didScanPath(this, state, static_cast<QdPath*>(part), stroke, fill, eoFill);
+    for (QdObject* item : *parts) {
+        auto* part = static_cast<QdPath*>(item);
+        if (showsPath(*state, *part, stroke)) delegate_->didScanPath(this, state, part, stroke, fill, eoFill);
+    }
+}
+
+// The path's box in user space, widened by half the line width when it is
+// stroked, under the CTM.
+bool QdPdfScanner::showsPath(const PdfGraphicsState& state, const QdPath& path, bool stroke) const {
+    const QdRect box = path.boundingBox();
+    const double margin = stroke ? std::fabs(state.lineWidth) / 2 : 0;
+    return visibleArea_.showsRectangle(state.getCTM(), box.x - margin, box.y - margin, box.x + box.width + margin,
+                                       box.y + box.height + margin);
 }
 
 void QdPdfScanner::qdpdf_callBack_didScanPathPattern(const PdfGraphicsState* state, bool stroke, bool fill,
@@ -204,7 +222,9 @@ void QdPdfScanner::qdpdf_callBack_didScanPathPattern(const PdfGraphicsState* sta
     if (!delegate_ || skipImages_ || isTransparentPaint(*state, stroke, fill)) return;
     if (state->getPath().getSubpathCount() == 0) return;
     QdRef<QdPath> path = convertedPath(*state);
-    if (path) delegate_->didScanPathPattern(this, state, path.get(), stroke, fill, eoFill);
+    if (path && showsPath(*state, *path, stroke)) {
+        delegate_->didScanPathPattern(this, state, path.get(), stroke, fill, eoFill);
+    }
 }
 
 void QdPdfScanner::qdpdf_callBack_didScanShadingFill(const PdfGraphicsState* state, const GfxShading* shading,
@@ -292,6 +312,7 @@ void QdPdfScanner::qdpdf_callBack_didScanImageMaskedSoft(const PdfGraphicsState*
 void QdPdfScanner::reportImage(const PdfGraphicsState* state, const PdfObjectValue* ref,
                                const QdPdfScannedImage& image, const char* nameKey) {
     if (!delegate_ || !imageExporter_) return;
+    if (!visibleArea_.showsRectangle(state->getCTM(), 0, 0, 1, 1)) return;
     char safeKey[kSafeKeySize];
     safeFileNameFromPath(nameKey ? nameKey : "", safeKey, sizeof(safeKey));
     const std::string cacheKey = imageCacheKey(ref, image);

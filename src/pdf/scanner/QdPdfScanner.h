@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "GfxColor.h"
+#include "QdPdfVisibleArea.h"
 #include "QdPdfXObject.h"
 #include "QdRef.h"
 #include "QdString.h"
@@ -56,9 +57,11 @@ public:
     QdPdfScanner(const QdPdfScanner&) = delete;
     QdPdfScanner& operator=(const QdPdfScanner&) = delete;
 
-    // Draws the page at 72 dpi, clipped to its crop box, and reports it.
-    // With skipImages no image, pattern paint or shading is reported. The
-    // page points back to this scanner only while it is drawn.
+    // Draws the page at 72 dpi, clipped to its crop box, and reports it:
+    // characters, paths and images that lie wholly outside the crop box
+    // (within the media box) are not reported. With skipImages no image,
+    // pattern paint or shading is reported. The page points back to this
+    // scanner only while it is drawn.
     int scanPageAtIndex(PdfPageObject* page, int pageIndex, bool skipImages, bool drawAnnotations);
 
     bool isCancelled() const { return cancelFlag_ && cancelFlag_->load(std::memory_order_relaxed); }
@@ -113,6 +116,7 @@ public:
 private:
     int drawPage(PdfPageObject* page, bool drawAnnotations);
     void reportPath(const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill, bool eoFill);
+    bool showsPath(const PdfGraphicsState& state, const QdPath& path, bool stroke) const;
     void reportImage(const PdfGraphicsState* state, const PdfObjectValue* ref, const QdPdfScannedImage& image,
                      const char* nameKey);
     static std::string imageCacheKey(const PdfObjectValue* ref, const QdPdfScannedImage& image);
@@ -124,6 +128,9 @@ private:
     // Exported images of the page being scanned, by imageCacheKey.
     std::unordered_map<std::string, QdRef<QdPdfXObjectImage>> imageCache_;
     std::unique_ptr<QdPdfImageExporter> imageExporter_;
+    // The page being scanned, or everything when the entry points are
+    // called without a page.
+    QdPdfVisibleArea visibleArea_;
     int pageIndex_ = 0;
     bool skipImages_ = false;
 };

@@ -125,6 +125,52 @@ TEST(PdfDocumentCatalogTest, PagesInheritBoxesRotationAndResources) {
     EXPECT_TRUE(second->annots().isArray());
 }
 
+// A page inherits from the node its Parent names, also when the Kids walk
+// came another way: a tree whose Kids skip the node, or a catalog whose
+// Pages names the page itself. Without an inherited Resources the page would
+// show no word.
+TEST(PdfDocumentCatalogTest, PagesInheritThroughTheirParentWhereTheKidsDisagree) {
+    const std::string parent =
+        "<</Type /Pages /Kids [3 0 R] /Count 1 /Resources <</Font <</F1 8 0 R>>>> /Rotate 90 /Parent 9 0 R>>";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> objects;
+        std::vector<double> mediaBox;
+    };
+    const Case cases[] = {
+        {"Kids that skip the parent",
+         {{2, "<</Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 300]>>"},
+          {3, page("/Parent 7 0 R")},
+          {7, parent},
+          {9, "<</Type /Pages /Kids [7 0 R] /Count 1 /MediaBox [0 0 500 500]>>"}},
+         {0, 0, 500, 500}},
+        {"a parent of its own box under a walk of another",
+         {{2, "<</Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 300]>>"},
+          {3, page("/Parent 7 0 R")},
+          {7, parent},
+          {9, "<</Type /Pages /Parent 9 0 R>>"}},
+         {0, 0, 300, 300}},
+        {"a catalog that names the page",
+         {{2, page("/Parent 7 0 R")}, {7, parent}, {9, "<</Type /Pages /Kids [7 0 R] /Count 1>>"}},
+         {0, 0, 612, 792}},
+        {"a parent that names itself", {{2, page("/Parent 7 0 R")}, {7, "<</Type /Pages /Parent 7 0 R /Resources "
+                                                                          "<</Font <</F1 8 0 R>>>> /Rotate 90>>"}},
+         {0, 0, 612, 792}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const auto document = openDocument(folder, fileWith(c.objects));
+        ASSERT_TRUE(document->isOk());
+        const PdfPageObject* first = document->catalog()->pageAtIndex(1);
+        ASSERT_TRUE(first && first->isOk());
+        ASSERT_TRUE(first->resources().isDictionary());
+        EXPECT_NE(first->resources().dictionaryValue()->findEntry("Font"), nullptr);
+        EXPECT_EQ(first->rotate(), 90);
+        EXPECT_EQ(corners(first->mediaBox()), c.mediaBox);
+    }
+}
+
 TEST(PdfDocumentCatalogTest, RotationIsBroughtToAQuarterTurn) {
     struct Case {
         const char* rotate;

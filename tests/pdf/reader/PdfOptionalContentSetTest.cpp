@@ -97,12 +97,22 @@ TEST_F(OptionalContentTest, MembershipDictionariesFollowTheirPolicy) {
         {"<</Type /OCMD /OCGs [11 0 R 12 0 R] /P /AllOn>>", true},
         {"<</Type /OCMD /OCGs [10 0 R 11 0 R] /P /AllOff>>", false},
         {"<</Type /OCMD /OCGs [10 0 R 11 0 R] /P /AnyOff>>", true},
-        {"<</Type /OCMD /OCGs [40 0 R] /P /AnyOn>>", false},
-        {"<</Type /OCMD /OCGs [40 0 R] /P /AllOn>>", true},
+        // Entries that are not groups count for nothing; a dictionary
+        // without any group has no effect.
+        {"<</Type /OCMD /OCGs [40 0 R 41 0 R null] /P /AnyOn>>", true},
+        {"<</Type /OCMD /OCGs [40 0 R 10 0 R] /P /AnyOn>>", false},
+        {"<</Type /OCMD /OCGs [] /P /AllOff>>", true},
         {"<</Type /OCMD>>", true},
+        // A group the configuration does not list (13 has no Name) is on.
+        {"<</Type /OCMD /OCGs 13 0 R>>", true},
+        {"<</Type /OCMD /OCGs [13 0 R] /P /AllOff>>", false},
+        {"<</Type /OCMD /OCGs [10 0 R 13 0 R] /P /AllOn>>", false},
+        {"<</Type /OCMD /OCGs [10 0 R 13 0 R] /P /AnyOn>>", true},
         {"<</Type /OCMD /VE [/Or 10 0 R [/Not 11 0 R]] /OCGs [11 0 R]>>", false},
         {"<</Type /OCMD /VE [/And 11 0 R [/Not 10 0 R]]>>", true},
         {"<</Type /OCMD /VE [/Not 10 0 R 11 0 R]>>", true},
+        {"<</Type /OCMD /VE [/And 11 0 R 13 0 R]>>", true},
+        {"<</Type /OCMD /VE [/Not 13 0 R]>>", false},
     };
     std::map<int, std::string> objects;
     for (size_t i = 0; i < std::size(cases); ++i) objects[20 + static_cast<int>(i)] = cases[i].dictionary;
@@ -193,10 +203,12 @@ TEST_F(OptionalContentTest, SelfReferencingOrderArraysEnd) {
     EXPECT_FALSE(set.displayRoot()->children.empty());
 }
 
+// Without a configuration every group is on and no membership dictionary
+// hides anything, not even one that asks for a group to be off.
 TEST_F(OptionalContentTest, WithoutPropertiesNothingIsOptional) {
-    open("");
+    open("", {{20, "<</Type /OCMD /OCGs [10 0 R]>>"}, {21, "<</Type /OCMD /VE [/Not 10 0 R]>>"}});
     EXPECT_EQ(set.layerCount(), 0);
-    EXPECT_EQ(visibility(10).first, false);
+    for (int number : {10, 20, 21}) EXPECT_EQ(visibility(number).first, false) << number;
     ASSERT_NE(set.displayRoot(), nullptr);
     open("<</OCGs [10 0 R]>>");
     EXPECT_EQ(errors.count("Missing or invalid default viewing OCCD"), 1);

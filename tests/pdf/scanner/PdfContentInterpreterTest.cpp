@@ -160,17 +160,63 @@ TEST_F(ContentInterpreterTest, HiddenLayersHideEverythingInsideThem) {
     EXPECT_EQ(errors.count("Properties 'Missing' is unknown"), 1);
 }
 
-TEST_F(ContentInterpreterTest, ActualTextIsReportedAsOneCharacter) {
-    run("BT /F1 10 Tf /Span <</ActualText <FEFF00660069>>> BDC (A) Tj EMC "
-        "/Span <</ActualText (\\215x)>> BDC EMC /Span <</Alt (no)>> BDC EMC ET");
-    ASSERT_EQ(delegate.texts.size(), 3u);
-    EXPECT_EQ(delegate.texts[0].text, "fi");
-    EXPECT_DOUBLE_EQ(delegate.texts[0].dx, 1.0);
-    EXPECT_DOUBLE_EQ(delegate.texts[0].dy, 0.0);
-    EXPECT_EQ(delegate.texts[1].text, "A");
-    EXPECT_EQ(delegate.texts[2].text, "\u201Cx");  // PDFDocEncoding 0x8D is a left double quote
-    EXPECT_EQ(delegate.texts[0].show, 1);
-    EXPECT_EQ(delegate.texts[1].show, 2);
+// Where a text report lands on the page, in user space.
+double userX(const ReportedText& text) {
+    return text.textMatrix[0] * text.x + text.textMatrix[4];
+}
+
+// The replacement text stands once, where its first glyph stands and with
+// that glyph's state, and reaches to the end of its last glyph, so that the
+// text after it lines up; the glyphs themselves are not reported.
+TEST_F(ContentInterpreterTest, ActualTextStandsOnceInPlaceOfItsGlyphs) {
+    run("BT /F1 10 Tf 1 0 0 1 20 100 Tm (A) Tj /Span <</ActualText <FEFF00660069>>> BDC (X) Tj /F2 20 Tf "
+        "30 0 Td [(Y) -500 (Z)] TJ EMC (B) Tj ET");
+    ASSERT_EQ(delegate.text(), "AfiB");
+    const ReportedText& replaced = delegate.texts[1];
+    EXPECT_NEAR(userX(replaced), userX(delegate.texts[0]) + delegate.texts[0].dx, 1e-4);
+    EXPECT_DOUBLE_EQ(replaced.fontSize, 10);
+    EXPECT_EQ(replaced.show, 2);  // the show of its first glyph
+    EXPECT_EQ(delegate.texts[2].show, 5);
+    EXPECT_NEAR(userX(replaced) + replaced.dx, userX(delegate.texts[2]), 1e-4);
+    EXPECT_DOUBLE_EQ(replaced.dy, 0);
+}
+
+TEST_F(ContentInterpreterTest, ActualTextSpansOfEveryKind) {
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a span without glyphs", "/Span <</ActualText (W)>> BDC 5 0 Td EMC (B) Tj", "B"},
+        {"an empty replacement", "/Span <</ActualText ()>> BDC (-) Tj EMC (B) Tj", "B"},
+        {"the outermost span wins",
+         "/Span <</ActualText (Outer)>> BDC /Span <</ActualText (Inner)>> BDC (MN) Tj EMC (O) Tj EMC (B) Tj",
+         "OuterB"},
+        {"another tag, by a Properties name", "/P /Named BDC (KL) Tj EMC", "Named"},
+        {"another tag, inline", "/Artifact <</ActualText (T)>> BDC (KL) Tj EMC", "T"},
+        {"PDFDocEncoding", "/Span <</ActualText (\\215x)>> BDC (A) Tj EMC", "\u201Cx"},
+        {"no ActualText", "/Span <</Alt (no)>> BDC (A) Tj EMC /Span BMC (B) Tj EMC /Span /Plain BDC (C) Tj EMC",
+         "ABC"},
+        {"glyphs in a form", "/Span <</ActualText (Form)>> BDC /Fm Do (B) Tj EMC (C) Tj", "FormC"},
+        {"a span the contents leave open", "/Span <</ActualText (Open)>> BDC (A) Tj", "Open"},
+    };
+    OnePageDocument description;
+    description.resources = "/Properties <</Named <</ActualText (Named)>> /Plain <</MCID 1>>>> /XObject <</Fm 10 0 R>>";
+    description.streams[10] = {"/Subtype /Form /BBox [0 0 100 100] /Resources <</Font <</F9 5 0 R>>>>",
+                               "BT /F9 10 Tf (XY) Tj ET"};
+    open(description);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.texts.clear();
+        run("BT /F1 10 Tf " + std::string(c.content) + " ET");
+        EXPECT_EQ(delegate.text(), c.text);
+    }
+    // The form's span is reported while the form is drawn, with its state.
+    delegate.texts.clear();
+    run("BT /F1 10 Tf /Span <</ActualText (Form)>> BDC /Fm Do EMC ET");
+    ASSERT_EQ(delegate.texts.size(), 1u);
+    EXPECT_EQ(delegate.texts[0].formKey, "Fm");
 }
 
 TEST_F(ContentInterpreterTest, TextObjectAndShowCountsAreStamped) {

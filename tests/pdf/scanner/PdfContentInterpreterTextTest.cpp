@@ -118,7 +118,7 @@ TEST_F(TextOperatorTest, TypeThreeGlyphsAdvanceByTheirScaledWidths) {
 // Vertical text advances down the line by the glyphs' heights, with the
 // character spacing; numbers in TJ move along the same line.
 TEST_F(TextOperatorTest, VerticalWritingAdvancesDownward) {
-    open(fontDocument("BT /F6 10 Tf 2 Tc 50 Tz <00410042> Tj [-300] TJ /F1 10 Tf (A) Tj ET"));
+    open(fontDocument("BT /F6 10 Tf 0 100 Td 2 Tc 50 Tz <00410042> Tj [-300] TJ /F1 10 Tf (A) Tj ET"));
     EXPECT_EQ(scan(), QdPdfScanDrawn);
     ASSERT_FALSE(delegate.texts.empty());
     const ReportedText& after = delegate.texts.back();

@@ -341,6 +341,31 @@ OnePageDocument annotatedDocument(const std::string& annotations) {
     return description;
 }
 
+// A document without OCProperties has no optional content: marked content,
+// forms, images and annotations of a group or membership dictionary show,
+// whatever the dictionary asks of its groups.
+TEST_F(XObjectTest, OptionalContentWithoutAConfigurationIsShown) {
+    OnePageDocument description = annotatedDocument("12 0 R");
+    description.content = "BT /F1 10 Tf /OC /Group BDC (A) Tj EMC /OC /Member BDC (B) Tj EMC /OC /Not BDC (C) Tj EMC "
+                          "/OC <</Type /OCMD /OCGs [10 0 R] /P /AllOff>> BDC (D) Tj EMC ET /Fm Do /Im Do";
+    description.resources =
+        "/Properties <</Group 10 0 R /Member 11 0 R /Not 13 0 R>> /XObject <</Fm 14 0 R /Im 15 0 R>>";
+    description.objects[10] = "<</Type /OCG /Name (Layer)>>";
+    description.objects[11] = "<</Type /OCMD /OCGs [10 0 R]>>";
+    description.objects[12] = "<</Type /Annot /Subtype /Square /Rect [0 0 50 50] /OC 11 0 R /AP <</N 16 0 R>>>>";
+    description.objects[13] = "<</Type /OCMD /VE [/Not 10 0 R]>>";
+    description.streams[14] = {std::string(kFormBox) + " /OC 11 0 R", "0 0 m 4 4 l S"};
+    description.streams[15] = {std::string(kGrayImage) + " /OC 11 0 R", "abcd"};
+    description.streams[16] = {"/BBox [0 0 10 10]", "0 0 m 1 1 l S"};
+    open(description);
+    EXPECT_EQ(scan(), QdPdfScanDrawn);
+    EXPECT_EQ(delegate.text(), "ABCD");
+    ASSERT_EQ(delegate.paths.size(), 2u);
+    EXPECT_EQ(delegate.paths[0].formKey, "Fm");
+    EXPECT_TRUE(delegate.paths[1].drawingAnnotations);
+    EXPECT_EQ(exported.size(), 1u);
+}
+
 TEST_F(XObjectTest, AnnotationAppearancesAreFittedIntoTheirRectangle) {
     OnePageDocument description = annotatedDocument("10 0 R 11 0 R 12 0 R");
     description.objects[10] = "<</Type /Annot /Subtype /Square /Rect [60 60 20 20] /AP <</N 20 0 R>>>>";

@@ -17,6 +17,7 @@
 #include "QdPdfDocument.h"
 #include "QdPdfImageExporter.h"
 #include "QdPdfPathConversion.h"
+#include "QdPdfVisibleArea.h"
 #include "ScannerTestSupport.h"
 #include "TestFiles.h"
 #include "fonts/FontTestSupport.h"
@@ -319,14 +320,15 @@ class PdfScannerPageTest : public testing::Test {
 protected:
     PdfScannerPageTest() { useFontStore(); }
 
-    // Scans page 1 of the bytes; the result of scanPageAtIndex.
-    int scan(const std::string& bytes, bool skipImages = false) {
+    // Scans a page of the bytes; the result of scanPageAtIndex.
+    int scan(const std::string& bytes, bool skipImages = false, int pageNumber = 1) {
         writeFile(folder / "page.pdf", bytes);
         document = std::make_unique<QdPdfDocument>(text((folder / "page.pdf").string()), nullptr, nullptr, nullptr);
         if (!document->isOk()) return 0;
-        page = document->getPage(1);
+        page = document->getPage(pageNumber);
         QdPdfScanner scanner(&delegate, text(folder.path().string()), &cancel);
-        return scanner.scanPageAtIndex(page, 1, skipImages, true);
+        scanner.setImageExporter(std::make_unique<CountingExporter>(&exports));
+        return scanner.scanPageAtIndex(page, pageNumber, skipImages, true);
     }
 
     QdAutoReleasePoolScope pool;
@@ -335,6 +337,7 @@ protected:
     RecordingDelegate delegate;
     std::unique_ptr<QdPdfDocument> document;
     PdfPageObject* page = nullptr;
+    int exports = 0;
 };
 
 TEST_F(PdfScannerPageTest, ReportsCharactersWithTheirStateAndAdvance) {
@@ -425,6 +428,94 @@ TEST_F(PdfScannerPageTest, ReportsPatternPathsAndShadingsUnlessImagesAreSkipped)
     ASSERT_EQ(delegate.paths.size(), 1u);
     EXPECT_FALSE(delegate.paths[0].pattern);
     EXPECT_TRUE(delegate.shadings.empty());
+}
+
+// Pages that show parts of one content stream through their boxes. Each
+// reports what lies in its crop box within its media box, in user space
+// before the page's rotation: what crosses the edge stays (the W), what
+// lies wholly outside goes, a split path part by part, a stroke with its
+// width.
+TEST_F(PdfScannerPageTest, PagesShowOnlyWhatLiesInTheirVisibleBox) {
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(2, "<</Type /Pages /Kids [3 0 R 5 0 R 6 0 R 7 0 R 10 0 R] /Count 5 /Resources <</Font "
+                         "<</F1 8 0 R>> /XObject <</Im 9 0 R>>>>>>");
+    builder.addObject(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R>>");
+    builder.addStream(4, "",
+                      "BT /F1 12 Tf 20 150 Td (Left) Tj 175 0 Td (W) Tj 60 0 Td (Right) Tj ET "
+                      "10 10 20 20 re 250 10 20 20 re f 190 10 20 20 re f 4 w 201.5 80 m 201.5 100 l S "
+                      "q 20 0 0 20 220 60 cm /Im Do Q");
+    builder.addObject(5, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /CropBox [200 0 500 200] "
+                         "/Contents 4 0 R>>");
+    builder.addObject(6, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /CropBox [0 152 400 200] /Rotate 90 "
+                         "/Contents 4 0 R>>");
+    builder.addObject(7, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /CropBox [0 170 400 200] "
+                         "/Contents 4 0 R>>");
+    builder.addObject(8, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
+    builder.addStream(9, "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", "abcd");
+    // A crop box without area stands for the media box.
+    builder.addObject(10, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /CropBox [0 0 0 0] "
+                          "/Contents 4 0 R>>");
+    builder.addXRefTable("/Size 11 /Root 1 0 R");
+    struct Case {
+        const char* text;
+        std::vector<float> pathLefts;
+        int images;
+    };
+    const Case cases[] = {
+        {"LeftW", {10, 190, 201.5f}, 0},
+        {"WRight", {250, 190, 201.5f}, 1},
+        {"LeftWRight", {}, 0},  // the glyphs reach above y 152; nothing else does
+        {"", {}, 0},
+        {"LeftW", {10, 190, 201.5f}, 0},
+    };
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        const Case& c = cases[n - 1];
+        delegate = RecordingDelegate();
+        exports = 0;
+        ASSERT_EQ(scan(builder.bytes(), false, n), QdPdfScanDrawn);
+        EXPECT_EQ(delegate.text(), c.text);
+        std::vector<float> lefts;
+        for (const ScannedPath& path : delegate.paths) lefts.push_back(path.path->boundingBox().x);
+        EXPECT_EQ(lefts, c.pathLefts);
+        EXPECT_EQ(static_cast<int>(delegate.images.size()), c.images);
+        EXPECT_EQ(exports, c.images);
+    }
+}
+
+// A font named only by the Resources of the node that the page's Parent
+// names reaches the page and a form without Resources of its own, also when
+// the Kids of the tree lead to the page another way.
+TEST_F(PdfScannerPageTest, AFontOfThePageParentShowsOnThePageAndItsForms) {
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.addObject(3, "<</Type /Page /Parent 5 0 R /MediaBox [0 0 200 200] /Contents 4 0 R>>");
+    builder.addStream(4, "", "BT /F1 12 Tf 20 150 Td (Page) Tj ET /Fm Do");
+    builder.addObject(5, "<</Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 "
+                         "/Resources <</Font <</F1 6 0 R>> /XObject <</Fm 7 0 R>>>>>>");
+    builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
+    builder.addStream(7, "/Subtype /Form /BBox [0 0 200 200]", "BT /F1 12 Tf 20 100 Td (Form) Tj ET");
+    builder.addXRefTable("/Size 8 /Root 1 0 R");
+    ASSERT_EQ(scan(builder.bytes()), QdPdfScanDrawn);
+    EXPECT_EQ(delegate.text(), "PageForm");
+}
+
+// Without font metrics a character has no box: its origin decides.
+TEST_F(PdfScannerPageTest, ACharacterWithoutMetricsIsJudgedByItsOrigin) {
+    ASSERT_EQ(scan(onePagePdf("")), QdPdfScanDrawn);
+    const QdPdfVisibleArea area(*page);
+    EXPECT_EQ(area.box(), (PdfBox{0, 0, 200, 200}));
+    PdfGraphicsState state{PdfBox{0, 0, 200, 200}, 0};
+    state.fontSize = 12;
+    state.setTextMatrix({1, 0, 0, 1, 195, 100});
+    EXPECT_TRUE(area.showsCharacter(state, 10, 0));
+    state.setTextMatrix({1, 0, 0, 1, 201, 100});
+    EXPECT_FALSE(area.showsCharacter(state, 10, 0));
+    state.setTextMatrix({1, 0, 0, 1, 100, -1});
+    EXPECT_FALSE(area.showsCharacter(state, 10, 0));
+    EXPECT_TRUE(QdPdfVisibleArea().showsCharacter(state, 10, 0));
 }
 
 TEST_F(PdfScannerPageTest, StopsReportingOnceCancelled) {
