@@ -539,18 +539,20 @@ TEST_F(PageParserTest, TextAtOtherAnglesRunsAlongATextPath) {
 }
 
 // Each character once copied the whole text of its path, or measured the
-// whole line of its text box again: lines this long took minutes.
+// whole line of its text box again: lines this long took minutes. The
+// characters are squeezed to half a percent of their width so that the
+// line stays on the page.
 TEST_F(PageParserTest, ALongTurnedLineIsGatheredWhole) {
     std::string line;
     for (int i = 0; i < 5000; ++i) line += "ABCDEFGHIJ";
     const std::string shown = "(" + line + ") Tj";
 
-    scan(showText(turnedMatrix(30, 0, 0), shown, "/F1 4 Tf"));
+    scan(showText(turnedMatrix(30, 0, 0), shown, "/F1 4 Tf 0.5 Tz"));
     ASSERT_EQ(paths().size(), 1u);
     EXPECT_EQ(paths()[0]->text()->UTF8String(), line);
     EXPECT_NEAR(paths()[0]->textPathInfo()->rotation, 330, 1e-3);
 
-    scan(showText("0 1 -1 0 300 0", shown, "/F1 4 Tf"));
+    scan(showText("0 1 -1 0 300 0", shown, "/F1 4 Tf 0.5 Tz"));
     ASSERT_EQ(boxes().size(), 1u);
     const std::vector<std::vector<std::string>> paragraphs = boxTexts(boxes()[0]);
     ASSERT_EQ(paragraphs.size(), 1u);

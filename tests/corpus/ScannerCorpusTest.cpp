@@ -39,7 +39,10 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kPageTimeLimitSeconds = 10;
 constexpr int kParallelChildren = 3;
-constexpr double kRequiredAgreement = 0.95;
+// A page agrees when its characters score at least this F1 against the
+// reference tool's (both as multisets); this share of the pages must agree.
+constexpr double kLeastPageScore = 0.97;
+constexpr double kRequiredAgreement = 0.97;
 
 const fs::path kCorpus = QD_CORPUS_DIR;
 const fs::path kCMapConfig = fs::path(QD_BINARY_DIR) / "bin/Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile";
@@ -53,8 +56,6 @@ const std::string kMissingAppearance = "the appearance of a form field or annota
                                        "yet; the reference tool makes one from its value";
 const std::string kLigatures = "ligature glyph names such as f_f_i give all their letters; the reference tool keeps "
                                "the first only";
-const std::string kActualText = "ActualText is reported as text of its own besides the glyphs it covers; the "
-                                "reference tool leaves it out";
 
 // Pages whose characters differ from the reference tool's for a reason: the
 // scanner is right, or the feature is not built yet.
@@ -64,14 +65,10 @@ const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
     {{"pdfjs/ContentStreamNoCycleType3insideType3.pdf", 1},
      "the Type 3 glyph names 'rect' and 'fontinside' name no character; the reference tool reports the char "
      "codes 'a' and 'c'"},
-    {{"samples/009-pdflatex-geotopo_GeoTopo-komprimiert.pdf", 40},
-     "the Type 3 glyph name 'Bullet' names no character; the reference tool reports the char code 'b'"},
     {{"pdfjs/ZapfDingbats.pdf", 1}, kZapfDingbats},
     {{"pdfjs/ZapfDingbats.pdf", 2}, kZapfDingbats},
     {{"pdfjs/standard_fonts.pdf", 14}, kZapfDingbats},
     {{"pdfjs/bug1675139.pdf", 1}, kZapfDingbats},
-    {{"pdfjs/bug1883609.pdf", 1}, kZapfDingbats},
-    {{"pdfjs/prefilled_f1040.pdf", 2}, kZapfDingbats},
     {{"pdfjs/annotation-tx.pdf", 1}, kMissingAppearance},
     {{"pdfjs/bug2055455.pdf", 1}, kMissingAppearance},
     {{"pdfjs/bug1865341.pdf", 1}, kMissingAppearance},
@@ -88,8 +85,6 @@ const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
     {{"pdfjs/issue11150_reduced.pdf", 1},
      "each glyph drawn twice at one place is reported twice (the page's clean-up drops overprinted runs); the "
      "reference tool drops the copies"},
-    {{"pdfjs/issue13226.pdf", 1}, kActualText},
-    {{"samples/011-google-doc-document_google-doc-document.pdf", 1}, kActualText},
     {{"pdfjs/issue16553.pdf", 1},
      "an Adobe-Identity font without ToUnicode whose CIDs are Unicode values decodes to the signer's name; the "
      "reference tool has U+FFFD"},
@@ -100,6 +95,23 @@ const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
     {{"pdfjs/visibility_expressions.pdf", 1},
      "content whose visibility expression is false ('not B' with B on) is hidden; the reference tool shows it"},
 };
+
+// The F1 score of two sorted multisets of code points: twice the shared
+// characters over the characters of both.
+double characterScore(const Characters& ours, const Characters& reference) {
+    if (ours.empty() && reference.empty()) return 1.0;
+    size_t shared = 0;
+    for (size_t i = 0, j = 0; i < ours.size() && j < reference.size();) {
+        if (ours[i] == reference[j]) {
+            ++shared, ++i, ++j;
+        } else if (ours[i] < reference[j]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return 2.0 * static_cast<double>(shared) / static_cast<double>(ours.size() + reference.size());
+}
 
 // White space is laid out differently by every extractor, and U+FFFD marks
 // a glyph without Unicode, which the scanner does not report at all.
@@ -152,11 +164,11 @@ std::string shellQuoted(const std::string& text) {
 }
 
 // The reference tool's characters by page number, from its structured text
-// with characters off the page kept, ligatures kept whole and no spaces
+// with the characters off the page left out, ligatures kept whole and no spaces
 // made up; empty when it cannot read the file without a password. `scratch`
 // receives the structured text on the way.
 std::map<int, Characters> referenceCharacters(const fs::path& file, const fs::path& scratch) {
-    const std::string command = "mutool convert -F stext -O preserve-ligatures,inhibit-spaces,mediabox-clip=no -o " +
+    const std::string command = "mutool convert -F stext -O preserve-ligatures,inhibit-spaces -o " +
                                 shellQuoted(scratch.string()) + " " + shellQuoted(file.string()) +
                                 " > /dev/null 2>&1";
     std::map<int, Characters> pages;
@@ -373,30 +385,30 @@ TEST_F(ScannerCorpusTest, EveryPageScansInTime) {
 TEST_F(ScannerCorpusTest, CharactersAgreeWithTheReferenceTool) {
     int compared = 0;
     int agreeing = 0;
-    std::ostringstream differences;
     for (size_t k = 0; k < scans_.size(); ++k) {
         for (const auto& [page, reference] : references_[k]) {
             if (reference.empty()) continue;
             const auto scanned = scans_[k].pages.find(page);
             const Characters none;
             const Characters& ours = scanned == scans_[k].pages.end() ? none : scanned->second.characters;
-            if (kKnownDifferences.contains({scans_[k].name, page})) {
-                EXPECT_NE(ours, reference) << scans_[k].name << " page " << page
-                                           << " agrees now; remove it from the known differences";
-                continue;
-            }
+            const double score = characterScore(ours, reference);
+            const bool agrees = score >= kLeastPageScore;
             ++compared;
-            if (ours == reference) {
-                ++agreeing;
-                continue;
+            agreeing += agrees ? 1 : 0;
+            const bool known = kKnownDifferences.contains({scans_[k].name, page});
+            if (known) {
+                EXPECT_FALSE(agrees) << scans_[k].name << " page " << page
+                                     << " agrees now; remove it from the known differences";
+            } else if (!agrees) {
+                ADD_FAILURE() << scans_[k].name << " page " << page << ": character F1 " << score << ", "
+                              << ours.size() << " characters here, " << reference.size()
+                              << " from the reference tool";
             }
-            differences << scans_[k].name << " page " << page << ": " << ours.size() << " characters here, "
-                        << reference.size() << " from the reference tool\n";
         }
     }
     ASSERT_GT(compared, 0);
     const double agreement = static_cast<double>(agreeing) / compared;
-    printf("characters agree on %d of %d pages with text (%.1f%%); %zu more differ for a known reason\n", agreeing,
-           compared, 100 * agreement, kKnownDifferences.size());
-    EXPECT_GE(agreement, kRequiredAgreement) << differences.str();
+    printf("characters agree (F1 >= %.2f) on %d of %d pages with text (%.1f%%); %zu differ for a known reason\n",
+           kLeastPageScore, agreeing, compared, 100 * agreement, kKnownDifferences.size());
+    EXPECT_GE(agreement, kRequiredAgreement);
 }
