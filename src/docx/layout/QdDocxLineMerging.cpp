@@ -5,14 +5,15 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "QdCharacterSet.h"
+#include "QdDocxListMarkers.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxParagraphAlignment.h"
 #include "QdDocxRun.h"
 #include "QdDocxRunTab.h"
 #include "QdDocxRunTextLine.h"
+#include "QdString.h"
 #include "QdWritingScripts.h"
 
 namespace {
@@ -64,25 +65,6 @@ std::string_view lastCharacter(std::string_view text) {
     size_t start = text.size() - 1;
     while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     return text.substr(start);
-}
-
-// The characters that start a list item.
-const std::unordered_set<char32_t>& bulletsAndNumbers() {
-    static const std::unordered_set<char32_t> set = [] {
-        std::unordered_set<char32_t> characters;
-        constexpr std::u32string_view marks =
-            U"#|<=>. →←•◦☆★✱✲✳✴❉※§¶†‡○＠➽➢"
-            U"·・♦◆●◊◇‣⇒›✓×✗√□";
-        for (char32_t c : marks) characters.insert(c);
-        for (char32_t c : {0xF052, 0xF06C, 0xF06E, 0xF075, 0xF076, 0xF097, 0xF0D8}) characters.insert(c);
-        const std::pair<char32_t, char32_t> ranges[] = {{0x2460, 0x246A}, {0x2488, 0x2491}, {0x24F5, 0x24FE},
-                                                        {0x3220, 0x3229}, {0x24B6, 0x24CF}, {0x2160, 0x216B}};
-        for (auto [first, last] : ranges) {
-            for (char32_t c = first; c <= last; ++c) characters.insert(c);
-        }
-        return characters;
-    }();
-    return set;
 }
 
 // Any character of `marks` (UTF-8) stands in the text.
@@ -139,17 +121,6 @@ bool hasWideTab(const QdDocxParagraph* paragraph) {
                        [limit](QdObject* tab) { return static_cast<QdDocxRunTab*>(tab)->width > limit; });
 }
 
-bool startsListItem(const QdDocxRunTextLine* line) {
-    if (line->runs && line->runs->count() > 0 &&
-        isSymbolFontName(static_cast<QdDocxRun*>(line->runs->objectAtIndex(0))->runProperties.fontNames[0])) {
-        return true;
-    }
-    std::string_view text = textOf(line);
-    if (containsAnyOf(text, kBulletMarks) || containsAnyOf(text, kBoxMarks)) return true;
-    if (bulletsAndNumbers().count(firstCodePoint(text)) > 0) return true;
-    return text.substr(0, 2) == "o ";
-}
-
 bool sharesRunSize(const QdDocxParagraph* paragraph, const QdDocxParagraph* previous) {
     QdRef<QdArray> runs = paragraph->allLineRuns();
     QdRef<QdArray> previousRuns = previous->allLineRuns();
@@ -198,6 +169,15 @@ bool placedLikeRun(const QdDocxRunTextLine* line, const QdDocxRunTextLine* refer
     }
 }
 
+// The alignment of the first lines of two or more paragraphs.
+int32_t alignmentOfRun(const QdArray* paragraphs) {
+    if (paragraphs->count() == 2) {
+        const QdDocxParagraph* first = paragraphAt(paragraphs, 0);
+        return alignmentOfTwoLines(firstLineOf(first), firstLineOf(paragraphAt(paragraphs, 1)), first->areaRect);
+    }
+    return paragraphs->count() == 3 ? alignmentOfThreeParagraphs(paragraphs) : alignmentOfParagraphRun(paragraphs);
+}
+
 // The state of the run while paragraphs are added to it.
 struct RunState {
     QdRef<QdArray> run;
@@ -205,7 +185,67 @@ struct RunState {
     float pitch = 0;
     QdDocxRunTextLine* reference = nullptr;
     QdDocxParagraph* previous = nullptr;
+    // The first line of the run and the list marker it starts with, if any.
+    const QdDocxRunTextLine* first = nullptr;
+    QdListMarker item;
+    // The width of that marker and the blank after it: where the item's
+    // text starts at the least.
+    float markerWidth = 0;
 };
+
+// The line starts a new list item. A bullet sign does wherever it stands;
+// a dash or an enumerator only after a line that ends a sentence or after
+// the item it follows, since a wrapped line of running text may start with
+// a number ("in" / "1998. The ...") or a dash.
+bool startsListItem(const QdDocxRunTextLine* line, const RunState& state) {
+    if (line->runs && line->runs->count() > 0 &&
+        isSymbolFontName(static_cast<QdDocxRun*>(line->runs->objectAtIndex(0))->runProperties.fontNames[0])) {
+        return true;
+    }
+    std::string_view text = textOf(line);
+    if (containsAnyOf(text, kBulletMarks) || containsAnyOf(text, kBoxMarks)) return true;
+    if (isListSign(firstCodePoint(text)) || text.substr(0, 2) == "o ") return true;
+    QdListMarker marker = listMarkerOf(text);
+    if (!marker.isMarker()) return false;
+    return marker.isCertain() || endsSentence(textOf(state.reference)) || followsMarker(marker, state.item);
+}
+
+// How far apart two left edges may be and still line up.
+float itemTolerance(const RunState& state) { return std::max(1.0f, state.first->box.height / 10.0f); }
+
+// The second line of a list item may hang below the item's text: past the
+// marker and its blank, as far as a first line may be indented.
+bool hangsBelowItem(const QdDocxRunTextLine* line, const RunState& state) {
+    if (!state.item.isMarker()) return false;
+    float indent = line->box.x - state.first->box.x;
+    float tolerance = itemTolerance(state);
+    return indent > std::max(tolerance, state.markerWidth - tolerance) && indent <= 4.1f * line->box.height;
+}
+
+// The line is none of the item the run started with: it stands left of the
+// item's marker, or it would be the item's second line but stands neither
+// under the marker nor past it (as the indented first line of the next
+// paragraph does).
+bool leavesItem(const QdDocxRunTextLine* line, const RunState& state, int32_t index) {
+    if (!state.item.isMarker()) return false;
+    float indent = line->box.x - state.first->box.x;
+    float tolerance = itemTolerance(state);
+    if (indent < -tolerance) return true;
+    return index == 1 && indent > tolerance && !hangsBelowItem(line, state);
+}
+
+// The second line of a run of two stands nearer the line of the same height
+// below it than the first line stands above it: it starts the paragraph
+// below rather than ending the first one, which is set apart by the
+// paragraph spacing.
+bool standsNearerToNext(const QdArray* paragraphs, const RunState& state) {
+    if (state.run->count() != 2 || paragraphs->count() < 3) return false;
+    const QdDocxParagraph* next = asParagraph(paragraphs->objectAtIndex(2));
+    const QdDocxRunTextLine* below = next ? firstLineOf(next) : nullptr;
+    const QdDocxRunTextLine* line = state.reference;
+    if (!below || !(std::fabs(below->box.height - line->box.height) <= 0.2f * line->box.height)) return false;
+    return std::fabs(below->baseline - line->baseline) + 2.0f < state.pitch;
+}
 
 // Whether the paragraph at `index` continues the run; `alignment` is set
 // to the run's alignment with it.
@@ -214,22 +254,23 @@ bool continuesRun(const RunState& state, QdDocxParagraph* paragraph, int32_t ind
     if (!line || hasWideTab(paragraph)) return false;
     const QdDocxRunTextLine* reference = state.reference;
     if (!(std::fabs(line->box.height - reference->box.height) <= 0.2f * reference->box.height)) return false;
-    if (startsListItem(line) || hasLeaderDots(line, true)) return false;
+    if (startsListItem(line, state) || leavesItem(line, state, index) || hasLeaderDots(line, true)) return false;
     if (!sharesRunSize(paragraph, state.previous)) return false;
     float gap = std::fabs(line->baseline - reference->baseline);
     pitch = index == 1 ? gap : state.pitch;
     if (index >= 2 && !(std::fabs(gap - pitch) <= 2.0f)) return false;
     QdRef<QdArray> trial = arrayWith(state.run.get(), paragraph);
     if (pitch > 0 && !pitchIsConsistent(trial.get(), pitch)) return false;
-    const QdDocxParagraph* first = paragraphAt(state.run.get(), 0);
-    if (index == 1) {
-        alignment = alignmentOfTwoLines(firstLineOf(first), line, first->areaRect);
-    } else if (index == 2) {
-        alignment = alignmentOfThreeParagraphs(trial.get());
-    } else {
-        alignment = alignmentOfParagraphRun(trial.get());
+    alignment = alignmentOfRun(trial.get());
+    if (!wrapsLikeOneParagraph(trial.get(), alignment)) {
+        // A first line indented (or hanging) by about as much as it ends
+        // short of (or past) the lines below it looks centred with them; when
+        // the lines do not wrap like centred text they are read as a
+        // left-aligned paragraph.
+        if (alignment != 2 || !(std::fabs(state.first->box.x - line->box.x) > itemTolerance(state))) return false;
+        alignment = 0;
+        if (!wrapsLikeOneParagraph(trial.get(), alignment)) return false;
     }
-    if (!wrapsLikeOneParagraph(trial.get(), alignment)) return false;
     return placedLikeRun(line, reference, alignment, index);
 }
 
@@ -292,6 +333,13 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
     state.alignment = first->paragraphProperties.alignment;
     state.reference = firstLineOf(first);
     state.previous = first;
+    state.first = state.reference;
+    state.item = listMarkerOf(textOf(state.first));
+    if (state.item.isMarker()) {
+        std::string marker(textOf(state.first).substr(0, state.item.length));
+        marker.erase(0, std::min(marker.size(), marker.find_first_not_of(" \t")));
+        state.markerWidth = state.first->widthOfString(makeOwnedString(marker + " ").get());
+    }
     for (int32_t i = 1; i < paragraphs->count(); ++i) {
         QdDocxParagraph* paragraph = asParagraph(paragraphs->objectAtIndex(i));
         float pitch = 0;
@@ -305,8 +353,10 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
         if (endsWithColon(state.reference)) break;
     }
     if (state.run->count() == 2 &&
-        paragraphAt(state.run.get(), 1)->paragraphProperties.leftIndent - first->paragraphProperties.leftIndent >
-            1.0f) {
+        ((paragraphAt(state.run.get(), 1)->paragraphProperties.leftIndent - first->paragraphProperties.leftIndent >
+              1.0f &&
+          !hangsBelowItem(state.reference, state)) ||
+         standsNearerToNext(paragraphs, state))) {
         state.run->removeObjectAtIndex(1, false);
     }
     if (state.run->count() > 1 && alignmentOut) *alignmentOut = state.alignment;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "QdDocxGeometryHelpers.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxRun.h"
+#include "QdDocxRunText.h"
 #include "QdDocxRunTextLine.h"
 
 namespace {
@@ -86,6 +88,36 @@ bool lineUsesSymbolFont(const QdDocxRunTextLine* line) {
 
 int32_t centreRule(bool first, bool second) { return first && second ? Centre : Left; }
 
+// The width of the blank that would have gone between the line and a word
+// added to it. A line's box may or may not hold a trailing blank of its
+// text, so one is counted either way.
+float blankAfter(const QdDocxRunTextLine* line) {
+    if (!line->runs || line->runs->count() == 0) return 0;
+    auto* last = dynamic_cast<const QdDocxRunText*>(line->runs->objectAtIndex(line->runs->count() - 1));
+    return last ? std::max(0.0f, last->priorSpaceWidth) : 0;
+}
+
+// The width of what wraps with the paragraph's first word: the word and
+// what is written against it up to the next blank ("never." and "82.2" go to
+// the next line whole). Text written without blanks wraps by the character.
+float wrappedWordWidth(const QdDocxParagraph* paragraph) {
+    float width = paragraph->firstWordWidth;
+    const QdDocxRunTextLine* line = firstLineOf(paragraph);
+    if (!line || !line->text || !paragraph->firstWord) return width;
+    std::string_view text(line->text->UTF8String(), static_cast<size_t>(std::max(0, line->text->byteLength())));
+    std::string_view word(paragraph->firstWord->UTF8String(),
+                          static_cast<size_t>(std::max(0, paragraph->firstWord->byteLength())));
+    if (word.empty() || !text.starts_with(word)) return width;
+    size_t end = word.size();
+    while (end < text.size()) {
+        auto byte = static_cast<unsigned char>(text[end]);
+        if (byte == ' ' || byte == '\t' || byte >= 0xE0) break;
+        ++end;
+    }
+    if (end == word.size()) return width;
+    return width + line->widthOfString(makeOwnedString(text.substr(word.size(), end - word.size())).get());
+}
+
 }  // namespace
 
 bool isSymbolFontName(const char* fontName) {
@@ -161,7 +193,8 @@ bool wrapsLikeOneParagraph(const QdArray* paragraphs, int32_t alignment) {
     for (int32_t i = 1; i < paragraphs->count(); ++i) {
         const QdDocxRunTextLine* before = firstLineOf(paragraphs->objectAtIndex(i - 1));
         if (!before) return false;
-        float word = static_cast<QdDocxParagraph*>(paragraphs->objectAtIndex(i))->firstWordWidth;
+        // The next word needed a blank before it as well as its own width.
+        float word = wrappedWordWidth(static_cast<QdDocxParagraph*>(paragraphs->objectAtIndex(i))) + blankAfter(before);
         LineEdges edges = edgesOf(before->box);
         switch (alignment) {
             case Right:
@@ -201,7 +234,10 @@ int32_t alignmentOfThreeParagraphs(const QdArray* paragraphs) {
     int32_t lowerCentre = centreRule(c12, c02);
     if (l01 || l12) {
         if (l01 && !l12) return r01 && r12 ? Right : centre;
-        return r01 || r12 || r02 ? Both : centre;
+        if (r01 || r12 || r02) return Both;
+        // Lines that share their left edge are not centred, however close
+        // their widths come.
+        return l01 ? Left : centre;
     }
     if (r01) return r12 ? Right : lowerCentre;
     if (c01) return lowerCentre;
