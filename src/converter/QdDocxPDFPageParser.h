@@ -90,7 +90,8 @@ public:
     int scanPageIntoModel(PdfPageObject* page, int32_t position, bool isFirst, bool isLast, bool plainText);
     // After a scan: the turn (90, 180 or 270) that makes the page's text
     // horizontal when most of it came out in rotated text boxes; 0 when
-    // none is needed.
+    // none is needed. Boxes of vertical writing hold upright text and do
+    // not count.
     int32_t correctiveRotation() const;
 
     // The scanner's reports. Graphics (images, paths, pattern and shading
