@@ -69,9 +69,13 @@ void copyBox(const PdfBox& box, double (&out)[4]) {
     out[3] = box.y2;
 }
 
-int32_t runCountOfTextBoxes(const QdArray* textBoxes) {
+// Vertical writing stands upright: its boxes do not count as turned text.
+int32_t runCountOfTurnedTextBoxes(const QdArray* textBoxes) {
     int32_t count = 0;
-    for (QdObject* box : *textBoxes) count += static_cast<QdDocxRunTextBox*>(box)->collectSectionRuns()->count();
+    for (QdObject* item : *textBoxes) {
+        const auto* box = static_cast<QdDocxRunTextBox*>(item);
+        if (!box->verticalWriting) count += box->collectSectionRuns()->count();
+    }
     return count;
 }
 
@@ -168,7 +172,7 @@ int QdDocxPDFPageParser::scanPageIntoModel(PdfPageObject* pdfPage, int32_t posit
 
 int32_t QdDocxPDFPageParser::correctiveRotation() const {
     const int32_t horizontal = page->textRuns->count();
-    const int32_t rotated = runCountOfTextBoxes(page->textBoxes.get());
+    const int32_t rotated = runCountOfTurnedTextBoxes(page->textBoxes.get());
     if (horizontal >= kFewHorizontalRuns || rotated <= kFewestRotatedRuns || rotated <= horizontal) return 0;
     return dominantTextBoxRotation(page->textBoxes.get());
 }

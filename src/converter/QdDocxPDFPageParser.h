@@ -7,12 +7,14 @@
 // closes the text box or text path still open, scans once more turned when
 // most of the text came out in rotated text boxes, and runs the page's
 // layout. Every shown character becomes a horizontal text run, joins a text
-// box (text turned by a quarter turn) or a text path (any other angle).
+// box (text turned by a quarter turn, or vertical writing) or a text path
+// (any other angle).
 //
-// Implemented over three files: set-up, scanning and layout hand-off
+// Implemented over four files: set-up, scanning and layout hand-off
 // (QdDocxPDFPageParser.cpp), characters and run properties
 // (QdDocxPDFPageParserText.cpp), text boxes and text paths
-// (QdDocxPDFPageParserTextBoxes.cpp).
+// (QdDocxPDFPageParserTextBoxes.cpp), vertical writing
+// (QdDocxPDFPageParserVertical.cpp).
 #pragma once
 
 #include <atomic>
@@ -30,6 +32,8 @@
 class PdfPageObject;
 class QdDocxDocument;
 class QdDocxPage;
+class QdDocxRunText;
+class QdDocxRunTextBox;
 class QdPDFOptions;
 
 // Where a page lands in the page model: points from the top left of its crop
@@ -87,7 +91,8 @@ public:
     int scanPageIntoModel(PdfPageObject* page, int32_t position, bool isFirst, bool isLast, bool plainText);
     // After a scan: the turn (90, 180 or 270) that makes the page's text
     // horizontal when most of it came out in rotated text boxes; 0 when
-    // none is needed.
+    // none is needed. Boxes of vertical writing hold upright text and do
+    // not count.
     int32_t correctiveRotation() const;
 
     // The scanner's reports. Graphics (images, paths, pattern and shading
@@ -160,6 +165,16 @@ private:
     void startTextBox(const QdString* text, float dx, float dy);
     void addToTextBox(const QdString* text, float dx, float dy);
     void continueTextBox(const QdString* text, float dx, float dy);
+    // Puts the page into text-box mode with a new box whose description has
+    // its corner at `corner` and the angle, and a first paragraph of the
+    // line pitch. The box belongs to the page.
+    QdDocxRunTextBox* openTextBox(QdPoint corner, float angle, float pitch);
+    // A run of the character for the open box's last paragraph, of width 0,
+    // with the run properties for the reference angle; the paragraph's line
+    // pitch grows to `lineHeight`. The run belongs to the box.
+    QdDocxRunText* addTextBoxRun(const QdString* text, float referenceAngle, float lineHeight);
+    // Ends the open box's last paragraph and starts another.
+    void startTextBoxParagraph(float pitch, float leftIndent);
     // Hands the characters gathered for the text box's last paragraph to it.
     void closeTextBoxParagraph();
     // Closes the text box and starts over with the character.
@@ -167,6 +182,27 @@ private:
     void startTextPath(const QdString* text, float dx, float dy);
     void appendToTextPath(const QdString* text, float dx, float dy);
     void continueTextPath(const QdString* text, float dx, float dy);
+
+    // Vertical writing: characters of a font in writing mode 1 stand
+    // upright, one below the other; each column becomes a paragraph of a
+    // text box whose text flows down and whose columns follow right to
+    // left. True when the character was vertical writing and is placed (or
+    // dropped); any other character first closes an open box of vertical
+    // writing and is left to the other modes.
+    bool takeVerticalCharacter(const QdString* text, float dx, float dy);
+    // The font writes vertically and the glyph stands upright on the page.
+    bool isUprightVerticalCharacter() const;
+    // The character's cell on the page: one em wide, centred on its
+    // position, from there one advance down.
+    QdRect verticalCell(float dy) const;
+    void startVerticalTextBox(const QdString* text, QdRect cell, float dx, float dy);
+    void continueVerticalText(const QdString* text, QdRect cell, float dx, float dy);
+    // Starts a paragraph for a column (or a piece of one after a long gap)
+    // whose top lies at `top`.
+    void startVerticalColumn(float pitch, float top);
+    // Adds the character below the open column; `columnEnd` is where the
+    // column ended before it.
+    void addToVerticalColumn(const QdString* text, QdRect cell, float columnEnd, float dx, float dy);
 
     // The matrix of the character being placed.
     QdMatrix characterMatrix_;
@@ -181,4 +217,7 @@ private:
     std::string textPathText_;
     // Measured once per font: looking them up does not change the parser.
     mutable QdPdfFontMetricsCache fontMetrics_;
+    // The cell of the character last placed in the open box of vertical
+    // writing.
+    QdRect verticalCell_;
 };

@@ -98,6 +98,7 @@ void QdDocxPDFPageParser::didScanText(QdPdfScanner*, const PdfGraphicsState* rep
     state = reported;
     characterMatrix_ = glyphMatrixAt(0, 0);
     if (!isCharacterKept(text)) return;
+    if (takeVerticalCharacter(text, dx, dy)) return;
     if (page->textBoxMode) {
         continueTextBox(text, dx, dy);
     } else if (page->textPathMode) {

@@ -101,9 +101,14 @@ void QdDocxPDFPageParser::restartText(const QdString* text, float dx, float dy) 
 void QdDocxPDFPageParser::startTextBox(const QdString* text, float dx, float dy) {
     if (isOneByteBlank(text)) return;
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+    openTextBox(glyph.topPoint, snappedAngle(glyph.angle), glyph.emHeight);
+    addToTextBox(text, dx, dy);
+}
+
+QdDocxRunTextBox* QdDocxPDFPageParser::openTextBox(QdPoint corner, float angle, float pitch) {
     QdRef<QdDocxTextBoxInfo> info = QdRef<QdDocxTextBoxInfo>::adopt(new QdDocxTextBoxInfo());
-    info->x = glyph.topPoint.x;
-    info->y = glyph.topPoint.y;
+    info->x = corner.x;
+    info->y = corner.y;
     info->width = std::fabs(page->pageWidth() - info->x);
     info->height = std::fabs(page->pageHeight() - info->y);
     info->filled = false;
@@ -111,7 +116,7 @@ void QdDocxPDFPageParser::startTextBox(const QdString* text, float dx, float dy)
     info->lineWidth = 1.0f;
     info->fillColor = colorOf(fillColorBytes());
     info->strokeColor = colorOf(strokeColorBytes());
-    info->rotation = snappedAngle(glyph.angle);
+    info->rotation = angle;
 
     page->textBoxMode = 1;
     page->paragraphs = QdRef<QdArray>::adopt(new QdArray());
@@ -123,34 +128,14 @@ void QdDocxPDFPageParser::startTextBox(const QdString* text, float dx, float dy)
     box->sourceTag = state->formDepth;
     page->currentTextBox = box;
     textBoxParagraphRuns_ = QdRef<QdArray>::adopt(new QdArray());
-    page->newParagraph()->paragraphProperties = textBoxParagraphProperties(glyph.emHeight, 0);
-    addToTextBox(text, dx, dy);
+    page->newParagraph()->paragraphProperties = textBoxParagraphProperties(pitch, 0);
+    return box.get();
 }
 
 void QdDocxPDFPageParser::addToTextBox(const QdString* text, float dx, float dy) {
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
     QdDocxTextBoxInfo* info = page->currentTextBox->textBoxInfo();
-    QdDocxParagraph* paragraph = page->lastParagraph();
-
-    QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
-    run->fromAnnotation = state->drawingAnnotations;
-    run->sourceTag = state->formDepth;
-    run->zIndex = page->nextDrawingOrder++;
-    if (run->firstZIndex == -1) run->firstZIndex = run->zIndex;
-    run->sequenceStart = run->zIndex;
-    run->runProperties = runPropertiesFromState(info->rotation);
-    run->width = 0;
-    run->setText(text);
-    // The first character makes the paragraph's line; the others wait for
-    // the paragraph's end.
-    if (paragraph->lines && paragraph->lines->count() > 0) {
-        textBoxParagraphRuns_->addObject(run.get());
-    } else {
-        QdRef<QdArray> runs = QdRef<QdArray>::adopt(new QdArray());
-        runs->addObject(run.get());
-        paragraph->addRuns(runs.get());
-    }
-    paragraph->paragraphProperties.lineSpacing = std::max(paragraph->paragraphProperties.lineSpacing, glyph.emHeight);
+    QdDocxRunText* run = addTextBoxRun(text, info->rotation, glyph.emHeight);
 
     previousGlyph = advancedGlyph(dx, dy);
     const QdGlyphGeometry& after = previousGlyph.box;
@@ -166,6 +151,30 @@ void QdDocxPDFPageParser::addToTextBox(const QdString* text, float dx, float dy)
     } else {
         run->width = std::fabs(after.topPoint.x - glyph.topPoint.x);
     }
+}
+
+QdDocxRunText* QdDocxPDFPageParser::addTextBoxRun(const QdString* text, float referenceAngle, float lineHeight) {
+    QdDocxParagraph* paragraph = page->lastParagraph();
+    QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
+    run->fromAnnotation = state->drawingAnnotations;
+    run->sourceTag = state->formDepth;
+    run->zIndex = page->nextDrawingOrder++;
+    if (run->firstZIndex == -1) run->firstZIndex = run->zIndex;
+    run->sequenceStart = run->zIndex;
+    run->runProperties = runPropertiesFromState(referenceAngle);
+    run->width = 0;
+    run->setText(text);
+    // The first character makes the paragraph's line; the others wait for
+    // the paragraph's end.
+    if (paragraph->lines && paragraph->lines->count() > 0) {
+        textBoxParagraphRuns_->addObject(run.get());
+    } else {
+        QdRef<QdArray> runs = QdRef<QdArray>::adopt(new QdArray());
+        runs->addObject(run.get());
+        paragraph->addRuns(runs.get());
+    }
+    paragraph->paragraphProperties.lineSpacing = std::max(paragraph->paragraphProperties.lineSpacing, lineHeight);
+    return run.get();
 }
 
 void QdDocxPDFPageParser::continueTextBox(const QdString* text, float dx, float dy) {
@@ -207,8 +216,7 @@ void QdDocxPDFPageParser::continueTextBox(const QdString* text, float dx, float 
             restartText(text, dx, dy);
             return;
         }
-        closeTextBoxParagraph();
-        page->newParagraph()->paragraphProperties = textBoxParagraphProperties(step, glyph.topPoint.x - info->x);
+        startTextBoxParagraph(step, glyph.topPoint.x - info->x);
         addToTextBox(text, dx, dy);
     } else if (step > -1) {
         if (gap < -kLargestStepBack * height || gap >= kLargestGap * unit) {
@@ -227,6 +235,11 @@ void QdDocxPDFPageParser::continueTextBox(const QdString* text, float dx, float 
     }
 }
 
+void QdDocxPDFPageParser::startTextBoxParagraph(float pitch, float leftIndent) {
+    closeTextBoxParagraph();
+    page->newParagraph()->paragraphProperties = textBoxParagraphProperties(pitch, leftIndent);
+}
+
 void QdDocxPDFPageParser::closeTextBoxParagraph() {
     if (textBoxParagraphRuns_->count() == 0) return;
     page->lastParagraph()->addRuns(textBoxParagraphRuns_.get());
@@ -242,7 +255,9 @@ void QdDocxPDFPageParser::flushTextBox() {
     float total = 0;
     for (QdObject* item : *page->paragraphs) {
         const auto* paragraph = static_cast<const QdDocxParagraph*>(item);
-        longest = std::max(longest, firstLineWidth(paragraph));
+        // A column of vertical writing starts its indent below the box's top.
+        const float start = box->verticalWriting ? paragraph->paragraphProperties.leftIndent : 0;
+        longest = std::max(longest, start + firstLineWidth(paragraph));
         total += paragraph->paragraphProperties.lineSpacing;
     }
     if (info->rotation == 90 || info->rotation == 270) {

@@ -63,13 +63,15 @@ void writeEmptyParagraph(QdXMLFileWriter* writer) {
     writer->writeEndElement();
 }
 
-// Place and writing mode of the box in the exact page layout.
-void appendHTMLPlacement(QdString* style, const QdDocxTextBoxInfo& info) {
+// Place and writing mode of the box in the exact page layout. Vertical
+// writing flows down its columns; text turned a quarter turn flows as the
+// turn has it.
+void appendHTMLPlacement(QdString* style, const QdDocxTextBoxInfo& info, bool verticalWriting) {
     double left = info.x, top = info.y;
     const char* writingMode = "writing-mode: horizontal-tb;";
     if (info.rotation == 90) {
         left = info.x - info.width;
-        writingMode = "writing-mode: vertical-rl; direction:rtl;";
+        writingMode = verticalWriting ? "writing-mode: vertical-rl;" : "writing-mode: vertical-rl; direction:rtl;";
     } else if (info.rotation == 180) {
         left = info.x - info.width;
         top = static_cast<double>(info.y) + info.height;
@@ -85,7 +87,7 @@ void appendHTMLPlacement(QdString* style, const QdDocxTextBoxInfo& info) {
     style->appendFormat("%s", writingMode);
 }
 
-QdRef<QdString> htmlStyle(const QdDocxTextBoxInfo& info, int layoutMode, int32_t zIndex) {
+QdRef<QdString> htmlStyle(const QdDocxTextBoxInfo& info, int layoutMode, int32_t zIndex, bool verticalWriting) {
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
     if (info.filled) style->appendFormat("background-color: %s;", info.fillColorHex());
     if (info.stroked) {
@@ -96,7 +98,7 @@ QdRef<QdString> htmlStyle(const QdDocxTextBoxInfo& info, int layoutMode, int32_t
                             outputNumber(info.insetRight), outputNumber(info.insetBottom),
                             outputNumber(info.insetLeft));
     }
-    if (layoutMode == 0) appendHTMLPlacement(style.get(), info);
+    if (layoutMode == 0) appendHTMLPlacement(style.get(), info, verticalWriting);
     if (layoutMode == 1) style->appendFormat("display:none;");
     style->appendFormat("z-index: %d;", zIndex);
     return style;
@@ -204,7 +206,7 @@ void QdDocxRunTextBox::writeHTML(QdHTMLFileWriter* writer, bool) {
     QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
     writer->writeStartElement("div");
     writer->writeAttribute("class", "textbox");
-    writer->writeAttribute("style", htmlStyle(*info, currentLayoutMode(), htmlZIndex())->UTF8String());
+    writer->writeAttribute("style", htmlStyle(*info, currentLayoutMode(), htmlZIndex(), verticalWriting != 0)->UTF8String());
     writer->writeStartElement("div");
     writer->writeAttribute("class", "textbox-content");
     writeContentHTML(writer);
@@ -233,6 +235,7 @@ QdDocxRunTextBox* QdDocxRunTextBox::copy() const {
     box->sourceTag = sourceTag;
     box->isPaintedFill = isPaintedFill;
     box->isRecognized = isRecognized;
+    box->verticalWriting = verticalWriting;
     return box;
 }
 
@@ -244,6 +247,7 @@ int32_t dominantTextBoxRotation(const QdArray* textBoxes) {
     if (!textBoxes) return 0;
     for (QdObject* item : *textBoxes) {
         auto* box = dynamic_cast<QdDocxRunTextBox*>(item);
+        if (box && box->verticalWriting) continue;
         QdDocxTextBoxInfo* info = box ? box->textBoxInfo() : nullptr;
         float rotation = info ? info->rotation : 0.0f;
         int32_t bucket = 0;

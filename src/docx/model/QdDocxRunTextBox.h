@@ -27,7 +27,8 @@ public:
     void writeContentHTML(QdHTMLFileWriter* writer);
 
     // The run properties, the same paragraph and section arrays, a copy of
-    // the description, sourceTag, isPaintedFill and isRecognized.
+    // the description, sourceTag, isPaintedFill, isRecognized and
+    // verticalWriting.
     QdDocxRunTextBox* copy() const override;
     const char* className() const override;
 
@@ -37,6 +38,11 @@ public:
     // The description as a text-box description, or null.
     QdDocxTextBoxInfo* textBoxInfo() const;
 
+    // Set when the box holds vertical writing: upright characters in
+    // columns read top to bottom, right to left, one paragraph per column.
+    // Its rotation is 90, the flow of its text; its characters are not
+    // turned, so it says nothing about the page being turned.
+    uint8_t verticalWriting = 0;
     // QdDocxParagraph objects, used when the box has no sections.
     QdRef<QdArray> paragraphs;
     // QdDocxPageSection objects: the box's text laid out as sections.
@@ -55,5 +61,6 @@ private:
 };
 
 // 0, 90, 180 or 270: the rotation shared by most of the text boxes (ties go
-// to the earlier of 0, 90, 180, 270); 0 without boxes.
+// to the earlier of 0, 90, 180, 270); 0 without boxes. Boxes of vertical
+// writing are not counted.
 int32_t dominantTextBoxRotation(const QdArray* textBoxes);

@@ -1,0 +1,194 @@
+// Vertical writing: a font in writing mode 1 shows its characters upright,
+// each one below the one before, and its columns follow one another
+// leftwards. A column read downwards is a line whose text flows down the
+// page, as text turned a quarter turn clockwise does, so a run of columns
+// becomes a text box of that flow, one paragraph per column; its characters
+// keep their own upright properties.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "GfxCIDFont.h"
+#include "PdfGraphicsState.h"
+#include "QdArray.h"
+#include "QdDocxPDFPageParser.h"
+#include "QdDocxPage.h"
+#include "QdDocxParagraph.h"
+#include "QdDocxRunText.h"
+#include "QdDocxRunTextBox.h"
+#include "QdString.h"
+
+namespace {
+
+// The flow of a box of vertical writing: down the page, lines leftwards.
+constexpr float kColumnFlow = 90.0f;
+// Upright glyphs have their baseline within this many degrees of the page's
+// x axis.
+constexpr float kUprightTolerance = 5.0f;
+// A character whose centre lies within this share of an em of the last
+// one's stays in its column.
+constexpr float kSameColumn = 0.5f;
+// Going back up the column by more than this share of an em ends the box.
+constexpr float kLargestStepBack = 0.6f;
+// A gap down the column of this many ems ends a word, one ideographic space
+// standing for each em of it; a gap of this many ems ends the column's line.
+constexpr float kWordGap = 0.8f;
+constexpr float kLineGap = 4.5f;
+constexpr int32_t kMostBlanks = 255;
+// The next column lies less than this far left of the last one, points.
+constexpr float kLargestColumnStep = 96.0f;
+// Where a font without vertical metrics has its vertical origin: this many
+// ems above the baseline, half an em right of the glyph's origin.
+constexpr double kDefaultVerticalOrigin = 0.88;
+// Full width: one em in a column, as the gap it stands for.
+constexpr const char* kIdeographicSpace = "\xE3\x80\x80";
+
+float centreX(QdRect rect) { return rect.x + rect.width / 2; }
+
+float bottomOf(QdRect rect) { return rect.y + rect.height; }
+
+bool isOneByteBlank(const QdString* text) {
+    return text->byteLength() == 1 && static_cast<unsigned char>(text->UTF8String()[0]) <= ' ';
+}
+
+bool isFinite(QdRect rect) {
+    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
+}
+
+QdRef<QdString> withLeadingSpaces(int32_t count, const QdString* text) {
+    std::string joined;
+    for (int32_t i = 0; i < count; ++i) joined += kIdeographicSpace;
+    joined.append(text->UTF8String(), static_cast<size_t>(text->byteLength()));
+    return makeOwnedString(joined);
+}
+
+}  // namespace
+
+bool QdDocxPDFPageParser::takeVerticalCharacter(const QdString* text, float dx, float dy) {
+    const bool boxOpen = page->textBoxMode && page->currentTextBox->verticalWriting;
+    if (!isUprightVerticalCharacter()) {
+        if (boxOpen) flushTextBox();
+        return false;
+    }
+    const QdRect cell = verticalCell(dy);
+    const float middleY = cell.y + cell.height / 2;
+    if (!isFinite(cell) || centreX(cell) < 0 || centreX(cell) > page->pageWidth() || middleY < 0 ||
+        middleY > page->pageHeight()) {
+        return true;
+    }
+    if (boxOpen) {
+        continueVerticalText(text, cell, dx, dy);
+    } else {
+        startVerticalTextBox(text, cell, dx, dy);
+    }
+    return true;
+}
+
+// A vertical font drawn turned or mirrored on the page is left to the modes
+// of turned text.
+bool QdDocxPDFPageParser::isUprightVerticalCharacter() const {
+    if (!state->font || state->font->getWritingMode() != 1) return false;
+    const float angle = glyphBoxUnder(characterMatrix_).angle;
+    const bool level = angle < kUprightTolerance || angle > 360 - kUprightTolerance;
+    const QdPoint origin = transformPoint(characterMatrix_, 0, 0);
+    const QdPoint up = transformPoint(characterMatrix_, 0, 1);
+    return level && up.y < origin.y;
+}
+
+QdRect QdDocxPDFPageParser::verticalCell(float dy) const {
+    const double size = std::fabs(state->fontSize);
+    const auto half = static_cast<float>(size * std::fabs(state->horizScaling) / 2);
+    // An advance that does not lead down still takes one em.
+    const float down = dy < 0 ? dy : static_cast<float>(-size);
+    const QdPoint corners[] = {transformPoint(characterMatrix_, -half, 0), transformPoint(characterMatrix_, half, 0),
+                               transformPoint(characterMatrix_, -half, down),
+                               transformPoint(characterMatrix_, half, down)};
+    QdRect cell{corners[0].x, corners[0].y, 0, 0};
+    for (const QdPoint& corner : corners) {
+        const float right = std::max(cell.x + cell.width, corner.x);
+        const float bottom = std::max(cell.y + cell.height, corner.y);
+        cell.x = std::min(cell.x, corner.x);
+        cell.y = std::min(cell.y, corner.y);
+        cell.width = right - cell.x;
+        cell.height = bottom - cell.y;
+    }
+    return cell;
+}
+
+void QdDocxPDFPageParser::startVerticalTextBox(const QdString* text, QdRect cell, float dx, float dy) {
+    // Drawing order: a turned box or a path still open was drawn before.
+    flushTextBox();
+    flushTextPath();
+    if (isOneByteBlank(text)) return;
+    // The page's text has begun: its blanks count from here on.
+    atLineStart = 0;
+    QdDocxRunTextBox* box = openTextBox({cell.x + cell.width, cell.y}, kColumnFlow, cell.width);
+    box->verticalWriting = 1;
+    addToVerticalColumn(text, cell, cell.y, dx, dy);
+}
+
+void QdDocxPDFPageParser::continueVerticalText(const QdString* text, QdRect cell, float dx, float dy) {
+    const QdRect last = verticalCell_;
+    const float em = std::max(cell.width, last.width);
+    // Leftwards from the last character, and down the column from its end.
+    const float step = centreX(last) - centreX(cell);
+    const float gap = cell.y - bottomOf(last);
+    if (std::fabs(step) < kSameColumn * em && gap >= -kLargestStepBack * em) {
+        if (gap >= kLineGap * em) {
+            if (isOneByteBlank(text)) return;
+            startVerticalColumn(cell.width, cell.y);
+            addToVerticalColumn(text, cell, cell.y, dx, dy);
+            return;
+        }
+        const int32_t blanks =
+            gap >= kWordGap * em ? static_cast<int32_t>(std::min<float>(std::round(gap / em), kMostBlanks)) : 0;
+        if (blanks > 0) {
+            addToVerticalColumn(withLeadingSpaces(blanks, text).get(), cell, bottomOf(last), dx, dy);
+        } else {
+            addToVerticalColumn(text, cell, bottomOf(last), dx, dy);
+        }
+        return;
+    }
+    if (step >= kSameColumn * em && step < kLargestColumnStep) {
+        if (isOneByteBlank(text)) return;
+        startVerticalColumn(step, cell.y);
+        addToVerticalColumn(text, cell, cell.y, dx, dy);
+        return;
+    }
+    // Back up the column, rightwards or far away: a box of its own.
+    flushTextBox();
+    startVerticalTextBox(text, cell, dx, dy);
+}
+
+void QdDocxPDFPageParser::startVerticalColumn(float pitch, float top) {
+    QdDocxTextBoxInfo* info = page->currentTextBox->textBoxInfo();
+    // A column starting above the box raises its top; the columns before
+    // keep their place, lower in it.
+    if (top < info->y) {
+        const float rise = info->y - top;
+        for (QdObject* item : *page->paragraphs) {
+            static_cast<QdDocxParagraph*>(item)->paragraphProperties.leftIndent += rise;
+        }
+        info->y = top;
+    }
+    startTextBoxParagraph(pitch, top - info->y);
+}
+
+void QdDocxPDFPageParser::addToVerticalColumn(const QdString* text, QdRect cell, float columnEnd, float dx,
+                                              float dy) {
+    QdDocxTextBoxInfo* info = page->currentTextBox->textBoxInfo();
+    // Upright: the glyph's own up is the reference, as for horizontal text.
+    QdDocxRunText* run = addTextBoxRun(text, 0, cell.width);
+    run->width = std::max(0.0f, bottomOf(cell) - columnEnd);
+    // The glyph stands on its baseline below the vertical origin; its box
+    // is the cell.
+    const auto* font = dynamic_cast<const GfxCIDFont*>(state->font);
+    const double origin = font ? font->defaultVerticalOrigin() : kDefaultVerticalOrigin;
+    const double size = std::fabs(state->fontSize);
+    run->textGeometry = glyphBoxUnder(glyphMatrixAt(-size * std::fabs(state->horizScaling) / 2, -size * origin));
+    run->textGeometry.bounds = cell;
+    run->textGeometry.baselineEndX = cell.x + cell.width;
+    info->x = std::max(info->x, cell.x + cell.width);
+    verticalCell_ = cell;
+    previousGlyph = advancedGlyph(dx, dy);
+}
