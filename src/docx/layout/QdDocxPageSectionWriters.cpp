@@ -90,8 +90,9 @@ void QdDocxPageSection::writeText(QdTextFileWriter* writer, bool isInline) {
         node->sectionPropertiesRef = sectionPropertiesRef;
         QdDocxParagraph* paragraph = asParagraph(object);
         if (paragraph && paragraph->isBlank()) continue;
-        if (paragraph && !startsWithText(paragraph)) {
-            // At most two empty paragraphs in a row, none before the page's text.
+        if (paragraph && !startsWithText(paragraph) && !paragraph->holdsPicture()) {
+            // At most two empty paragraphs in a row, none before the page's
+            // text; one that anchors a text box or picture is never empty.
             if (skipLeading || ++emptyCount > 2) continue;
         } else {
             emptyCount = 0;

@@ -125,16 +125,16 @@ void QdDocxParagraph::flattenLineRuns() {
 
 bool QdDocxParagraph::isBlank() const {
     if (!(paragraphProperties.lineSpacing <= 1.0f) || sectionProperties.hasBreak != 0) return false;
-    if (allLineRuns()->count() > 0) return false;
-    if (!runGroups) return true;
-    for (QdObject* group : *runGroups) {
-        const auto* runs = static_cast<QdArray*>(group);
-        if (std::any_of(runs->begin(), runs->end(),
-                        [](const QdObject* run) { return dynamic_cast<const QdDocxRunPict*>(run) != nullptr; })) {
-            return false;
-        }
-    }
-    return true;
+    return allLineRuns()->count() == 0 && !holdsPicture();
+}
+
+bool QdDocxParagraph::holdsPicture() const {
+    if (!runGroups) return false;
+    return std::any_of(runGroups->begin(), runGroups->end(), [](const QdObject* group) {
+        const auto* runs = static_cast<const QdArray*>(group);
+        return std::any_of(runs->begin(), runs->end(),
+                           [](const QdObject* run) { return dynamic_cast<const QdDocxRunPict*>(run) != nullptr; });
+    });
 }
 
 void QdDocxParagraph::addAnchoredPicture(QdDocxRunPict* picture) {

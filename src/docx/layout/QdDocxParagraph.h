@@ -69,6 +69,8 @@ public:
     // A pitch of at most 1 point, no section break, no runs in the lines and
     // no picture in the groups: the writers skip it.
     bool isBlank() const;
+    // A picture, text box, text path or table is anchored in the groups.
+    bool holdsPicture() const;
     // Puts a picture with a description at the front of the first group and
     // anchors it here, offset from the text box.
     void addAnchoredPicture(QdDocxRunPict* picture);

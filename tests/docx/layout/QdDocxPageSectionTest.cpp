@@ -6,6 +6,7 @@
 #include "QdAutoReleasePool.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
+#include "QdDocxRunTextBox.h"
 #include "QdDocxSeparator.h"
 #include "model/DocxFragments.h"
 
@@ -205,6 +206,23 @@ TEST_F(PageSectionTest, TextKeepsAtMostTwoEmptyParagraphsInARow) {
     EXPECT_EQ(fragmentElementNames(xml).front(), "p");
     ASSERT_NE(xml.find("<w:p>"), std::string::npos);
     EXPECT_EQ(xml.find("<w:p>"), xml.rfind("<w:p>"));
+}
+
+// A text box anchored in a paragraph without text of its own: its text
+// belongs to the page's text however many empty paragraphs come before.
+TEST_F(PageSectionTest, TextKeepsEveryParagraphThatAnchorsATextBox) {
+    QdRef<QdDocxParagraph> a = textParagraph(R"("A" 72 90 10 12 Arial 12)");
+    QdRef<QdDocxParagraph> e1 = newParagraph(), e2 = newParagraph(), anchor = newParagraph();
+    QdRef<QdDocxTextBoxInfo> info = QdRef<QdDocxTextBoxInfo>::adopt(new QdDocxTextBoxInfo());
+    info->width = info->height = 50;
+    QdRef<QdDocxRunTextBox> box = QdRef<QdDocxRunTextBox>::adopt(new QdDocxRunTextBox(nullptr, info.get()));
+    box->paragraphs->addObject(textParagraph(R"("Boxed" 72 90 30 12 Arial 12)").get());
+    anchor->addAnchoredPicture(box.get());
+    QdRef<QdDocxPageSection> section = newSection();
+    section->body = listOf({a.get(), e1.get(), e2.get(), anchor.get()});
+    const std::string text = textFragment([&](QdTextFileWriter* writer) { section->writeText(writer, false); });
+    EXPECT_NE(text.find("{"), std::string::npos) << text;
+    EXPECT_NE(text.find("Boxed"), std::string::npos) << text;
 }
 
 struct ColumnCase {
