@@ -76,11 +76,16 @@ bool joinsMergeGroup(const QdDocxRun* first, const QdDocxRun* last, const QdDocx
            isGapWithinWord(last, candidate, candidate->leftX() - right);
 }
 
+// A copy printed over a run starts within a point and a half of it, and
+// within half the run's length: in fine print a letter's neighbour can
+// start closer than that point and a half ("ll" at 5 points).
 bool repeatsRun(const QdDocxRun* first, const QdDocxRun* candidate) {
     const QdString* text = textOfRun(first);
     const QdString* other = textOfRun(candidate);
     if (!text || !other) return false;
-    return other->isEqualToString(text) && std::fabs(candidate->leftX() - first->leftX()) <= 1.5f &&
+    const float length = std::min(first->rightX() - first->leftX(), candidate->rightX() - candidate->leftX());
+    const float reach = std::min(1.5f, 0.5f * length);
+    return other->isEqualToString(text) && std::fabs(candidate->leftX() - first->leftX()) <= reach &&
            std::fabs(candidate->baselineY() - first->baselineY()) <= 1.0f &&
            runPropertiesEqual(candidate->runProperties, first->runProperties);
 }

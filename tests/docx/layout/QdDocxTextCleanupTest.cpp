@@ -66,6 +66,11 @@ TEST_F(TextCleanupTest, RunsThatDoNotRepeatInPlaceStaySeparate) {
            "Ward" 72 90 30 12 Arial 12)",
         R"("Word" 72 90 30 12 Arial 12
            "Word" 72 92 30 12 Arial 12)",
+        // Neighbouring letters of fine print: "aa" at 3 points, "ll" at 5.
+        R"("a" 72 90 1.33 3 Arial 3
+           "a" 73.34 90 1.33 3 Arial 3)",
+        R"("l" 72 90 1.39 5 Arial 5
+           "l" 73.39 90 1.39 5 Arial 5)",
     };
     for (const char* text : cases) {
         QdRef<QdDocxPage> page = LayoutFixture::page(text);
