@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "QdTextUtils.h"
@@ -261,4 +264,137 @@ TEST_F(FileUtilsTest, FopenUtf8OpensByUtf8Path) {
     EXPECT_EQ(fopenUTF8(at("missing").c_str(), "rb"), nullptr);
     EXPECT_EQ(fopenUTF8(nullptr, "rb"), nullptr);
     EXPECT_EQ(fopenUTF8(path.c_str(), nullptr), nullptr);
+}
+
+TEST(SystemErrorText, NamesTheReasonInEnglish) {
+    EXPECT_EQ(systemErrorText(ENOSPC), "No space left on device");
+    EXPECT_EQ(withSystemReason("Cannot write x", EACCES), "Cannot write x: Permission denied");
+    EXPECT_EQ(withSystemReason("Cannot write x", 0), "Cannot write x");
+    EXPECT_EQ(systemErrorText(99999), "error 99999");
+}
+
+TEST_F(FileUtilsTest, AReservedNameIsTakenOnceAndReleasedOnlyByItsMaker) {
+    const std::string name = at("out.docx").string();
+    ASSERT_EQ(reserveFileName(name.c_str()), 0);
+    EXPECT_EQ(reserveFileName(name.c_str()), EEXIST);
+    EXPECT_EQ(fileNameReservationOwner(name.c_str()), getpid());
+    releaseFileNameReservation(name.c_str());
+    EXPECT_FALSE(fs::exists(name));
+
+    // The finished output replaces the reservation and is never released.
+    ASSERT_EQ(reserveFileName(name.c_str()), 0);
+    writeFile(at("finished"), "the output");
+    ASSERT_EQ(rename(at("finished").c_str(), name.c_str()), 0);
+    EXPECT_EQ(fileNameReservationOwner(name.c_str()), 0);
+    releaseFileNameReservation(name.c_str());
+    EXPECT_EQ(readFile(name), "the output");
+
+    // Another process's reservation, a user's file, a link: none is ours.
+    writeFile(at("other.docx"), "Verdocta: reserved for the output of process 1.\n");
+    EXPECT_EQ(fileNameReservationOwner(at("other.docx").c_str()), 1);
+    releaseFileNameReservation(at("other.docx").c_str());
+    EXPECT_TRUE(fs::exists(at("other.docx")));
+    writeFile(at("user.docx"), "Verdocta: reserved for the output of process x.\n");
+    EXPECT_EQ(fileNameReservationOwner(at("user.docx").c_str()), 0);
+    ASSERT_EQ(reserveFileName(at("mine.docx").c_str()), 0);
+    fs::create_symlink(at("mine.docx"), at("link.docx"));
+    EXPECT_EQ(fileNameReservationOwner(at("link.docx").c_str()), 0);
+    releaseFileNameReservation(at("link.docx").c_str());
+    EXPECT_TRUE(fs::is_symlink(at("link.docx")));
+
+    // A dangling link is a taken name, not a way to create its target.
+    fs::create_symlink(at("nowhere"), at("dangling.docx"));
+    EXPECT_EQ(reserveFileName(at("dangling.docx").c_str()), EEXIST);
+    EXPECT_FALSE(fs::exists(at("nowhere")));
+    EXPECT_EQ(reserveFileName(at("no/folder.docx").c_str()), ENOENT);
+}
+
+TEST_F(FileUtilsTest, CopyFileToDescriptorSaysWhyItFailed) {
+    const std::string contents = patternOf(50000);
+    writeFile(at("source"), contents);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string received;
+    std::thread reader([&] {
+        char block[4096];
+        for (ssize_t count; (count = read(ends[0], block, sizeof block)) > 0;) received.append(block, count);
+    });
+    EXPECT_EQ(copyFileToDescriptor(at("source").c_str(), ends[1]), 0);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(received, contents);
+
+    EXPECT_EQ(copyFileToDescriptor(at("missing").c_str(), STDERR_FILENO), ENOENT);
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    EXPECT_EQ(copyFileToDescriptor(at("source").c_str(), full), ENOSPC);
+    close(full);
+}
+
+namespace {
+
+// The id of a process that has ended: a child that exits at once.
+pid_t endedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+}  // namespace
+
+TEST_F(FileUtilsTest, RunFoldersAreAlwaysNewAndNamedAfterTheirProcess) {
+    int error = 0;
+    const std::string first = makeRunFolder(folder_.path().string(), "out.docx", &error);
+    const std::string second = makeRunFolder(folder_.path().string(), "out.docx", &error);
+    const std::string prefix = folder_.path().string() + "/.out.docx." + std::to_string(getpid()) + ".";
+    EXPECT_EQ(first.rfind(prefix, 0), 0u) << first;
+    EXPECT_EQ(first.size(), prefix.size() + 8) << first;
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(fs::is_directory(first) && fs::is_directory(second));
+    EXPECT_EQ(fs::status(first).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    EXPECT_EQ(makeRunFolder(at("missing").string(), "out.docx", &error), "");
+    EXPECT_EQ(error, ENOENT);
+    writeFile(at("file"), "");
+    EXPECT_EQ(makeRunFolder(at("file").string(), "out.docx", &error), "");
+    EXPECT_EQ(error, ENOTDIR);
+}
+
+TEST_F(FileUtilsTest, OnlyRunFoldersOfEndedProcessesAreRemoved) {
+    const std::string ended = std::to_string(endedProcess());
+    const std::string base = folder_.path().string();
+    // Left by a killed run, with the name it reserved.
+    writeFile(at(".killed.docx." + ended + ".AB12CD34/word/page-1.xml"), "<w:p/>");
+    writeFile(at("killed.docx"), "Verdocta: reserved for the output of process " + ended + ".\n");
+    // Left by a killed run whose output was already in place, or a user's
+    // file of the same name.
+    writeFile(at(".finished.docx." + ended + ".AB12CD35/x"), "");
+    writeFile(at("finished.docx"), "PK the output");
+    // Alive: this process, and process 1.
+    int error = 0;
+    const std::string mine = makeRunFolder(base, "mine.docx", &error);
+    writeFile(at(".init.docx.1.AB12CD36/x"), "");
+    // Not run folders, or not folders at all.
+    writeFile(at(".photos/x"), "");
+    writeFile(at(".short." + ended + ".AB12/x"), "");
+    writeFile(at(".file.docx." + ended + ".AB12CD37"), "a file");
+    fs::create_directory(at("elsewhere"));
+    fs::create_directory_symlink(at("elsewhere"), at(".link.docx." + ended + ".AB12CD38"));
+
+    removeAbandonedRunFolders(base);
+    EXPECT_FALSE(fs::exists(at(".killed.docx." + ended + ".AB12CD34")));
+    EXPECT_FALSE(fs::exists(at("killed.docx")));
+    EXPECT_FALSE(fs::exists(at(".finished.docx." + ended + ".AB12CD35")));
+    EXPECT_EQ(readFile(at("finished.docx")), "PK the output");
+    for (const std::string& kept : {mine, at(".init.docx.1.AB12CD36").string(), at(".photos/x").string(),
+                                    at(".short." + ended + ".AB12/x").string(),
+                                    at(".file.docx." + ended + ".AB12CD37").string(), at("elsewhere").string()}) {
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    }
+    EXPECT_TRUE(fs::is_symlink(at(".link.docx." + ended + ".AB12CD38")));
+    removeAbandonedRunFolders(at("missing").string());
 }
