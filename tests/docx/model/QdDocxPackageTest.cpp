@@ -231,6 +231,8 @@ TEST(QdDocxPackageTest, AnUnwritableOutputPlaceFailsWithoutLeavingFiles) {
     auto taken = makeDocument(folder / "taken.docx", 1);
     convertPages(taken.get(), {"text"});
     EXPECT_FALSE(taken->finishDocument());
+    EXPECT_EQ(taken->errorMessage(),
+              "Cannot write the output file " + (folder / "taken.docx").string() + ": Is a directory");
     EXPECT_EQ(readFile(folder / "taken.docx/keep.txt"), "kept");
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"blocker", "taken.docx"}));
 }
