@@ -148,28 +148,56 @@ bool isDirectoryPath(const std::string& path) {
 
 bool isAlphanumeric(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// What the name of a run folder tells: the name it was made for and its
-// process.
+// The machine (or container) this process runs on, as 8 hex digits of its
+// host name: whether a process lives can only be asked on its own host, and
+// a folder may be shared with others.
+std::string hostTag() {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    uint32_t hash = 2166136261u;
+    for (const char* c = name; *c; ++c) {
+        hash ^= static_cast<unsigned char>(*c);
+        hash *= 16777619u;
+    }
+    char tag[9];
+    snprintf(tag, sizeof tag, "%08x", hash);
+    return tag;
+}
+
+// What the name of a run folder, ".<name>.<process id>.<host>.<random>",
+// tells: the name it was made for, its process and its host.
 struct RunFolderName {
     std::string name;
     pid_t process;
+    std::string host;
 };
 
+// Takes the last "."-separated field off the text.
+std::string_view takeLastField(std::string_view& text) {
+    const size_t dot = text.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view field = text.substr(dot + 1);
+    text = text.substr(0, dot);
+    return field;
+}
+
+bool isDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::optional<RunFolderName> readRunFolderName(std::string_view entry) {
-    const size_t tailLength = kRunFolderTailLength;
-    if (entry.size() < tailLength + 5 || entry[0] != '.') return std::nullopt;
-    const std::string_view tail = entry.substr(entry.size() - tailLength);
-    if (!std::all_of(tail.begin(), tail.end(), isAlphanumeric)) return std::nullopt;
-    std::string_view rest = entry.substr(1, entry.size() - 1 - tailLength);
-    if (rest.back() != '.') return std::nullopt;
-    rest.remove_suffix(1);
-    const size_t dot = rest.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-    const std::string_view digits = rest.substr(dot + 1);
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    if (entry.empty() || entry[0] != '.') return std::nullopt;
+    std::string_view rest = entry.substr(1);
+    const std::string_view tail = takeLastField(rest);
+    const std::string_view host = takeLastField(rest);
+    const std::string_view process = takeLastField(rest);
+    if (tail.size() != static_cast<size_t>(kRunFolderTailLength) ||
+        !std::all_of(tail.begin(), tail.end(), isAlphanumeric) || host.size() != 8 ||
+        host.find_first_not_of("0123456789abcdef") != std::string_view::npos || !isDigits(process) ||
+        process.size() > 9 || rest.empty()) {
         return std::nullopt;
     }
-    return RunFolderName{std::string(rest.substr(0, dot)), static_cast<pid_t>(std::stol(std::string(digits)))};
+    return RunFolderName{std::string(rest), static_cast<pid_t>(std::stol(std::string(process))), std::string(host)};
 }
 
 // Only "no such process" counts: a process of another user answers EPERM
@@ -334,7 +362,7 @@ std::string makeRunFolder(const std::string& folder, const std::string& name, in
     for (int attempt = 0; attempt < kRunFolderAttempts && failure == EEXIST; ++attempt) {
         char tail[kRunFolderTailLength + 1];
         randomAlphanumericString(tail, kRunFolderTailLength);
-        const std::string path = folder + "/." + name + "." + std::to_string(getpid()) + "." + tail;
+        const std::string path = folder + "/." + name + "." + std::to_string(getpid()) + "." + hostTag() + "." + tail;
         if (mkdir(path.c_str(), 0700) == 0) return path;
         failure = errno;
     }
@@ -345,10 +373,11 @@ std::string makeRunFolder(const std::string& folder, const std::string& name, in
 void removeAbandonedRunFolders(const std::string& folder) {
     DirHandle dir(opendir(folder.c_str()));
     if (!dir) return;
+    const std::string host = hostTag();
     std::vector<std::pair<std::string, RunFolderName>> abandoned;
     while (const dirent* entry = readdir(dir.get())) {
         const std::optional<RunFolderName> name = readRunFolderName(entry->d_name);
-        if (!name || name->process == getpid() || !isProcessGone(name->process)) continue;
+        if (!name || name->host != host || name->process == getpid() || !isProcessGone(name->process)) continue;
         struct stat status;
         if (fstatat(dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(status.st_mode) || status.st_uid != geteuid()) {

@@ -56,14 +56,16 @@ pid_t fileNameReservationOwner(const char* path);
 // or a file someone else put there.
 void releaseFileNameReservation(const char* path);
 
-// Folders of a running process: "<folder>/.<name>.<process id>.<random>",
-// always made new (never an existing one reused or emptied), readable by
-// their user only. Answers the path, or "" with the errno in `error`.
+// Folders of a running process: "<folder>/.<name>.<process id>.<host>.<random>"
+// (the host as 8 hex digits of the host name), always made new (never an
+// existing one reused or emptied), readable by their user only. Answers the
+// path, or "" with the errno in `error`.
 std::string makeRunFolder(const std::string& folder, const std::string& name, int* error);
-// Removes the run folders in `folder` that this user's processes left when
-// they were killed (their process is gone), each with the name it had
-// reserved beside it (reserveFileName). Anything else there is left alone,
-// run folders of live processes included.
+// Removes the run folders in `folder` that this user's processes on this host
+// left when they were killed (their process is gone), each with the name it
+// had reserved beside it (reserveFileName). Anything else there is left
+// alone: run folders of live processes, and those of other hosts (machines
+// or containers sharing the folder), whose processes cannot be asked.
 void removeAbandonedRunFolders(const std::string& folder);
 
 // Writes the whole file to an open descriptor (a pipe, a device); answers 0

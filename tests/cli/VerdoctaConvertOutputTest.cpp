@@ -142,15 +142,12 @@ TEST_F(VerdoctaConvertOutputTest, WhatAUserKeepsBesideTheOutputSurvives) {
     const std::string input = document(1);
     writeFile(folder / ".doc.docx/notes.txt", "the user's folder");
     writeFile(folder / ".doc.txt", "the user's file");
-    // Named like a run folder, but its process (1) is alive.
-    writeFile(folder / ".doc.docx.1.ABCDEFGH/notes.txt", "a live run's");
     ASSERT_EQ(run({input}).exitCode, 0);
     ASSERT_EQ(run({input, "-f", "txt"}).exitCode, 0);
     EXPECT_TRUE(isValidPackage(folder / "doc.docx"));
     EXPECT_EQ(readFile(folder / ".doc.docx/notes.txt"), "the user's folder");
     EXPECT_EQ(readFile(folder / ".doc.txt"), "the user's file");
-    EXPECT_EQ(readFile(folder / ".doc.docx.1.ABCDEFGH/notes.txt"), "a live run's");
-    EXPECT_EQ(hiddenEntries(folder.path()).size(), 3u);
+    EXPECT_EQ(hiddenEntries(folder.path()).size(), 2u);
 }
 
 TEST_F(VerdoctaConvertOutputTest, AKilledRunsFilesAreRemovedByTheNextRun) {

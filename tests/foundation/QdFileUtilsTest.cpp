@@ -335,13 +335,40 @@ TEST_F(FileUtilsTest, CopyFileToDescriptorSaysWhyItFailed) {
 
 namespace {
 
-// The id of a process that has ended: a child that exits at once.
-pid_t endedProcess() {
+// The run folder and the reserved name of a process that was killed: a child
+// that makes both and ends without removing them.
+struct KilledRun {
+    std::string folder;
+    pid_t process;
+};
+
+KilledRun killedRun(const fs::path& folder, const std::string& name) {
+    int ends[2];
+    if (pipe(ends) != 0) return {};
     const pid_t child = fork();
-    if (child == 0) _exit(0);
+    if (child == 0) {
+        int error = 0;
+        const std::string made = makeRunFolder(folder.string(), name, &error);
+        reserveFileName((folder / name).c_str());
+        const ssize_t written = write(ends[1], made.data(), made.size());
+        _exit(written == static_cast<ssize_t>(made.size()) ? 0 : 1);
+    }
+    close(ends[1]);
+    char path[4096];
+    const ssize_t length = read(ends[0], path, sizeof path);
+    close(ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    return child;
+    return {length > 0 ? std::string(path, static_cast<size_t>(length)) : "", child};
+}
+
+// The run folder's name with one of its fields, counted from the end (0 the
+// random tail, 1 the host, 2 the process), replaced.
+std::string withField(const std::string& path, int fromEnd, const std::string& value) {
+    size_t end = path.size();
+    for (int field = 0; field < fromEnd; ++field) end = path.rfind('.', end - 1);
+    const size_t start = path.rfind('.', end - 1) + 1;
+    return path.substr(0, start) + value + path.substr(end);
 }
 
 }  // namespace
@@ -352,7 +379,7 @@ TEST_F(FileUtilsTest, RunFoldersAreAlwaysNewAndNamedAfterTheirProcess) {
     const std::string second = makeRunFolder(folder_.path().string(), "out.docx", &error);
     const std::string prefix = folder_.path().string() + "/.out.docx." + std::to_string(getpid()) + ".";
     EXPECT_EQ(first.rfind(prefix, 0), 0u) << first;
-    EXPECT_EQ(first.size(), prefix.size() + 8) << first;
+    EXPECT_EQ(first.size(), prefix.size() + 8 + 1 + 8) << "host and random tail: " << first;
     EXPECT_NE(first, second);
     EXPECT_TRUE(fs::is_directory(first) && fs::is_directory(second));
     EXPECT_EQ(fs::status(first).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -364,37 +391,41 @@ TEST_F(FileUtilsTest, RunFoldersAreAlwaysNewAndNamedAfterTheirProcess) {
     EXPECT_EQ(error, ENOTDIR);
 }
 
-TEST_F(FileUtilsTest, OnlyRunFoldersOfEndedProcessesAreRemoved) {
-    const std::string ended = std::to_string(endedProcess());
-    const std::string base = folder_.path().string();
-    // Left by a killed run, with the name it reserved.
-    writeFile(at(".killed.docx." + ended + ".AB12CD34/word/page-1.xml"), "<w:p/>");
-    writeFile(at("killed.docx"), "Verdocta: reserved for the output of process " + ended + ".\n");
-    // Left by a killed run whose output was already in place, or a user's
-    // file of the same name.
-    writeFile(at(".finished.docx." + ended + ".AB12CD35/x"), "");
+TEST_F(FileUtilsTest, OnlyRunFoldersOfEndedProcessesOfThisHostAreRemoved) {
+    const KilledRun killed = killedRun(folder_.path(), "killed.docx");
+    ASSERT_TRUE(fs::is_directory(killed.folder)) << killed.folder;
+    ASSERT_TRUE(fs::exists(at("killed.docx")));
+    writeFile(fs::path(killed.folder) / "word/page-1.xml", "<w:p/>");
+    // Killed once its output was in place: the output stays.
+    const KilledRun finished = killedRun(folder_.path(), "finished.docx");
     writeFile(at("finished.docx"), "PK the output");
     // Alive: this process, and process 1.
     int error = 0;
-    const std::string mine = makeRunFolder(base, "mine.docx", &error);
-    writeFile(at(".init.docx.1.AB12CD36/x"), "");
+    const std::string mine = makeRunFolder(folder_.path().string(), "mine.docx", &error);
+    const std::string init = withField(mine, 2, "1");
+    fs::create_directory(init);
+    // Ended, but on another host that shares the folder.
+    const std::string otherHost = withField(withField(killed.folder, 1, "00000000"), 0, "AB12CD35");
+    fs::create_directory(otherHost);
     // Not run folders, or not folders at all.
+    const std::string ended = std::to_string(killed.process);
     writeFile(at(".photos/x"), "");
     writeFile(at(".short." + ended + ".AB12/x"), "");
-    writeFile(at(".file.docx." + ended + ".AB12CD37"), "a file");
-    fs::create_directory(at("elsewhere"));
-    fs::create_directory_symlink(at("elsewhere"), at(".link.docx." + ended + ".AB12CD38"));
+    const std::string file = withField(killed.folder, 0, "AB12CD36");
+    writeFile(file, "a file");
+    fs::create_directory(at("target"));
+    const std::string link = withField(killed.folder, 0, "AB12CD37");
+    fs::create_directory_symlink(at("target"), link);
 
-    removeAbandonedRunFolders(base);
-    EXPECT_FALSE(fs::exists(at(".killed.docx." + ended + ".AB12CD34")));
+    removeAbandonedRunFolders(folder_.path().string());
+    EXPECT_FALSE(fs::exists(killed.folder));
     EXPECT_FALSE(fs::exists(at("killed.docx")));
-    EXPECT_FALSE(fs::exists(at(".finished.docx." + ended + ".AB12CD35")));
+    EXPECT_FALSE(fs::exists(finished.folder));
     EXPECT_EQ(readFile(at("finished.docx")), "PK the output");
-    for (const std::string& kept : {mine, at(".init.docx.1.AB12CD36").string(), at(".photos/x").string(),
-                                    at(".short." + ended + ".AB12/x").string(),
-                                    at(".file.docx." + ended + ".AB12CD37").string(), at("elsewhere").string()}) {
+    for (const std::string& kept : {mine, init, otherHost, at(".photos/x").string(),
+                                    at(".short." + ended + ".AB12/x").string(), file, at("target").string()}) {
         EXPECT_TRUE(fs::exists(kept)) << kept;
     }
-    EXPECT_TRUE(fs::is_symlink(at(".link.docx." + ended + ".AB12CD38")));
+    EXPECT_TRUE(fs::is_symlink(link));
     removeAbandonedRunFolders(at("missing").string());
 }

@@ -72,7 +72,7 @@ TEST(QdDocxDocumentTest, WorkFolderIsANewHiddenFolderOfThisRunBesideTheOutput) {
         const auto document = makeDocument("docx", example.output, 1);
         const std::string work = document->workFolder()->UTF8String();
         EXPECT_EQ(work.rfind(example.workFolderName + process, 0), 0u) << work;
-        EXPECT_EQ(work.size(), example.workFolderName.size() + process.size() + 8) << work;
+        EXPECT_EQ(work.size(), example.workFolderName.size() + process.size() + 8 + 1 + 8) << "host, random: " << work;
         EXPECT_TRUE(isWellFormedUTF8(work)) << example.output;
         EXPECT_TRUE(fs::is_directory(work)) << example.output;
         EXPECT_FALSE(document->hasFailed()) << document->errorMessage();

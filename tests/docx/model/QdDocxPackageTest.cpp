@@ -246,6 +246,7 @@ TEST(QdDocxPackageTest, AReadOnlyOutputFolderKeepsItsPreviousOutput) {
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     auto readOnly = makeDocument(locked / "out.docx", 1);
     EXPECT_FALSE(readOnly->beginDocument());
+    EXPECT_EQ(readOnly->errorMessage(), "Cannot create the work folder in " + locked.string() + ": Permission denied");
     EXPECT_FALSE(readOnly->finishDocument());
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_EQ(readFile(locked / "out.docx"), "previous output");
