@@ -18,8 +18,8 @@ namespace {
 
 // A name numbered beyond this is not worth looking for.
 constexpr int kMaxNameNumber = 10000;
-// The private folders of streamed outputs: ".verdocta-convert.<pid>.<random>"
-// in the temporary folder.
+// The private folders of streamed outputs, run folders named
+// ".verdocta-convert.<pid>.<host>.<random>" in the temporary folder.
 constexpr const char* kPrivateFolderName = "verdocta-convert";
 
 std::string folderOf(const std::string& path) {

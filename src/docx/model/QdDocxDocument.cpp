@@ -15,7 +15,7 @@ namespace {
 
 // The work folder's name keeps at most this many characters of the output
 // name, and never more bytes than leave room in a 255-byte file name for the
-// dot and for the run's process id and random tail.
+// dot and for the run's process id, host and random tail.
 constexpr int32_t kMaxWorkNameCharacters = 128;
 constexpr size_t kMaxWorkNameBytes = 200;
 // Makes no name of its own that could be taken for the output folder or its
@@ -195,6 +195,7 @@ void QdDocxDocument::addRelationship(const char* type, const char* target) {
 }
 
 void QdDocxDocument::openMainWriter() {
+    if (!workFolderMade_) return;
     switch (outputKind_) {
         case QdOutputDocx: {
             if (documentWriter_) closeWriter(documentWriter_.get());
@@ -314,7 +315,7 @@ bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path
 }
 
 bool QdDocxDocument::writePage(QdDocxPagePart* page) {
-    if (!page) return false;
+    if (!page || !workFolderMade_) return false;
     const int32_t position = page->pagePosition();
     if (position < 1 || position > pageCount_) {
         recordFailure("Page position " + std::to_string(position) + " is outside the page list");
@@ -327,7 +328,6 @@ bool QdDocxDocument::writePage(QdDocxPagePart* page) {
     char relative[48];
     snprintf(relative, sizeof relative, pattern, position);
     const std::string path = workPath(relative);
-    if (!workFolderMade_) return false;
     int failure = 0;
     if (!writePagePart(page, path, &failure)) {
         deleteFileOrDirectoryW(widePath(path).c_str());
@@ -475,7 +475,9 @@ bool QdDocxDocument::completeMainWriter() {
     }
 }
 
-void QdDocxDocument::removeWorkFolder() { deleteFileOrDirectoryW(widePath(workFolder_->UTF8String()).c_str()); }
+void QdDocxDocument::removeWorkFolder() {
+    if (workFolderMade_) deleteFileOrDirectoryW(widePath(workFolder_->UTF8String()).c_str());
+}
 
 bool QdDocxDocument::finishText() {
     const std::string output = outputPath_->UTF8String();

@@ -3,14 +3,14 @@
 // are appended in page order to the main writer (word/document.xml of a
 // .docx, the text output, or index.html); finishing writes the package.
 //
-// The work folder "<output folder>/.<output name>.<process id>.<random>" holds
-// the part files, the package parts and "tempMedia". It belongs to this run
-// alone, and a later run beside the same output removes it if this process
-// was killed. The output file only appears, complete, when finishDocument
-// succeeds; an output already there, or a name reserved for it, stays
-// untouched until then. Any part that fails to write fails the document:
-// finishDocument then answers false and errorMessage() says why, with the
-// system's reason where it gave one.
+// The work folder "<output folder>/.<output name>.<process id>.<host>.<random>"
+// holds the part files, the package parts and "tempMedia". It belongs to this
+// run alone, and a later run beside the same output removes it if this
+// process was killed. The output file only appears, complete, when
+// finishDocument succeeds; an output already there, or a name reserved for
+// it, stays untouched until then. Any part that fails to write fails the
+// document: finishDocument then answers false and errorMessage() says why,
+// with the system's reason where it gave one.
 #pragma once
 
 #include <cstdint>

@@ -74,7 +74,6 @@ public:
     }
     // False with errno saying why, when the system told.
     bool close() {
-        errno = 0;
         if (writer_->close() && folderMade_) return true;
         if (openError_ != 0) errno = openError_;
         return false;
