@@ -167,6 +167,18 @@ TEST_F(VerdoctaConvertOutputTest, AKilledRunsFilesAreRemovedByTheNextRun) {
     EXPECT_TRUE(isValidPackage(folder / "doc.docx"));
 }
 
+TEST_F(VerdoctaConvertOutputTest, AnInterruptedRunFreesTheNameItTook) {
+    writeFile(folder / "slow.pdf", slowDocument());
+    const pid_t pid = startProgram({(folder / "slow.pdf").string(), "-j", "1"}, STDERR_FILENO, folder / "stderr");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(workFolderAppears(folder.path()));
+    ASSERT_TRUE(fs::exists(folder / "slow.docx"));
+    kill(pid, SIGINT);
+    EXPECT_EQ(exitStatusOf(pid), 1);
+    EXPECT_FALSE(fs::exists(folder / "slow.docx"));
+    EXPECT_TRUE(hiddenEntries(folder.path()).empty());
+}
+
 TEST_F(VerdoctaConvertOutputTest, StandardOutputTakesTextAndPackagesButNotAPackageOnATerminal) {
     const std::string input = document(2);
     const ProgramRun text = runIntoPipe({input, "-f", "txt", "-o", "-"});
