@@ -7,11 +7,9 @@
 
 #include "QdOptionDefaults.h"
 #include "QdPDFConverterMultiThread.h"
+#include "QdPageRange.h"
 
 namespace {
-
-constexpr std::string_view kAllPages = "All Pages";
-constexpr std::string_view kRangeCharacters = "0123456789,- \t";
 
 // Options of features that are not built yet, and why they are refused.
 const std::map<std::string_view, std::string_view> kUnavailableOptions = {
@@ -35,12 +33,6 @@ std::optional<int32_t> boundedNumber(std::string_view text, int32_t low, int32_t
     return value;
 }
 
-bool looksLikePageRange(std::string_view text) {
-    if (text == kAllPages) return true;
-    return text.find_first_not_of(" \t") != std::string_view::npos &&
-           text.find_first_not_of(kRangeCharacters) == std::string_view::npos;
-}
-
 // Reads the arguments one by one; the first error ends the reading.
 class ArgumentReader {
 public:
@@ -50,6 +42,12 @@ public:
         for (const std::string_view argument : arguments_) {
             if (argument == "-h" || argument == "--help") {
                 parse_.arguments.showHelp = true;
+                return std::move(parse_);
+            }
+        }
+        for (const std::string_view argument : arguments_) {
+            if (argument == "--version") {
+                parse_.arguments.showVersion = true;
                 return std::move(parse_);
             }
         }
@@ -120,11 +118,13 @@ private:
     }
 
     void readPages(std::string_view option, std::string_view value) {
-        if (!looksLikePageRange(value)) {
-            return fail(std::string(option) + " " + std::string(value) +
-                        ": a page range is \"All Pages\" or page numbers and ranges such as 1,5,3-12");
+        const std::string pages(value);
+        std::string reason;
+        if (checkPageRangeSyntax(pages.c_str(), &reason) != QdPageRangeAccepted) {
+            return fail(std::string(option) + " " + pages + ": " + reason +
+                        "; a page range is \"All Pages\" or page numbers and ranges such as 1,5,3-12");
         }
-        parse_.arguments.pages = value;
+        parse_.arguments.pages = pages;
     }
 
     void readThreads(std::string_view option, std::string_view value) {
@@ -187,6 +187,9 @@ Options:
                          outputs; by default each output is written beside
                          its input. A name already taken becomes
                          "name (2).docx" unless -o names the file itself.
+                         "-o -" writes the output to standard output (a
+                         .docx only when that is not a terminal); a device
+                         or a named pipe is written in place.
   -f, --format FORMAT    docx (default) or txt; html is not available yet
   -p, --pages PAGES      "All Pages" (default) or pages and ranges such as
                          1,5,3-12
@@ -198,12 +201,16 @@ Options:
       --annotations, --no-annotations
                          draw annotations with the page (default: draw)
   -h, --help             this text
+      --version          the program's name and version
 
 Not available yet, refused: --ocr, --ocr-lang, --dpi, --quality,
 --shapes-to-images, --merge-images, -f html.
 
-Exit status: 0 every input converted, 1 a conversion failed, 2 bad usage
-(including a page range an input cannot satisfy), 3 an input needs a
-password or the password is wrong.
+Exit status: 0 every input converted, 1 a conversion failed or an output
+could not be written, 2 bad usage (including a page range an input cannot
+satisfy and an output that cannot be a file), 3 an input needs a password or
+the password is wrong.
 )";
 }
+
+std::string versionText() { return std::string("verdocta-convert ") + QD_VERSION + "\n"; }

@@ -20,7 +20,7 @@ enum QdExitCode : int {
 
 struct QdCommandLineArguments {
     std::vector<std::string> inputs;
-    // Empty: each output beside its input.
+    // Empty: each output beside its input; "-": standard output.
     std::string output;
     std::string format = "docx";
     // "All Pages" or a range such as "1,5,3-12".
@@ -32,6 +32,7 @@ struct QdCommandLineArguments {
     bool trimBlankSpace;
     bool drawAnnotations;
     bool showHelp = false;
+    bool showVersion = false;
 
     // The desktop defaults.
     QdCommandLineArguments();
@@ -49,8 +50,10 @@ struct QdCommandLineParse {
 };
 
 // Reads argv[1] .. argv[argc - 1]. "-h" or "--help" anywhere asks for the
-// usage and accepts the rest unread.
+// usage, "--version" for the version, and the rest is accepted unread.
 QdCommandLineParse parseCommandLine(int argc, const char* const argv[]);
 
 // The text "-h" prints.
 std::string usageText();
+// The line "--version" prints: the program's name and version.
+std::string versionText();

@@ -38,28 +38,28 @@ struct QdCommandLineConverter::OpenedInput {
 QdCommandLineConverter::QdCommandLineConverter(QdProgressBar* progress, const std::atomic<bool>* interrupted)
     : progress_(progress), interrupted_(interrupted), converter_(this) {}
 
-QdFileOutcome QdCommandLineConverter::convertFile(const std::string& input, const std::string& outputPath,
-                                                  const QdCommandLineArguments& arguments) {
+QdCheckedInput QdCommandLineConverter::checkInput(const std::string& input, const QdCommandLineArguments& arguments) {
     QdAutoReleasePoolScope pool;
     const OpenedInput opened = openInput(input, arguments);
-    if (opened.outcome.exitCode != QdExitSuccess) return opened.outcome;
-    std::vector<int32_t> pages;
-    if (parsePageRange(arguments.pages.c_str(), pages, opened.pageCount) != QdPageRangeAccepted) {
-        return failure(QdExitBadUsage, "the page range \"" + arguments.pages + "\" does not fit its " +
-                                           std::to_string(opened.pageCount) + " pages");
+    if (opened.outcome.exitCode != QdExitSuccess) return {opened.outcome, {}};
+    QdCheckedInput checked;
+    std::string reason;
+    if (parsePageRange(arguments.pages.c_str(), checked.pages, opened.pageCount, &reason) != QdPageRangeAccepted) {
+        checked.outcome = failure(QdExitBadUsage, "the page range \"" + arguments.pages + "\" does not fit: " + reason);
     }
-    return runConversion(input, outputPath, pages, arguments);
+    return checked;
 }
 
-// Opens the document once before the converter does: the converter's
-// message does not tell a missing password from a damaged file.
+// The converter's message does not tell a missing password from a damaged
+// file.
 QdCommandLineConverter::OpenedInput QdCommandLineConverter::openInput(const std::string& input,
                                                                       const QdCommandLineArguments& arguments) {
     if (!globalParams()) return {failure(QdExitConversionFailed, "The CMap configuration file is missing.")};
     bool isFolder = false;
-    if (!fileExistsAtPath(text(input), &isFolder) || isFolder) {
+    if (!fileExistsAtPath(text(input), &isFolder)) {
         return {failure(QdExitConversionFailed, "The PDF file does not exist.")};
     }
+    if (isFolder) return {failure(QdExitConversionFailed, "The path is a folder, not a PDF file.")};
     const QdString* password = arguments.hasPassword ? text(arguments.password) : nullptr;
     const QdPdfDocument document(text(input), converter_.strMapFile(), password, password);
     if (document.isOk()) return {{}, document.getPageCount()};
@@ -71,9 +71,9 @@ QdCommandLineConverter::OpenedInput QdCommandLineConverter::openInput(const std:
                                                : "The PDF document needs a password (--password).")};
 }
 
-QdFileOutcome QdCommandLineConverter::runConversion(const std::string& input, const std::string& outputPath,
-                                                    const std::vector<int32_t>& pages,
-                                                    const QdCommandLineArguments& arguments) {
+QdFileOutcome QdCommandLineConverter::convert(const std::string& input, const std::vector<int32_t>& pages,
+                                              const std::string& outputPath, const QdCommandLineArguments& arguments) {
+    QdAutoReleasePoolScope pool;
     const std::unique_ptr<QdPDFOptions> options = arguments.makePDFOptions();
     QdConversionContext::resetSharedContext();
     QdConversionContext::sharedContext()->options = options.get();

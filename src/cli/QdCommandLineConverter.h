@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "QdCommandLineArguments.h"
 #include "QdPDFConverterMultiThread.h"
@@ -28,15 +29,27 @@ struct QdFileOutcome {
     int32_t pagesTotal = 0;
 };
 
+// An input checked before its output is given a place.
+struct QdCheckedInput {
+    // Success when the input can be converted.
+    QdFileOutcome outcome;
+    // The pages to convert, in page order.
+    std::vector<int32_t> pages;
+};
+
 class QdCommandLineConverter : public QdPDFConverterMultiThreadDelegate {
 public:
     // Neither is owned. Once `interrupted` is set the running conversion is
     // cancelled.
     QdCommandLineConverter(QdProgressBar* progress, const std::atomic<bool>* interrupted);
 
-    // Converts one input into `outputPath` as the arguments say.
-    QdFileOutcome convertFile(const std::string& input, const std::string& outputPath,
-                              const QdCommandLineArguments& arguments);
+    // Opens the input once before the converter does, to tell a folder, a
+    // damaged file and a missing or wrong password (exit 3) apart, and reads
+    // the page range against its page count (exit 2 when it does not fit).
+    QdCheckedInput checkInput(const std::string& input, const QdCommandLineArguments& arguments);
+    // Converts the pages of a checked input into `outputPath`.
+    QdFileOutcome convert(const std::string& input, const std::vector<int32_t>& pages, const std::string& outputPath,
+                          const QdCommandLineArguments& arguments);
 
     void didStartConversion(QdPDFConverterMultiThread* converter, int32_t status, const char* message) override;
     void didEndConversion(QdPDFConverterMultiThread* converter, bool success, const char* message) override;
@@ -48,8 +61,6 @@ private:
     struct OpenedInput;
 
     OpenedInput openInput(const std::string& input, const QdCommandLineArguments& arguments);
-    QdFileOutcome runConversion(const std::string& input, const std::string& outputPath,
-                                const std::vector<int32_t>& pages, const QdCommandLineArguments& arguments);
     // Waits for the end callback, cancelling once interrupted.
     void waitForEnd();
 

@@ -1,17 +1,20 @@
 // verdocta-convert: converts PDF files into .docx or text from the command
 // line, with the converter, exporter and option defaults of the desktop
-// program. Exit status: 0 every input converted, 1 a conversion failed,
-// 2 bad usage, 3 an input needs a password or the password is wrong.
+// program. Exit status: 0 every input converted, 1 a conversion failed or an
+// output could not be written, 2 bad usage, 3 an input needs a password or
+// the password is wrong.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "QdAutoReleasePool.h"
 #include "QdCommandLineArguments.h"
 #include "QdCommandLineConverter.h"
+#include "QdFileUtils.h"
 #include "QdOutputNaming.h"
 #include "QdProgressBar.h"
 
@@ -22,15 +25,22 @@ constexpr const char* kProgramName = "verdocta-convert";
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
+// The errno of the first write to standard output that failed; 0 while none
+// did.
+int standardOutputError = 0;
+
 // The first interruption cancels the running conversion, which then removes
-// its work files; a second one ends the program at once.
-void installInterruptHandlers() {
+// its work files; a second one ends the program at once. A reader of
+// standard output that goes away fails the write (EPIPE), which is reported,
+// rather than ending the program before it removes its work files.
+void installSignalHandlers() {
     struct sigaction action = {};
     action.sa_handler = [](int) { interrupted.store(true); };
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
 }
 
 // The exit status of several inputs: the most telling problem.
@@ -56,17 +66,62 @@ int badUsage(const std::string& message) {
     return QdExitBadUsage;
 }
 
-void report(const std::string& input, const std::string& outputPath, const QdFileOutcome& outcome) {
+void printToStandardOutput(const std::string& text) {
+    errno = 0;
+    if ((fputs(text.c_str(), stdout) == EOF || fflush(stdout) != 0) && standardOutputError == 0) {
+        standardOutputError = errno != 0 ? errno : EIO;
+    }
+}
+
+// What was written to standard output must have arrived: a run whose names
+// or output were lost there has failed.
+int finishStandardOutput(QdExitCode exitCode) {
+    printToStandardOutput("");
+    if (standardOutputError == 0) return exitCode;
+    fprintf(stderr, "%s: %s\n", kProgramName,
+            withSystemReason("cannot write to standard output", standardOutputError).c_str());
+    return worse(exitCode, QdExitConversionFailed);
+}
+
+void reportFailure(const std::string& input, const std::string& message) {
+    fprintf(stderr, "%s: %s: %s\n", kProgramName, input.c_str(), message.c_str());
+}
+
+void report(const std::string& input, const std::string& shownPath, const QdFileOutcome& outcome) {
     if (outcome.exitCode == QdExitSuccess) {
-        printf("%s\n", outputPath.c_str());
-        fflush(stdout);
+        if (!shownPath.empty()) printToStandardOutput(shownPath + "\n");
         return;
     }
-    fprintf(stderr, "%s: %s: %s\n", kProgramName, input.c_str(), outcome.message.c_str());
+    reportFailure(input, outcome.message);
     if (outcome.outputWritten) {
         fprintf(stderr, "%s: %s: %d of %d pages are in %s\n", kProgramName, input.c_str(), outcome.pagesConverted,
-                outcome.pagesTotal, outputPath.c_str());
+                outcome.pagesTotal, shownPath.empty() ? "standard output" : shownPath.c_str());
     }
+}
+
+// One input: checked, given the place of its output, converted, and its
+// output delivered.
+QdExitCode convertInput(QdCommandLineConverter& converter, const std::string& input,
+                        const QdCommandLineArguments& arguments, QdOutputTarget target) {
+    const QdCheckedInput checked = converter.checkInput(input, arguments);
+    if (checked.outcome.exitCode != QdExitSuccess) {
+        reportFailure(input, checked.outcome.message);
+        return checked.outcome.exitCode;
+    }
+    QdOutputDestination destination;
+    std::string error;
+    if (!destination.prepare(input, arguments.output, target, arguments.extension(), error)) {
+        reportFailure(input, error);
+        return QdExitConversionFailed;
+    }
+    QdFileOutcome outcome = converter.convert(input, checked.pages, destination.conversionPath(), arguments);
+    if (outcome.outputWritten && !destination.deliver(error)) {
+        reportFailure(input, error);
+        outcome.outputWritten = false;
+        if (outcome.exitCode == QdExitSuccess) return QdExitConversionFailed;
+    }
+    report(input, destination.shownPath(), outcome);
+    return outcome.exitCode;
 }
 
 }  // namespace
@@ -74,31 +129,34 @@ void report(const std::string& input, const std::string& outputPath, const QdFil
 int main(int argc, char* argv[]) {
     QdAutoReleasePoolScope pool;
     const QdCommandLineParse parse = parseCommandLine(argc, argv);
-    if (parse.arguments.showHelp) {
-        fputs(usageText().c_str(), stdout);
-        return QdExitSuccess;
+    if (parse.arguments.showHelp || parse.arguments.showVersion) {
+        printToStandardOutput(parse.arguments.showHelp ? usageText() : versionText());
+        return finishStandardOutput(QdExitSuccess);
     }
     if (!parse.error.empty()) return badUsage(parse.error);
     const QdCommandLineArguments& arguments = parse.arguments;
-    const QdOutputTarget target = outputTargetFor(arguments.output, arguments.inputs.size());
+    const QdOutputChoice choice = chooseOutputTarget(arguments.output, arguments.inputs.size());
+    if (!choice.error.empty()) return badUsage(choice.error);
+    const QdOutputTarget target = choice.target;
+    if (target == QdOutputTarget::StandardOutput && arguments.format == "docx" && isatty(STDOUT_FILENO)) {
+        return badUsage("-o -: a .docx is not shown on a terminal; send standard output to a file or a pipe");
+    }
     if (target == QdOutputTarget::Folder && !ensureOutputFolder(arguments.output)) {
         return badUsage("-o " + arguments.output + ": no folder there, and none can be made");
     }
-    if (target == QdOutputTarget::File && isSameFile(arguments.output, arguments.inputs.front())) {
+    if ((target == QdOutputTarget::File || target == QdOutputTarget::Device) &&
+        isSameFile(arguments.output, arguments.inputs.front())) {
         return badUsage("-o " + arguments.output + ": is the input itself, which the output would replace");
     }
 
-    installInterruptHandlers();
+    installSignalHandlers();
     QdProgressBar progress(stderr, isatty(STDERR_FILENO) != 0);
     QdCommandLineConverter converter(&progress, &interrupted);
     QdExitCode exitCode = QdExitSuccess;
     for (const std::string& input : arguments.inputs) {
         if (interrupted.load()) break;
-        const std::string outputPath = outputPathFor(input, arguments.output, target, arguments.extension());
-        const QdFileOutcome outcome = converter.convertFile(input, outputPath, arguments);
-        report(input, outputPath, outcome);
-        exitCode = worse(exitCode, outcome.exitCode);
+        exitCode = worse(exitCode, convertInput(converter, input, arguments, target));
     }
     if (interrupted.load() && exitCode == QdExitSuccess) exitCode = QdExitConversionFailed;
-    return exitCode;
+    return finishStandardOutput(exitCode);
 }

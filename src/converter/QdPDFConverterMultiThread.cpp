@@ -24,6 +24,7 @@ namespace {
 constexpr const char* kCMapConfiguration = "/Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile";
 
 constexpr const char* kMissingFileMessage = "The PDF file does not exist.";
+constexpr const char* kFolderMessage = "The path is a folder, not a PDF file.";
 constexpr const char* kCannotOpenMessage = "The PDF document cannot be opened.";
 constexpr const char* kCancelledMessage = "PDF conversion has been canceled.";
 constexpr const char* kNoValidPagesMessage = "No valid pages to convert.";
@@ -204,7 +205,8 @@ void QdPDFConverterMultiThread::_runConvertPDF(const RunArguments& arguments) {
 QdPDFConverterMultiThread::Outcome QdPDFConverterMultiThread::convertDocument(const RunArguments& arguments) {
     if (!globalParams()) return {false, kNoConfigurationMessage};
     bool isFolder = false;
-    if (!fileExistsAtPath(arguments.sourcePath.get(), &isFolder) || isFolder) return {false, kMissingFileMessage};
+    if (!fileExistsAtPath(arguments.sourcePath.get(), &isFolder)) return {false, kMissingFileMessage};
+    if (isFolder) return {false, kFolderMessage};
     QdPdfDocument document(arguments.sourcePath.get(), strMapFile_.get(), arguments.password.get(),
                            arguments.password.get());
     if (!document.isOk()) return {false, kCannotOpenMessage};

@@ -1,14 +1,21 @@
 #include "QdFileUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "QdRandom.h"
 #include "QdTextUtils.h"
 
 namespace {
@@ -17,6 +24,14 @@ namespace {
 // limit: every level keeps its folder open while its children are removed.
 constexpr int kMaxRemovalDepth = 256;
 constexpr size_t kCopyBlockSize = 10240;
+// The text of a reservation: this prefix, the process id, kReservationEnd.
+constexpr std::string_view kReservationPrefix = "Verdocta: reserved for the output of process ";
+constexpr std::string_view kReservationEnd = ".\n";
+constexpr size_t kMaxReservationSize = 128;
+constexpr int32_t kRunFolderTailLength = 8;
+// A clash of random tails is all but impossible; a folder that keeps
+// clashing is not one to wait for.
+constexpr int kRunFolderAttempts = 16;
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
@@ -131,6 +146,64 @@ bool isDirectoryPath(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool isAlphanumeric(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The machine (or container) this process runs on, as 8 hex digits of its
+// host name: whether a process lives can only be asked on its own host, and
+// a folder may be shared with others.
+std::string hostTag() {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    uint32_t hash = 2166136261u;
+    for (const char* c = name; *c; ++c) {
+        hash ^= static_cast<unsigned char>(*c);
+        hash *= 16777619u;
+    }
+    char tag[9];
+    snprintf(tag, sizeof tag, "%08x", hash);
+    return tag;
+}
+
+// What the name of a run folder, ".<name>.<process id>.<host>.<random>",
+// tells: the name it was made for, its process and its host.
+struct RunFolderName {
+    std::string name;
+    pid_t process;
+    std::string host;
+};
+
+// Takes the last "."-separated field off the text.
+std::string_view takeLastField(std::string_view& text) {
+    const size_t dot = text.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view field = text.substr(dot + 1);
+    text = text.substr(0, dot);
+    return field;
+}
+
+bool isDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<RunFolderName> readRunFolderName(std::string_view entry) {
+    if (entry.empty() || entry[0] != '.') return std::nullopt;
+    std::string_view rest = entry.substr(1);
+    const std::string_view tail = takeLastField(rest);
+    const std::string_view host = takeLastField(rest);
+    const std::string_view process = takeLastField(rest);
+    if (tail.size() != static_cast<size_t>(kRunFolderTailLength) ||
+        !std::all_of(tail.begin(), tail.end(), isAlphanumeric) || host.size() != 8 ||
+        host.find_first_not_of("0123456789abcdef") != std::string_view::npos || !isDigits(process) ||
+        process.size() > 9 || rest.empty()) {
+        return std::nullopt;
+    }
+    return RunFolderName{std::string(rest), static_cast<pid_t>(std::stol(std::string(process))), std::string(host)};
+}
+
+// Only "no such process" counts: a process of another user answers EPERM
+// and is alive.
+bool isProcessGone(pid_t process) { return process > 0 && kill(process, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
 
 std::string fileSystemPath(const char16_t* widePath) {
@@ -224,4 +297,99 @@ const char16_t* fileNameFromWidePath(const char16_t* path) {
         if (*p == u'/' || *p == u'\\') name = p + 1;
     }
     return name;
+}
+
+std::string systemErrorText(int errorNumber) {
+    // The description, unlike strerror's, never follows the locale.
+    const char* description = strerrordesc_np(errorNumber);
+    return description ? description : "error " + std::to_string(errorNumber);
+}
+
+std::string withSystemReason(const std::string& message, int errorNumber) {
+    return errorNumber == 0 ? message : message + ": " + systemErrorText(errorNumber);
+}
+
+int reserveFileName(const char* path) {
+    if (!path || !path[0]) return EINVAL;
+    FileDescriptor out(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0444));
+    if (!out.valid()) return errno;
+    const std::string text = std::string(kReservationPrefix) + std::to_string(getpid()) + std::string(kReservationEnd);
+    if (writeAll(out.get(), text.data(), text.size()) && out.closeChecked()) return 0;
+    const int error = errno ? errno : EIO;
+    unlink(path);
+    return error;
+}
+
+pid_t fileNameReservationOwner(const char* path) {
+    // Only a small regular file of this user is opened: opening a device or
+    // a FIFO could block or act on it.
+    struct stat status;
+    if (!path || lstat(path, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
+        status.st_size > static_cast<off_t>(kMaxReservationSize)) {
+        return 0;
+    }
+    FileDescriptor in(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened;
+    if (!in.valid() || fstat(in.get(), &opened) != 0 || opened.st_ino != status.st_ino ||
+        opened.st_dev != status.st_dev) {
+        return 0;
+    }
+    char bytes[kMaxReservationSize + 1];
+    const ssize_t count = read(in.get(), bytes, sizeof bytes);
+    if (count <= 0) return 0;
+    std::string_view text(bytes, static_cast<size_t>(count));
+    if (!text.starts_with(kReservationPrefix) || !text.ends_with(kReservationEnd)) return 0;
+    text = text.substr(kReservationPrefix.size(), text.size() - kReservationPrefix.size() - kReservationEnd.size());
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    return static_cast<pid_t>(std::stol(std::string(text)));
+}
+
+void releaseFileNameReservation(const char* path) {
+    if (fileNameReservationOwner(path) == getpid()) unlink(path);
+}
+
+int copyFileToDescriptor(const char* path, int targetFd) {
+    FileDescriptor in(open(path ? path : "", O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) return errno;
+    errno = 0;
+    if (copyContents(in.get(), targetFd)) return 0;
+    // A write that took no byte sets no errno.
+    return errno ? errno : EIO;
+}
+
+std::string makeRunFolder(const std::string& folder, const std::string& name, int* error) {
+    int failure = EEXIST;
+    for (int attempt = 0; attempt < kRunFolderAttempts && failure == EEXIST; ++attempt) {
+        char tail[kRunFolderTailLength + 1];
+        randomAlphanumericString(tail, kRunFolderTailLength);
+        const std::string path = folder + "/." + name + "." + std::to_string(getpid()) + "." + hostTag() + "." + tail;
+        if (mkdir(path.c_str(), 0700) == 0) return path;
+        failure = errno;
+    }
+    if (error) *error = failure;
+    return {};
+}
+
+void removeAbandonedRunFolders(const std::string& folder) {
+    DirHandle dir(opendir(folder.c_str()));
+    if (!dir) return;
+    const std::string host = hostTag();
+    std::vector<std::pair<std::string, RunFolderName>> abandoned;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::optional<RunFolderName> name = readRunFolderName(entry->d_name);
+        if (!name || name->host != host || name->process == getpid() || !isProcessGone(name->process)) continue;
+        struct stat status;
+        if (fstatat(dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(status.st_mode) || status.st_uid != geteuid()) {
+            continue;
+        }
+        abandoned.emplace_back(folder + "/" + entry->d_name, *name);
+    }
+    dir.reset();
+    for (const auto& [path, name] : abandoned) {
+        // Another run may be removing the same folder at the same moment.
+        qd_removeDirW(utf16FromUtf8(path.data(), path.size()).c_str());
+        const std::string reserved = folder + "/" + name.name;
+        if (fileNameReservationOwner(reserved.c_str()) == name.process) unlink(reserved.c_str());
+    }
 }

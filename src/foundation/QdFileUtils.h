@@ -4,6 +4,8 @@
 // a folder separator, as the engine builds paths with either.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -34,3 +36,38 @@ bool copyFileW(const char16_t* source, const char16_t* target);
 FILE* fopenUTF8(const char* path, const char* mode);
 // The part of a wide path after its last "/" or "\\".
 const char16_t* fileNameFromWidePath(const char16_t* path);
+
+// The system's reason for a failed call, in English whatever the locale
+// ("No space left on device").
+std::string systemErrorText(int errorNumber);
+// "message: reason", or the message alone for errorNumber 0.
+std::string withSystemReason(const std::string& message, int errorNumber);
+
+// Output names taken by a running conversion. A reservation is a small
+// read-only file, made only where nothing exists yet (never through a link),
+// that names the process that made it; the finished output is renamed over
+// it. Answers 0, or the errno of the failure (EEXIST: the name is taken).
+int reserveFileName(const char* path);
+// The process that reserved the path; 0 when the path holds anything else
+// (the finished output, a user's file, a link).
+pid_t fileNameReservationOwner(const char* path);
+// Removes the path when it still holds this process's reservation, so that
+// a failed run leaves nothing under the name and never touches the output
+// or a file someone else put there.
+void releaseFileNameReservation(const char* path);
+
+// Folders of a running process: "<folder>/.<name>.<process id>.<host>.<random>"
+// (the host as 8 hex digits of the host name), always made new (never an
+// existing one reused or emptied), readable by their user only. Answers the
+// path, or "" with the errno in `error`.
+std::string makeRunFolder(const std::string& folder, const std::string& name, int* error);
+// Removes the run folders in `folder` that this user's processes on this host
+// left when they were killed (their process is gone), each with the name it
+// had reserved beside it (reserveFileName). Anything else there is left
+// alone: run folders of live processes, and those of other hosts (machines
+// or containers sharing the folder), whose processes cannot be asked.
+void removeAbandonedRunFolders(const std::string& folder);
+
+// Writes the whole file to an open descriptor (a pipe, a device); answers 0
+// or the errno of the read or write that failed.
+int copyFileToDescriptor(const char* path, int targetFd);

@@ -57,6 +57,8 @@ TEST(QdCommandLineArgumentsTest, BadUsageIsRefusedWithAMessage) {
         {{"a.pdf", "-f", "html"}, "HTML output is not available yet"},
         {{"a.pdf", "-p", "1-x"}, "page range"},
         {{"a.pdf", "-p", "  "}, "page range"},
+        {{"a.pdf", "-p", "0-2"}, "-p 0-2: page 0 does not exist (pages count from 1); a page range is"},
+        {{"a.pdf", "-p", "-2"}, "the range \"-2\" has no first page"},
         {{"a.pdf", "-j", "0"}, "1 to 16"},
         {{"a.pdf", "-j", "17"}, "1 to 16"},
         {{"a.pdf", "-j", "4x"}, "1 to 16"},
@@ -75,6 +77,8 @@ TEST(QdCommandLineArgumentsTest, BadUsageIsRefusedWithAMessage) {
     }
     EXPECT_EQ(parse({"a.pdf", "-p", "All Pages"}).error, "");
     EXPECT_EQ(parse({"a.pdf", "-p", " 1,5,3-12 "}).error, "");
+    EXPECT_EQ(parse({"a.pdf", "-p", "2-2"}).error, "");
+    EXPECT_EQ(parse({"a.pdf", "-o", "-"}).arguments.output, "-") << "standard output, not a file named \"-\"";
 }
 
 TEST(QdCommandLineArgumentsTest, HelpWinsOverEverythingElse) {
@@ -89,6 +93,18 @@ TEST(QdCommandLineArgumentsTest, HelpWinsOverEverythingElse) {
                                "--annotations", "--ocr", "--dpi", "Exit status"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
+}
+
+TEST(QdCommandLineArgumentsTest, VersionNamesTheProgram) {
+    for (const auto& arguments : {std::vector<const char*>{"--version"}, std::vector<const char*>{"a.pdf", "--version"},
+                                  std::vector<const char*>{"--bogus", "--version"}}) {
+        const QdCommandLineParse parsed = parse(arguments);
+        EXPECT_TRUE(parsed.arguments.showVersion);
+        EXPECT_EQ(parsed.error, "");
+    }
+    EXPECT_FALSE(parse({"--version", "-h"}).arguments.showVersion) << "the usage wins";
+    EXPECT_EQ(versionText(), std::string("verdocta-convert ") + QD_EXPECTED_VERSION + "\n");
+    EXPECT_NE(usageText().find("--version"), std::string::npos);
 }
 
 TEST(QdCommandLineArgumentsTest, OptionRecordsStartFromTheDesktopDefaults) {

@@ -14,58 +14,15 @@
 #include <vector>
 
 #include "PdfFileBuilder.h"
+#include "ProgramRuns.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kProgram = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
 const fs::path kEncrypted = fs::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
-
-// Pages that each show "Page N" in Helvetica.
-std::string textDocument(int pageCount) {
-    PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
-    std::string kids;
-    for (int page = 1; page <= pageCount; ++page) {
-        const int pageObject = 2 + 2 * page;
-        kids += std::to_string(pageObject) + " 0 R ";
-        builder.addObject(pageObject, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
-                                      "<</Font <</F1 3 0 R>>>> /Contents " +
-                                          std::to_string(pageObject + 1) + " 0 R>>");
-        builder.addStream(pageObject + 1, "",
-                          "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(page) + " of the test) Tj ET");
-    }
-    builder.addObject(2, "<</Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + ">>");
-    builder.addXRefTable("/Size " + std::to_string(2 * pageCount + 4) + " /Root 1 0 R");
-    return builder.bytes();
-}
-
-// One page that takes seconds to draw unless the run is cancelled: forms
-// nested three deep, each drawing the next 200 times, 8 million short
-// paths in all.
-std::string slowDocument() {
-    PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
-                         "<</XObject <</A 5 0 R>>>> /Contents 4 0 R>>");
-    builder.addStream(4, "", "/A Do");
-    std::string draws;
-    for (int i = 0; i < 200; ++i) draws += "/N Do ";
-    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources <</XObject <</N ";
-    builder.addStream(5, form + "6 0 R>>>>", draws);
-    builder.addStream(6, form + "7 0 R>>>>", draws);
-    builder.addStream(7, form + "8 0 R>>>>", draws);
-    builder.addStream(8, "/Type /XObject /Subtype /Form /BBox [0 0 612 792]", "72 72 m 80 80 l S");
-    builder.addXRefTable("/Size 9 /Root 1 0 R");
-    return builder.bytes();
-}
 
 // One page whose text reaches the reader only through the glyph names of
 // the font's Differences array: codes 1 to 10 show "Named text", and the
@@ -83,41 +40,7 @@ std::string glyphNameDocument() {
     return builder.bytes();
 }
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-class VerdoctaConvertTest : public testing::Test {
-protected:
-    ProgramRun run(const std::vector<std::string>& arguments) {
-        std::string command = shellQuoted(kProgram.string());
-        for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
-        command += " >" + shellQuoted((folder / "stdout").string()) + " 2>" + shellQuoted((folder / "stderr").string());
-        const int status = std::system(command.c_str());
-        ProgramRun result;
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(folder / "stdout");
-        result.err = readFile(folder / "stderr");
-        return result;
-    }
-
-    std::string document(int pageCount, const std::string& name = "doc.pdf") {
-        writeFile(folder / name, textDocument(pageCount));
-        return (folder / name).string();
-    }
-
-    // A part of the package, or "" when it cannot be read.
-    std::string part(const fs::path& package, const char* name) {
-        const fs::path extracted = folder / "extracted";
-        const std::string command = "unzip -p " + shellQuoted(package.string()) + " " + name + " >" +
-                                    shellQuoted(extracted.string()) + " 2>/dev/null";
-        return std::system(command.c_str()) == 0 ? readFile(extracted) : std::string();
-    }
-
-    TemporaryFolder folder;
-};
+class VerdoctaConvertTest : public ProgramTest {};
 
 }  // namespace
 
@@ -135,6 +58,9 @@ TEST_F(VerdoctaConvertTest, HelpAndBadUsage) {
         {input, "-j", "0"},
         {input, "-p", "3"},
         {input, "-p", "2-1"},
+        {input, "-p", "0-2"},
+        {input, "-p", "-2"},
+        {input, input, "-o", "-"},
     };
     for (const auto& arguments : badUsage) {
         const ProgramRun result = run(arguments);
@@ -235,7 +161,7 @@ TEST_F(VerdoctaConvertTest, AnInterruptedRunLeavesNoWorkFilesAndTheOldOutput) {
     posix_spawn_file_actions_destroy(&actions);
     // The work folder shows that the conversion, and so the handler, runs.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(folder / ".old.docx") && std::chrono::steady_clock::now() < deadline) {
+    while (hiddenEntries(folder.path()).empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     kill(pid, SIGINT);
@@ -244,7 +170,7 @@ TEST_F(VerdoctaConvertTest, AnInterruptedRunLeavesNoWorkFilesAndTheOldOutput) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(readFile(output), "the previous output");
-    EXPECT_FALSE(fs::exists(folder / ".old.docx"));
+    EXPECT_TRUE(hiddenEntries(folder.path()).empty());
 }
 
 TEST_F(VerdoctaConvertTest, TextKnownOnlyByGlyphNamesIsConverted) {

@@ -231,8 +231,9 @@ TEST_F(QdDocxPDFExporterTest, FeaturesNotBuiltAreRefusedAtTheBeginStep) {
 
     // A document left unfinished is discarded with its work folder.
     ASSERT_TRUE(exporter.convertPDFBegin(text("docx"), text((folder / "a.docx").string()), 1));
+    const std::string first = exporter.document()->workFolder()->UTF8String();
     ASSERT_TRUE(exporter.convertPDFBegin(text("docx"), text((folder / "b.docx").string()), 1));
-    EXPECT_FALSE(fs::exists(folder / ".a.docx"));
-    EXPECT_TRUE(fs::exists(folder / ".b.docx"));
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::is_directory(exporter.document()->workFolder()->UTF8String()));
     EXPECT_EQ(exporter.failureMessage(), "");
 }

@@ -386,7 +386,7 @@ TEST_P(ConverterSourceTest, OpensTheSourceOrSaysWhyNot) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, ConverterSourceTest,
     testing::Values(SourceCase{"Missing", "missing.pdf", nullptr, false, "The PDF file does not exist."},
-                    SourceCase{"Folder", "folder.pdf", nullptr, false, "The PDF file does not exist."},
+                    SourceCase{"Folder", "folder.pdf", nullptr, false, "The path is a folder, not a PDF file."},
                     SourceCase{"NotAPdf", "garbage.pdf", nullptr, false, "The PDF document cannot be opened."},
                     SourceCase{"NoPassword", "encrypted/r4-aes-user.pdf", nullptr, false,
                                "The PDF document cannot be opened."},

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "QdTextUtils.h"
@@ -261,4 +264,168 @@ TEST_F(FileUtilsTest, FopenUtf8OpensByUtf8Path) {
     EXPECT_EQ(fopenUTF8(at("missing").c_str(), "rb"), nullptr);
     EXPECT_EQ(fopenUTF8(nullptr, "rb"), nullptr);
     EXPECT_EQ(fopenUTF8(path.c_str(), nullptr), nullptr);
+}
+
+TEST(SystemErrorText, NamesTheReasonInEnglish) {
+    EXPECT_EQ(systemErrorText(ENOSPC), "No space left on device");
+    EXPECT_EQ(withSystemReason("Cannot write x", EACCES), "Cannot write x: Permission denied");
+    EXPECT_EQ(withSystemReason("Cannot write x", 0), "Cannot write x");
+    EXPECT_EQ(systemErrorText(99999), "error 99999");
+}
+
+TEST_F(FileUtilsTest, AReservedNameIsTakenOnceAndReleasedOnlyByItsMaker) {
+    const std::string name = at("out.docx").string();
+    ASSERT_EQ(reserveFileName(name.c_str()), 0);
+    EXPECT_EQ(reserveFileName(name.c_str()), EEXIST);
+    EXPECT_EQ(fileNameReservationOwner(name.c_str()), getpid());
+    releaseFileNameReservation(name.c_str());
+    EXPECT_FALSE(fs::exists(name));
+
+    // The finished output replaces the reservation and is never released.
+    ASSERT_EQ(reserveFileName(name.c_str()), 0);
+    writeFile(at("finished"), "the output");
+    ASSERT_EQ(rename(at("finished").c_str(), name.c_str()), 0);
+    EXPECT_EQ(fileNameReservationOwner(name.c_str()), 0);
+    releaseFileNameReservation(name.c_str());
+    EXPECT_EQ(readFile(name), "the output");
+
+    // Another process's reservation, a user's file, a link: none is ours.
+    writeFile(at("other.docx"), "Verdocta: reserved for the output of process 1.\n");
+    EXPECT_EQ(fileNameReservationOwner(at("other.docx").c_str()), 1);
+    releaseFileNameReservation(at("other.docx").c_str());
+    EXPECT_TRUE(fs::exists(at("other.docx")));
+    writeFile(at("user.docx"), "Verdocta: reserved for the output of process x.\n");
+    EXPECT_EQ(fileNameReservationOwner(at("user.docx").c_str()), 0);
+    ASSERT_EQ(reserveFileName(at("mine.docx").c_str()), 0);
+    fs::create_symlink(at("mine.docx"), at("link.docx"));
+    EXPECT_EQ(fileNameReservationOwner(at("link.docx").c_str()), 0);
+    releaseFileNameReservation(at("link.docx").c_str());
+    EXPECT_TRUE(fs::is_symlink(at("link.docx")));
+
+    // A dangling link is a taken name, not a way to create its target.
+    fs::create_symlink(at("nowhere"), at("dangling.docx"));
+    EXPECT_EQ(reserveFileName(at("dangling.docx").c_str()), EEXIST);
+    EXPECT_FALSE(fs::exists(at("nowhere")));
+    EXPECT_EQ(reserveFileName(at("no/folder.docx").c_str()), ENOENT);
+}
+
+TEST_F(FileUtilsTest, CopyFileToDescriptorSaysWhyItFailed) {
+    const std::string contents = patternOf(50000);
+    writeFile(at("source"), contents);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string received;
+    std::thread reader([&] {
+        char block[4096];
+        for (ssize_t count; (count = read(ends[0], block, sizeof block)) > 0;) received.append(block, count);
+    });
+    EXPECT_EQ(copyFileToDescriptor(at("source").c_str(), ends[1]), 0);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(received, contents);
+
+    EXPECT_EQ(copyFileToDescriptor(at("missing").c_str(), STDERR_FILENO), ENOENT);
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    EXPECT_EQ(copyFileToDescriptor(at("source").c_str(), full), ENOSPC);
+    close(full);
+}
+
+namespace {
+
+// The run folder and the reserved name of a process that was killed: a child
+// that makes both and ends without removing them.
+struct KilledRun {
+    std::string folder;
+    pid_t process;
+};
+
+KilledRun killedRun(const fs::path& folder, const std::string& name) {
+    int ends[2];
+    if (pipe(ends) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        int error = 0;
+        const std::string made = makeRunFolder(folder.string(), name, &error);
+        reserveFileName((folder / name).c_str());
+        const ssize_t written = write(ends[1], made.data(), made.size());
+        _exit(written == static_cast<ssize_t>(made.size()) ? 0 : 1);
+    }
+    close(ends[1]);
+    char path[4096];
+    const ssize_t length = read(ends[0], path, sizeof path);
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {length > 0 ? std::string(path, static_cast<size_t>(length)) : "", child};
+}
+
+// The run folder's name with one of its fields, counted from the end (0 the
+// random tail, 1 the host, 2 the process), replaced.
+std::string withField(const std::string& path, int fromEnd, const std::string& value) {
+    size_t end = path.size();
+    for (int field = 0; field < fromEnd; ++field) end = path.rfind('.', end - 1);
+    const size_t start = path.rfind('.', end - 1) + 1;
+    return path.substr(0, start) + value + path.substr(end);
+}
+
+}  // namespace
+
+TEST_F(FileUtilsTest, RunFoldersAreAlwaysNewAndNamedAfterTheirProcess) {
+    int error = 0;
+    const std::string first = makeRunFolder(folder_.path().string(), "out.docx", &error);
+    const std::string second = makeRunFolder(folder_.path().string(), "out.docx", &error);
+    const std::string prefix = folder_.path().string() + "/.out.docx." + std::to_string(getpid()) + ".";
+    EXPECT_EQ(first.rfind(prefix, 0), 0u) << first;
+    EXPECT_EQ(first.size(), prefix.size() + 8 + 1 + 8) << "host and random tail: " << first;
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(fs::is_directory(first) && fs::is_directory(second));
+    EXPECT_EQ(fs::status(first).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    EXPECT_EQ(makeRunFolder(at("missing").string(), "out.docx", &error), "");
+    EXPECT_EQ(error, ENOENT);
+    writeFile(at("file"), "");
+    EXPECT_EQ(makeRunFolder(at("file").string(), "out.docx", &error), "");
+    EXPECT_EQ(error, ENOTDIR);
+}
+
+TEST_F(FileUtilsTest, OnlyRunFoldersOfEndedProcessesOfThisHostAreRemoved) {
+    const KilledRun killed = killedRun(folder_.path(), "killed.docx");
+    ASSERT_TRUE(fs::is_directory(killed.folder)) << killed.folder;
+    ASSERT_TRUE(fs::exists(at("killed.docx")));
+    writeFile(fs::path(killed.folder) / "word/page-1.xml", "<w:p/>");
+    // Killed once its output was in place: the output stays.
+    const KilledRun finished = killedRun(folder_.path(), "finished.docx");
+    writeFile(at("finished.docx"), "PK the output");
+    // Alive: this process, and process 1.
+    int error = 0;
+    const std::string mine = makeRunFolder(folder_.path().string(), "mine.docx", &error);
+    const std::string init = withField(mine, 2, "1");
+    fs::create_directory(init);
+    // Ended, but on another host that shares the folder.
+    const std::string otherHost = withField(withField(killed.folder, 1, "00000000"), 0, "AB12CD35");
+    fs::create_directory(otherHost);
+    // Not run folders, or not folders at all.
+    const std::string ended = std::to_string(killed.process);
+    writeFile(at(".photos/x"), "");
+    writeFile(at(".short." + ended + ".AB12/x"), "");
+    const std::string file = withField(killed.folder, 0, "AB12CD36");
+    writeFile(file, "a file");
+    fs::create_directory(at("target"));
+    const std::string link = withField(killed.folder, 0, "AB12CD37");
+    fs::create_directory_symlink(at("target"), link);
+
+    removeAbandonedRunFolders(folder_.path().string());
+    EXPECT_FALSE(fs::exists(killed.folder));
+    EXPECT_FALSE(fs::exists(at("killed.docx")));
+    EXPECT_FALSE(fs::exists(finished.folder));
+    EXPECT_EQ(readFile(at("finished.docx")), "PK the output");
+    for (const std::string& kept : {mine, init, otherHost, at(".photos/x").string(),
+                                    at(".short." + ended + ".AB12/x").string(), file, at("target").string()}) {
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    removeAbandonedRunFolders(at("missing").string());
 }

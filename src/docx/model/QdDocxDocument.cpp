@@ -1,6 +1,7 @@
 #include "QdDocxDocument.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "QdDocxNamespaces.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The work folder's name keeps at most this many characters of the output
 // name, and never more bytes than leave room in a 255-byte file name for the
-// dot and for the temporary archive's tail.
+// dot and for the run's process id, host and random tail.
 constexpr int32_t kMaxWorkNameCharacters = 128;
 constexpr size_t kMaxWorkNameBytes = 200;
 // Makes no name of its own that could be taken for the output folder or its
@@ -60,13 +61,19 @@ std::string utf8Prefix(const std::string& text, int32_t characters, size_t bytes
     return text.substr(0, end);
 }
 
-std::string workFolderFor(const std::string& outputPath) {
+// The output name as the work folder carries it.
+std::string workNameFor(const std::string& outputPath) {
     std::string name = lastComponent(outputPath);
     if (name.size() > static_cast<size_t>(kMaxWorkNameCharacters)) {
         name = utf8Prefix(name, kMaxWorkNameCharacters, kMaxWorkNameBytes);
     }
     if (name.empty() || name == ".") name = kFallbackWorkName;
-    return folderOf(outputPath) + "/." + name;
+    return name;
+}
+
+bool isDirectory(const std::string& path) {
+    bool directory = false;
+    return fileExistsW(widePath(path).c_str(), &directory) && directory;
 }
 
 QdOutputKind outputKindFor(const QdString* format) {
@@ -92,31 +99,53 @@ bool isAllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Closes a writer unless its owner already did; answers whether everything
-// written reached the file.
 bool isReadableFile(const std::string& path) {
     FILE* file = fopenUTF8(path.c_str(), "rb");
     if (file) fclose(file);
     return file != nullptr;
 }
 
+// Closes a writer unless its owner already did; answers whether everything
+// written reached the file.
 template <class Writer>
 bool closeWriter(Writer* writer) {
     return writer->isOpen() ? writer->close() : !writer->hasError();
+}
+
+// Closes a part's writer; on a failure `reason` takes what the system said
+// when the file did not open, or else about the write that failed.
+template <class Writer>
+bool closePart(Writer* writer, int openError, int* reason) {
+    if (writer->close()) return true;
+    *reason = openError != 0 ? openError : errno;
+    return false;
 }
 
 }  // namespace
 
 QdDocxDocument::QdDocxDocument(const QdString* format, const QdString* outputPath, int32_t pageCount)
     : outputPath_(makeOwnedString(fileSystemPathOf(outputPath))),
-      workFolder_(makeOwnedString(workFolderFor(fileSystemPathOf(outputPath)))),
       templateFolder_(QdRef<QdString>::retain(docxTemplateFolder())),
       pageCount_(pageCount),
       outputKind_(outputKindFor(format)) {
-    const std::u16string work = widePath(workFolder_->UTF8String());
-    deleteFileOrDirectoryW(work.c_str());
-    if (!ensureDirectory(work.c_str()))
-        recordFailure(std::string("Cannot create the work folder ") + workFolder_->UTF8String());
+    makeWorkFolder();
+}
+
+// A folder of this run alone: two runs writing the same output never share
+// one, and nothing a user keeps beside the output is reused or removed.
+// Folders that killed runs left there go first.
+void QdDocxDocument::makeWorkFolder() {
+    const std::string output = outputPath_->UTF8String();
+    const std::string folder = folderOf(output);
+    ensureDirectory(widePath(folder).c_str());
+    removeAbandonedRunFolders(folder);
+    int error = 0;
+    const std::string work = makeRunFolder(folder, workNameFor(output), &error);
+    workFolderMade_ = !work.empty();
+    // Empty when none was made, so that no path below it is ever written and
+    // a removal of the work folder removes nothing.
+    workFolder_ = makeOwnedString(work);
+    if (!workFolderMade_) recordFailure(withSystemReason("Cannot create the work folder in " + folder, error));
 }
 
 QdDocxDocument::~QdDocxDocument() = default;
@@ -166,6 +195,7 @@ void QdDocxDocument::addRelationship(const char* type, const char* target) {
 }
 
 void QdDocxDocument::openMainWriter() {
+    if (!workFolderMade_) return;
     switch (outputKind_) {
         case QdOutputDocx: {
             if (documentWriter_) closeWriter(documentWriter_.get());
@@ -179,13 +209,13 @@ void QdDocxDocument::openMainWriter() {
             // The text goes to the work folder first and becomes the output only
             // once complete, so a cancelled or failed run leaves no partial file.
             if (textWriter_) closeWriter(textWriter_.get());
-            textWriter_ =
-                QdRef<QdTextFileWriter>::adopt(new QdTextFileWriter(makeOwnedString(workPath(kTextOutputName)).get(), true));
+            textWriter_ = QdRef<QdTextFileWriter>::adopt(
+                new QdTextFileWriter(makeOwnedString(workPath(kTextOutputName)).get(), true));
             break;
         case QdOutputHTML:
             if (htmlWriter_) closeWriter(htmlWriter_.get());
-            htmlWriter_ =
-                QdRef<QdHTMLFileWriter>::adopt(new QdHTMLFileWriter(makeOwnedString(workPath("/index.html")).get(), true));
+            htmlWriter_ = QdRef<QdHTMLFileWriter>::adopt(
+                new QdHTMLFileWriter(makeOwnedString(workPath("/index.html")).get(), true));
             break;
         default:
             break;
@@ -193,6 +223,7 @@ void QdDocxDocument::openMainWriter() {
 }
 
 bool QdDocxDocument::beginDocument() {
+    if (!workFolderMade_) return false;
     {
         std::lock_guard<std::mutex> lock(pageLock_);
         pagesWritten_ = 0;
@@ -200,6 +231,8 @@ bool QdDocxDocument::beginDocument() {
         skippedPages_.clear();
         unreadablePages_.clear();
     }
+    // What the system says when the main writer does not open.
+    errno = 0;
     switch (outputKind_) {
         case QdOutputDocx: {
             addDefaultFonts();
@@ -221,19 +254,25 @@ bool QdDocxDocument::beginDocument() {
             writer->writeAttribute("xml:space", "preserve");
             // Left open: the first appended page closes its start tag.
             writer->writeStartElementNS(kWordNamespace, "body");
-            if (writer->hasError()) recordFailure("Cannot write " + workPath("/word/document.xml"));
+            if (writer->hasError()) {
+                recordFailure(withSystemReason("Cannot write " + workPath("/word/document.xml"), errno));
+            }
             break;
         }
         case QdOutputText:
             openMainWriter();
-            if (textWriter_->hasError()) recordFailure("Cannot write " + workPath(kTextOutputName));
+            if (textWriter_->hasError()) {
+                recordFailure(withSystemReason("Cannot write " + workPath(kTextOutputName), errno));
+            }
             break;
         case QdOutputHTML:
             openMainWriter();
             htmlWriter_->writeRaw("<!DOCTYPE html>");
             htmlWriter_->writeStartElement("html");
             htmlWriter_->writeAttribute("lang", "en");
-            if (htmlWriter_->hasError()) recordFailure("Cannot write " + workPath("/index.html"));
+            if (htmlWriter_->hasError()) {
+                recordFailure(withSystemReason("Cannot write " + workPath("/index.html"), errno));
+            }
             break;
         default:
             break;
@@ -241,30 +280,34 @@ bool QdDocxDocument::beginDocument() {
     return !hasFailed();
 }
 
-bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path) {
+bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path, int* reason) {
     const QdRef<QdString> partPath = makeOwnedString(path);
+    errno = 0;
     switch (outputKind_) {
         case QdOutputDocx: {
             ensureDirectory(widePath(workPath("/word")).c_str());
             const auto writer = QdRef<QdXMLFileWriter>::adopt(new QdXMLFileWriter(partPath.get(), false));
+            const int openError = writer->isOpen() ? 0 : errno;
             // Every prefix is bound, none declared: the part is a fragment of
             // w:body, whose document element declares them.
             writeDocumentNamespaces(writer.get());
             writer->pushNamespaceScope();
             page->writeDocxPart(writer.get());
-            return writer->close();
+            return closePart(writer.get(), openError, reason);
         }
         case QdOutputText: {
             const auto writer = QdRef<QdTextFileWriter>::adopt(new QdTextFileWriter(partPath.get(), false));
+            const int openError = writer->isOpen() ? 0 : errno;
             page->writeTextPart(writer.get());
-            return writer->close();
+            return closePart(writer.get(), openError, reason);
         }
         case QdOutputHTML: {
             const auto writer = QdRef<QdHTMLFileWriter>::adopt(new QdHTMLFileWriter(partPath.get(), false));
+            const int openError = writer->isOpen() ? 0 : errno;
             // The fragment is inlined five levels deep into index.html.
             writer->setDepth(5);
             page->writeHTMLPart(writer.get());
-            return writer->close();
+            return closePart(writer.get(), openError, reason);
         }
         default:
             return true;
@@ -272,7 +315,7 @@ bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path
 }
 
 bool QdDocxDocument::writePage(QdDocxPagePart* page) {
-    if (!page) return false;
+    if (!page || !workFolderMade_) return false;
     const int32_t position = page->pagePosition();
     if (position < 1 || position > pageCount_) {
         recordFailure("Page position " + std::to_string(position) + " is outside the page list");
@@ -285,9 +328,11 @@ bool QdDocxDocument::writePage(QdDocxPagePart* page) {
     char relative[48];
     snprintf(relative, sizeof relative, pattern, position);
     const std::string path = workPath(relative);
-    if (!writePagePart(page, path)) {
+    int failure = 0;
+    if (!writePagePart(page, path, &failure)) {
         deleteFileOrDirectoryW(widePath(path).c_str());
-        recordFailure("Cannot write the part of page " + std::to_string(position) + ": " + path);
+        recordFailure(
+            withSystemReason("Cannot write the part of page " + std::to_string(position) + " to " + path, failure));
         return false;
     }
     std::lock_guard<std::mutex> lock(pageLock_);
@@ -335,7 +380,8 @@ int32_t QdDocxDocument::appendFinishedPages() {
             unreadablePages_.push_back(pagesAppended_);
             continue;
         }
-        if (!appendPart(part->second)) recordFailure("Cannot append the part " + part->second);
+        errno = 0;
+        if (!appendPart(part->second)) recordFailure(withSystemReason("Cannot append the part " + part->second, errno));
         ++appended;
     }
     return appended;
@@ -429,12 +475,14 @@ bool QdDocxDocument::completeMainWriter() {
     }
 }
 
-void QdDocxDocument::removeWorkFolder() { deleteFileOrDirectoryW(widePath(workFolder_->UTF8String()).c_str()); }
+void QdDocxDocument::removeWorkFolder() {
+    if (workFolderMade_) deleteFileOrDirectoryW(widePath(workFolder_->UTF8String()).c_str());
+}
 
 bool QdDocxDocument::finishText() {
     const std::string output = outputPath_->UTF8String();
     if (rename(workPath(kTextOutputName).c_str(), output.c_str()) != 0) {
-        recordFailure("Cannot write the output file " + output);
+        recordFailure(withSystemReason("Cannot write the output file " + output, errno));
     }
     removeWorkFolder();
     return !hasFailed();
@@ -443,11 +491,15 @@ bool QdDocxDocument::finishText() {
 bool QdDocxDocument::finishDocument() {
     if (finished_) return false;
     finished_ = true;
-    if (!ensureDirectory(widePath(workFolder_->UTF8String()).c_str())) {
-        recordFailure(std::string("Cannot create the work folder ") + workFolder_->UTF8String());
+    // Made again, it would be packed without the pages it lost.
+    if (workFolderMade_ && !isDirectory(workFolder_->UTF8String())) {
+        recordFailure(std::string("The work folder ") + workFolder_->UTF8String() + " has disappeared");
     }
-    if (!completeMainWriter())
-        recordFailure("Cannot complete the main part of " + std::string(outputPath_->UTF8String()));
+    errno = 0;
+    if (!completeMainWriter()) {
+        recordFailure(
+            withSystemReason("Cannot complete the main part of " + std::string(outputPath_->UTF8String()), errno));
+    }
     if (outputKind_ == QdOutputHTML) recordFailure("HTML output is not available yet");
     if (outputKind_ == QdOutputRTF || outputKind_ == QdOutputJSON || outputKind_ == QdOutputMarkdown) {
         recordFailure("This output format is not supported");

@@ -3,11 +3,14 @@
 // are appended in page order to the main writer (word/document.xml of a
 // .docx, the text output, or index.html); finishing writes the package.
 //
-// The work folder "<output folder>/.<output name>" holds the part files, the
-// package parts and "tempMedia". The output file only appears, complete, when
-// finishDocument succeeds; an output already there stays untouched until
-// then. Any part that fails to write fails the document: finishDocument then
-// answers false and errorMessage() says why.
+// The work folder "<output folder>/.<output name>.<process id>.<host>.<random>"
+// holds the part files, the package parts and "tempMedia". It belongs to this
+// run alone, and a later run beside the same output removes it if this
+// process was killed. The output file only appears, complete, when
+// finishDocument succeeds; an output already there, or a name reserved for
+// it, stays untouched until then. Any part that fails to write fails the
+// document: finishDocument then answers false and errorMessage() says why,
+// with the system's reason where it gave one.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +60,9 @@ struct QdDocxFontEntry {
 class QdDocxDocument : public QdPDFOutputWriter {
 public:
     // `format` is the output format without a dot ("docx", "txt", "html",
-    // ...); anything unknown gives a .docx. Makes the work folder anew.
+    // ...); anything unknown gives a .docx. Makes the run's work folder (and
+    // the folder of the output when it is missing); when that fails,
+    // workFolder() is empty and the document has failed.
     QdDocxDocument(const QdString* format, const QdString* outputPath, int32_t pageCount);
     ~QdDocxDocument() override;
     QdDocxDocument(const QdDocxDocument&) = delete;
@@ -132,8 +137,11 @@ public:
     float zoomPercent = 120.0f;
 
 private:
+    void makeWorkFolder();
     std::string workPath(const char* relative) const;
-    bool writePagePart(QdDocxPagePart* page, const std::string& path);
+    // False, with the system's reason (0 when it gave none), when the part
+    // could not be written completely.
+    bool writePagePart(QdDocxPagePart* page, const std::string& path, int* reason);
     bool appendPart(const std::string& path);
     // Closes the main writer unless the exporter already did, and answers
     // whether everything it wrote reached its file.
@@ -147,6 +155,7 @@ private:
     QdRef<QdHTMLFileWriter> htmlWriter_;
     QdRef<QdString> outputPath_;
     QdRef<QdString> workFolder_;
+    bool workFolderMade_ = false;
     QdRef<QdString> templateFolder_;
     int32_t pageCount_;
     QdOutputKind outputKind_;

@@ -1,5 +1,6 @@
 #include "QdDocxPackage.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -29,6 +30,9 @@ constexpr const char* kSchemaInstanceNamespace = "http://www.w3.org/2001/XMLSche
 constexpr const char* kSchemaLibraryNamespace = "http://schemas.openxmlformats.org/schemaLibrary/2006/main";
 
 constexpr const char* kTemplateFolder = "/Resources.bundle/QdPDF2Word.bundle/XML";
+// The archive is made inside the work folder, so that a run killed while
+// zipping leaves nothing but its work folder, and is then renamed into place.
+constexpr const char* kArchiveName = "/package.docx";
 constexpr const char* kCompanyName = "Orvanta Software Co., LTD";
 
 std::u16string widePath(const std::string& path) { return utf16FromUtf8(path.data(), path.size()); }
@@ -52,7 +56,8 @@ public:
     PackagePart(const std::string& folder, const std::string& relativeFolder, const char* name)
         : folderMade_(ensureFolder(folder + relativeFolder)),
           writer_(QdRef<QdXMLFileWriter>::adopt(
-              new QdXMLFileWriter(makeOwnedString(folder + relativeFolder + "/" + name).get(), true))) {}
+              new QdXMLFileWriter(makeOwnedString(folder + relativeFolder + "/" + name).get(), true))),
+          openError_(writer_->isOpen() ? 0 : errno) {}
 
     QdXMLFileWriter* operator->() const { return writer_.get(); }
 
@@ -67,11 +72,17 @@ public:
         writer_->writeAttributeNS(uri, attribute, value);
         writer_->writeEndElement();
     }
-    bool close() { return writer_->close() && folderMade_; }
+    // False with errno saying why, when the system told.
+    bool close() {
+        if (writer_->close() && folderMade_) return true;
+        if (openError_ != 0) errno = openError_;
+        return false;
+    }
 
 private:
     bool folderMade_;
     QdRef<QdXMLFileWriter> writer_;
+    int openError_;
 };
 
 void writeRelationship(PackagePart& part, const std::string& id, const char* type, const char* target) {
@@ -140,9 +151,11 @@ bool copyTemplates(QdDocxDocument* document, const std::string& folder) {
     for (const TemplateCopy& copy : kTemplateCopies) {
         const std::string source = docxTemplatePath(document->templateFolder(), copy.name)->UTF8String();
         const std::string target = folder + copy.target;
+        errno = 0;
         if (!ensureFolder(folder + copy.targetFolder) ||
             !copyFileW(widePath(source).c_str(), widePath(target).c_str())) {
-            document->recordFailure("Cannot copy the template part " + source + " to " + target);
+            document->recordFailure(
+                withSystemReason("Cannot copy the template part " + source + " to " + target, errno));
             return false;
         }
     }
@@ -158,13 +171,15 @@ bool writeParts(QdDocxDocument* document, const std::string& folder) {
     };
     for (const auto& [name, write] : parts) {
         if (!write()) {
-            document->recordFailure("Cannot write " + folder + name);
+            document->recordFailure(withSystemReason("Cannot write " + folder + name, errno));
             return false;
         }
     }
     std::string failedMedia;
+    errno = 0;
     if (!moveMediaFiles(document, folder, &failedMedia)) {
-        document->recordFailure("Cannot move the media file " + failedMedia + " into the package");
+        document->recordFailure(
+            withSystemReason("Cannot move the media file " + failedMedia + " into the package", errno));
         return false;
     }
     const std::pair<const char*, std::function<bool()>> wordParts[] = {
@@ -174,7 +189,7 @@ bool writeParts(QdDocxDocument* document, const std::string& folder) {
     };
     for (const auto& [name, write] : wordParts) {
         if (!write()) {
-            document->recordFailure("Cannot write " + folder + name);
+            document->recordFailure(withSystemReason("Cannot write " + folder + name, errno));
             return false;
         }
     }
@@ -186,12 +201,12 @@ bool writeParts(QdDocxDocument* document, const std::string& folder) {
 bool removeWorkFiles(QdDocxDocument* document, const std::string& folder) {
     for (const std::string& path : document->pageFilePaths()) {
         if (!deleteFileOrDirectoryW(widePath(path).c_str())) {
-            document->recordFailure("Cannot remove the page part " + path);
+            document->recordFailure(withSystemReason("Cannot remove the page part " + path, errno));
             return false;
         }
     }
     if (!deleteFileOrDirectoryW(widePath(folder + "/tempMedia").c_str())) {
-        document->recordFailure("Cannot remove " + folder + "/tempMedia");
+        document->recordFailure(withSystemReason("Cannot remove " + folder + "/tempMedia", errno));
         return false;
     }
     return true;
@@ -368,10 +383,16 @@ bool zipPackageFolder(const std::string& folder, const std::string& outputPath) 
 bool writeDocxPackage(QdDocxDocument* document) {
     const std::string folder = document->workFolder()->UTF8String();
     const std::string output = document->outputPath()->UTF8String();
-    if (!ensureFolder(folder)) document->recordFailure("Cannot create the work folder " + folder);
+    bool isFolder = false;
+    if (!fileExistsW(widePath(folder).c_str(), &isFolder) || !isFolder) {
+        document->recordFailure("The work folder " + folder + " has disappeared");
+    }
     const bool packed = !document->hasFailed() && checkTemplates(document) && writeParts(document, folder) &&
                         copyTemplates(document, folder) && removeWorkFiles(document, folder);
-    if (packed && !zipPackageFolder(folder, output)) document->recordFailure("Cannot write the output file " + output);
+    const std::string archive = folder + kArchiveName;
+    if (packed && (!zipPackageFolder(folder, archive) || rename(archive.c_str(), output.c_str()) != 0)) {
+        document->recordFailure(withSystemReason("Cannot write the output file " + output, errno));
+    }
     deleteFileOrDirectoryW(widePath(folder).c_str());
     return !document->hasFailed();
 }

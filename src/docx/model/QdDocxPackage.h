@@ -38,14 +38,14 @@ QdString* docxTemplateFolder();
 // A template part of the folder; autoreleased.
 QdString* docxTemplatePath(const QdString* folder, const char* name);
 
-// The whole package step: every part, the templates and media, the zip into
-// the output file (which is replaced only when the archive is complete), and
-// the removal of the work folder. False, with the reason recorded in the
-// document, when anything failed.
+// The whole package step: every part, the templates and media, the zip inside
+// the work folder, the archive renamed over the output file (which so changes
+// only once the archive is complete), and the removal of the work folder.
+// False, with the reason recorded in the document, when anything failed.
 bool writeDocxPackage(QdDocxDocument* document);
 
-// One part each, into the work folder `folder`; false when the part could not
-// be written completely.
+// One part each, into the work folder `folder`; false, with errno saying why
+// when the system told, when the part could not be written completely.
 bool writePackageRels(const std::string& folder);
 bool writeAppProperties(const std::string& folder);
 bool writeCoreProperties(const std::string& folder, const QdString* outputPath);

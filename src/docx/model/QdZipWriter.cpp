@@ -546,21 +546,29 @@ int32_t qd_zip_folder_w(const char16_t* folderPath, const char16_t* archivePath)
     const std::string temporary = temporaryArchivePath(archive);
     std::unique_ptr<QdZipWriter> writer = QdZipWriter::create(temporary);
     if (!writer) {
+        const int reason = errno;
         fprintf(stderr, "Error opening zip file for writing: %s\n", temporary.c_str());
+        errno = reason;
         return QdZipErrorFolder;
     }
-    int32_t result = QdZipOK;
+    // The caller learns why from errno, which messages and clean-up must not
+    // change.
+    int reason = 0;
+    errno = 0;
     if (QdZipWriter::_addFolderToZip(writer.get(), folder.c_str(), nullptr) != QdZipOK) {
+        reason = errno;
         fprintf(stderr, "Error adding folder to zip: %s\n", folder.c_str());
-        result = QdZipErrorFolder;
     } else if (writer->close() != QdZipOK) {
+        reason = errno;
         fprintf(stderr, "Error closing zip file: %s\n", temporary.c_str());
-        result = QdZipErrorFolder;
     } else if (rename(temporary.c_str(), archive.c_str()) != 0) {
-        fprintf(stderr, "Error replacing zip file: %s (errno: %d)\n", archive.c_str(), errno);
-        result = QdZipErrorFolder;
+        reason = errno;
+        fprintf(stderr, "Error replacing zip file: %s (errno: %d)\n", archive.c_str(), reason);
+    } else {
+        return QdZipOK;
     }
     writer.reset();
-    if (result != QdZipOK) unlink(temporary.c_str());
-    return result;
+    unlink(temporary.c_str());
+    errno = reason;
+    return QdZipErrorFolder;
 }

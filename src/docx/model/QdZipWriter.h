@@ -95,5 +95,6 @@ private:
 // Zips every regular file below the folder into the archive; 0 on success.
 // The archive is written under a temporary name beside it and renamed over
 // the archive path only once complete, so a failure leaves neither a partial
-// file nor a damaged earlier archive behind.
+// file nor a damaged earlier archive behind; errno then says why, when the
+// system told.
 int32_t qd_zip_folder_w(const char16_t* folderPath, const char16_t* archivePath);

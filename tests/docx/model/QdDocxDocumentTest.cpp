@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "QdAutoReleasePool.h"
 #include "QdTextUtils.h"
 #include "StandInPage.h"
@@ -45,7 +47,7 @@ const std::string kBOM = "\xEF\xBB\xBF";
 
 }  // namespace
 
-TEST(QdDocxDocumentTest, WorkFolderIsAFreshHiddenFolderBesideTheOutput) {
+TEST(QdDocxDocumentTest, WorkFolderIsANewHiddenFolderOfThisRunBesideTheOutput) {
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     const std::string base = folder.path().string();
@@ -54,7 +56,7 @@ TEST(QdDocxDocumentTest, WorkFolderIsAFreshHiddenFolderBesideTheOutput) {
     for (int i = 0; i < 80; ++i) wide += "日";
     const struct {
         std::string output;
-        std::string workFolder;
+        std::string workFolderName;
     } cases[] = {
         {base + "/Report.docx", base + "/.Report.docx"},
         {base + "/sub\\Report.docx", base + "/sub/.Report.docx"},
@@ -65,19 +67,69 @@ TEST(QdDocxDocumentTest, WorkFolderIsAFreshHiddenFolderBesideTheOutput) {
         {base + "/", base + "/.document"},
         {base + "/.", base + "/.document"},
     };
+    const std::string process = "." + std::to_string(getpid()) + ".";
     for (const auto& example : cases) {
         const auto document = makeDocument("docx", example.output, 1);
         const std::string work = document->workFolder()->UTF8String();
-        EXPECT_EQ(work, example.workFolder) << example.output;
+        EXPECT_EQ(work.rfind(example.workFolderName + process, 0), 0u) << work;
+        EXPECT_EQ(work.size(), example.workFolderName.size() + process.size() + 8 + 1 + 8) << "host, random: " << work;
         EXPECT_TRUE(isWellFormedUTF8(work)) << example.output;
         EXPECT_TRUE(fs::is_directory(work)) << example.output;
         EXPECT_FALSE(document->hasFailed()) << document->errorMessage();
     }
 
-    writeFile(base + "/.Again.docx/stale/page-1.xml", "left by a cancelled run");
-    const auto document = makeDocument("docx", base + "/Again.docx", 1);
-    EXPECT_TRUE(fs::is_directory(base + "/.Again.docx"));
-    EXPECT_FALSE(fs::exists(base + "/.Again.docx/stale"));
+    // Two runs for one output never share a folder, and what a user keeps
+    // under the old work folder names stays as it was.
+    writeFile(base + "/.Again.docx/kept/page-1.xml", "the user's");
+    writeFile(base + "/.Again.txt", "the user's");
+    const auto first = makeDocument("docx", base + "/Again.docx", 1);
+    const auto second = makeDocument("docx", base + "/Again.docx", 1);
+    const auto text = makeDocument("txt", base + "/Again.txt", 1);
+    EXPECT_NE(std::string(first->workFolder()->UTF8String()), second->workFolder()->UTF8String());
+    EXPECT_EQ(readFile(base + "/.Again.docx/kept/page-1.xml"), "the user's");
+    EXPECT_EQ(readFile(base + "/.Again.txt"), "the user's");
+}
+
+TEST(QdDocxDocumentTest, AWorkFolderThatCannotBeMadeSaysWhy) {
+    QdAutoReleasePoolScope pool;
+    TemporaryFolder folder;
+    writeFile(folder / "file", "in the way");
+    auto document = makeDocument("docx", folder / "file" / "out.docx", 1);
+    EXPECT_EQ(document->errorMessage(),
+              "Cannot create the work folder in " + (folder / "file").string() + ": Not a directory");
+    EXPECT_EQ(std::string(document->workFolder()->UTF8String()), "") << "nothing to remove";
+    EXPECT_FALSE(document->beginDocument());
+    StandInPage page(1, "text");
+    EXPECT_FALSE(document->writePage(&page));
+    EXPECT_FALSE(document->finishDocument());
+    EXPECT_EQ(readFile(folder / "file"), "in the way");
+}
+
+TEST(QdDocxDocumentTest, APartThatCannotBeWrittenSaysWhy) {
+    QdAutoReleasePoolScope pool;
+    TemporaryFolder folder;
+    auto document = makeDocument("docx", folder / "out.docx", 2);
+    ASSERT_TRUE(document->beginDocument());
+    const fs::path work = document->workFolder()->UTF8String();
+    fs::create_directories(work / "word/page-2.xml");
+    StandInPage page(2, "text");
+    EXPECT_FALSE(document->writePage(&page));
+    EXPECT_EQ(document->errorMessage(),
+              "Cannot write the part of page 2 to " + (work / "word/page-2.xml").string() + ": Is a directory");
+}
+
+TEST(QdDocxDocumentTest, AWorkFolderThatDisappearedFailsTheDocument) {
+    QdAutoReleasePoolScope pool;
+    TemporaryFolder folder;
+    auto document = makeDocument("docx", folder / "out.docx", 1);
+    ASSERT_TRUE(document->beginDocument());
+    StandInPage page(1, "text");
+    ASSERT_TRUE(document->writePage(&page));
+    EXPECT_EQ(document->appendFinishedPages(), 1);
+    fs::remove_all(document->workFolder()->UTF8String());
+    EXPECT_FALSE(document->finishDocument()) << "the package would lack its pages";
+    EXPECT_NE(document->errorMessage().find("has disappeared"), std::string::npos) << document->errorMessage();
+    EXPECT_FALSE(fs::exists(folder / "out.docx"));
 }
 
 TEST(QdDocxDocumentTest, PagesWrittenOnManyThreadsAreAppendedInPageOrder) {
@@ -283,7 +335,7 @@ TEST(QdDocxDocumentTest, ACancelledConversionLeavesTheOutputAlone) {
     const std::string work = document->workFolder()->UTF8String();
     document.reset();
     EXPECT_EQ(readFile(output), "old");
-    EXPECT_TRUE(fs::is_directory(work)) << "kept for the next run to replace";
+    EXPECT_TRUE(fs::is_directory(work)) << "removed by its exporter, or by a later run once this process is gone";
 }
 
 TEST(QdDocxDocumentTest, FailuresAreReportedNotHidden) {

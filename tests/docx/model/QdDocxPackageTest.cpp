@@ -231,6 +231,8 @@ TEST(QdDocxPackageTest, AnUnwritableOutputPlaceFailsWithoutLeavingFiles) {
     auto taken = makeDocument(folder / "taken.docx", 1);
     convertPages(taken.get(), {"text"});
     EXPECT_FALSE(taken->finishDocument());
+    EXPECT_EQ(taken->errorMessage(),
+              "Cannot write the output file " + (folder / "taken.docx").string() + ": Is a directory");
     EXPECT_EQ(readFile(folder / "taken.docx/keep.txt"), "kept");
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"blocker", "taken.docx"}));
 }
@@ -244,6 +246,7 @@ TEST(QdDocxPackageTest, AReadOnlyOutputFolderKeepsItsPreviousOutput) {
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     auto readOnly = makeDocument(locked / "out.docx", 1);
     EXPECT_FALSE(readOnly->beginDocument());
+    EXPECT_EQ(readOnly->errorMessage(), "Cannot create the work folder in " + locked.string() + ": Permission denied");
     EXPECT_FALSE(readOnly->finishDocument());
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_EQ(readFile(locked / "out.docx"), "previous output");
