@@ -10,8 +10,7 @@ namespace {
 template <size_t capacity>
 void copyText(char (&field)[capacity], const char* text) {
     std::memset(field, 0, capacity);
-    if (text) std::strncpy(field, text, capacity - 1);
-    field[capacity - 1] = '\0';
+    if (text) std::memcpy(field, text, strnlen(text, capacity - 1));
 }
 
 // Each sub-record of a copied options record is a fresh object of its own;
