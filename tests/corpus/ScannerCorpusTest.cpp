@@ -63,8 +63,8 @@ const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
     {{"pdfjs/90ms_rksj_h_sample.pdf", 1},
      "Shift-JIS codes through the 90ms-RKSJ-H CMap decode to Japanese; the reference tool gives Latin letters"},
     {{"pdfjs/ContentStreamNoCycleType3insideType3.pdf", 1},
-     "the Type 3 glyph names 'rect' and 'fontinside' name no character; the reference tool reports the char "
-     "codes 'a' and 'c'"},
+     "the glyph procedure of 'a' shows 'ccc' in a second Type 3 font; the scanner takes a Type 3 glyph's "
+     "procedure for its picture and does not run it, where the reference tool reports the text it shows"},
     {{"pdfjs/ZapfDingbats.pdf", 1}, kZapfDingbats},
     {{"pdfjs/ZapfDingbats.pdf", 2}, kZapfDingbats},
     {{"pdfjs/standard_fonts.pdf", 14}, kZapfDingbats},
@@ -78,8 +78,8 @@ const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
     {{"pdfjs/arial_unicode_ab_cidfont.pdf", 1},
      "its ToUnicode maps every code to U+FFFF, a noncharacter that is not reported; the reference tool reports it"},
     {{"pdfjs/bug1011159.pdf", 1},
-     "the font's Encoding and CharProcs are read past the broken cross-reference table; their glyph names (IBM "
-     "character IDs such as SP110000) name no character, where the reference tool reports the char code 'K'"},
+     "the Type 3 glyph names are IBM character IDs (LW010000 w, SP110000 a full stop) and read 'www.', as the "
+     "page shows; the reference tool reports the full stop's EBCDIC code as 'K' and nothing for the w's"},
     {{"pdfjs/issue11016_reduced.pdf", 1}, kLigatures},
     {{"pdfjs/issue15516_reduced.pdf", 1}, kLigatures},
     {{"pdfjs/issue11150_reduced.pdf", 1},

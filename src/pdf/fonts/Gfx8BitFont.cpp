@@ -12,6 +12,7 @@
 #include "FontScriptDetection.h"
 #include "GlobalParams.h"
 #include "GlyphNameParts.h"
+#include "IbmCharacterIdName.h"
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
@@ -334,8 +335,8 @@ void Gfx8BitFont::applyDifferences(const PdfDictionaryObject& fontDict) {
     }
 }
 
-// Glyph names first, whole or by their parts, then the base encoding's own
-// Unicode table, then names that spell numbers; the ToUnicode stream
+// Glyph names first, whole or by their parts, then IBM character IDs, then
+// the base encoding's own Unicode table, then names that spell numbers; the ToUnicode stream
 // overrides them all.
 void Gfx8BitFont::buildUnicodeMap(const PdfDictionaryObject& fontDict) {
     const GlobalParams& params = *globalParams();
@@ -354,7 +355,8 @@ void Gfx8BitFont::buildUnicodeMap(const PdfDictionaryObject& fontDict) {
             if (parts.size() > 1) ligatures.emplace_back(code, std::move(parts));
             continue;
         }
-        if (tables) unicode[code] = tables->unicode[code];
+        unicode[code] = unicodeOfIbmCharacterId(name);
+        if (tables && unicode[code] == 0) unicode[code] = tables->unicode[code];
         if (unicode[code] != 0) continue;
         missing = true;
         hexNames = hexNames || isHexStyleName(name);

@@ -93,6 +93,7 @@ bool GfxCIDFont::build(PdfReferenceResolver* table, const PdfDictionaryObject& f
     renameLegacyCJKFace();
     if (fontType_ == GfxFontType::CIDType2 || fontType_ == GfxFontType::CIDType0COT) readCIDToGIDMap(*descendant);
     if (!toUnicodeMap_) readUnicodeFromFontProgram(table);
+    if (!toUnicodeMap_ && cidsMayBeUnicode_) toUnicodeMap_.reset(PdfCodeToUnicodeMap::initIdentity());
     readHorizontalMetrics(*descendant);
     readVerticalMetrics(*descendant);
     return true;
@@ -126,13 +127,22 @@ bool GfxCIDFont::readCollection(const PdfDictionaryObject& descendant) {
 // the identity for the Identity and UCS collections, maps CIDs. A stream
 // that maps nothing (some producers put the Encoding CMap there) leaves the
 // font's own program as the only source: its producer did not mean the
-// collection's CIDs for text.
+// collection's CIDs for text. So does a TrueType font of the Identity
+// collection, whose CIDs are glyph ids: its program's cmap tells what they
+// draw, and only when it has none are the CIDs taken for Unicode, as some
+// producers write them. The glyph ids of a program the file does not carry
+// name no character.
 void GfxCIDFont::readUnicodeMap(const PdfDictionaryObject& fontDict) {
     const bool hasToUnicode = mergeToUnicodeStream(fontDict, 16, toUnicodeMap_);
     if (hasToUnicode && hasAnyMapping(*toUnicodeMap_)) return;
     toUnicodeMap_.reset();
     mapUsesCharCodes_ = false;
     if (hasToUnicode) return;
+    const bool trueType = fontType_ == GfxFontType::CIDType2 || fontType_ == GfxFontType::CIDType2OT;
+    if (trueType && isCollection(collection_, "Adobe-Identity")) {
+        cidsMayBeUnicode_ = embeddedFileRef_.number >= 0;
+        return;
+    }
     if (isCollection(collection_, "Adobe-Identity") || isCollection(collection_, "Adobe-UCS")) {
         toUnicodeMap_.reset(PdfCodeToUnicodeMap::initIdentity());
         return;

@@ -79,6 +79,9 @@ private:
     PdfByteString collection_;
     PdfSharedRef<PdfCMap> cmap_;
     bool mapUsesCharCodes_ = true;
+    // An embedded TrueType font of the Identity collection without ToUnicode:
+    // its CIDs stand for Unicode when its program's cmap gives none.
+    bool cidsMayBeUnicode_ = false;
     // Whether the collection is Identity, UCS or one with a configured map.
     bool knownCollection_ = true;
     double defaultWidth_ = 1.0;

@@ -29,6 +29,17 @@ uint32_t decimalValue(std::string_view text) {
     return value;
 }
 
+// A CID written in decimal, as cidchar and cidrange sections do, or as a
+// "<...>" hex string, as the bfchar and bfrange sections that some writers
+// use for the same mapping do. A hex string that does not parse, a name and
+// a string are false; a decimal number that does not parse counts as 0.
+bool cidValue(std::string_view token, uint32_t& cid) {
+    if (token.starts_with('<')) return parsePdfHexToken(token, cid);
+    if (token.starts_with('/') || token.starts_with('(')) return false;
+    cid = decimalValue(token);
+    return true;
+}
+
 // The byte count of a "<...>" code of 1 to 4 bytes; 0 for anything else.
 int codeBytes(std::string_view token) {
     if (token.size() < 4 || token.size() % 2 != 0 || token.front() != '<' || token.back() != '>') return 0;
@@ -168,11 +179,11 @@ void PdfCMap::parseText(PdfPostScriptTokenizer& tokens, PdfCMapCache* cache) {
         } else if (first == "/WMode") {
             writingMode_ = decimalValue(second) == 1 ? 1 : 0;
             tokens.nextToken(first);
-        } else if (second == "begincidchar") {
-            parseCidChars(tokens);
+        } else if (second == "begincidchar" || second == "beginbfchar") {
+            parseCidChars(tokens, second == "begincidchar" ? "endcidchar" : "endbfchar");
             tokens.nextToken(first);
-        } else if (second == "begincidrange") {
-            parseCidRanges(tokens);
+        } else if (second == "begincidrange" || second == "beginbfrange") {
+            parseCidRanges(tokens, second == "begincidrange" ? "endcidrange" : "endbfrange");
             tokens.nextToken(first);
         } else {
             std::swap(first, second);
@@ -180,40 +191,62 @@ void PdfCMap::parseText(PdfPostScriptTokenizer& tokens, PdfCMapCache* cache) {
     }
 }
 
-void PdfCMap::parseCidChars(PdfPostScriptTokenizer& tokens) {
+void PdfCMap::parseCidChars(PdfPostScriptTokenizer& tokens, std::string_view end) {
     std::string code;
     std::string cid;
-    while (tokens.nextToken(code) && code != "endcidchar") {
-        if (!tokens.nextToken(cid) || cid == "endcidchar") {
+    while (tokens.nextToken(code) && code != end) {
+        if (!tokens.nextToken(cid) || cid == end) {
             reportIllegalCidChar();
             return;
         }
         const int bytes = codeBytes(code);
         uint32_t value = 0;
-        if (bytes == 0 || !parsePdfHexToken(code, value)) {
+        uint32_t cidOfCode = 0;
+        if (bytes == 0 || !parsePdfHexToken(code, value) || !cidValue(cid, cidOfCode)) {
             reportIllegalCidChar();
             continue;
         }
-        addCodes(value, value, bytes, decimalValue(cid));
+        addCodes(value, value, bytes, cidOfCode);
     }
 }
 
-void PdfCMap::parseCidRanges(PdfPostScriptTokenizer& tokens) {
+// A range maps its codes to consecutive CIDs from the one it names, or,
+// with a "[...]" list in a bfrange section, to the listed CIDs in turn.
+void PdfCMap::parseCidRanges(PdfPostScriptTokenizer& tokens, std::string_view end) {
     std::string low;
     std::string high;
     std::string cid;
-    while (tokens.nextToken(low) && low != "endcidrange") {
-        if (!tokens.nextToken(high) || high == "endcidrange" || !tokens.nextToken(cid) || cid == "endcidrange") {
+    while (tokens.nextToken(low) && low != end) {
+        if (!tokens.nextToken(high) || high == end || !tokens.nextToken(cid) || cid == end) {
             reportPdfError(PdfErrorCategory::SyntaxError, -1, "Illegal entry in cidrange block in CMap_pdf");
             return;
         }
         const int bytes = codeBytes(low);
         uint32_t start = 0;
-        uint32_t end = 0;
-        if (bytes == 0 || high.size() != low.size() || !parsePdfHexToken(low, start) || !parsePdfHexToken(high, end)) {
+        uint32_t last = 0;
+        const bool codesParse =
+            bytes != 0 && high.size() == low.size() && parsePdfHexToken(low, start) && parsePdfHexToken(high, last);
+        if (cid == "[") {
+            parseCidList(tokens, start, codesParse ? last : 0, codesParse ? bytes : 0);
             continue;
         }
-        addCodes(start, end, bytes, decimalValue(cid));
+        uint32_t firstCid = 0;
+        if (codesParse && cidValue(cid, firstCid)) addCodes(start, last, bytes, firstCid);
+    }
+}
+
+// The CIDs of a list up to its "]", one for each code from `start` to
+// `last`; the rest of a longer list is read and dropped, and so is the whole
+// list when `bytes` is 0 (its range did not parse).
+void PdfCMap::parseCidList(PdfPostScriptTokenizer& tokens, uint32_t start, uint32_t last, int bytes) {
+    std::string item;
+    uint64_t code = start;
+    while (tokens.nextToken(item) && item != "]") {
+        uint32_t cid = 0;
+        if (bytes != 0 && code <= last && cidValue(item, cid)) {
+            addCodes(static_cast<uint32_t>(code), static_cast<uint32_t>(code), bytes, cid);
+        }
+        ++code;
     }
 }
 

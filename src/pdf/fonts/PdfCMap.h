@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "PdfByteString.h"
@@ -88,8 +89,9 @@ private:
     static PdfCMap* lookUp(PdfCMapCache* cache, const PdfByteString& collection, const PdfByteString& name);
 
     void parseText(PdfPostScriptTokenizer& tokens, PdfCMapCache* cache);
-    void parseCidChars(PdfPostScriptTokenizer& tokens);
-    void parseCidRanges(PdfPostScriptTokenizer& tokens);
+    void parseCidChars(PdfPostScriptTokenizer& tokens, std::string_view end);
+    void parseCidRanges(PdfPostScriptTokenizer& tokens, std::string_view end);
+    void parseCidList(PdfPostScriptTokenizer& tokens, uint32_t start, uint32_t last, int bytes);
     void useCMap(PdfCMapCache* cache, const PdfByteString& parentName);
     void inherit(const PdfCMap& parent);
     void copyVector(uint32_t destination, const PdfCMap& source, uint32_t sourceVector);

@@ -256,6 +256,19 @@ TEST_F(Gfx8BitFontTest, Type3GlyphNamesGiveText) {
     EXPECT_EQ(decoded.advances, (std::vector<double>{1, 1, 1, 1}));
 }
 
+// Fonts of IBM document formats name their glyphs by IBM character IDs, here
+// at their EBCDIC codes.
+TEST_F(Gfx8BitFontTest, IbmCharacterIdsGiveText) {
+    fixture.addObject(2, "<<>>");
+    const auto type3 = font("/Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 0 0] /CharProcs 2 0 R"
+                            " /Encoding <</Differences [64 /SP010000 75 /SP110000 107 /SP080000 129 /LA010000"
+                            " 166 /LW010000 193 /LA020000 240 /ND100000 /ND010000 /ND090000 /ND110000"
+                            " 250 /LA030000 /SP110001 /LA01000]>>");
+    EXPECT_EQ(decode(*type3, "\xA6\xA6\xA6K\x81@\xC1k").text, U"www.a A,");
+    EXPECT_EQ(decode(*type3, "\xF0\xF1\xF2").text, U"019");
+    EXPECT_EQ(decode(*type3, "\xF3\xFA\xFB\xFC").text, U"") << "no such IDs";
+}
+
 // A symbolic Type 1 font whose embedded program encodes a few math symbols,
 // with the given Encoding entry (none when empty).
 std::unique_ptr<GfxFont> mathSymbolFont(const std::string& encoding) {

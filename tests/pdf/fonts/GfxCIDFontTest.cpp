@@ -34,13 +34,15 @@ protected:
                                      const char* ordering = "Identity", FontFixture* in = nullptr) {
         FontFixture& target = in ? *in : fixture;
         target.addObject(1, "<</Type /Font /Subtype /Type0 /DescendantFonts [2 0 R] " + typeZeroEntries + ">>");
-        target.addObject(2, "<</Type /Font /Subtype /CIDFontType2 /CIDSystemInfo <</Registry (Adobe) /Ordering (" +
-                                std::string(ordering) + ") /Supplement 0>> " + descendantEntries + ">>");
+        target.addObject(2, "<</Type /Font /Subtype /" + descendantSubtype +
+                                " /CIDSystemInfo <</Registry (Adobe) /Ordering (" + std::string(ordering) +
+                                ") /Supplement 0>> " + descendantEntries + ">>");
         std::unique_ptr<GfxFont> built = target.font(1);
         if (!built || !built->isCIDFont()) return nullptr;
         return std::unique_ptr<GfxCIDFont>(static_cast<GfxCIDFont*>(built.release()));
     }
 
+    std::string descendantSubtype = "CIDFontType2";
     FontFixture fixture;
     PdfErrorCapture errors;
 };
@@ -52,6 +54,7 @@ std::string twoBytes(std::initializer_list<int> codes) {
 }
 
 TEST_F(GfxCIDFontTest, IdentityFontWithoutToUnicodeMapsEachCIDToItself) {
+    descendantSubtype = "CIDFontType0";
     const auto built = font("/BaseFont /Plain /Encoding /Identity-H", "");
     ASSERT_NE(built, nullptr);
     EXPECT_STREQ(built->collection().data(), "Adobe-Identity");
@@ -269,6 +272,51 @@ TEST_F(GfxCIDFontTest, UnknownCollectionTakesTextFromItsEmbeddedProgram) {
         std::string bytes;
         for (const int code : c.codes) bytes += twoBytes({code});
         EXPECT_EQ(decode(*built, bytes).text, U"Hi\u4E2D") << c.name;
+    }
+}
+
+// The CIDs of an Identity TrueType font are glyph ids: without ToUnicode
+// (here a CMap name in its place) its program's cmap gives their text, also
+// when the Encoding CMap maps codes to CIDs in bfchar sections.
+TEST_F(GfxCIDFontTest, IdentityTrueTypeFontWithoutToUnicodeTakesTextFromItsProgram) {
+    const std::string withCmap = truetype::withCmap({{u'C', 0x26}, {u'h', 0x4B}, {u'\u010C', 0x10C}});
+    const std::string withoutCmap = truetype::withTable("glyf", std::string(4, '\0'));
+    const std::string bfCMap = "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                               "3 beginbfchar <0043> <0026> <0068> <004B> <010C> <010C> endbfchar";
+    struct Case {
+        const char* name;
+        const char* subtype;
+        std::string program;  // none: not embedded
+        std::string encoding;
+        std::string descendantEntries;
+        std::vector<int> codes;
+        std::u32string text;
+    };
+    const std::vector<Case> cases = {
+        {"Identity-H", "CIDFontType2", withCmap, "/Identity-H", "", {0x26, 0x4B, 0x10C}, U"Ch\u010C"},
+        {"bfchar CMap", "CIDFontType2", withCmap, "7 0 R", "", {0x43, 0x68, 0x10C}, U"Ch\u010C"},
+        {"CIDToGIDMap", "CIDFontType2", withCmap, "/Identity-H", "/CIDToGIDMap 5 0 R", {1, 2, 0}, U"Ch"},
+        {"no Unicode cmap", "CIDFontType2", withoutCmap, "/Identity-H", "", {0x43, 0x68}, U"Ch"},
+        {"not embedded", "CIDFontType2", "", "/Identity-H", "", {0x26, 0x4B}, U""},
+        {"CFF glyphs are no glyph ids", "CIDFontType0", "", "/Identity-H", "", {0x43, 0x68}, U"Ch"},
+    };
+    for (const Case& c : cases) {
+        FontFixture local;
+        local.addObject(1, "<</Type /Font /Subtype /Type0 /BaseFont /Arial /DescendantFonts [2 0 R] /ToUnicode "
+                           "/Identity-H /Encoding " + c.encoding + ">>");
+        local.addObject(2, std::string("<</Type /Font /Subtype /") + c.subtype +
+                               " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> "
+                               "/FontDescriptor 6 0 R " + c.descendantEntries + ">>");
+        local.addStream(4, "", c.program);
+        local.addStream(5, "", std::string("\0\0\0\x26\0\x4B", 6));
+        local.addObject(6, std::string("<</Type /FontDescriptor /FontName /Arial /Flags 32") +
+                               (c.program.empty() ? "" : " /FontFile2 4 0 R") + ">>");
+        local.addStream(7, "/Type /CMap /CMapName /CM10", bfCMap);
+        const auto built = local.font(1);
+        ASSERT_NE(built, nullptr) << c.name;
+        std::string bytes;
+        for (const int code : c.codes) bytes += twoBytes({code});
+        EXPECT_EQ(decode(*built, bytes).text, c.text) << c.name;
     }
 }
 

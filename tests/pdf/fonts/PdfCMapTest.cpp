@@ -168,6 +168,34 @@ TEST(PdfCMap, EmbeddedCidRangesAndChars) {
     EXPECT_EQ(read(*cmap, ""), (Reading{0, 0, 0}));
 }
 
+// Some writers map codes to CIDs in bfchar and bfrange sections, with the
+// CIDs as hex strings; a bfrange may list them.
+TEST(PdfCMap, EmbeddedBfSectionsMapCodesToCids) {
+    useStore();
+    PdfErrorCapture errors;
+    const CMapRef cmap = fromValue("Test-Embedded", cmapStream("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                                               "3 beginbfchar <0020> <0003> <0043> <0026> <0044> /D "
+                                                               "endbfchar\n"
+                                                               "2 beginbfrange <0061> <0063> <0044>\n"
+                                                               "<0100> <0102> [<0010> 17 <zz> <0013>] endbfrange\n"));
+    ASSERT_TRUE(cmap);
+    EXPECT_EQ(errors.count("Illegal entry in cidchar block in CMap_pdf"), 1);
+    const struct {
+        std::string_view bytes;
+        Reading expected;
+    } cases[] = {
+        {std::string_view("\x00\x20", 2), {0x0020, 3, 2}},
+        {std::string_view("\x00\x43", 2), {0x0043, 0x26, 2}},
+        {std::string_view("\x00\x44", 2), {0x0044, 0, 2}},
+        {std::string_view("\x00\x62", 2), {0x0062, 0x45, 2}},
+        {std::string_view("\x01\x00", 2), {0x0100, 0x10, 2}},
+        {std::string_view("\x01\x01", 2), {0x0101, 17, 2}},
+        {std::string_view("\x01\x02", 2), {0x0102, 0, 2}},
+        {std::string_view("\x01\x03", 2), {0x0103, 0, 2}},
+    };
+    for (const auto& test : cases) EXPECT_EQ(read(*cmap, test.bytes), test.expected);
+}
+
 TEST(PdfCMap, AShorterCodeMeetingALongerOneKeepsTheLongerOne) {
     useStore();
     PdfErrorCapture errors;

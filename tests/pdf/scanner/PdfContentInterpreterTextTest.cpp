@@ -29,7 +29,7 @@ OnePageDocument fontDocument(const std::string& content) {
     description.streams[20] = {"", "500 0 0 0 500 500 d1 0 0 500 500 re f"};
     description.objects[12] = "<</Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H /DescendantFonts [14 0 R]>>";
     description.objects[13] = "<</Type /Font /Subtype /Type0 /BaseFont /V /Encoding /Identity-V /DescendantFonts [14 0 R]>>";
-    description.objects[14] = "<</Type /Font /Subtype /CIDFontType2 /BaseFont /C /CIDSystemInfo <</Registry (Adobe) "
+    description.objects[14] = "<</Type /Font /Subtype /CIDFontType0 /BaseFont /C /CIDSystemInfo <</Registry (Adobe) "
                               "/Ordering (Identity) /Supplement 0>> /DW 1000>>";
     return description;
 }
