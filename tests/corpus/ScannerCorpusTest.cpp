@@ -57,21 +57,15 @@ const std::string kMissingAppearance = "the appearance of a form field or annota
 const std::string kLigatures = "ligature glyph names such as f_f_i give all their letters; the reference tool keeps "
                                "the first only";
 
-// Pages whose characters differ from the reference tool's for a reason: the
-// scanner is right, or the feature is not built yet.
-const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
+// Pages where the reference tool is mistaken and the scanner reads what the
+// page shows. They are left out of the share of agreeing pages.
+const std::map<std::pair<std::string, int>, std::string> kReferenceMistakes = {
     {{"pdfjs/90ms_rksj_h_sample.pdf", 1},
      "Shift-JIS codes through the 90ms-RKSJ-H CMap decode to Japanese; the reference tool gives Latin letters"},
-    {{"pdfjs/ContentStreamNoCycleType3insideType3.pdf", 1},
-     "the glyph procedure of 'a' shows 'ccc' in a second Type 3 font; the scanner takes a Type 3 glyph's "
-     "procedure for its picture and does not run it, where the reference tool reports the text it shows"},
     {{"pdfjs/ZapfDingbats.pdf", 1}, kZapfDingbats},
     {{"pdfjs/ZapfDingbats.pdf", 2}, kZapfDingbats},
     {{"pdfjs/standard_fonts.pdf", 14}, kZapfDingbats},
     {{"pdfjs/bug1675139.pdf", 1}, kZapfDingbats},
-    {{"pdfjs/annotation-tx.pdf", 1}, kMissingAppearance},
-    {{"pdfjs/bug2055455.pdf", 1}, kMissingAppearance},
-    {{"pdfjs/bug1865341.pdf", 1}, kMissingAppearance},
     {{"pdfjs/issue9915_reduced.pdf", 1},
      "its ToUnicode is the font's Encoding CMap, which gives no text; the text comes from the embedded program's "
      "cmap (ISSUE 9915), where the reference tool takes the CIDs for characters"},
@@ -82,9 +76,6 @@ const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
      "page shows; the reference tool reports the full stop's EBCDIC code as 'K' and nothing for the w's"},
     {{"pdfjs/issue11016_reduced.pdf", 1}, kLigatures},
     {{"pdfjs/issue15516_reduced.pdf", 1}, kLigatures},
-    {{"pdfjs/issue11150_reduced.pdf", 1},
-     "each glyph drawn twice at one place is reported twice (the page's clean-up drops overprinted runs); the "
-     "reference tool drops the copies"},
     {{"pdfjs/issue16553.pdf", 1},
      "an Adobe-Identity font without ToUnicode whose CIDs are Unicode values decodes to the signer's name; the "
      "reference tool has U+FFFD"},
@@ -94,6 +85,21 @@ const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
      "ToUnicode entries outside the stream's code space range are used (Ł, ł, ć); the reference tool drops them"},
     {{"pdfjs/visibility_expressions.pdf", 1},
      "content whose visibility expression is false ('not B' with B on) is hidden; the reference tool shows it"},
+};
+
+// Pages whose characters differ from the reference tool's because a feature
+// is not built yet or the scanner reports by design what the reference tool
+// leaves out. They count as pages that do not agree.
+const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
+    {{"pdfjs/ContentStreamNoCycleType3insideType3.pdf", 1},
+     "the glyph procedure of 'a' shows 'ccc' in a second Type 3 font; the scanner takes a Type 3 glyph's "
+     "procedure for its picture and does not run it, where the reference tool reports the text it shows"},
+    {{"pdfjs/annotation-tx.pdf", 1}, kMissingAppearance},
+    {{"pdfjs/bug2055455.pdf", 1}, kMissingAppearance},
+    {{"pdfjs/bug1865341.pdf", 1}, kMissingAppearance},
+    {{"pdfjs/issue11150_reduced.pdf", 1},
+     "each glyph drawn twice at one place is reported twice (the page's clean-up drops overprinted runs); the "
+     "reference tool drops the copies"},
 };
 
 // The F1 score of two sorted multisets of code points: twice the shared
@@ -393,9 +399,10 @@ TEST_F(ScannerCorpusTest, CharactersAgreeWithTheReferenceTool) {
             const Characters& ours = scanned == scans_[k].pages.end() ? none : scanned->second.characters;
             const double score = characterScore(ours, reference);
             const bool agrees = score >= kLeastPageScore;
-            ++compared;
-            agreeing += agrees ? 1 : 0;
-            const bool known = kKnownDifferences.contains({scans_[k].name, page});
+            const bool mistaken = kReferenceMistakes.contains({scans_[k].name, page});
+            compared += mistaken ? 0 : 1;
+            agreeing += agrees && !mistaken ? 1 : 0;
+            const bool known = mistaken || kKnownDifferences.contains({scans_[k].name, page});
             if (known) {
                 EXPECT_FALSE(agrees) << scans_[k].name << " page " << page
                                      << " agrees now; remove it from the known differences";
@@ -408,7 +415,8 @@ TEST_F(ScannerCorpusTest, CharactersAgreeWithTheReferenceTool) {
     }
     ASSERT_GT(compared, 0);
     const double agreement = static_cast<double>(agreeing) / compared;
-    printf("characters agree (F1 >= %.2f) on %d of %d pages with text (%.1f%%); %zu differ for a known reason\n",
-           kLeastPageScore, agreeing, compared, 100 * agreement, kKnownDifferences.size());
+    printf("characters agree (F1 >= %.2f) on %d of %d pages with text (%.1f%%); %zu differ for a known reason; "
+           "%zu more where the reference tool is mistaken are not counted\n",
+           kLeastPageScore, agreeing, compared, 100 * agreement, kKnownDifferences.size(), kReferenceMistakes.size());
     EXPECT_GE(agreement, kRequiredAgreement);
 }
