@@ -156,6 +156,9 @@ private:
     // words, page points, from the PDF font's own metrics.
     float wordGapWidth() const;
     bool isCharacterKept(const QdString* text) const;
+    // The state's fill opacity as the character's output shows it: opaque
+    // when it is too faint to see.
+    double shownOpacity() const;
     bool isVisibleInClip(QdRect box) const;
     QdRGBA fillColorBytes() const;
     QdRGBA strokeColorBytes() const;

@@ -20,7 +20,7 @@
 
 namespace {
 
-// Text drawn fainter than this cannot be seen.
+// Text drawn fainter than this cannot be seen: it is a hidden layer of text.
 constexpr double kMinVisibleOpacity = 0.01;
 // Channels above this on all three count as white.
 constexpr int32_t kNearWhiteChannel = 245;
@@ -109,7 +109,7 @@ void QdDocxPDFPageParser::didScanText(QdPdfScanner*, const PdfGraphicsState* rep
 }
 
 bool QdDocxPDFPageParser::isCharacterKept(const QdString* text) const {
-    if (!(state->fillOpacity >= kMinVisibleOpacity) || text->byteLength() == 0) return false;
+    if (text->byteLength() == 0) return false;
     // White text before anything else was drawn lies on the white page.
     const int32_t listed = page->textRuns->count() + page->textBoxes->count() + page->textPaths->count();
     if (!somethingPainted_ && page->nextDrawingOrder == listed) {
@@ -179,6 +179,15 @@ float QdDocxPDFPageParser::wordGapWidth() const {
     }
     const float width = lengthUnderMatrix(characterMatrix_, static_cast<float>(gap * state->horizScaling), 0);
     return std::isfinite(width) ? width : 0;
+}
+
+// Text drawn with no opacity to speak of is a layer of text hidden over a
+// picture of it, as text drawn in the invisible render mode is (a scanned
+// page made searchable): it is the page's text, and the output, which has
+// no picture under it, shows it opaque.
+double QdDocxPDFPageParser::shownOpacity() const {
+    const double opacity = std::clamp(state->fillOpacity, 0.0, 1.0);
+    return opacity >= kMinVisibleOpacity ? opacity : 1.0;
 }
 
 QdRGBA QdDocxPDFPageParser::fillColorBytes() const {
@@ -262,7 +271,7 @@ QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceA
     properties.size = properties.sizeCopy = std::isfinite(size) ? std::max(kSmallestSize, size) : kSmallestSize;
 
     properties.color = fillColorBytes();
-    const double alpha = std::clamp(state->fillOpacity, 0.0, 1.0) * 255;
+    const double alpha = shownOpacity() * 255;
     properties.color.alpha = std::isfinite(alpha) ? static_cast<int32_t>(alpha) : 0;
     if (properties.color.alpha < kFaintAlpha) properties.color = kFaintColor;
     return properties;

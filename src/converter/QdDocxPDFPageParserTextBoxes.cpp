@@ -289,7 +289,7 @@ void QdDocxPDFPageParser::startTextPath(const QdString* text, float dx, float dy
     info->lineWidth = 1.0f;
     info->strokeColor = colorOf(strokeColorBytes());
     info->fillColor = colorOf(fillColorBytes());
-    info->opacity = static_cast<float>(std::clamp(state->fillOpacity, 0.0, 1.0));
+    info->opacity = static_cast<float>(shownOpacity());
     info->rotation = glyph.angle;
 
     const QdDocxRunProperties properties = runPropertiesFromState(0);

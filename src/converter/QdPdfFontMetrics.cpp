@@ -16,6 +16,9 @@ constexpr uint32_t kSpace = 0x20;
 constexpr double kUsualGlyphScale = 0.001;
 // A font's typical advance, in ems.
 constexpr double kTypicalAdvance = 0.5;
+// Advances this many times wider or narrower than the typical one are no
+// font's at the em taken.
+constexpr double kFarFromTypicalAdvance = 3.0;
 
 bool mapsToSpace(const PdfCodeToUnicodeMap* map, uint32_t code) {
     if (!map) return false;
@@ -110,13 +113,17 @@ double medianAdvance(const Gfx8BitFont& font) {
 // font's advances, about half an em, tell which of the two the font does;
 // the matrix's scale is the height it gives a unit across the baseline, so
 // that slanted, mirrored and condensed matrices keep the size of the text.
+// A font whose advances fit neither (a bitmap font drawn in pixels, some
+// sixty to the em, under [1 0 0 1 0 0] at 0.24 Tf) has the em its advances
+// give.
 double type3SizeScale(const Gfx8BitFont& font) {
     const std::array<double, 6>& m = font.fontMatrix();
     const double scale = std::fabs(m[0] * m[3] - m[1] * m[2]) / std::hypot(m[0], m[1]) / kUsualGlyphScale;
     const double advance = medianAdvance(font);
-    if (!std::isfinite(scale) || !(scale > 0) || !(advance > 0)) return 1;
+    if (!(advance > 0)) return 1;
     const auto distance = [advance](double em) { return std::fabs(std::log(advance / em / kTypicalAdvance)); };
-    return distance(scale) < distance(1) ? scale : 1;
+    const double nearer = std::isfinite(scale) && scale > 0 && distance(scale) < distance(1) ? scale : 1;
+    return distance(nearer) <= std::log(kFarFromTypicalAdvance) ? nearer : advance / kTypicalAdvance;
 }
 
 }  // namespace

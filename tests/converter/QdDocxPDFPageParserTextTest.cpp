@@ -69,17 +69,18 @@ std::string type3Font(const std::string& fontMatrix, double unitsPerEm, int glyp
 // program whose own encoding leaves code 32 to the standard "space" while
 // the Widths give it a whole em (as a typesetter's symbol font does), and
 // /F12, a font whose space code lies outside its Widths and takes a
-// MissingWidth of a whole em; graphics states
-// /Faint (ca 0.005), /Dim (ca 0.01) and /Pale (ca 0.1); form /Fm1 drawing
-// `formContent`.
+// MissingWidth of a whole em; /F13, a Type 3 font drawing in pixels of
+// its own, 64 to the em, under [1 0 0 1 0 0] (as a bitmap font does);
+// graphics states /Clear (ca 0), /Faint (ca 0.005), /Dim (ca 0.01) and
+// /Pale (ca 0.1); form /Fm1 drawing `formContent`.
 std::string pagePdf(const std::string& content, const std::string& pageEntries, const std::string& formContent) {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
     builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
     builder.addObject(3, "<</Type /Page /Parent 2 0 R " + pageEntries +
                              " /Contents 4 0 R /Resources <</Font <</F1 5 0 R /F2 6 0 R /F3 8 0 R /F4 9 0 R /F5 10 0 R"
-                             " /F6 14 0 R /F7 15 0 R /F8 17 0 R /F9 18 0 R /F10 19 0 R /F11 21 0 R /F12 24 0 R>> /ExtGState <</Faint "
-                             "<</ca 0.005>> /Dim <</ca 0.01>> /Pale <</ca 0.1>>>> /XObject <</Fm1 7 0 R>>>>>>");
+                             " /F6 14 0 R /F7 15 0 R /F8 17 0 R /F9 18 0 R /F10 19 0 R /F11 21 0 R /F12 24 0 R"
+                             " /F13 26 0 R>> /ExtGState <</Clear <</ca 0>> /Faint <</ca 0.005>> /Dim <</ca 0.01>> /Pale <</ca 0.1>>>> /XObject <</Fm1 7 0 R>>>>>>");
     builder.addStream(4, "", content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Courier>>");
@@ -112,7 +113,9 @@ std::string pagePdf(const std::string& content, const std::string& pageEntries, 
                           " /Widths [" + letterWidths() + "] /FontDescriptor 25 0 R>>");
     builder.addObject(25, "<</Type /FontDescriptor /FontName /MissingSpaceSans /Flags 32 /FontBBox [0 -250 1000 750]"
                           " /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 /MissingWidth 1000>>");
-    builder.addXRefTable("/Size 26 /Root 1 0 R");
+    builder.addObject(26, type3Font("[1 0 0 1 0 0]", 64, 27));
+    builder.addStream(27, "", "38.4 0 0 0 32 44.8 d1 0 0 32 44.8 re f");
+    builder.addXRefTable("/Size 28 /Root 1 0 R");
     return builder.bytes();
 }
 
@@ -318,7 +321,6 @@ TEST_F(PageParserTest, DropsWhatCannotBeSeen) {
         std::vector<std::string> kept;
     };
     const Case cases[] = {
-        {"nearly transparent", "/Faint gs " + showText("1 0 0 1 100 700", "(A) Tj"), {}},
         {"faint but visible", "/Dim gs " + showText("1 0 0 1 100 700", "(A) Tj"), {"A"}},
         {"white on the empty page", "1 g " + showText("1 0 0 1 100 700", "(A) Tj"), {}},
         {"blanks before the page's text", showText("1 0 0 1 100 700", "( A B) Tj"), {"A", " ", "B"}},
@@ -456,6 +458,38 @@ TEST_F(PageParserTest, Type3TextTakesItsSizeFromTheFontMatrix) {
     }
     scan(showText("1 0 0 1 100 700", "(ab) Tj", "/F6 0.002 Tf"));
     EXPECT_TRUE(runs().empty()) << "2 points are still too small";
+}
+
+// Text drawn without opacity is the words laid invisibly over a picture of
+// them, as text in the invisible render mode is: it is the page's text and
+// shows opaque in its colour, in the runs and in the converted text.
+TEST_F(PageParserTest, TextHiddenByItsOpacityIsKeptAsTheInvisibleRenderModeIs) {
+    const std::string hidden[] = {"/Clear gs", "/Faint gs", "3 Tr"};
+    for (const std::string& how : hidden) {
+        const std::string content = "0.2 0.4 0.6 rg " + how + " " + showText("1 0 0 1 100 700", "(Please refresh) Tj");
+        scan(content);
+        const std::vector<QdDocxRunText*> all = runs();
+        ASSERT_EQ(all.size(), 14u) << how;
+        EXPECT_EQ(all[0]->runProperties.color, (QdRGBA{51, 102, 153, 255})) << how;
+        EXPECT_EQ(wordsOf(convertedText(content)), (std::vector<std::string>{"Please", "refresh"})) << how;
+    }
+}
+
+// A Type 3 font whose glyph space is neither a thousand units nor one unit
+// to the em (pixels of a bitmap font, 64 to the em, under [1 0 0 1 0 0] at
+// 10/64 Tf) draws text of about 10 points: it is kept, at the size its
+// advances give (0.6 em taken for half an em: 12 points), 6 points apart.
+TEST_F(PageParserTest, Type3TextInAGlyphSpaceOfItsOwnKeepsASensibleSize) {
+    const std::string content = showText("1 0 0 1 100 700", "(ab) Tj", "/F13 0.15625 Tf");
+    scan(content);
+    const std::vector<QdDocxRunText*> all = runs();
+    ASSERT_EQ(textsOf(all), (std::vector<std::string>{"a", "b"}));
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_FLOAT_EQ(all[i]->runProperties.size, 12);
+        EXPECT_NEAR(all[i]->leftX(), 100 + 6 * i, 1e-3);
+        EXPECT_NEAR(all[i]->width, 6, 1e-3);
+    }
+    EXPECT_EQ(wordsOf(convertedText(content)), (std::vector<std::string>{"ab"}));
 }
 
 // A run names a font the reader has: the PDF's font when it is installed,

@@ -3,6 +3,7 @@
 // the PDF drew it.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "QdDocxComparisons.h"
 #include "QdDocxParagraph.h"
@@ -23,11 +24,35 @@ bool usesSymbolFont(const QdDocxRunText* run) {
     return false;
 }
 
-// CJK text sets its characters without blanks between words, so a small gap
-// there is no word gap; every other script, multi-byte or not, has blanks.
-bool isMostlyWithoutBlanks(const QdDocxRunText* run) {
+// Thai, Lao, Myanmar and Khmer write the words of a phrase together and part
+// phrases with a blank.
+bool partsPhrasesWithBlanks(char32_t character) {
+    return (character >= 0x0E00 && character <= 0x0EFF) || (character >= 0x1000 && character <= 0x109F) ||
+           (character >= 0x1780 && character <= 0x17FF);
+}
+
+// CJK text sets its characters in cells without blanks between words, and
+// spreads the cells to fill a line, so a small gap there is no word gap.
+// Every other script has blanks: those that write a phrase's words together
+// draw one between phrases, a gap that must not be closed.
+bool isSetInCells(const QdDocxRunText* run) {
     const QdString* text = run->text();
-    return text && isMostlyWrittenWithoutBlanks({text->UTF8String(), static_cast<size_t>(std::max(0, text->byteLength()))});
+    if (!text) return false;
+    std::string_view rest(text->UTF8String(), static_cast<size_t>(std::max(0, text->byteLength())));
+    if (!isMostlyWrittenWithoutBlanks(rest)) return false;
+    int32_t inCells = 0;
+    int32_t inPhrases = 0;
+    while (!rest.empty()) {
+        size_t length = 0;
+        const char32_t character = firstCodePoint(rest, &length);
+        if (partsPhrasesWithBlanks(character)) {
+            ++inPhrases;
+        } else if (isWrittenWithoutBlanks(character)) {
+            ++inCells;
+        }
+        rest.remove_prefix(length);
+    }
+    return inCells > inPhrases;
 }
 
 // Builds the group and the text of one line, left to right. The line's runs
@@ -88,7 +113,7 @@ private:
             join(run);
         } else if (withinWord) {
             joinTight(run, gap);
-        } else if (gap < 0.5f * previous->horizontalSize() && (isMostlyWithoutBlanks(previous) || isMostlyWithoutBlanks(run))) {
+        } else if (gap < 0.5f * previous->horizontalSize() && (isSetInCells(previous) || isSetInCells(run))) {
             joinTight(run, gap);
         } else if (gap >= 1.5f * previous->priorSpaceWidth && gap >= 3.1f && singleLine_) {
             placeAfterWideGap(run, gap, knowsWordGap);

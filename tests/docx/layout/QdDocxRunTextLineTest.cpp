@@ -339,7 +339,9 @@ TEST_F(TextLineTest, CJKRunsJoinWithoutBlanks) {
 }
 
 // Words of scripts with blanks keep their blank across a small gap, whatever
-// their bytes per character; only text written without blanks joins tight.
+// their bytes per character, and so do the phrases of Thai, which writes a
+// phrase's words together and parts phrases with a blank; only text set in
+// cells without blanks (CJK) joins tight.
 TEST_F(TextLineTest, SmallGapsBetweenWordsOfSpacedScriptsKeepTheirBlank) {
     struct {
         const char* first;
@@ -349,6 +351,7 @@ TEST_F(TextLineTest, SmallGapsBetweenWordsOfSpacedScriptsKeepTheirBlank) {
     } cases[] = {
         {"Привет", "мир", "Arial", "Привет мир"},
         {"Καλημέρα", "κόσμε", "Arial", "Καλημέρα κόσμε"},
+        {"เรียนเลข", "คณิต", "Tahoma", "เรียนเลข คณิต"},
         {"中文", "排版", "SimSun", "中文排版"},
     };
     for (const auto& c : cases) {
