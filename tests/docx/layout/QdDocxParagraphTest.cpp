@@ -137,6 +137,30 @@ TEST_F(ParagraphTest, AnOverlappingCopyMergesIntoItsPredecessor) {
     EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, -12);
 }
 
+// Two copies of a label in other colours drawn one over the other are two
+// words ("A and B A and B", never "A and BA and B"); the blank that parts
+// them is taken back from the first copy's spacing so that the second still
+// stands over it. An accent drawn over its letter stays part of the word.
+TEST_F(ParagraphTest, TextDrawnOverOtherTextIsAWordOfItsOwn) {
+    QdRef<QdDocxParagraph> copies = paragraphOf(LayoutFixture::lines(R"(
+        "A and B" 40 60 127 36 Arial 36 z=0 colour=DEDDDE space=10
+        "A and B" 40 60 127 36 Arial 36 z=7 colour=3B3839 space=10
+    )")
+                                                    .get());
+    EXPECT_EQ(textOf(copies.get()), "A and B A and B");
+    QdArray* group = groupAt(copies.get(), 0);
+    ASSERT_EQ(group->count(), 2);
+    EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), "A and B ");
+    EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, -127 - 10);
+
+    QdRef<QdDocxParagraph> accent = paragraphOf(LayoutFixture::lines(R"(
+        "P"  72 90 10 12 Arial 12 z=0
+        "^"  73 90  6 12 Arial 12 z=3 colour=FF0000
+    )")
+                                                    .get());
+    EXPECT_EQ(textOf(accent.get()), "P^");
+}
+
 TEST_F(ParagraphTest, OneLineTakesMissingHeightFromTheSpaceAfterFirst) {
     QdRef<QdDocxParagraph> paragraph =
         paragraphOf(LayoutFixture::lines(R"("Text" 80 90 30 14 Arial 12)").get(), 4, 12, 1);
