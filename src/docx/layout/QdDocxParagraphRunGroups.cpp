@@ -15,6 +15,11 @@
 
 namespace {
 
+// In text set without blanks, a gap of this share of the em or more still
+// parts two characters: they stand in the cells of a grid, or apart from
+// Latin text, not in one word.
+constexpr float kWidestGapWithoutBlanks = 0.4f;
+
 // Fonts of symbols and bullets: the run after one joins without a blank.
 bool usesSymbolFont(const QdDocxRunText* run) {
     const char* name = run->runProperties.fontNames[0];
@@ -89,7 +94,8 @@ private:
             join(run);
         } else if (withinWord) {
             joinTight(run, gap);
-        } else if (gap < 0.5f * previous->horizontalSize() && (isMostlyWithoutBlanks(previous) || isMostlyWithoutBlanks(run))) {
+        } else if (gap < kWidestGapWithoutBlanks * previous->horizontalSize() &&
+                   (isMostlyWithoutBlanks(previous) || isMostlyWithoutBlanks(run))) {
             joinTight(run, gap);
         } else if (gap >= 1.5f * previous->priorSpaceWidth && gap >= 3.1f && singleLine_) {
             placeAfterWideGap(run, gap, knowsWordGap);

@@ -123,6 +123,30 @@ TEST_F(ParagraphTest, ThePdfFontsWordGapDecidesWhereWordsPart) {
     }
 }
 
+// Characters of a script set without blanks join across gaps wider than
+// the PDF font's word gap, but not across the wide gaps between the cells
+// of a grid (16-point jamo 7 points apart).
+TEST_F(ParagraphTest, TextWithoutBlanksPartsOnlyAtWideGaps) {
+    const struct {
+        const char* name;
+        const char* page;
+        const char* text;
+    } cases[] = {
+        {"a loose setting", R"(
+            "ㄱ" 10 33 16 16 Arial 16 z=0 space=5.09 gap=2.4
+            "ㅁ" 29 33 16 16 Arial 16 z=1 space=5.09 gap=2.4)",
+         "ㄱㅁ"},
+        {"the cells of a grid", R"(
+            "ㄱ" 10 33 16 16 Arial 16 z=0 space=5.09 gap=2.4
+            "ㅁ" 33 33 16 16 Arial 16 z=1 space=5.09 gap=2.4)",
+         "ㄱ ㅁ"},
+    };
+    for (const auto& c : cases) {
+        QdRef<QdDocxParagraph> paragraph = paragraphOf(LayoutFixture::lines(c.page).get());
+        EXPECT_EQ(textOf(paragraph.get()), c.text) << c.name;
+    }
+}
+
 TEST_F(ParagraphTest, AnOverlappingCopyMergesIntoItsPredecessor) {
     QdRef<QdArray> lines = LayoutFixture::lines(R"(
         "AB" 72 90 20 12 Arial 12 z=0
