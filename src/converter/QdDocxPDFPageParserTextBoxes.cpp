@@ -301,13 +301,26 @@ void QdDocxPDFPageParser::startTextPath(const QdString* text, float dx, float dy
     path->sourceTag = state->formDepth;
     page->textPathMode = 1;
     page->currentTextPath = path;
+    // The blanks between the path's words are its text.
+    atLineStart = 0;
     textPathText_.clear();
     appendToTextPath(text, dx, dy);
 }
 
 // The characters gather here and reach the path when it is closed: copying
 // the path's text for each character made long slanted lines quadratic.
+// A step forward along the path wider than the font's word gap parts two
+// words that the text itself does not part with a blank.
 void QdDocxPDFPageParser::appendToTextPath(const QdString* text, float dx, float dy) {
+    if (!textPathText_.empty() && textPathText_.back() != ' ' && text->UTF8String()[0] != ' ') {
+        // Measured between the glyph origins on the baseline: a change of
+        // size moves the tops, not the origins.
+        const QdMatrix& end = previousGlyph.matrix;
+        const float stepX = characterMatrix_.tx - end.tx;
+        const float stepY = characterMatrix_.ty - end.ty;
+        const bool forward = stepX * characterMatrix_.a + stepY * characterMatrix_.b > 0;
+        if (forward && std::hypot(stepX, stepY) >= wordGapWidth()) textPathText_ += ' ';
+    }
     textPathText_.append(text->UTF8String(), static_cast<size_t>(text->byteLength()));
     previousGlyph = advancedGlyph(dx, dy);
 }

@@ -572,6 +572,17 @@ TEST_F(PageParserTest, TextAtOtherAnglesRunsAlongATextPath) {
     EXPECT_NEAR(all[1]->textPathInfo()->rotation, 300, 1e-3);
 }
 
+// A text path keeps the blanks between its words, and parts words that
+// only a move along the path sets apart; kerns inside a word and a change
+// of size at a word's middle do not part it. The path is the first text of
+// the page, where blanks at a line start are dropped.
+TEST_F(PageParserTest, TextPathsKeepTheirWordGaps) {
+    scan(showText(turnedMatrix(30, 100, 100),
+                  "[(PDFM PDF) -400 (ci) -300 (aliquet) -300 (cur) -20 (s)] TJ /F1 14 Tf (us) Tj"));
+    ASSERT_EQ(paths().size(), 1u);
+    EXPECT_STREQ(paths()[0]->text()->UTF8String(), "PDFM PDF ci aliquet cursus");
+}
+
 // Each character once copied the whole text of its path, or measured the
 // whole line of its text box again: lines this long took minutes. The
 // characters are squeezed to half a percent of their width so that the

@@ -120,6 +120,22 @@ void moveToBaseline(const QdDocxRunTextLine* line, const QdDocxRunTextLine* tall
     }
 }
 
+// The line stands over or under a line of the group, as the stacked labels
+// of a figure do: their widths overlap by more than half the narrower one
+// and their heights by less than half the shorter one. Such lines read one
+// after the other, never as one line, however a taller line beside them
+// spans both.
+bool stacksOnGroupLine(const QdArray* group, const QdDocxRunTextLine* line) {
+    return std::any_of(group->begin(), group->end(), [line](QdObject* item) {
+        const QdRect other = asLine(item)->box;
+        const float across = std::min(line->box.x + line->box.width, other.x + other.width) -
+                             std::max(line->box.x, other.x);
+        const float down = std::min(bottomOf(line), other.y + other.height) - std::max(line->box.y, other.y);
+        return across > 0.5f * std::min(line->box.width, other.width) &&
+               down < 0.5f * std::min(line->box.height, other.height);
+    });
+}
+
 }  // namespace
 
 QdRef<QdArray> runsOrderedByZIndex(const QdArray* runs) {
@@ -201,6 +217,7 @@ QdRef<QdArray> nextSubGroup(const QdArray* lines, bool startFromTallest) {
         QdRect grown = rectUnion(bounds, line->box);
         float growth = std::fabs(grown.height - bounds.height);
         if (!(std::max(5.0f, line->box.height * 0.5f + 1.5f) > growth)) continue;
+        if (stacksOnGroupLine(group.get(), line)) continue;
         QdRef<QdArray> trial = arrayWith(group.get(), item);
         if (!linesSideBySide(trial.get()) || !linesShareBand(trial.get())) continue;
         group->addObject(item);

@@ -2,6 +2,7 @@
 // letter spacing, blank runs and tab runs that keep the written text where
 // the PDF drew it.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -14,6 +15,11 @@
 #include "QdWritingScripts.h"
 
 namespace {
+
+// In text set without blanks, a gap of this share of the em or more still
+// parts two characters: they stand in the cells of a grid, or apart from
+// Latin text, not in one word.
+constexpr float kWidestGapWithoutBlanks = 0.4f;
 
 // Fonts of symbols and bullets: the run after one joins without a blank.
 bool usesSymbolFont(const QdDocxRunText* run) {
@@ -113,7 +119,8 @@ private:
             join(run);
         } else if (withinWord) {
             joinTight(run, gap);
-        } else if (gap < 0.5f * previous->horizontalSize() && (isSetInCells(previous) || isSetInCells(run))) {
+        } else if (gap < kWidestGapWithoutBlanks * previous->horizontalSize() &&
+                   (isSetInCells(previous) || isSetInCells(run))) {
             joinTight(run, gap);
         } else if (gap >= 1.5f * previous->priorSpaceWidth && gap >= 3.1f && singleLine_) {
             placeAfterWideGap(run, gap, knowsWordGap);
@@ -137,26 +144,47 @@ private:
 
     void placeOverlapping(QdDocxRunText* run, float gap, int32_t index) {
         QdDocxRunText* previous = previous_;
-        appendText(run);
         QdRect before = previous->frame();
         QdRect after = run->frame();
         if (runPropertiesEqual(run->runProperties, previous->runProperties)) {
+            appendText(run);
             QdRef<QdArray> pair = QdRef<QdArray>::adopt(new QdArray());
             pair->addObject(previous);
             pair->addObject(run);
             mergeRuns(pair.get(), false);
             spreadOverlap(gap, index);
         } else if (before.width + gap >= 2.0f && after.width + gap >= 2.0f) {
+            appendText(run);
             run->letterSpacingTotal += gap;
             join(run);
         } else if (before.height > 1.3f * after.height ||
                    (after.height <= 1.3f * before.height && after.width <= before.width)) {
-            previous->letterSpacingTotal += std::max(gap, -after.width);
+            previous->letterSpacingTotal += std::max(gap, -after.width) - partWordsOver(run);
             group_->addObject(run);
         } else {
+            previous->letterSpacingTotal -= partWordsOver(run);
             run->letterSpacingTotal += std::max(gap, -before.width);
             join(run);
         }
+    }
+
+    // Text of the same size drawn over the previous run on its baseline (a
+    // copy of a label in another colour) is a word of its own, not the end
+    // of the previous word: the previous run gets a blank, and answers its
+    // width, which its spacing gives back so that the run still stands
+    // where it was drawn. Accents, stacked indices and the pieces of a
+    // composed symbol, single characters, stay joined.
+    float partWordsOver(const QdDocxRunText* run) {
+        QdDocxRunText* previous = previous_;
+        const bool copyOver = std::fabs(run->baselineY() - previous->baselineY()) < 1.0f &&
+                              std::fabs(run->runProperties.size - previous->runProperties.size) < 0.5f &&
+                              run->characterCount() >= 2 && previous->characterCount() >= 2;
+        if (!copyOver || previous->endsWithSpace || run->startsWithSpace) {
+            appendText(run);
+            return 0;
+        }
+        appendText(run, " ");
+        return previous->appendTrailingSpace();
     }
 
     // The overlap of a run merged into its predecessor is taken back from

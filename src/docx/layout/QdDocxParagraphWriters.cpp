@@ -280,10 +280,13 @@ void QdDocxParagraph::writeTextIndent(QdTextFileWriter* writer) {
     }
 }
 
+// A thin paragraph without text (filler between blocks) adds no line; one
+// with text starts a line of its own however small its pitch, or its words
+// would run into the previous paragraph's.
 void QdDocxParagraph::writeText(QdTextFileWriter* writer, bool isInline) {
     if (isInline || columnBreakBefore) {
         writer->writeText(" ");
-    } else if (paragraphProperties.lineSpacing > 5) {
+    } else if (paragraphProperties.lineSpacing > 5 || (text && text->hasText())) {
         writer->writeLineEnd();
     }
     int32_t groups = runGroups ? runGroups->count() : 0;

@@ -224,6 +224,32 @@ TEST_F(LineBlocksTest, SubGroupsGatherLinesBesideTheSeed) {
     EXPECT_FALSE(linesShareBand(nullptr));
 }
 
+// Two small labels stacked in a figure beside a taller line of body text:
+// the body line's band holds both, but the labels stand over each other and
+// must not become one line ("BytecodesInterpret").
+TEST_F(LineBlocksTest, StackedLabelsBesideATallLineStayApart) {
+    QdRef<QdArray> lines = LayoutFixture::lines(R"(
+        "Interpret"  405 212.1 21 5.2 Arial 5 z=10
+        "body text"   54 212.6 239 9  Arial 9 z=0
+        "Bytecodes"  404 218.2 24 5.2 Arial 5 z=11
+    )");
+    ASSERT_EQ(lines->count(), 3);
+    QdRef<QdArray> group = nextSubGroup(lines.get(), false);
+    EXPECT_EQ(lineTexts(group.get()), (std::vector<std::string>{"Interpret", "body text"}));
+    QdRef<QdArray> merged = mergeLineFragments(listOf({lines.get()}).get());
+    auto* column = static_cast<QdArray*>(merged->objectAtIndex(0));
+    ASSERT_EQ(column->count(), 2);
+    EXPECT_EQ(runTexts(lineAt(column, 1)->runs.get()), std::vector<std::string>{"Bytecodes"});
+
+    // A raised label beside its line still joins it.
+    QdRef<QdArray> raised = LayoutFixture::lines(R"(
+        "x"   72  99 10 12 Arial 10
+        "2"   82  96  4  8 Arial 6
+        "y"   82 105  4  7 Arial 6
+    )");
+    EXPECT_EQ(lineTexts(nextSubGroup(raised.get(), false).get()), (std::vector<std::string>{"2", "x"}));
+}
+
 TEST_F(LineBlocksTest, RaisedSmallTextIsCorrectedIntoSuperscript) {
     QdRef<QdArray> lines = LayoutFixture::lines(R"(
         "E = mc"  72 100 40 12 Arial 10

@@ -123,6 +123,30 @@ TEST_F(ParagraphTest, ThePdfFontsWordGapDecidesWhereWordsPart) {
     }
 }
 
+// Characters of a script set without blanks join across gaps wider than
+// the PDF font's word gap, but not across the wide gaps between the cells
+// of a grid (16-point jamo 7 points apart).
+TEST_F(ParagraphTest, TextWithoutBlanksPartsOnlyAtWideGaps) {
+    const struct {
+        const char* name;
+        const char* page;
+        const char* text;
+    } cases[] = {
+        {"a loose setting", R"(
+            "ㄱ" 10 33 16 16 Arial 16 z=0 space=5.09 gap=2.4
+            "ㅁ" 29 33 16 16 Arial 16 z=1 space=5.09 gap=2.4)",
+         "ㄱㅁ"},
+        {"the cells of a grid", R"(
+            "ㄱ" 10 33 16 16 Arial 16 z=0 space=5.09 gap=2.4
+            "ㅁ" 33 33 16 16 Arial 16 z=1 space=5.09 gap=2.4)",
+         "ㄱ ㅁ"},
+    };
+    for (const auto& c : cases) {
+        QdRef<QdDocxParagraph> paragraph = paragraphOf(LayoutFixture::lines(c.page).get());
+        EXPECT_EQ(textOf(paragraph.get()), c.text) << c.name;
+    }
+}
+
 TEST_F(ParagraphTest, AnOverlappingCopyMergesIntoItsPredecessor) {
     QdRef<QdArray> lines = LayoutFixture::lines(R"(
         "AB" 72 90 20 12 Arial 12 z=0
@@ -135,6 +159,30 @@ TEST_F(ParagraphTest, AnOverlappingCopyMergesIntoItsPredecessor) {
     ASSERT_EQ(group->count(), 1);
     EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), "ABB");
     EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, -12);
+}
+
+// Two copies of a label in other colours drawn one over the other are two
+// words ("A and B A and B", never "A and BA and B"); the blank that parts
+// them is taken back from the first copy's spacing so that the second still
+// stands over it. An accent drawn over its letter stays part of the word.
+TEST_F(ParagraphTest, TextDrawnOverOtherTextIsAWordOfItsOwn) {
+    QdRef<QdDocxParagraph> copies = paragraphOf(LayoutFixture::lines(R"(
+        "A and B" 40 60 127 36 Arial 36 z=0 colour=DEDDDE space=10
+        "A and B" 40 60 127 36 Arial 36 z=7 colour=3B3839 space=10
+    )")
+                                                    .get());
+    EXPECT_EQ(textOf(copies.get()), "A and B A and B");
+    QdArray* group = groupAt(copies.get(), 0);
+    ASSERT_EQ(group->count(), 2);
+    EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), "A and B ");
+    EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, -127 - 10);
+
+    QdRef<QdDocxParagraph> accent = paragraphOf(LayoutFixture::lines(R"(
+        "P"  72 90 10 12 Arial 12 z=0
+        "^"  73 90  6 12 Arial 12 z=3 colour=FF0000
+    )")
+                                                    .get());
+    EXPECT_EQ(textOf(accent.get()), "P^");
 }
 
 TEST_F(ParagraphTest, OneLineTakesMissingHeightFromTheSpaceAfterFirst) {

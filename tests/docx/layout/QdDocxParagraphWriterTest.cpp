@@ -170,6 +170,16 @@ TEST_F(ParagraphWriterTest, TextStartsOnANewLineAndIndentsByTheTextSize) {
     EXPECT_EQ(text, "\n    text");
     text = textFragment([&](QdTextFileWriter* writer) { paragraph->writeText(writer, true); });
     EXPECT_EQ(text, " text");
+
+    // Rows of small print 5 points apart (a timetable's) still start lines
+    // of their own; a thin filler paragraph without text adds none.
+    paragraph->paragraphProperties.leftIndent = 0;
+    paragraph->paragraphProperties.lineSpacing = 5;
+    text = textFragment([&](QdTextFileWriter* writer) { paragraph->writeText(writer, false); });
+    EXPECT_EQ(text, "\ntext");
+    QdRef<QdDocxParagraph> filler = paragraphOf("", 0, {72, 80, 468, 600});
+    filler->paragraphProperties.lineSpacing = 4;
+    EXPECT_EQ(textFragment([&](QdTextFileWriter* writer) { filler->writeText(writer, false); }), "");
 }
 
 // A paragraph holding a text run and a picture: the picture goes before the
