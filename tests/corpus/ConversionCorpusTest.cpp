@@ -46,10 +46,12 @@ constexpr const char* kThreadsPerChild = "2";
 constexpr const char* kPython = "/usr/bin/python3";
 // The share of the reference tool's characters a sample's text must keep.
 constexpr double kLeastKeptShare = 0.95;
-// Word F1 against the reference tool: the least mean over the samples, and
-// the least of one sample not listed in kLowWordScores.
-constexpr double kLeastMeanWordScore = 0.98;
+// Word F1 against the reference tool: the least of one file not listed in
+// kLowWordScores, the least mean over those files, and the least over the
+// words of every file together.
 constexpr double kLeastWordScore = 0.95;
+constexpr double kLeastMeanWordScore = 0.99;
+constexpr double kLeastPooledWordScore = 0.985;
 // A hang guard for LibreOffice opening every sample package in one run.
 constexpr const char* kOfficeTimeLimit = "600";
 
@@ -69,9 +71,71 @@ const std::map<std::string, std::string> kFewCharacters = {
     {"samples/010-pdflatex-forms_pdflatex-forms.pdf", kSubmitDrawnTwice},
 };
 
-// Samples whose words differ from the reference tool's (word F1 below
+const char* const kReferenceGarbled =
+    "the reference tool garbles these words (replacement characters, bytes of another code page or noncharacters "
+    "in place of letters), while the converter reads them through the font's encoding, ToUnicode map or code page";
+const char* const kLigaturesSplit =
+    "the reference tool splits ligature glyphs into their first letter; the converter gives their letters";
+const char* const kDingbats =
+    "the reference tool gives dingbat glyphs as the ASCII letters of their codes; the converter gives the dingbats";
+const char* const kTinyText =
+    "the 1-point \"Powered by TCPDF\" line at the page's bottom edge is below the smallest text size the converter "
+    "keeps (3 points)";
+const char* const kAnnotationText =
+    "the words are in annotations or form fields, which are not drawn with their page yet";
+const char* const kCJKGaps =
+    "the reference tool puts a space wherever CJK characters are set apart; the converter joins characters of one "
+    "line, as CJK text is written without spaces";
+const char* const kWordsBrokenByPositioning =
+    "the reference tool breaks a word wherever its letters are positioned apart; the converter keeps the word whole";
+
+// Files whose words differ from the reference tool's (word F1 below
 // kLeastWordScore), and why.
 const std::map<std::string, std::string> kLowWordScores = {
+    {"pdfjs/90ms_rksj_h_sample.pdf", kReferenceGarbled},
+    {"pdfjs/ContentStreamNoCycleType3insideType3.pdf", "the text that a Type 3 glyph procedure shows in a second Type 3 font is not run: a Type 3 glyph is reported as its character"},
+    {"pdfjs/ZapfDingbats.pdf", kDingbats},
+    {"pdfjs/annotation-text-widget.pdf", kAnnotationText},
+    {"pdfjs/arial_unicode_ab_cidfont.pdf", kReferenceGarbled},
+    {"pdfjs/annotation-tx.pdf", kAnnotationText},
+    {"pdfjs/basicapi.pdf", kTinyText},
+    {"pdfjs/blendmode.pdf", kTinyText},
+    {"pdfjs/bug1011159.pdf", "the Type 3 glyph names are IBM character IDs and read \"www.\"; the reference tool gives the EBCDIC code of the full stop"},
+    {"pdfjs/bug1473809.pdf", kTinyText},
+    {"pdfjs/bug1539074.1.pdf", "the glyph boxes of its font are far wider than their advances; the reference tool takes each letter for a line of its own"},
+    {"pdfjs/bug1771477.pdf", "words of its French and Korean labels set apart only by positioning are still joined (\"descommentaires\")"},
+    {"pdfjs/bug1865341.pdf", kAnnotationText},
+    {"pdfjs/bug2055455.pdf", kAnnotationText},
+    {"pdfjs/bug946506.pdf", "letters at the edge of the clip of its turned text are kept or dropped differently: the converter keeps a glyph that crosses the edge"},
+    {"pdfjs/issue11016_reduced.pdf", kLigaturesSplit},
+    {"pdfjs/issue11740_reduced.pdf", "the glyphs of its CIDFontType0 font measure zero wide in the embedded Type 1 program, so the room after each letter is taken for a word gap"},
+    {"pdfjs/issue13193.pdf", "symbols of a drawing set apart on the page stand apart here; the reference tool joins them"},
+    {"pdfjs/issue13211.pdf", "Thai phrases and formulas: the reference tool spaces the symbols of formulas and ends lines where the converter joins them"},
+    {"pdfjs/issue13226.pdf", kWordsBrokenByPositioning},
+    {"pdfjs/issue13343.pdf", kCJKGaps},
+    {"pdfjs/issue14953.pdf", kReferenceGarbled},
+    {"pdfjs/issue15516_reduced.pdf", kLigaturesSplit},
+    {"pdfjs/issue15690.pdf", kCJKGaps},
+    {"pdfjs/issue16538.pdf", kCJKGaps},
+    {"pdfjs/issue16553.pdf", kReferenceGarbled},
+    {"pdfjs/issue18059.pdf", kReferenceGarbled},
+    {"pdfjs/issue20232.pdf", kReferenceGarbled},
+    {"pdfjs/issue20319_2.pdf", "the word spacing of a code-32 glyph that is no blank (an \"A\") counts into the glyph's width, so the gap after it is lost"},
+    {"pdfjs/issue2074.pdf", kTinyText},
+    {"pdfjs/issue2956.pdf", kTinyText},
+    {"pdfjs/issue3205r.pdf", "the parts of a formula: the reference tool reads them in drawing order, the converter by lines"},
+    {"pdfjs/issue5244.pdf", kReferenceGarbled},
+    {"pdfjs/issue5256.pdf", kReferenceGarbled},
+    {"pdfjs/issue6901.pdf", kReferenceGarbled},
+    {"pdfjs/issue7454.pdf", "footnote asterisks raised after a word join the word; the reference tool sets them apart"},
+    {"pdfjs/issue8424.pdf", "a grid of Korean letters: the reference tool reads it by columns, the converter by rows"},
+    {"pdfjs/issue8570.pdf", kCJKGaps},
+    {"pdfjs/issue9655_reduced.pdf", kWordsBrokenByPositioning},
+    {"pdfjs/issue9915_reduced.pdf", "the text comes from the embedded program's cmap (\"ISSUE 9915\"); the reference tool takes the CIDs for characters"},
+    {"pdfjs/noembed-identity.pdf", kCJKGaps},
+    {"pdfjs/rotated_freetexts.pdf", "one of four turned labels, the one upside down, is lost in the text output"},
+    {"pdfjs/standard_fonts.pdf", kDingbats},
+    {"pdfjs/visibility_expressions.pdf", "content hidden by its visibility expression (\"not B\" with B on) is left out; the reference tool shows it"},
     {"samples/010-pdflatex-forms_pdflatex-forms.pdf", kSubmitDrawnTwice},
 };
 
@@ -316,14 +380,18 @@ const char* ligatureLetters(char32_t c) {
     return c >= 0xFB00 && c <= 0xFB06 ? kLetters[c - 0xFB00] : nullptr;
 }
 
-// The words of the text (the stretches between blanks) with their counts.
-// As for characters, the byte-order mark and the replacement character are
-// left out, and ligatures count as their letters.
+// The text format marks a text box with braces and a text path with
+// brackets; a word of the page ends at them.
+bool isTextMark(char32_t c) { return c == '{' || c == '}' || c == '[' || c == ']'; }
+
+// The words of the text (the stretches between blanks and marks) with their
+// counts. As for characters, the byte-order mark and the replacement
+// character are left out, and ligatures count as their letters.
 std::map<std::string, size_t> wordCounts(const std::string& text) {
     std::map<std::string, size_t> counts;
     std::string word;
     for (const char32_t c : codePoints(text)) {
-        if (!isBlank(c)) {
+        if (!isBlank(c) && !isTextMark(c)) {
             const char* letters = ligatureLetters(c);
             if (letters) word += letters;
             if (!letters && isComparedCharacter(c)) word += utf8Of(c);
@@ -336,25 +404,34 @@ std::map<std::string, size_t> wordCounts(const std::string& text) {
     return counts;
 }
 
-// The F1 score of the output's words against the reference's, both taken as
-// multisets: twice the shared words over the words of both.
-double wordScore(const std::map<std::string, size_t>& reference, const std::string& output) {
+// How the output's words match the reference's, both taken as multisets:
+// the words they share and the words of both. The F1 score is twice the
+// shared words over the words of both.
+struct WordMatch {
+    size_t shared = 0;
+    size_t total = 0;
+    double score() const { return total == 0 ? 1.0 : 2.0 * static_cast<double>(shared) / static_cast<double>(total); }
+};
+
+WordMatch wordMatch(const std::map<std::string, size_t>& reference, const std::string& output) {
     const std::map<std::string, size_t> found = wordCounts(output);
-    size_t shared = 0, total = 0;
+    WordMatch match;
     for (const auto& [word, count] : reference) {
         const auto there = found.find(word);
-        if (there != found.end()) shared += std::min(count, there->second);
-        total += count;
+        if (there != found.end()) match.shared += std::min(count, there->second);
+        match.total += count;
     }
-    for (const auto& [word, count] : found) total += count;
-    return total == 0 ? 1.0 : 2.0 * static_cast<double>(shared) / static_cast<double>(total);
+    for (const auto& [word, count] : found) match.total += count;
+    return match;
 }
 
 bool hasReferenceTool() { return std::system("mutool -v >/dev/null 2>&1") == 0; }
 
 // The text the reference tool extracts from the corpus file.
 std::string referenceText(const std::string& name) {
-    return commandOutput("mutool draw -q -F txt -o - " + shellQuoted((kCorpus / name).string()) + " 2>/dev/null");
+    // One corpus file sends the reference tool into an endless loop.
+    return commandOutput("timeout 20 mutool draw -q -F txt -o - " + shellQuoted((kCorpus / name).string()) +
+                         " 2>/dev/null");
 }
 
 // The values of the named attributes on the named elements, all of the
@@ -460,28 +537,34 @@ TEST_F(ConversionCorpusTest, SampleTextKeepsTheReferenceCharacters) {
     }
 }
 
-TEST_F(ConversionCorpusTest, SampleTextKeepsTheReferenceWords) {
+TEST_F(ConversionCorpusTest, TextKeepsTheReferenceWords) {
     if (!hasReferenceTool()) GTEST_SKIP() << "the reference tool (mutool) is missing";
-    convert("samples/", "txt");
+    convert("", "txt");
+    WordMatch pooled;
     double scoreSum = 0;
     size_t scored = 0;
     for (const CorpusFile& file : files) {
         const std::map<std::string, size_t> reference = wordCounts(referenceText(file.name));
         if (reference.empty()) continue;
         const ConversionOutcome& outcome = outcomes.at(file.name);
-        const double score = wordScore(reference, readFile(outcome.output));
-        scoreSum += score;
-        ++scored;
+        const WordMatch match = wordMatch(reference, readFile(outcome.output));
+        pooled.shared += match.shared;
+        pooled.total += match.total;
         const bool known = kLowWordScores.count(file.name) > 0;
-        if (score < kLeastWordScore) {
-            EXPECT_TRUE(known) << file.name << ": word F1 " << score << "\n" << outcome.messages;
+        scoreSum += known ? 0.0 : match.score();
+        scored += known ? 0 : 1;
+        if (match.score() < kLeastWordScore) {
+            EXPECT_TRUE(known) << file.name << ": word F1 " << match.score() << "\n" << outcome.messages;
         } else {
-            EXPECT_FALSE(known) << file.name << " scores " << score << " now; remove it from kLowWordScores";
+            EXPECT_FALSE(known) << file.name << " scores " << match.score() << " now; remove it from kLowWordScores";
         }
     }
-    ASSERT_GT(scored, 0u) << "the reference tool extracts no words from the samples";
-    printf("mean word F1 over %zu samples: %.4f\n", scored, scoreSum / static_cast<double>(scored));
-    EXPECT_GE(scoreSum / static_cast<double>(scored), kLeastMeanWordScore);
+    ASSERT_GT(scored, 0u) << "the reference tool extracts no words from the corpus";
+    const double mean = scoreSum / static_cast<double>(scored);
+    printf("word F1: %.4f on average over %zu files not listed, %.4f over the words of every file\n", mean, scored,
+           pooled.score());
+    EXPECT_GE(mean, kLeastMeanWordScore);
+    EXPECT_GE(pooled.score(), kLeastPooledWordScore);
 }
 
 TEST_F(ConversionCorpusTest, SamplePackagesNameOnlyInstalledFonts) {
