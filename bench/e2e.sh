@@ -7,6 +7,9 @@
 # Sets: a fixed set of corpus files, and two long text documents (100 and
 # 1,000 pages of about 2,700 characters) that bench/make-text-pdf.py writes.
 # QD_BENCH_PROGRAM=path measures another build of the program (no build step).
+# "cpu s" is user and system time: on a machine that other work shares, it
+# and the ratio to mutool (which suffers the same load) say more than the
+# wall-clock columns.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,14 +57,15 @@ done
 python3 bench/make-text-pdf.py 100 "$work/long-100.pdf"
 python3 bench/make-text-pdf.py 1000 "$work/long-1000.pdf"
 
-# Prints "seconds peak-KiB status" of one timed command.
+# Prints "seconds peak-KiB status cpu-seconds" of one timed command.
 timed() {
   local status=0
   /usr/bin/time -v -o "$work/time" "$@" > /dev/null 2> "$work/messages" || status=$?
   awk -v status="$status" '
     /Elapsed \(wall clock\)/ { n = split($NF, part, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + part[i] }
     /Maximum resident set size/ { kib = $NF }
-    END { printf "%.3f %d %d\n", s, kib, status }' "$work/time"
+    /User time \(seconds\)|System time \(seconds\)/ { cpu += $NF }
+    END { printf "%.3f %d %d %.2f\n", s, kib, status, cpu }' "$work/time"
 }
 
 convert() {
@@ -94,15 +98,15 @@ best_of() {
 report() {
   local name=$1 pages=$2
   shift 2
-  local reference seconds kib status
+  local reference seconds kib status cpu
   read -r reference _ _ <<< "$(best_of timed bash -c 'mutool_text "$@"' mutool "$@")"
   printf "\n%s: %d files, %d pages, best of %d runs; mutool draw -F txt %.2f s (%.1f pages/s)\n" \
     "$name" "$#" "$pages" "$runs" "$reference" "$(awk -v p="$pages" -v s="$reference" 'BEGIN { print (s > 0 ? p / s : 0) }')"
-  printf "%-8s %10s %10s %12s %12s %8s\n" threads seconds pages/s "peak MiB" "x mutool" status
+  printf "%-8s %10s %10s %10s %12s %12s %8s\n" threads seconds pages/s "cpu s" "peak MiB" "x mutool" status
   for threads in 1 4 8; do
-    read -r seconds kib status <<< "$(best_of convert "$threads" "$@")"
-    awk -v t="$threads" -v s="$seconds" -v k="$kib" -v p="$pages" -v r="$reference" -v st="$status" 'BEGIN {
-      printf "%-8s %10.2f %10.1f %12.1f %12.2f %8s\n", t, s, (s > 0 ? p / s : 0), k / 1024, (r > 0 ? s / r : 0), st }'
+    read -r seconds kib status cpu <<< "$(best_of convert "$threads" "$@")"
+    awk -v t="$threads" -v s="$seconds" -v k="$kib" -v p="$pages" -v r="$reference" -v st="$status" -v c="$cpu" 'BEGIN {
+      printf "%-8s %10.2f %10.1f %10.2f %12.1f %12.2f %8s\n", t, s, (s > 0 ? p / s : 0), c, k / 1024, (r > 0 ? s / r : 0), st }'
   done
 }
 
