@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Whole conversions: pages per second and peak memory of verdocta-convert
-# turning a fixed set of corpus files into .docx with 1 and with 4 page
-# workers, on the Release build.
+# turning documents into .docx with 1, 4 and 8 page workers, on the Release
+# build, beside the time `mutool draw -F txt` takes for the same files in the
+# same run (ratio = our seconds / its seconds; it reads one page at a time).
 #   bench/e2e.sh [runs]    (each row is the best of `runs` runs, 3 by default)
+# Sets: a fixed set of corpus files, and two long text documents (100 and
+# 1,000 pages of about 2,700 characters) that bench/make-text-pdf.py writes.
+# QD_BENCH_PROGRAM=path measures another build of the program (no build step).
+# "cpu s" is user and system time: on a machine that other work shares, it
+# and the ratio to mutool (which suffers the same load) say more than the
+# wall-clock columns.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${1:-3}
 corpus=../shared/corpus
 build=build/release
-program=$build/bin/verdocta-convert
+program=${QD_BENCH_PROGRAM:-$build/bin/verdocta-convert}
 files=(
   samples/001-trivial_minimal-document.pdf
   samples/002-trivial-libre-office-writer_002-trivial-libre-office-writer.pdf
@@ -27,48 +34,85 @@ if [ ! -f "$corpus/MANIFEST.tsv" ]; then
   echo "no corpus at $corpus" >&2
   exit 1
 fi
-scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_BUILD_UNIT_TESTS=ON > /dev/null
-cmake --build "$build" -j "$(nproc)" --target verdocta-convert > /dev/null
-
-pages=0
-inputs=()
-for file in "${files[@]}"; do
-  count=$(awk -F'\t' -v name="$file" '$1 == name { print $3 }' "$corpus/MANIFEST.tsv")
-  pages=$((pages + count))
-  inputs+=("$corpus/$file")
-done
+if [ -z "${QD_BENCH_PROGRAM:-}" ]; then
+  scripts/install-deps.sh
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_BUILD_UNIT_TESTS=ON > /dev/null
+  cmake --build "$build" -j "$(nproc)" --target verdocta-convert > /dev/null
+fi
+if ! command -v mutool > /dev/null; then
+  echo "mutool is missing (apt-get install mupdf-tools)" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One run: "seconds peak-KiB status" of converting every input in one call.
-measure() {
-  local threads=$1
-  rm -rf "$work/out" && mkdir "$work/out"
+corpus_pages=0
+corpus_inputs=()
+for file in "${files[@]}"; do
+  count=$(awk -F'\t' -v name="$file" '$1 == name { print $3 }' "$corpus/MANIFEST.tsv")
+  corpus_pages=$((corpus_pages + count))
+  corpus_inputs+=("$corpus/$file")
+done
+python3 bench/make-text-pdf.py 100 "$work/long-100.pdf"
+python3 bench/make-text-pdf.py 1000 "$work/long-1000.pdf"
+
+# Prints "seconds peak-KiB status cpu-seconds" of one timed command.
+timed() {
   local status=0
-  /usr/bin/time -v -o "$work/time" "$program" "${inputs[@]}" -o "$work/out/" -j "$threads" \
-    > /dev/null 2> "$work/messages" || status=$?
+  /usr/bin/time -v -o "$work/time" "$@" > /dev/null 2> "$work/messages" || status=$?
   awk -v status="$status" '
     /Elapsed \(wall clock\)/ { n = split($NF, part, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + part[i] }
     /Maximum resident set size/ { kib = $NF }
-    END { printf "%.3f %d %d\n", s, kib, status }' "$work/time"
+    /User time \(seconds\)|System time \(seconds\)/ { cpu += $NF }
+    END { printf "%.3f %d %d %.2f\n", s, kib, status, cpu }' "$work/time"
 }
 
-printf "%d files, %d pages, best of %d runs\n\n" "${#files[@]}" "$pages" "$runs"
-printf "%-8s %10s %10s %12s %8s\n" threads seconds pages/s "peak MiB" status
-for threads in 1 4; do
-  best=""
+convert() {
+  local threads=$1
+  shift
+  rm -rf "$work/out" && mkdir "$work/out"
+  timed "$program" "$@" -o "$work/out/" -j "$threads"
+}
+
+mutool_text() {
+  local input
+  for input in "$@"; do
+    mutool draw -q -F txt -o /dev/null "$input" 2> /dev/null
+  done
+}
+export -f mutool_text
+
+# Prints the best (shortest) of `runs` results of a command.
+best_of() {
+  local best="" result
   for _ in $(seq "$runs"); do
-    result=$(measure "$threads")
+    result=$("$@")
     if [ -z "$best" ] || awk -v a="$result" -v b="$best" 'BEGIN { split(a, x, " "); split(b, y, " "); exit !(x[1] < y[1]) }'; then
       best=$result
     fi
   done
-  read -r seconds kib status <<< "$best"
-  awk -v t="$threads" -v s="$seconds" -v k="$kib" -v p="$pages" -v st="$status" 'BEGIN {
-    printf "%-8s %10.2f %10.1f %12.1f %8s\n", t, s, (s > 0 ? p / s : 0), k / 1024, st }'
-done
+  echo "$best"
+}
+
+report() {
+  local name=$1 pages=$2
+  shift 2
+  local reference seconds kib status cpu
+  read -r reference _ _ <<< "$(best_of timed bash -c 'mutool_text "$@"' mutool "$@")"
+  printf "\n%s: %d files, %d pages, best of %d runs; mutool draw -F txt %.2f s (%.1f pages/s)\n" \
+    "$name" "$#" "$pages" "$runs" "$reference" "$(awk -v p="$pages" -v s="$reference" 'BEGIN { print (s > 0 ? p / s : 0) }')"
+  printf "%-8s %10s %10s %10s %12s %12s %8s\n" threads seconds pages/s "cpu s" "peak MiB" "x mutool" status
+  for threads in 1 4 8; do
+    read -r seconds kib status cpu <<< "$(best_of convert "$threads" "$@")"
+    awk -v t="$threads" -v s="$seconds" -v k="$kib" -v p="$pages" -v r="$reference" -v st="$status" -v c="$cpu" 'BEGIN {
+      printf "%-8s %10.2f %10.1f %10.2f %12.1f %12.2f %8s\n", t, s, (s > 0 ? p / s : 0), c, k / 1024, (r > 0 ? s / r : 0), st }'
+  done
+}
+
+report corpus "$corpus_pages" "${corpus_inputs[@]}"
+report "long text" 100 "$work/long-100.pdf"
+report "long text" 1000 "$work/long-1000.pdf"
 if [ -s "$work/messages" ]; then
   printf "\nmessages of the last run:\n"
   cat "$work/messages"

@@ -28,6 +28,7 @@
 #include "QdPdfFontMetrics.h"
 #include "QdPdfScannerDelegate.h"
 #include "QdRef.h"
+#include "QdRunFontStyleCache.h"
 
 class PdfPageObject;
 class QdDocxDocument;
@@ -220,6 +221,8 @@ private:
     std::string textPathText_;
     // Measured once per font: looking them up does not change the parser.
     mutable QdPdfFontMetricsCache fontMetrics_;
+    // The font names and style words of each font, worked out once.
+    mutable QdRunFontStyleCache fontStyles_;
     // The cell of the character last placed in the open box of vertical
     // writing.
     QdRect verticalCell_;

@@ -3,20 +3,16 @@
 // graphics state.
 #include <algorithm>
 #include <cmath>
-#include <string>
 
-#include "FontNameClassifier.h"
 #include "GfxFont.h"
 #include "PdfGraphicsState.h"
 #include "QdArray.h"
 #include "QdDocxPDFPageParser.h"
 #include "QdDocxPage.h"
-#include "QdDocxRecordText.h"
 #include "QdDocxRunText.h"
 #include "QdPdfPathConversion.h"
 #include "QdRef.h"
 #include "QdString.h"
-#include "QdTextMeasurer.h"
 
 namespace {
 
@@ -54,40 +50,12 @@ int32_t channelByte(GfxColorComp value) {
     return static_cast<int32_t>(std::clamp<int64_t>((static_cast<int64_t>(value) * 255 + 32768) >> 16, 0, 255));
 }
 
-std::string byteStringText(const PdfByteString* text) { return text ? std::string(text->data(), text->length()) : ""; }
-
 unsigned char firstByte(const QdString* text) { return static_cast<unsigned char>(text->UTF8String()[0]); }
 
 bool isHorizontalAngle(float angle) { return angle < 5 || (angle > 355 && angle < 365); }
 
 bool isQuarterTurnAngle(float angle) {
     return (angle > 85 && angle < 95) || (angle > 175 && angle < 185) || (angle > 265 && angle < 275);
-}
-
-// The family every reader's machine has for the kind of face the font
-// descriptor describes.
-const char* commonFamilyFor(int flags) {
-    if (flags & kFontFixedWidth) return "Courier New";
-    return (flags & kFontSerif) ? "Times New Roman" : "Arial";
-}
-
-struct RunFontNames {
-    std::string chosen;
-    std::string substitute;
-};
-
-// The run's font when it is installed, else the font book's substitute for
-// it, else a common family of the same kind: a run names a font the reader
-// has, wherever it ends up (text boxes and text paths are not measured, so
-// they would keep the name the PDF gives).
-RunFontNames runFontNames(const GfxFont& font, const std::string& display) {
-    std::string substitute = byteStringText(font.substituteName());
-    const std::string own = !display.empty() ? display : !substitute.empty() ? substitute : "Arial";
-    if (substitute.empty()) substitute = own;
-    const QdTextMeasurer& fonts = currentTextMeasurer();
-    if (fonts.isFontInstalled(own.c_str(), true)) return {own, substitute};
-    if (!fonts.isFontInstalled(substitute.c_str(), false)) substitute = commonFamilyFor(font.flags());
-    return {substitute, substitute};
 }
 
 }  // namespace
@@ -250,23 +218,14 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, float dx, float
 }
 
 QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceAngle) const {
-    QdDocxRunProperties properties = makeDefaultRunProperties();
-    if (!state || !state->font) return properties;
+    if (!state || !state->font) return makeDefaultRunProperties();
     const GfxFont& font = *state->font;
-    const std::string display = byteStringText(font.name());
-    const RunFontNames names = runFontNames(font, display);
-    for (int32_t i = 0; i < QdDocxRunProperties::fontNameCount; ++i) {
-        setRecordText(properties.fontNames[i], names.chosen.c_str());
-        setRecordText(properties.substituteFontNames[i], names.substitute.c_str());
-    }
-    setRecordText(properties.fallbackFontName, names.chosen.c_str());
-
-    const QdRef<QdString> displayName = makeOwnedString(display);
-    properties.bold = FontName_IsBold(displayName.get()) || (font.flags() & kFontBold) || state->renderMode == 2 ||
-                      state->renderMode == 6;
+    const QdRunFontStyle& style = fontStyles_.styleOf(font);
+    QdDocxRunProperties properties = style.properties;
+    properties.bold = style.boldByName || (font.flags() & kFontBold) || state->renderMode == 2 || state->renderMode == 6;
     const int32_t upright = rotationAngleOfMatrix(characterMatrix_, referenceAngle);
-    properties.italic = FontName_IsItalic(displayName.get()) || (font.flags() & kFontItalic) ||
-                        upright > kUprightHigh || upright < kUprightLow;
+    properties.italic = style.italicByName || (font.flags() & kFontItalic) || upright > kUprightHigh ||
+                        upright < kUprightLow;
     const float size = lengthUnderMatrix(characterMatrix_, static_cast<float>(textSize()), 0);
     properties.size = properties.sizeCopy = std::isfinite(size) ? std::max(kSmallestSize, size) : kSmallestSize;
 

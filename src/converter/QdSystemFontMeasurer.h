@@ -2,6 +2,12 @@
 // (SystemFont_IsFontNameExist and SystemFont_GetFontWidthForString). The
 // exporter installs the shared one with setTextMeasurer when a conversion
 // begins; safe on any thread.
+//
+// Font fitting asks about every character of a page, mostly the same few
+// questions. The installed fonts are read once for the process, so an answer
+// never changes: each thread keeps the answers it had in a memo of its own,
+// and the shared font lookups (which take locks) see only its first
+// questions.
 #pragma once
 
 #include "QdTextMeasurer.h"

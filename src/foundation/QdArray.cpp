@@ -177,7 +177,11 @@ bool QdArray::removeAllObjects() {
 void QdArray::reverse() { std::reverse(items_, items_ + count_); }
 
 void QdArray::sort(const std::function<int(QdObject*, QdObject*)>& compare) {
-    std::stable_sort(items_, items_ + count_, [&compare](QdObject* a, QdObject* b) { return compare(a, b) < 0; });
+    const auto before = [&compare](QdObject* a, QdObject* b) { return compare(a, b) < 0; };
+    // Arrays are mostly sorted again in the order they already have; a
+    // stable sort would leave them as they are.
+    if (std::is_sorted(items_, items_ + count_, before)) return;
+    std::stable_sort(items_, items_ + count_, before);
 }
 
 void QdArray::growCapacity() {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "QdAutoReleasePool.h"
 #include "QdDocxRecordText.h"
 #include "QdDocxRunText.h"
@@ -34,6 +38,31 @@ TEST(QdSystemFontMeasurerTest, MeasuresInTheInstalledFontWithoutAPool) {
     EXPECT_EQ(measurer().widthOfString("Arial", 12, false, ""), 0);
     EXPECT_EQ(measurer().widthOfString("Arial", 12, false, nullptr), 0);
     EXPECT_EQ(measurer().widthOfString(nullptr, 12, false, "Hello"), 0);
+}
+
+// Each thread remembers its answers: a remembered answer is the one first
+// given, on every thread, and a text too long to remember is measured anew.
+TEST(QdSystemFontMeasurerTest, RememberedAnswersAreTheSameOnEveryThread) {
+    const std::string longText(40, 'm');
+    const float hello = measurer().widthOfString("Arial", 12, false, "Hello");
+    const float longWidth = measurer().widthOfString("Arial", 12, false, longText.c_str());
+    const bool substitute = measurer().isFontInstalled("Arial-BoldMT", false);
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                mismatches[t] += measurer().widthOfString("Arial", 12, false, "Hello") != hello;
+                mismatches[t] += measurer().widthOfString("Arial", 12, false, longText.c_str()) != longWidth;
+                mismatches[t] += measurer().isFontInstalled("Arial-BoldMT", false) != substitute;
+                mismatches[t] += measurer().isFontInstalled("Arial-BoldMT", true);
+                mismatches[t] += measurer().widthOfString("Arial", 12.5f, false, "Hello") <= hello;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int count : mismatches) EXPECT_EQ(count, 0);
+    EXPECT_FLOAT_EQ(longWidth, 40 * measurer().widthOfString("Arial", 12, false, "m"));
 }
 
 // Installed, it is what a text run's font fitting measures with.

@@ -100,13 +100,13 @@ private:
     std::unordered_map<Cell, std::vector<int32_t>, CellHash> cells_;
 };
 
-// The overprintedCopies group of the run at `index` among the runs after it
-// that no earlier group took.
-QdRef<QdArray> copiesAt(const QdArray* runs, int32_t index, const RunGrid& grid,
+// The overprintedCopies group of the run at `index` among its neighbours
+// after it that no earlier group took.
+QdRef<QdArray> copiesAt(const QdArray* runs, int32_t index, const std::vector<int32_t>& neighbours,
                         const std::unordered_set<const QdObject*>& taken) {
     QdRef<QdArray> nearby = newArray();
     nearby->addObject(runs->objectAtIndex(index));
-    for (int32_t other : grid.neighboursAfter(runs, index)) {
+    for (int32_t other : neighbours) {
         if (!taken.count(runs->objectAtIndex(other))) nearby->addObject(runs->objectAtIndex(other));
     }
     return overprintedCopies(nearby.get());
@@ -119,7 +119,11 @@ void collectOverprintedCopies(const QdArray* runs, QdArray* dropped, bool embold
     std::unordered_set<const QdObject*> taken;
     for (int32_t i = 0; i < runs->count(); ++i) {
         if (taken.count(runs->objectAtIndex(i))) continue;
-        QdRef<QdArray> group = copiesAt(runs, i, grid, taken);
+        const std::vector<int32_t> neighbours = grid.neighboursAfter(runs, i);
+        // A run with no neighbour after it is a group of its own, and no
+        // later group reaches back to it.
+        if (neighbours.empty()) continue;
+        QdRef<QdArray> group = copiesAt(runs, i, neighbours, taken);
         auto* kept = static_cast<QdDocxRun*>(group->objectAtIndex(group->count() - 1));
         if (emboldenKept && group->count() > 1) kept->runProperties.bold = 1;
         taken.insert(group->begin(), group->end());

@@ -140,15 +140,19 @@ void writeUnderline(QdXMLFileWriter* writer, const QdDocxRunProperties& properti
 }  // namespace
 
 QdDocxRunProperties makeDefaultRunProperties() {
-    QdDocxRunProperties properties;
-    setRecordText(properties.language, "en-US");
-    for (auto& name : properties.fontNames) setRecordText(name, "Times New Roman");
-    setRecordText(properties.fallbackFontName, "Times New Roman");
-    properties.size = 12.0f;
-    properties.color = {0, 0, 0, 255};
-    properties.highlightColor = {0, 0, 0, 255};
-    properties.scale = 100.0f;
-    return properties;
+    // Every run starts from these: built once, copied after.
+    static const QdDocxRunProperties defaults = [] {
+        QdDocxRunProperties properties;
+        setRecordText(properties.language, "en-US");
+        for (auto& name : properties.fontNames) setRecordText(name, "Times New Roman");
+        setRecordText(properties.fallbackFontName, "Times New Roman");
+        properties.size = 12.0f;
+        properties.color = {0, 0, 0, 255};
+        properties.highlightColor = {0, 0, 0, 255};
+        properties.scale = 100.0f;
+        return properties;
+    }();
+    return defaults;
 }
 
 const char* highlightColorName(const QdRGBA& color) {

@@ -140,6 +140,8 @@ float QdDocxRunText::wordGapTo(const QdDocxRunText* next) const {
 }
 
 void QdDocxRunText::setLanguage(const QdString* language) {
+    // Every run of a page gets the page's language, mostly the one it has.
+    if (language && language_ && language_->isEqualToString(language)) return;
     language_ = QdRef<QdString>::adopt((new QdString())->initWithString(language));
 }
 
