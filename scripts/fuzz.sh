@@ -2,8 +2,10 @@
 # Runs the libFuzzer targets (tests/fuzz), building build/fuzz and the seed
 # folders first when they are missing or stale.
 #
-#   scripts/fuzz.sh TARGET SECONDS   fuzzes one target (FuzzCMaps or CMaps)
-#                                    on one core for that long
+#   scripts/fuzz.sh TARGET SECONDS [OPTION...]
+#                                    fuzzes one target (FuzzCMaps or CMaps)
+#                                    on one core for that long; further
+#                                    libFuzzer options (-max_len=32768) pass on
 #   scripts/fuzz.sh --seeds          runs every target once over its seeds,
 #                                    making no new inputs (test.sh does this)
 #   scripts/fuzz.sh --list           names the targets
@@ -20,7 +22,7 @@ targets=(FuzzLexerParser FuzzXRefRepair FuzzStreamFilters FuzzFontPrograms FuzzC
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=25)
 
 usage() {
-    echo "usage: scripts/fuzz.sh TARGET SECONDS | --seeds | --list" >&2
+    echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer option...] | --seeds | --list" >&2
     echo "targets: ${targets[*]}" >&2
     exit 2
 }
@@ -64,12 +66,13 @@ run_seeds() {
 
 fuzz_one() {
     local target=$1 seconds=$2
+    shift 2
     [[ $target == Fuzz* ]] || target=Fuzz$target
     [[ " ${targets[*]} " == *" $target "* ]] || usage
     [[ $seconds =~ ^[0-9]+$ ]] || usage
     mkdir -p "$build/corpus/$target" "$build/findings/$target"
     "$build/bin/$target" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$build/findings/$target/" "$build/corpus/$target" "$build/seeds/$target"
+        -artifact_prefix="$build/findings/$target/" "$@" "$build/corpus/$target" "$build/seeds/$target"
 }
 
 case "${1:-}" in
@@ -82,10 +85,10 @@ case "${1:-}" in
         ;;
     ''|-*) usage ;;
     *)
-        [ $# -eq 2 ] || usage
+        [ $# -ge 2 ] || usage
         [[ " ${targets[*]} " == *" $1 "* || " ${targets[*]} " == *" Fuzz$1 "* ]] || usage
         build_targets
         make_seeds
-        fuzz_one "$1" "$2"
+        fuzz_one "$@"
         ;;
 esac

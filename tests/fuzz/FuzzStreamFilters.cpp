@@ -32,7 +32,7 @@ const char* const kParameters[] = {
     "/DecodeParms <</Predictor 13 /Colors 60 /BitsPerComponent 16 /Columns 100000>>",
 };
 
-constexpr size_t kDecodedBytesRead = 1 << 20;
+constexpr size_t kDecodedBytesRead = 1 << 18;
 
 // The stream dictionary, parsed as a file's would be.
 PdfObjectValue dictionaryFor(uint8_t filter, uint8_t parameters) {

@@ -25,8 +25,11 @@ void fetchEveryObject(PdfCrossRefTable& table) {
     for (int number = 0; number < last; ++number) {
         const PdfCrossRefEntry* entry = table.entryAt(number);
         if (!entry || !entry->isSet()) continue;
+        // An entry in an object stream keeps its index where the
+        // generation would be; such objects have generation 0.
+        const int generation = entry->type == PdfCrossRefEntry::Compressed ? 0 : entry->generation;
         PdfObjectValue object;
-        table.fetchObject(number, entry->generation, object, 0);
+        table.fetchObject(number, generation, object, 0);
         if (object.isStream() && budget > 0) budget -= fuzz::drain(*object.streamValue(), budget);
     }
 }
