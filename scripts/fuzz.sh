@@ -27,24 +27,32 @@ usage() {
     exit 2
 }
 
+# Runs started side by side (one per core) build one after another.
 build_targets() {
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQD_FUZZ=ON \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-    cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-3}" --target qd_fuzz_targets
+    mkdir -p "$build"
+    (
+        flock 9
+        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQD_FUZZ=ON \
+            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+        cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-3}" --target qd_fuzz_targets
+    ) 9>"$build/.build-lock"
 }
 
 # The seeds are made once per build tree; remove build/fuzz/seeds to remake
 # them after the corpus or the script changed.
 make_seeds() {
-    [ -f "$build/seeds/.complete" ] && return
-    rm -rf "$build/seeds"
-    if [ -d ../shared/corpus ]; then
-        python3 tests/fuzz/make-seeds.py ../shared/corpus "$build/seeds"
-    else
-        echo "No corpus at ../shared/corpus: the targets run without seeds"
-    fi
-    for target in "${targets[@]}"; do mkdir -p "$build/seeds/$target"; done
-    touch "$build/seeds/.complete"
+    (
+        flock 9
+        [ -f "$build/seeds/.complete" ] && exit 0
+        rm -rf "$build/seeds"
+        if [ -d ../shared/corpus ]; then
+            python3 tests/fuzz/make-seeds.py ../shared/corpus "$build/seeds"
+        else
+            echo "No corpus at ../shared/corpus: the targets run without seeds"
+        fi
+        for target in "${targets[@]}"; do mkdir -p "$build/seeds/$target"; done
+        touch "$build/seeds/.complete"
+    ) 9>"$build/.seeds-lock"
 }
 
 run_seeds() {
