@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests under the address and
 # undefined-behaviour sanitizers, the converter's threaded tests under
-# ThreadSanitizer, unit and corpus tests on the Release build.
+# ThreadSanitizer, the fuzz targets once over their seeds, unit and corpus
+# tests on the Release build.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -14,6 +15,10 @@ cmake --build build/test -j "$jobs"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQD_TSAN=ON
 cmake --build build/tsan -j "$jobs"
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -LE corpus)
+
+# The fuzz targets keep compiling and their seeds keep passing; no new
+# inputs are made here (scripts/fuzz.sh TARGET SECONDS fuzzes).
+FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --seeds
 
 # The shipped build runs every test: the unit tests again, optimised, and
 # the corpus tests.

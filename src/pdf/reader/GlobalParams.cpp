@@ -115,9 +115,12 @@ PdfSharedMap* GlobalParams::cidToUnicodeMapForCollection(const PdfByteString& co
 
 PdfSharedMap* GlobalParams::unicodeToUnicodeMapForFont(const PdfByteString& fontName) {
     const std::string_view name(fontName.data(), fontName.length());
-    for (const auto& [pattern, file] : config_.unicodeToUnicodeFiles) {
-        if (name.find(pattern) == std::string_view::npos) continue;
+    for (const auto& entry : config_.unicodeToUnicodeFiles) {
+        if (name.find(entry.first) == std::string_view::npos) continue;
         std::lock_guard<std::recursive_mutex> lock(mainLock_);
+        // A plain reference, not a structured binding: clang 14, which
+        // builds the fuzz targets, cannot capture a binding in a lambda.
+        const std::string& file = entry.second;
         return cachedOrParsed(unicodeToUnicodeCache_, file, [&] {
             return loader_.parseUnicodeToUnicodeFile(PdfByteString(file.data(), static_cast<int>(file.size())));
         });
