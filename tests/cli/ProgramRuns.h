@@ -21,25 +21,8 @@ extern char** environ;
 
 inline const std::filesystem::path kProgram = std::filesystem::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
 
-// Pages that each show "Page N of the test" in Helvetica.
-inline std::string textDocument(int pageCount) {
-    PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
-    std::string kids;
-    for (int page = 1; page <= pageCount; ++page) {
-        const int pageObject = 2 + 2 * page;
-        kids += std::to_string(pageObject) + " 0 R ";
-        builder.addObject(pageObject, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
-                                      "<</Font <</F1 3 0 R>>>> /Contents " +
-                                          std::to_string(pageObject + 1) + " 0 R>>");
-        builder.addStream(pageObject + 1, "",
-                          "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(page) + " of the test) Tj ET");
-    }
-    builder.addObject(2, "<</Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + ">>");
-    builder.addXRefTable("/Size " + std::to_string(2 * pageCount + 4) + " /Root 1 0 R");
-    return builder.bytes();
-}
+// Pages that each show "Page N of the test".
+inline std::string textDocument(int pageCount) { return pagesOfText(pageCount, " of the test"); }
 
 // One page that takes seconds to draw unless the run is cancelled: forms
 // nested three deep, each drawing the next 200 times, 8 million short

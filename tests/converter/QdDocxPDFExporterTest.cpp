@@ -26,23 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Pages that each show "Page N".
-std::string textDocument(int pageCount) {
-    PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
-    std::string kids;
-    for (int page = 1; page <= pageCount; ++page) {
-        const int pageObject = 2 + 2 * page;
-        const std::string contents = std::to_string(pageObject + 1) + " 0 R";
-        kids += std::to_string(pageObject) + " 0 R ";
-        builder.addObject(pageObject, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
-                                      "<</Font <</F1 3 0 R>>>> /Contents " + contents + ">>");
-        builder.addStream(pageObject + 1, "", "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(page) + ") Tj ET");
-    }
-    builder.addObject(2, "<</Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + ">>");
-    builder.addXRefTable("/Size " + std::to_string(2 * pageCount + 4) + " /Root 1 0 R");
-    return builder.bytes();
-}
+std::string textDocument(int pageCount) { return pagesOfText(pageCount, ""); }
 
 QdString* text(const std::string& value) { return QdString::stringWithUTF8String(value.c_str()); }
 

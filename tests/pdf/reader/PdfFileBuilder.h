@@ -163,3 +163,23 @@ private:
     int largest_ = 0;
     bool sectionWritten_ = false;
 };
+
+// A document whose pages each show "Page N" and the suffix in Helvetica.
+inline std::string pagesOfText(int pageCount, const std::string& suffix) {
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
+    std::string kids;
+    for (int page = 1; page <= pageCount; ++page) {
+        const int pageObject = 2 + 2 * page;
+        kids += std::to_string(pageObject) + " 0 R ";
+        builder.addObject(pageObject, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                                      "<</Font <</F1 3 0 R>>>> /Contents " +
+                                          std::to_string(pageObject + 1) + " 0 R>>");
+        builder.addStream(pageObject + 1, "",
+                          "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(page) + suffix + ") Tj ET");
+    }
+    builder.addObject(2, "<</Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + ">>");
+    builder.addXRefTable("/Size " + std::to_string(2 * pageCount + 4) + " /Root 1 0 R");
+    return builder.bytes();
+}
