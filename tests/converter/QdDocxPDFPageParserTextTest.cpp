@@ -268,13 +268,7 @@ struct ReferenceChar {
 std::vector<ReferenceChar> referenceChars(const std::filesystem::path& file) {
     const std::string command = "mutool draw -F stext -o - '" + file.string() + "' 1 2>/dev/null";
     std::vector<ReferenceChar> chars;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return chars;
-    std::string all;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) all.append(buffer, n);
-    pclose(pipe);
-    std::istringstream lines(all);
+    std::istringstream lines(commandOutput(command));
     for (std::string line; std::getline(lines, line);) {
         float x = 0, y = 0;
         const size_t at = line.find(" x=\"");
@@ -382,13 +376,7 @@ std::vector<std::string> wordsOf(const std::string& text) {
 // The reference tool's words of page 1.
 std::vector<std::string> referenceWords(const std::filesystem::path& file) {
     const std::string command = "mutool draw -q -F txt -o - '" + file.string() + "' 1 2>/dev/null";
-    std::string all;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {};
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) all.append(buffer, n);
-    pclose(pipe);
-    return wordsOf(all);
+    return wordsOf(commandOutput(command));
 }
 
 // The gap that parts words comes from the PDF font: half its space, or 0.15

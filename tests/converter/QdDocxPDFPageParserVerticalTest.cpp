@@ -191,13 +191,7 @@ std::string utf8Of(unsigned value) {
 std::vector<ReferenceChar> referenceChars(const std::filesystem::path& file) {
     const std::string command = "mutool draw -F stext -o - " + shellQuoted(file.string()) + " 1 2>/dev/null";
     std::vector<ReferenceChar> chars;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return chars;
-    std::string all;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) all.append(buffer, n);
-    pclose(pipe);
-    std::istringstream lines(all);
+    std::istringstream lines(commandOutput(command));
     for (std::string line; std::getline(lines, line);) {
         float quad[8];
         const size_t at = line.find(" quad=\"");

@@ -93,24 +93,38 @@ const char* const kWordsBrokenByPositioning =
 // kLeastWordScore), and why.
 const std::map<std::string, std::string> kLowWordScores = {
     {"pdfjs/90ms_rksj_h_sample.pdf", kReferenceGarbled},
-    {"pdfjs/ContentStreamNoCycleType3insideType3.pdf", "the text that a Type 3 glyph procedure shows in a second Type 3 font is not run: a Type 3 glyph is reported as its character"},
+    {"pdfjs/ContentStreamNoCycleType3insideType3.pdf",
+     "the text that a Type 3 glyph procedure shows in a second Type 3 font is not run: a Type 3 glyph is reported as "
+     "its character"},
     {"pdfjs/ZapfDingbats.pdf", kDingbats},
     {"pdfjs/annotation-text-widget.pdf", kAnnotationText},
     {"pdfjs/arial_unicode_ab_cidfont.pdf", kReferenceGarbled},
     {"pdfjs/annotation-tx.pdf", kAnnotationText},
     {"pdfjs/basicapi.pdf", kTinyText},
     {"pdfjs/blendmode.pdf", kTinyText},
-    {"pdfjs/bug1011159.pdf", "the Type 3 glyph names are IBM character IDs and read \"www.\"; the reference tool gives the EBCDIC code of the full stop"},
+    {"pdfjs/bug1011159.pdf",
+     "the Type 3 glyph names are IBM character IDs and read \"www.\"; the reference tool gives the EBCDIC code of "
+     "the full stop"},
     {"pdfjs/bug1473809.pdf", kTinyText},
-    {"pdfjs/bug1539074.1.pdf", "the glyph boxes of its font are far wider than their advances; the reference tool takes each letter for a line of its own"},
-    {"pdfjs/bug1771477.pdf", "words of its French and Korean labels set apart only by positioning are still joined (\"descommentaires\")"},
+    {"pdfjs/bug1539074.1.pdf",
+     "the glyph boxes of its font are far wider than their advances; the reference tool takes each letter for a line "
+     "of its own"},
+    {"pdfjs/bug1771477.pdf",
+     "words of its French and Korean labels set apart only by positioning are still joined (\"descommentaires\")"},
     {"pdfjs/bug1865341.pdf", kAnnotationText},
     {"pdfjs/bug2055455.pdf", kAnnotationText},
-    {"pdfjs/bug946506.pdf", "letters at the edge of the clip of its turned text are kept or dropped differently: the converter keeps a glyph that crosses the edge"},
+    {"pdfjs/bug946506.pdf",
+     "letters at the edge of the clip of its turned text are kept or dropped differently: the converter keeps a "
+     "glyph that crosses the edge"},
     {"pdfjs/issue11016_reduced.pdf", kLigaturesSplit},
-    {"pdfjs/issue11740_reduced.pdf", "the glyphs of its CIDFontType0 font measure zero wide in the embedded Type 1 program, so the room after each letter is taken for a word gap"},
-    {"pdfjs/issue13193.pdf", "symbols of a drawing set apart on the page stand apart here; the reference tool joins them"},
-    {"pdfjs/issue13211.pdf", "Thai phrases and formulas: the reference tool spaces the symbols of formulas and ends lines where the converter joins them"},
+    {"pdfjs/issue11740_reduced.pdf",
+     "the glyphs of its CIDFontType0 font measure zero wide in the embedded Type 1 program, so the room after each "
+     "letter is taken for a word gap"},
+    {"pdfjs/issue13193.pdf",
+     "symbols of a drawing set apart on the page stand apart here; the reference tool joins them"},
+    {"pdfjs/issue13211.pdf",
+     "Thai phrases and formulas: the reference tool spaces the symbols of formulas and ends lines where the "
+     "converter joins them"},
     {"pdfjs/issue13226.pdf", kWordsBrokenByPositioning},
     {"pdfjs/issue13343.pdf", kCJKGaps},
     {"pdfjs/issue14953.pdf", kReferenceGarbled},
@@ -120,10 +134,13 @@ const std::map<std::string, std::string> kLowWordScores = {
     {"pdfjs/issue16553.pdf", kReferenceGarbled},
     {"pdfjs/issue18059.pdf", kReferenceGarbled},
     {"pdfjs/issue20232.pdf", kReferenceGarbled},
-    {"pdfjs/issue20319_2.pdf", "the word spacing of a code-32 glyph that is no blank (an \"A\") counts into the glyph's width, so the gap after it is lost"},
+    {"pdfjs/issue20319_2.pdf",
+     "the word spacing of a code-32 glyph that is no blank (an \"A\") counts into the glyph's width, so the gap "
+     "after it is lost"},
     {"pdfjs/issue2074.pdf", kTinyText},
     {"pdfjs/issue2956.pdf", kTinyText},
-    {"pdfjs/issue3205r.pdf", "the parts of a formula: the reference tool reads them in drawing order, the converter by lines"},
+    {"pdfjs/issue3205r.pdf",
+     "the parts of a formula: the reference tool reads them in drawing order, the converter by lines"},
     {"pdfjs/issue5244.pdf", kReferenceGarbled},
     {"pdfjs/issue5256.pdf", kReferenceGarbled},
     {"pdfjs/issue6901.pdf", kReferenceGarbled},
@@ -131,11 +148,14 @@ const std::map<std::string, std::string> kLowWordScores = {
     {"pdfjs/issue8424.pdf", "a grid of Korean letters: the reference tool reads it by columns, the converter by rows"},
     {"pdfjs/issue8570.pdf", kCJKGaps},
     {"pdfjs/issue9655_reduced.pdf", kWordsBrokenByPositioning},
-    {"pdfjs/issue9915_reduced.pdf", "the text comes from the embedded program's cmap (\"ISSUE 9915\"); the reference tool takes the CIDs for characters"},
+    {"pdfjs/issue9915_reduced.pdf",
+     "the text comes from the embedded program's cmap (\"ISSUE 9915\"); the reference tool takes the CIDs for "
+     "characters"},
     {"pdfjs/noembed-identity.pdf", kCJKGaps},
     {"pdfjs/rotated_freetexts.pdf", "one of four turned labels, the one upside down, is lost in the text output"},
     {"pdfjs/standard_fonts.pdf", kDingbats},
-    {"pdfjs/visibility_expressions.pdf", "content hidden by its visibility expression (\"not B\" with B on) is left out; the reference tool shows it"},
+    {"pdfjs/visibility_expressions.pdf",
+     "content hidden by its visibility expression (\"not B\" with B on) is left out; the reference tool shows it"},
     {"samples/010-pdflatex-forms_pdflatex-forms.pdf", kSubmitDrawnTwice},
 };
 
@@ -173,16 +193,6 @@ std::vector<CorpusFile> corpusFiles(const std::string& prefix) {
         files.push_back({name, opensInReference == "1" && pages != "0" && pages != "-1"});
     }
     return files;
-}
-
-std::string commandOutput(const std::string& command) {
-    std::string bytes;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return bytes;
-    char buffer[65536];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
-    pclose(pipe);
-    return bytes;
 }
 
 struct Child {

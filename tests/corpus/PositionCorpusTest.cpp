@@ -129,13 +129,7 @@ PagePlaces turnedReferencePlaces(const fs::path& file, int page, int turn) {
     const std::string command = "mutool draw -R " + std::to_string(360 - turn) + " -F stext -o - " +
                                 shellQuoted(file.string()) + " " + std::to_string(page) + " 2> /dev/null";
     PagePlaces places;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return places;
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    pclose(pipe);
-    std::istringstream lines(text);
+    std::istringstream lines(commandOutput(command));
     float shiftX = 0, shiftY = 0;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("<page ", 0) == 0) {

@@ -29,6 +29,7 @@
 #include "PdfDocumentCatalog.h"
 #include "PdfErrorReporter.h"
 #include "Stream.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -185,23 +186,6 @@ std::map<std::string, OpenOutcome> openAll(const std::vector<std::string>& names
     return outcomes;
 }
 
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Standard output of a command, byte for byte.
-std::string output(const std::string& command) {
-    std::string bytes;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return bytes;
-    char buffer[65536];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
-    pclose(pipe);
-    return bytes;
-}
-
 bool haveReferenceTool() {
     return system("mutool -v > /dev/null 2>&1") == 0;
 }
@@ -209,7 +193,8 @@ bool haveReferenceTool() {
 // The reference tool's page count; none when it does not open the file
 // without a password.
 std::optional<int> referencePageCount(const std::string& name) {
-    const std::string info = output("mutool info -M " + shellQuoted((kCorpus / name).string()) + " 2>/dev/null");
+    const std::string info =
+        commandOutput("mutool info -M " + shellQuoted((kCorpus / name).string()) + " 2>/dev/null");
     const size_t at = info.find("\nPages: ");
     if (at == std::string::npos) return std::nullopt;
     return std::stoi(info.substr(at + 8));
@@ -292,11 +277,12 @@ TEST_F(ReaderCorpusTest, SimpleFiltersDecodeAsTheReferenceTool) {
         for (const auto& [filter, number] : outcome.streams) {
             if (compared[filter] == kStreamsPerFilter) continue;
             const std::string arguments = shellQuoted((kCorpus / name).string()) + " " + std::to_string(number);
-            const std::string reference = output("mutool show -b " + arguments + " 2>/dev/null");
+            const std::string reference = commandOutput("mutool show -b " + arguments + " 2>/dev/null");
             // An empty answer shows nothing of the decoder.
             if (reference.empty()) continue;
             ++compared[filter];
-            const std::string ours = output(shellQuoted(kInspect.string()) + " stream " + arguments + " 2>/dev/null");
+            const std::string ours =
+                commandOutput(shellQuoted(kInspect.string()) + " stream " + arguments + " 2>/dev/null");
             EXPECT_TRUE(ours == reference) << filter << " stream " << number << " of " << name << ": " << ours.size()
                                            << " bytes here, " << reference.size() << " from the reference tool";
         }

@@ -1,7 +1,9 @@
 // Files for tests: a fresh folder that is gone when the test ends, whole
-// files read and written as bytes, and paths quoted for the shell.
+// files read and written as bytes, paths quoted for the shell, and what a
+// shell command prints.
 #pragma once
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -56,4 +58,16 @@ inline std::string shellQuoted(const std::string& text) {
     std::string quoted = "'";
     for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+// Standard output of a shell command, byte for byte; empty when the command
+// cannot be started.
+inline std::string commandOutput(const std::string& command) {
+    std::string bytes;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return bytes;
+    char buffer[65536];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
+    pclose(pipe);
+    return bytes;
 }
