@@ -113,7 +113,7 @@ void BM_LayoutDensePage(benchmark::State& state) {
         QdAutoReleasePoolScope pool;
         QdRef<QdDocxPage> page = densePage(runCount);
         state.ResumeTiming();
-        page->layoutPage(false);
+        page->layoutPage(nullptr);
         benchmark::DoNotOptimize(page->sections.get());
         state.PauseTiming();
         page = QdRef<QdDocxPage>();

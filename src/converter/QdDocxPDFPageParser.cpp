@@ -128,7 +128,7 @@ bool QdDocxPDFPageParser::parsePage(PdfPageObject* pdfPage, int32_t position, bo
         setupPageGeometry(pdfPage, turn);
         result = scanPageIntoModel(pdfPage, position, isFirst, isLast, plain);
     }
-    if (page) page->layoutPage(plainText);
+    if (page) page->layoutPage(options);
     return result == QdPdfScanDrawn;
 }
 

@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "QdConversionContext.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxPictureAnchoring.h"
@@ -32,10 +31,7 @@ QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 float usableLength(float length, float fallback) { return std::isfinite(length) && length > 0 ? length : fallback; }
 
-bool isOCRConversion() {
-    const QdPDFOptions* options = QdConversionContext::sharedContext()->options;
-    return options && options->isOCREnabled;
-}
+bool isOCRConversion(const QdPDFOptions* options) { return options && options->isOCREnabled; }
 
 // A section that ended up without a paragraph gets the empty paragraph of a
 // page without text, at the top of its band, so that the steps after the
@@ -130,12 +126,12 @@ void QdDocxPage::sortObjectsByZOrder() {
     renumberSequence(textRuns.get());
 }
 
-void QdDocxPage::layoutPage(bool) {
+void QdDocxPage::layoutPage(const QdPDFOptions* options) {
     sortObjectsByZOrder();
     if (!applyLanguageAndFontSizes()) return;
     mergeOverprintedRuns(this);
     if (isCancelled()) return;
-    if (!isOCRConversion()) regroupRunsByShowText();
+    if (!isOCRConversion(options)) regroupRunsByShowText();
     mergeAdjacentRuns(this);
     if (isCancelled()) return;
     buildTextLayout(this);

@@ -22,6 +22,7 @@ class QdDocxParagraph;
 class QdDocxRunTextBox;
 class QdDocxRunTextPath;
 class QdHTMLFileWriter;
+class QdPDFOptions;
 class QdTextFileWriter;
 class QdXMLFileWriter;
 
@@ -43,9 +44,10 @@ public:
     // The last paragraph the parser made, or null.
     QdDocxParagraph* lastParagraph();
 
-    // The layout pipeline; stops between steps once the cancel flag is set,
-    // leaving the page as it is. `textOnly` for text, RTF, JSON and Markdown.
-    void layoutPage(bool textOnly);
+    // The layout pipeline with the options of the conversion (not owned;
+    // null: the defaults); stops between steps once the cancel flag is set,
+    // leaving the page as it is.
+    void layoutPage(const QdPDFOptions* options);
 
     // All drawn objects numbered 0, 1, 2, ... in drawing order, and the text
     // runs' creation positions in that order.

@@ -208,7 +208,7 @@ TEST_F(PageTest, LayoutJoinsTheRunsOfOneTextShowingOperation) {
     )";
     QdRef<QdDocxPage> page = LayoutFixture::page(runs);
     page->language = QdRef<QdString>::retain(QdString::stringWithUTF8String("de-DE"));
-    page->layoutPage(false);
+    page->layoutPage(nullptr);
     ASSERT_EQ(page->textRuns->count(), 2);
     QdDocxRunText* merged = runAt(page->textRuns.get(), 0);
     EXPECT_EQ(textOf(merged), "Hello world");
@@ -218,9 +218,10 @@ TEST_F(PageTest, LayoutJoinsTheRunsOfOneTextShowingOperation) {
 
     // Recognised pages are not regrouped by text-showing operation: only the
     // touching "Hel" and "lo" join, as adjacent runs do on any page.
-    useOptions()->isOCREnabled = true;
+    QdPDFOptions recognition;
+    recognition.isOCREnabled = true;
     QdRef<QdDocxPage> recognised = LayoutFixture::page(runs);
-    recognised->layoutPage(false);
+    recognised->layoutPage(&recognition);
     EXPECT_EQ(recognised->textRuns->count(), 3);
 }
 
@@ -247,7 +248,7 @@ TEST_F(PageTest, CancellingStopsBeforeTheNextRun) {
     page->textRuns->addObjectsFromArray(source->textRuns.get());
     CancellingMeasurer measurer(&cancel);
     setTextMeasurer(&measurer);
-    page->layoutPage(false);
+    page->layoutPage(nullptr);
     EXPECT_FLOAT_EQ(runAt(page->textRuns.get(), 0)->runProperties.size, 10.5f);
     EXPECT_FLOAT_EQ(runAt(page->textRuns.get(), 1)->runProperties.size, 10.3f);
     EXPECT_EQ(page->textRuns->count(), 2);
@@ -256,7 +257,7 @@ TEST_F(PageTest, CancellingStopsBeforeTheNextRun) {
 
 TEST_F(PageTest, EverySectionEndsTheLayoutWithAParagraph) {
     QdRef<QdDocxPage> empty = LayoutFixture::page("page 612 792");
-    empty->layoutPage(true);
+    empty->layoutPage(nullptr);
     ASSERT_EQ(empty->sections->count(), 1);
     QdDocxPageSection* section = sectionAt(empty.get(), 0);
     EXPECT_EQ(section->page, empty.get());
@@ -285,7 +286,7 @@ TEST_F(PageTest, ASimplePagePartIsStrictXML) {
         "Tom & Jerry <1>" 72 90 80 12 Arial 12
     )");
     page->position = 1;
-    page->layoutPage(false);
+    page->layoutPage(nullptr);
     QdDocxPageSection* section = sectionAt(page.get(), 0);
     QdRef<QdDocxParagraph> paragraph = paragraphOfRun(page->textRuns->objectAtIndex(0), section->frame);
     QdRef<QdDocxProperty> final = QdRef<QdDocxProperty>::adopt(new QdDocxProperty(QdDocxProperty::FinalSection));

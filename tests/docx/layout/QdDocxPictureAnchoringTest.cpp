@@ -123,7 +123,7 @@ std::string paragraphElementHolding(const std::string& part, const std::string& 
 TEST_F(PictureAnchoringTest, ATextBoxOverAParagraphIsWrittenInsideIt) {
     QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
     QdRef<QdDocxRunTextBox> box = addTextBox(page.get(), "MARGIN NOTE", 200, 300);
-    page->layoutPage(false);
+    page->layoutPage(nullptr);
 
     QdDocxParagraph* second = paragraphStarting(page.get(), "A second paragraph");
     ASSERT_NE(second, nullptr);
@@ -157,7 +157,7 @@ TEST_F(PictureAnchoringTest, ATextBoxOverAParagraphIsWrittenInsideIt) {
 TEST_F(PictureAnchoringTest, ATextBoxBelowTheLastSectionIsPlacedOnThePage) {
     QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
     QdRef<QdDocxRunTextBox> box = addTextBox(page.get(), "FOOTER STAMP", 72, 750);
-    page->layoutPage(false);
+    page->layoutPage(nullptr);
     QdDocxPageSection* last = lastSection(page.get());
     ASSERT_LT(last->frame.y + last->frame.height, box->bounds().y);
 
@@ -181,7 +181,7 @@ TEST_F(PictureAnchoringTest, PastFiftyPicturesAllGoToTheFirstParagraph) {
         SCOPED_TRACE(c.count);
         QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
         for (int i = 0; i < c.count; ++i) addTextBox(page.get(), "box " + std::to_string(i), 20, 300);
-        page->layoutPage(false);
+        page->layoutPage(nullptr);
         QdDocxParagraph* expected = paragraphStarting(page.get(), c.anchor);
         ASSERT_NE(expected, nullptr);
         int held = 0;
@@ -196,7 +196,7 @@ TEST_F(PictureAnchoringTest, PastFiftyPicturesAllGoToTheFirstParagraph) {
 
 TEST_F(PictureAnchoringTest, TextPathsAndFloatingTablesAreAnchoredAfterTextBoxes) {
     QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
-    page->layoutPage(false);
+    page->layoutPage(nullptr);
     QdDocxParagraph* second = paragraphStarting(page.get(), "A second paragraph");
     ASSERT_NE(second, nullptr);
     // A table the body assembly left floating in the last section; the

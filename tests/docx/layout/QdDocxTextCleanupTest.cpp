@@ -158,7 +158,7 @@ TEST_F(TextCleanupTest, TheLayoutRejoinsEachShowingOperationAndBoldensCopies) {
         "lo"   87   90  10 12 Arial 12 show=1
         "line" 104  120 20 12 Arial 12 show=2
     )");
-    page->layoutPage(false);
+    page->layoutPage(nullptr);
     EXPECT_EQ(textsOf(page->textRuns.get()), (std::vector<std::string>{"Head", "Hello", "Next line"}));
     EXPECT_EQ(static_cast<QdDocxRun*>(page->textRuns->objectAtIndex(0))->runProperties.bold, 1);
 }

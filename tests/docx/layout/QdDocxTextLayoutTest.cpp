@@ -90,7 +90,7 @@ std::string reportPage() {
 
 TEST_F(TextLayoutTest, APageOfHeadingColumnsAndFooterBecomesThreeSections) {
     QdRef<QdDocxPage> page = LayoutFixture::page(reportPage());
-    page->layoutPage(false);
+    page->layoutPage(nullptr);
 
     // Margins from the text, rounded: the heading 55 points down, the
     // columns 72 and 89 points from the sides, the footer 30 from the bottom.
@@ -219,7 +219,7 @@ TEST_F(TextLayoutTest, ADropCapitalMovesIntoATextBoxAndItsLineGoes) {
         "ur adipiscing elit, sed do eiusmod"   106 114 300 12 Arial 11
         "tempor incididunt ut labore et dolor" 106 128 300 12 Arial 11
     )");
-    page->layoutPage(false);
+    page->layoutPage(nullptr);
     ASSERT_EQ(page->textBoxes->count(), 1);
     auto* box = static_cast<QdDocxRunTextBox*>(page->textBoxes->objectAtIndex(0));
     ASSERT_NE(box->textBoxInfo(), nullptr);

@@ -104,7 +104,7 @@ void convertPage(QdDocxDocument* document, const std::string& text, int32_t posi
     QdRef<QdDocxRunTextBox> box;
     if (rotated) box = addRotatedTextBox(page.get());
     work->textBoxMade = static_cast<bool>(box);
-    page->layoutPage(false);
+    page->layoutPage(nullptr);
     // The layout anchors the box to the body paragraph beside it, which is
     // what puts it into the page's part.
     if (box) work->textBoxAnchored = box->anchorParagraph != nullptr;
