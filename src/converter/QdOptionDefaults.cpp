@@ -29,3 +29,11 @@ std::unique_ptr<QdPDF2WordOptions> QdWordSettings::makeWordOptions() const {
     options->isMergeImages = mergeImages != 0;
     return options;
 }
+
+std::unique_ptr<QdPDFOptions> makeConversionOptions(const QdGeneralSettings& general, const QdWordSettings& word,
+                                                    int32_t threadMax) {
+    std::unique_ptr<QdPDFOptions> options = general.makePDFOptions();
+    if (threadMax > 0) options->threadMax = threadMax;
+    options->wordOptions = word.makeWordOptions();
+    return options;
+}

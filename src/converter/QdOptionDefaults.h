@@ -47,3 +47,9 @@ struct QdWordSettings {
     // the wordOptions of its QdPDFOptions.
     std::unique_ptr<QdPDF2WordOptions> makeWordOptions() const;
 };
+
+// The options of one conversion: the general record with the Word record of
+// `word` in place. A `threadMax` above 0 gives the page workers directly, in
+// place of the preference's index (the command line takes 1 .. 16).
+std::unique_ptr<QdPDFOptions> makeConversionOptions(const QdGeneralSettings& general, const QdWordSettings& word,
+                                                    int32_t threadMax = 0);

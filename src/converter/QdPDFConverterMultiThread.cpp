@@ -1,7 +1,6 @@
 #include "QdPDFConverterMultiThread.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -9,13 +8,16 @@
 #include <vector>
 
 #include "GlobalParams.h"
+#include "PdfCoreDocument.h"
 #include "PdfFontMapLoader.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
+#include "QdConversionContext.h"
 #include "QdDiagnostics.h"
 #include "QdPDFConverterMultiThreadDelegate.h"
 #include "QdPDFExporter.h"
 #include "QdPDFOptions.h"
+#include "QdPageRange.h"
 #include "QdPageTaskQueue.h"
 #include "QdPdfDocument.h"
 
@@ -29,6 +31,7 @@ constexpr const char* kCannotOpenMessage = "The PDF document cannot be opened.";
 constexpr const char* kCancelledMessage = "PDF conversion has been canceled.";
 constexpr const char* kNoValidPagesMessage = "No valid pages to convert.";
 constexpr const char* kNoConfigurationMessage = "The CMap configuration file is missing.";
+constexpr const char* kMissingConfigurationMessage = "The CMap configuration file is missing: ";
 constexpr const char* kCannotCreateOutputMessage = "The output document cannot be created.";
 constexpr const char* kCannotWriteOutputMessage = "The output document cannot be written.";
 constexpr const char* kMissingPagesMessage = "The output document is missing pages.";
@@ -62,6 +65,25 @@ std::string messageOrDefault(std::string message, const char* fallback) {
     return message.empty() ? fallback : message;
 }
 
+QdConversionResult ended(QdConversionStatus status, std::string message) {
+    QdConversionResult result;
+    result.status = status;
+    result.message = std::move(message);
+    return result;
+}
+
+// An encrypted document that did not open wants a password, or another one.
+QdConversionResult openingFailure(const QdPdfDocument& document, bool passwordGiven) {
+    if (document.errorCode() != PdfOpenEncrypted) return ended(QdConversionStatus::Unreadable, kCannotOpenMessage);
+    return ended(passwordGiven ? QdConversionStatus::WrongPassword : QdConversionStatus::NeedsPassword,
+                 kCannotOpenMessage);
+}
+
+template <class Object>
+QdRef<Object> retained(const Object* object) {
+    return QdRef<Object>::retain(const_cast<Object*>(object));
+}
+
 // Cut to kMaxMessageBytes without splitting a UTF-8 sequence.
 std::string fittedMessage(std::string message) {
     if (message.size() <= kMaxMessageBytes) return message;
@@ -89,7 +111,9 @@ struct QdPDFConverterMultiThread::RunArguments {
     QdPDFExporter* exporter;
     QdRef<QdString> sourcePath;
     QdRef<QdString> password;
+    // Either the page numbers or a range text to read against the document.
     QdRef<QdArray> pageList;
+    QdRef<QdString> pageRange;
     QdRef<QdString> outputFormat;
     QdRef<QdString> outputPath;
     QdPDFOptions* options;
@@ -101,11 +125,11 @@ QdPDFConverterMultiThread::QdPDFConverterMultiThread(QdPDFConverterMultiThreadDe
     QdString* path = pathInProgramFolder(QdString::stringWithUTF8String(kCMapConfiguration));
     strMapFile_ = QdRef<QdString>::retain(path);
     if (!path || !path->hasText()) {
-        fputs("error, strMapFile == NULL.\n", stderr);
+        configurationError_ = kNoConfigurationMessage;
         return;
     }
     if (!fileExistsAtPath(path)) {
-        fprintf(stderr, "error, strMapFile isn't exist: %s\n", path->UTF8String());
+        configurationError_ = kMissingConfigurationMessage + std::string(path->UTF8String());
         return;
     }
     // The font code's loader gives the store its glyph names and CMaps:
@@ -130,28 +154,50 @@ void QdPDFConverterMultiThread::_convertPDF(QdPDFExporter* exporter, const QdStr
                                             const QdString* password, const QdArray* pageList,
                                             const QdString* outputFormat, const QdString* outputPath,
                                             QdPDFOptions* options, bool background) {
-    if (!exporter || !sourcePath) return;
+    start({exporter, retained(sourcePath), retained(password), retained(pageList), {}, retained(outputFormat),
+           retained(outputPath), options},
+          background);
+}
+
+void QdPDFConverterMultiThread::convertPDFPageRange(QdPDFExporter* exporter, const QdString* sourcePath,
+                                                    const QdString* password, const QdString* pageRange,
+                                                    const QdString* outputFormat, const QdString* outputPath,
+                                                    QdPDFOptions* options) {
+    start({exporter, retained(sourcePath), retained(password), {}, retained(pageRange), retained(outputFormat),
+           retained(outputPath), options},
+          true);
+}
+
+QdConversionResult QdPDFConverterMultiThread::result() const {
+    std::lock_guard<std::mutex> lock(resultMutex_);
+    return result_;
+}
+
+void QdPDFConverterMultiThread::start(RunArguments arguments, bool background) {
+    if (!arguments.exporter || !arguments.sourcePath) return;
     if (isRunning_.exchange(true)) {
         debugLog("Already converting, ignore new request.");
         return;
     }
-    sourcePath_ = QdRef<QdString>::retain(const_cast<QdString*>(sourcePath));
-    password_ = QdRef<QdString>::retain(const_cast<QdString*>(password));
-    pageList_ = QdRef<QdArray>::retain(const_cast<QdArray*>(pageList));
-    outputFormat_ = QdRef<QdString>::retain(const_cast<QdString*>(outputFormat));
-    outputPath_ = QdRef<QdString>::retain(const_cast<QdString*>(outputPath));
-    options_ = options;
+    sourcePath_ = arguments.sourcePath;
+    password_ = arguments.password;
+    pageList_ = arguments.pageList;
+    outputFormat_ = arguments.outputFormat;
+    outputPath_ = arguments.outputPath;
+    options_ = arguments.options;
     isCancelled_.store(false);
+    // No run reads the context now, so it may be replaced.
+    QdConversionContext::resetSharedContext();
+    QdConversionContext::sharedContext()->options = options_;
 
     delegate_->didStartConversion(this, 1, "");
 
-    auto arguments = std::make_unique<RunArguments>(
-        RunArguments{exporter, sourcePath_, password_, pageList_, outputFormat_, outputPath_, options});
+    auto owned = std::make_unique<RunArguments>(std::move(arguments));
     if (background) {
-        startBackgroundThread(std::move(arguments));
+        startBackgroundThread(std::move(owned));
     } else {
         QdAutoReleasePoolScope pool;
-        _runConvertPDF(*arguments);
+        _runConvertPDF(*owned);
     }
 }
 
@@ -177,7 +223,7 @@ void QdPDFConverterMultiThread::startBackgroundThread(std::unique_ptr<RunArgumen
         --activeThreads_;
         threadsEnded_.notify_all();
     }
-    endRun({false, kCannotStartThreadMessage});
+    endRun(ended(QdConversionStatus::Failed, kCannotStartThreadMessage));
 }
 
 void QdPDFConverterMultiThread::convertPDFThreadProc(std::unique_ptr<RunArguments> arguments) {
@@ -192,33 +238,53 @@ void QdPDFConverterMultiThread::convertPDFThreadProc(std::unique_ptr<RunArgument
 }
 
 void QdPDFConverterMultiThread::_runConvertPDF(const RunArguments& arguments) {
-    Outcome outcome{false, {}};
+    QdConversionResult result;
     try {
-        outcome = convertDocument(arguments);
+        result = convertDocument(arguments);
     } catch (const std::exception& error) {
         debugLog("Conversion failed: %s", error.what());
-        outcome = {false, kConversionErrorMessage};
+        result = ended(QdConversionStatus::Failed, kConversionErrorMessage);
     }
-    endRun(outcome);
+    endRun(std::move(result));
 }
 
-QdPDFConverterMultiThread::Outcome QdPDFConverterMultiThread::convertDocument(const RunArguments& arguments) {
-    if (!globalParams()) return {false, kNoConfigurationMessage};
+QdConversionResult QdPDFConverterMultiThread::convertDocument(const RunArguments& arguments) {
+    if (!globalParams()) {
+        return ended(QdConversionStatus::Failed, messageOrDefault(configurationError_, kNoConfigurationMessage));
+    }
     bool isFolder = false;
-    if (!fileExistsAtPath(arguments.sourcePath.get(), &isFolder)) return {false, kMissingFileMessage};
-    if (isFolder) return {false, kFolderMessage};
+    if (!fileExistsAtPath(arguments.sourcePath.get(), &isFolder)) {
+        return ended(QdConversionStatus::Unreadable, kMissingFileMessage);
+    }
+    if (isFolder) return ended(QdConversionStatus::Unreadable, kFolderMessage);
     QdPdfDocument document(arguments.sourcePath.get(), strMapFile_.get(), arguments.password.get(),
                            arguments.password.get());
-    if (!document.isOk()) return {false, kCannotOpenMessage};
-    const Outcome outcome = _startConvertPDFQueue(arguments, &document);
-    if (isCancelled_.load()) return {false, kCancelledMessage};
-    return outcome;
+    if (!document.isOk()) return openingFailure(document, arguments.password.get() != nullptr);
+
+    QdRef<QdArray> pageList = arguments.pageList;
+    if (arguments.pageRange) {
+        std::vector<int32_t> pages;
+        std::string reason;
+        if (parsePageRange(arguments.pageRange->UTF8String(), pages, document.getPageCount(), &reason) !=
+            QdPageRangeAccepted) {
+            QdConversionResult result = ended(QdConversionStatus::NoValidPages, kNoValidPagesMessage);
+            result.pageRangeError = reason;
+            return result;
+        }
+        pageList = retained(pageListWithPages(pages));
+    }
+    QdConversionResult result = _startConvertPDFQueue(arguments, &document, pageList.get());
+    if (isCancelled_.load()) {
+        result.status = QdConversionStatus::Cancelled;
+        result.message = kCancelledMessage;
+    }
+    return result;
 }
 
-QdPDFConverterMultiThread::Outcome QdPDFConverterMultiThread::_startConvertPDFQueue(const RunArguments& arguments,
-                                                                                    QdPdfDocument* document) {
-    QdPageTaskQueue queue(arguments.pageList.get(), document->getPageCount());
-    if (queue.total() == 0) return {false, kNoValidPagesMessage};
+QdConversionResult QdPDFConverterMultiThread::_startConvertPDFQueue(const RunArguments& arguments,
+                                                                   QdPdfDocument* document, const QdArray* pageList) {
+    QdPageTaskQueue queue(pageList, document->getPageCount());
+    if (queue.total() == 0) return ended(QdConversionStatus::NoValidPages, kNoValidPagesMessage);
 
     QdPDFExporter* exporter = arguments.exporter;
     exporter->setCancelFlag(&isCancelled_);
@@ -226,7 +292,10 @@ QdPDFConverterMultiThread::Outcome QdPDFConverterMultiThread::_startConvertPDFQu
     std::unique_ptr<QdPDFExporter, decltype(clearInUse)> inUse(exporter, clearInUse);
     setExporterInUse(exporter);
     if (!exporter->convertPDFBegin(arguments.outputFormat.get(), arguments.outputPath.get(), queue.total())) {
-        return {false, messageOrDefault(exporter->failureMessage(), kCannotCreateOutputMessage)};
+        QdConversionResult result =
+            ended(QdConversionStatus::Failed, messageOrDefault(exporter->failureMessage(), kCannotCreateOutputMessage));
+        result.pageTotal = queue.total();
+        return result;
     }
 
     const int32_t threadMax = arguments.options ? arguments.options->threadMax : QdPDFOptions().threadMax;
@@ -241,12 +310,18 @@ QdPDFConverterMultiThread::Outcome QdPDFConverterMultiThread::_startConvertPDFQu
     inUse.reset();
     const bool finished = exporter->convertPDFEnd();
 
-    std::string message;
-    const std::vector<int32_t> failedPages = queue.failedPages();
-    if (!failedPages.empty()) appendSentence(message, failedPagesMessage(failedPages));
-    if (!complete) appendSentence(message, kMissingPagesMessage);
-    if (!finished) appendSentence(message, messageOrDefault(exporter->failureMessage(), kCannotWriteOutputMessage));
-    return {message.empty(), message};
+    QdConversionResult result;
+    result.pageTotal = queue.total();
+    result.failedPages = queue.failedPages();
+    if (!result.failedPages.empty()) appendSentence(result.message, failedPagesMessage(result.failedPages));
+    if (!complete) appendSentence(result.message, kMissingPagesMessage);
+    if (!finished) {
+        appendSentence(result.message, messageOrDefault(exporter->failureMessage(), kCannotWriteOutputMessage));
+    }
+    result.status = !finished                ? QdConversionStatus::Failed
+                    : result.message.empty() ? QdConversionStatus::Converted
+                                             : QdConversionStatus::PagesFailed;
+    return result;
 }
 
 void QdPDFConverterMultiThread::runWorkers(QdPDFExporter* exporter, const QdPdfDocument* document,
@@ -315,10 +390,18 @@ void QdPDFConverterMultiThread::reportPageProgress(QdPDFExporter* exporter, int3
     delegate_->didConvertPage(this, exporter->appendedPageCount(), total, pageSucceeded, "");
 }
 
-void QdPDFConverterMultiThread::endRun(const Outcome& outcome) {
-    const std::string message = fittedMessage(outcome.message);
+void QdPDFConverterMultiThread::endRun(QdConversionResult result) {
+    result.message = fittedMessage(std::move(result.message));
+    const bool converted = result.converted();
+    const std::string message = result.message;
+    {
+        std::lock_guard<std::mutex> lock(resultMutex_);
+        result_ = std::move(result);
+    }
+    // The client may free the options once the run has ended.
+    QdConversionContext::resetSharedContext();
     isRunning_.store(false);
-    delegate_->didEndConversion(this, outcome.success, message.c_str());
+    delegate_->didEndConversion(this, converted, message.c_str());
 }
 
 void QdPDFConverterMultiThread::setExporterInUse(QdPDFExporter* exporter) {

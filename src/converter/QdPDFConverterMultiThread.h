@@ -7,7 +7,9 @@
 // A run succeeds only when every valid page was converted and the exporter
 // finished the output. Pages that fail are named in the end message; the
 // pages after them are still joined in order. A run with no valid page fails
-// before the exporter is started.
+// before the exporter is started. How a run ended is also kept as a
+// QdConversionResult, so that a front end tells a password problem from a
+// damaged file without opening the document itself.
 #pragma once
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "QdArray.h"
+#include "QdConversionResult.h"
 #include "QdRef.h"
 #include "QdString.h"
 
@@ -34,8 +37,9 @@ public:
     static constexpr int32_t kMaxWorkerThreads = 16;
 
     // Also creates the PDF reader's configuration store from the CMap
-    // configuration beside the program, once per process. The delegate is
-    // not owned and must not be null.
+    // configuration beside the program, once per process; without that file
+    // every run ends Failed, its message naming the missing path. The
+    // delegate is not owned and must not be null.
     explicit QdPDFConverterMultiThread(QdPDFConverterMultiThreadDelegate* delegate);
     // Cancels a running conversion and waits until its thread has ended;
     // never from one of the converter's own callbacks.
@@ -48,7 +52,8 @@ public:
     // conversion runs. The texts and the page list (QdNumber page numbers,
     // 1-based, in output order) are retained; the exporter and the options
     // must stay alive until didEndConversion. The password, when given,
-    // serves as owner and user password.
+    // serves as owner and user password. From acceptance to the end callback
+    // the options are also those of the shared conversion context.
     void convertPDF(QdPDFExporter* exporter, const QdString* sourcePath, const QdString* password,
                     const QdArray* pageList, const QdString* outputFormat, const QdString* outputPath,
                     QdPDFOptions* options);
@@ -57,6 +62,13 @@ public:
     void _convertPDF(QdPDFExporter* exporter, const QdString* sourcePath, const QdString* password,
                      const QdArray* pageList, const QdString* outputFormat, const QdString* outputPath,
                      QdPDFOptions* options, bool background);
+    // convertPDF with the pages as a range text ("All Pages", "1,5,3-12"),
+    // read with parsePageRange against the page count once the document is
+    // open: a range that does not fit ends the run NoValidPages, with the
+    // reason in the result's pageRangeError.
+    void convertPDFPageRange(QdPDFExporter* exporter, const QdString* sourcePath, const QdString* password,
+                             const QdString* pageRange, const QdString* outputFormat, const QdString* outputPath,
+                             QdPDFOptions* options);
     // Asks the running conversion to stop; callable from any thread at any
     // time, and it waits for nothing. Workers take no further page, the
     // long steps of the page in hand see the flag and stop early.
@@ -65,6 +77,9 @@ public:
     bool isRunning() const { return isRunning_.load(); }
     // Stays set after a cancelled run until the next accepted conversion.
     bool isCancelled() const { return isCancelled_.load(); }
+    // How the last run that ended went; set before its didEndConversion, so
+    // the delegate may read it there.
+    QdConversionResult result() const;
 
     // The arguments of the current or last accepted conversion; read them
     // only while no conversion is being started.
@@ -84,23 +99,21 @@ public:
 
 private:
     struct RunArguments;
-    struct Outcome {
-        bool success;
-        std::string message;
-    };
 
+    void start(RunArguments arguments, bool background);
     void startBackgroundThread(std::unique_ptr<RunArguments> arguments);
     void convertPDFThreadProc(std::unique_ptr<RunArguments> arguments);
     void _runConvertPDF(const RunArguments& arguments);
-    Outcome convertDocument(const RunArguments& arguments);
-    Outcome _startConvertPDFQueue(const RunArguments& arguments, QdPdfDocument* document);
+    QdConversionResult convertDocument(const RunArguments& arguments);
+    QdConversionResult _startConvertPDFQueue(const RunArguments& arguments, QdPdfDocument* document,
+                                             const QdArray* pageList);
     void runWorkers(QdPDFExporter* exporter, const QdPdfDocument* document, QdPageTaskQueue* queue,
                     int32_t threadMax);
     void _convertPageWorker(QdPDFExporter* exporter, const QdPdfDocument* document, QdPageTaskQueue* queue);
     bool convertPage(QdPDFExporter* exporter, QdPdfDocument* document, const PageTask& task);
     void settleFailedPage(QdPDFExporter* exporter, QdPageTaskQueue* queue, const PageTask& task);
     void reportPageProgress(QdPDFExporter* exporter, int32_t total, bool pageSucceeded);
-    void endRun(const Outcome& outcome);
+    void endRun(QdConversionResult result);
     void setExporterInUse(QdPDFExporter* exporter);
 
     QdPDFConverterMultiThreadDelegate* const delegate_;
@@ -108,6 +121,9 @@ private:
     QdRef<QdString> password_;
     QdRef<QdArray> pageList_;
     QdRef<QdString> strMapFile_;
+    // Why the reader's configuration store could not be made; empty when
+    // it was.
+    std::string configurationError_;
     QdRef<QdString> outputFormat_;
     QdRef<QdString> outputPath_;
     QdPDFOptions* options_ = nullptr;
@@ -119,6 +135,9 @@ private:
     // request never reaches an exporter that the client may free.
     std::mutex exporterMutex_;
     QdPDFExporter* exporterInUse_ = nullptr;
+
+    mutable std::mutex resultMutex_;
+    QdConversionResult result_;
 
     // Page callbacks one at a time, so that the pages done never go back.
     std::mutex progressMutex_;

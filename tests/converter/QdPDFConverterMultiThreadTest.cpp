@@ -4,6 +4,7 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "PdfFileBuilder.h"
 #include "QdAutoReleasePool.h"
+#include "QdConversionContext.h"
 #include "QdNumber.h"
 #include "QdPDFOptions.h"
 #include "QdPageRange.h"
@@ -226,6 +228,7 @@ TEST_P(ConverterCancelTest, EndsWithTheCancelMessage) {
 
     EXPECT_FALSE(delegate.end().succeeded);
     EXPECT_EQ(delegate.end().message, kCancelled);
+    EXPECT_EQ(converter.result().status, QdConversionStatus::Cancelled);
     EXPECT_EQ(exporter.convertedPages(), run.expectedPages);
     EXPECT_EQ(delegate.count(RecordingDelegate::Save), run.saved ? 1u : 0u);
     EXPECT_EQ(delegate.count(RecordingDelegate::Page), run.expectedPages.size());
@@ -264,6 +267,7 @@ struct FailureCase {
     std::vector<int> pages;
     std::set<int> failing;
     std::set<int> throwing;
+    std::vector<int32_t> failed;
     std::string message;
     std::vector<int> joined;
     std::set<int> skipped;
@@ -285,6 +289,11 @@ TEST_P(ConverterPageFailureTest, NamesTheFailedPagesAndJoinsTheOthersInOrder) {
 
     EXPECT_FALSE(delegate.end().succeeded);
     EXPECT_EQ(delegate.end().message, run.message);
+    const QdConversionResult result = converter.result();
+    EXPECT_EQ(result.status, QdConversionStatus::PagesFailed);
+    EXPECT_EQ(result.failedPages, run.failed);
+    EXPECT_EQ(result.message, run.message);
+    EXPECT_EQ(result.pageTotal, static_cast<int32_t>(run.pages.size()));
     EXPECT_EQ(exporter.output(), joinedPages(run.joined));
     EXPECT_EQ(exporter.skippedPositions(), run.skipped);
     EXPECT_EQ(delegate.count(RecordingDelegate::Page), run.pages.size());
@@ -299,17 +308,18 @@ TEST_P(ConverterPageFailureTest, NamesTheFailedPagesAndJoinsTheOthersInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, ConverterPageFailureTest,
     testing::Values(
-        FailureCase{"OnePage", {1, 2, 3, 4}, {2}, {}, "Failed to convert page: 2.", {1, 3, 4}, {2}},
-        FailureCase{"FirstPosition", {3, 1, 2}, {3}, {}, "Failed to convert page: 3.", {1, 2}, {1}},
+        FailureCase{"OnePage", {1, 2, 3, 4}, {2}, {}, {2}, "Failed to convert page: 2.", {1, 3, 4}, {2}},
+        FailureCase{"FirstPosition", {3, 1, 2}, {3}, {}, {3}, "Failed to convert page: 3.", {1, 2}, {1}},
         FailureCase{"SeveralPages",
                     {6, 5, 4, 3, 2, 1},
                     {2, 4, 5},
                     {},
+                    {2, 4, 5},
                     "Failed to convert pages: 2, 4, 5.",
                     {6, 3, 1},
                     {2, 3, 5}},
-        FailureCase{"ExceptionInThePageStep", {1, 2, 3}, {}, {2}, "Failed to convert page: 2.", {1, 3}, {2}},
-        FailureCase{"EveryPage", {1, 2}, {1, 2}, {}, "Failed to convert pages: 1, 2.", {}, {1, 2}}),
+        FailureCase{"ExceptionInThePageStep", {1, 2, 3}, {}, {2}, {2}, "Failed to convert page: 2.", {1, 3}, {2}},
+        FailureCase{"EveryPage", {1, 2}, {1, 2}, {}, {1, 2}, "Failed to convert pages: 1, 2.", {}, {1, 2}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConverterTest, ALongListOfFailedPagesStaysWithinTheMessageLimit) {
@@ -342,6 +352,8 @@ TEST_P(ConverterNoPageTest, FailsWithoutStartingTheExporter) {
 
     EXPECT_FALSE(delegate.end().succeeded);
     EXPECT_EQ(delegate.end().message, kNoValidPages);
+    EXPECT_EQ(converter.result().status, QdConversionStatus::NoValidPages);
+    EXPECT_EQ(converter.result().pageRangeError, "") << "no range was given";
     EXPECT_EQ(exporter.beginCalls(), 0);
     EXPECT_EQ(exporter.endCalls(), 0);
     EXPECT_EQ(delegate.count(RecordingDelegate::Page), 0u);
@@ -357,7 +369,7 @@ struct SourceCase {
     const char* name;
     std::string source;
     const char* password;
-    bool success;
+    QdConversionStatus status;
     std::string message;
 };
 
@@ -375,25 +387,34 @@ TEST_P(ConverterSourceTest, OpensTheSourceOrSaysWhyNot) {
         run.source.rfind("encrypted/", 0) == 0 ? kEncryptedFolder / run.source.substr(10) : folder / run.source;
     convert(source.string(), pageList({1}), run.password);
 
-    EXPECT_EQ(delegate.end().succeeded, run.success);
+    const bool success = run.status == QdConversionStatus::Converted;
+    EXPECT_EQ(delegate.end().succeeded, success);
     EXPECT_EQ(delegate.end().message, run.message);
-    EXPECT_EQ(exporter.beginCalls(), run.success ? 1 : 0);
-    if (run.success) {
+    EXPECT_EQ(converter.result().status, run.status);
+    EXPECT_EQ(converter.result().message, run.message);
+    EXPECT_EQ(exporter.beginCalls(), success ? 1 : 0);
+    if (success) {
         EXPECT_EQ(exporter.output(), joinedPages({1}));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, ConverterSourceTest,
-    testing::Values(SourceCase{"Missing", "missing.pdf", nullptr, false, "The PDF file does not exist."},
-                    SourceCase{"Folder", "folder.pdf", nullptr, false, "The path is a folder, not a PDF file."},
-                    SourceCase{"NotAPdf", "garbage.pdf", nullptr, false, "The PDF document cannot be opened."},
-                    SourceCase{"NoPassword", "encrypted/r4-aes-user.pdf", nullptr, false,
+    testing::Values(SourceCase{"Missing", "missing.pdf", nullptr, QdConversionStatus::Unreadable,
+                               "The PDF file does not exist."},
+                    SourceCase{"Folder", "folder.pdf", nullptr, QdConversionStatus::Unreadable,
+                               "The path is a folder, not a PDF file."},
+                    SourceCase{"NotAPdf", "garbage.pdf", nullptr, QdConversionStatus::Unreadable,
                                "The PDF document cannot be opened."},
-                    SourceCase{"WrongPassword", "encrypted/r4-aes-user.pdf", "wrong", false,
+                    SourceCase{"NoPassword", "encrypted/r4-aes-user.pdf", nullptr, QdConversionStatus::NeedsPassword,
                                "The PDF document cannot be opened."},
-                    SourceCase{"UserPassword", "encrypted/r4-aes-user.pdf", "user", true, ""},
-                    SourceCase{"OwnerPassword", "encrypted/r5-user.pdf", "owner", true, ""}),
+                    SourceCase{"WrongPassword", "encrypted/r4-aes-user.pdf", "wrong",
+                               QdConversionStatus::WrongPassword, "The PDF document cannot be opened."},
+                    SourceCase{"EmptyPassword", "encrypted/r4-aes-user.pdf", "", QdConversionStatus::WrongPassword,
+                               "The PDF document cannot be opened."},
+                    SourceCase{"UserPassword", "encrypted/r4-aes-user.pdf", "user", QdConversionStatus::Converted, ""},
+                    SourceCase{"OwnerPassword", "encrypted/r5-user.pdf", "owner", QdConversionStatus::Converted,
+                               ""}),
     [](const testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
 struct OutputCase {
@@ -419,6 +440,7 @@ TEST_P(ConverterOutputTest, AnOutputThatCannotBeMadeFailsTheRun) {
 
     EXPECT_FALSE(delegate.end().succeeded);
     EXPECT_EQ(delegate.end().message, run.message);
+    EXPECT_EQ(converter.result().status, QdConversionStatus::Failed);
     EXPECT_EQ(delegate.count(RecordingDelegate::Page), run.failBegin ? 0u : 2u);
     EXPECT_EQ(exporter.endCalls(), run.failBegin ? 0 : 1);
 }
@@ -430,6 +452,62 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputCase{"End", false, true, "", "The output document cannot be written."},
                     OutputCase{"EndWithReason", false, true, "Cannot zip.", "Cannot zip."}),
     [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+struct RangeCase {
+    const char* name;
+    std::string range;
+    std::vector<int> joined;
+    std::string pageRangeError;
+};
+
+void PrintTo(const RangeCase& run, std::ostream* out) {
+    *out << run.name;
+}
+
+class ConverterRangeTest : public ConverterTest, public testing::WithParamInterface<RangeCase> {};
+
+// The range is read against the document the converter opened; one that
+// does not fit never reaches the exporter.
+TEST_P(ConverterRangeTest, ReadsTheRangeAgainstTheOpenedDocument) {
+    const RangeCase& run = GetParam();
+    converter.convertPDFPageRange(&exporter, text(writeDocument(4)), nullptr, text(run.range), text("txt"),
+                                  text((folder / "out.txt").string()), &options);
+    ASSERT_TRUE(delegate.waitForEnds());
+
+    const QdConversionResult result = converter.result();
+    const bool fits = run.pageRangeError.empty();
+    EXPECT_EQ(result.status, fits ? QdConversionStatus::Converted : QdConversionStatus::NoValidPages);
+    EXPECT_EQ(result.pageRangeError, run.pageRangeError);
+    EXPECT_EQ(delegate.end().message, fits ? "" : kNoValidPages);
+    EXPECT_EQ(result.pageTotal, static_cast<int32_t>(run.joined.size()));
+    EXPECT_EQ(exporter.beginCalls(), fits ? 1 : 0);
+    EXPECT_EQ(exporter.output(), joinedPages(run.joined));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, ConverterRangeTest,
+    testing::Values(RangeCase{"AllPages", "All Pages", {1, 2, 3, 4}, ""},
+                    RangeCase{"ListedTwiceOnce", "1,1", {1}, ""},
+                    RangeCase{"InPageOrder", "4,2-3", {2, 3, 4}, ""},
+                    RangeCase{"BeyondTheLastPage", "2-5", {}, "page 5 is beyond the last page, 4"},
+                    RangeCase{"Spaces", "1, 1", {}, "only page numbers, \",\" and \"-\" may appear"}),
+    [](const testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+
+// The model's writers read the options through the shared context: they are
+// the run's from its acceptance to its end, and forgotten after it.
+TEST_F(ConverterTest, SharesTheRunsOptionsForItsLength) {
+    QdConversionContext::sharedContext()->options = nullptr;
+    std::vector<const QdPDFOptions*> seen;
+    std::mutex seenMutex;
+    exporter.onPage = [&](int) {
+        std::lock_guard<std::mutex> lock(seenMutex);
+        seen.push_back(QdConversionContext::sharedContext()->options);
+    };
+    convert(writeDocument(2), pageList({1, 2}));
+
+    EXPECT_EQ(seen, std::vector<const QdPDFOptions*>(2, &options));
+    EXPECT_EQ(QdConversionContext::sharedContext()->options, nullptr);
+}
 
 TEST_F(ConverterTest, IgnoresAConversionStartedWhileOneRuns) {
     std::promise<void> release;
