@@ -163,14 +163,10 @@ std::unique_ptr<QdPDFOptions> QdCommandLineArguments::makePDFOptions() const {
     QdGeneralSettings general;
     general.parserAnnots = drawAnnotations ? 1 : 0;
     general.enableOCRTextRecognition = "0";
-    std::unique_ptr<QdPDFOptions> options = general.makePDFOptions();
-    options->threadMax = threadMax;
-
     QdWordSettings word;
     word.mergeParagraph = mergeParagraphs ? 1 : 0;
     word.trimBlankSpace = trimBlankSpace ? 1 : 0;
-    options->wordOptions = word.makeWordOptions();
-    return options;
+    return makeConversionOptions(general, word, threadMax);
 }
 
 QdCommandLineParse parseCommandLine(int argc, const char* const argv[]) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "QdPDFOptions.h"
+#include "QdOptionDefaults.h"
 
 enum QdExitCode : int {
     QdExitSuccess = 0,
@@ -37,7 +37,7 @@ struct QdCommandLineArguments {
     // The desktop defaults.
     QdCommandLineArguments();
 
-    // The option records of one conversion.
+    // The option records the conversions of the run share.
     std::unique_ptr<QdPDFOptions> makePDFOptions() const;
     // The file name extension of the format.
     const std::string& extension() const { return format; }

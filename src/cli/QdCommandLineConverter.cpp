@@ -1,17 +1,9 @@
 #include "QdCommandLineConverter.h"
 
 #include <chrono>
-#include <memory>
-#include <vector>
 
-#include "GlobalParams.h"
-#include "PdfCoreDocument.h"
 #include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
 #include "QdDocxPDFExporter.h"
-#include "QdPDFOptions.h"
-#include "QdPageRange.h"
-#include "QdPdfDocument.h"
 #include "QdProgressBar.h"
 
 namespace {
@@ -30,71 +22,55 @@ std::string fileName(const std::string& path) {
 
 }  // namespace
 
-struct QdCommandLineConverter::OpenedInput {
-    QdFileOutcome outcome;
-    int32_t pageCount = 0;
-};
-
-QdCommandLineConverter::QdCommandLineConverter(QdProgressBar* progress, const std::atomic<bool>* interrupted)
-    : progress_(progress), interrupted_(interrupted), converter_(this) {}
-
-QdCheckedInput QdCommandLineConverter::checkInput(const std::string& input, const QdCommandLineArguments& arguments) {
-    QdAutoReleasePoolScope pool;
-    const OpenedInput opened = openInput(input, arguments);
-    if (opened.outcome.exitCode != QdExitSuccess) return {opened.outcome, {}};
-    QdCheckedInput checked;
-    std::string reason;
-    if (parsePageRange(arguments.pages.c_str(), checked.pages, opened.pageCount, &reason) != QdPageRangeAccepted) {
-        checked.outcome = failure(QdExitBadUsage, "the page range \"" + arguments.pages + "\" does not fit: " + reason);
+QdFileOutcome outcomeOfResult(const QdConversionResult& result, const std::string& pageRange) {
+    switch (result.status) {
+        case QdConversionStatus::Converted:
+            return {};
+        case QdConversionStatus::NeedsPassword:
+            return failure(QdExitPasswordProblem, "The PDF document needs a password (--password).");
+        case QdConversionStatus::WrongPassword:
+            return failure(QdExitPasswordProblem, "The password does not open the PDF document.");
+        case QdConversionStatus::NoValidPages:
+            // A document without pages is no fault of the range.
+            if (result.pageRangeError.empty()) break;
+            return failure(QdExitBadUsage,
+                           "the page range \"" + pageRange + "\" does not fit: " + result.pageRangeError);
+        case QdConversionStatus::Unreadable:
+        case QdConversionStatus::Cancelled:
+        case QdConversionStatus::PagesFailed:
+        case QdConversionStatus::Failed:
+            break;
     }
-    return checked;
+    return failure(QdExitConversionFailed, result.message);
 }
 
-// The converter's message does not tell a missing password from a damaged
-// file.
-QdCommandLineConverter::OpenedInput QdCommandLineConverter::openInput(const std::string& input,
-                                                                      const QdCommandLineArguments& arguments) {
-    if (!globalParams()) return {failure(QdExitConversionFailed, "The CMap configuration file is missing.")};
-    bool isFolder = false;
-    if (!fileExistsAtPath(text(input), &isFolder)) {
-        return {failure(QdExitConversionFailed, "The PDF file does not exist.")};
-    }
-    if (isFolder) return {failure(QdExitConversionFailed, "The path is a folder, not a PDF file.")};
-    const QdString* password = arguments.hasPassword ? text(arguments.password) : nullptr;
-    const QdPdfDocument document(text(input), converter_.strMapFile(), password, password);
-    if (document.isOk()) return {{}, document.getPageCount()};
-    if (document.errorCode() != PdfOpenEncrypted) {
-        return {failure(QdExitConversionFailed, "The PDF document cannot be opened.")};
-    }
-    return {failure(QdExitPasswordProblem, arguments.hasPassword
-                                               ? "The password does not open the PDF document."
-                                               : "The PDF document needs a password (--password).")};
-}
+QdCommandLineConverter::QdCommandLineConverter(QdProgressBar* progress, const std::atomic<bool>* interrupted,
+                                               std::unique_ptr<QdPDFOptions> options)
+    : progress_(progress), interrupted_(interrupted), options_(std::move(options)), converter_(this) {}
 
-QdFileOutcome QdCommandLineConverter::convert(const std::string& input, const std::vector<int32_t>& pages,
-                                              const std::string& outputPath, const QdCommandLineArguments& arguments) {
+QdFileOutcome QdCommandLineConverter::convert(const std::string& input, const std::string& outputPath,
+                                              const QdCommandLineArguments& arguments) {
     QdAutoReleasePoolScope pool;
-    const std::unique_ptr<QdPDFOptions> options = arguments.makePDFOptions();
-    QdConversionContext::resetSharedContext();
-    QdConversionContext::sharedContext()->options = options.get();
     QdDocxPDFExporter exporter;
-    exporter.options = options.get();
+    exporter.options = options_.get();
     {
         std::lock_guard<std::mutex> lock(endMutex_);
         ended_ = false;
     }
     pagesConverted_ = 0;
-    progress_->start(fileName(input), static_cast<int32_t>(pages.size()));
-    converter_.convertPDF(&exporter, text(input), arguments.hasPassword ? text(arguments.password) : nullptr,
-                          pageListWithPages(pages), text(arguments.format), text(outputPath), options.get());
+    // The page count is known once the converter has opened the document.
+    progress_->start(fileName(input), 0);
+    converter_.convertPDFPageRange(&exporter, text(input), arguments.hasPassword ? text(arguments.password) : nullptr,
+                                   text(arguments.pages), text(arguments.format), text(outputPath), options_.get());
     waitForEnd();
     progress_->finish();
-    QdConversionContext::resetSharedContext();
 
     std::lock_guard<std::mutex> lock(endMutex_);
-    const int32_t total = static_cast<int32_t>(pages.size());
-    return {success_ ? QdExitSuccess : QdExitConversionFailed, success_ ? "" : endMessage_,
-            exporter.outputFinished(), pagesConverted_.load(), total};
+    QdFileOutcome outcome = outcomeOfResult(result_, arguments.pages);
+    outcome.outputWritten = exporter.outputFinished();
+    outcome.pagesConverted = pagesConverted_.load();
+    outcome.pagesTotal = result_.pageTotal;
+    return outcome;
 }
 
 void QdCommandLineConverter::waitForEnd() {
@@ -112,11 +88,10 @@ void QdCommandLineConverter::waitForEnd() {
 
 void QdCommandLineConverter::didStartConversion(QdPDFConverterMultiThread*, int32_t, const char*) {}
 
-void QdCommandLineConverter::didEndConversion(QdPDFConverterMultiThread*, bool success, const char* message) {
+void QdCommandLineConverter::didEndConversion(QdPDFConverterMultiThread* converter, bool, const char*) {
     std::lock_guard<std::mutex> lock(endMutex_);
     ended_ = true;
-    success_ = success;
-    endMessage_ = message ? message : "";
+    result_ = converter->result();
     endReached_.notify_all();
 }
 

@@ -1,17 +1,19 @@
 // QdCommandLineConverter: converts the inputs of verdocta-convert one after
 // another with the converter and the docx exporter that the desktop program
 // uses, waiting for each run's end and showing its pages on the progress
-// bar. It is the converter's delegate.
+// bar. It is the converter's delegate, and reads how each run ended from the
+// converter's result: the document is opened by the converter alone.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "QdCommandLineArguments.h"
+#include "QdConversionResult.h"
 #include "QdPDFConverterMultiThread.h"
 #include "QdPDFConverterMultiThreadDelegate.h"
 
@@ -29,26 +31,22 @@ struct QdFileOutcome {
     int32_t pagesTotal = 0;
 };
 
-// An input checked before its output is given a place.
-struct QdCheckedInput {
-    // Success when the input can be converted.
-    QdFileOutcome outcome;
-    // The pages to convert, in page order.
-    std::vector<int32_t> pages;
-};
+// The exit code and message of a run's result: a password problem is 3, a
+// page range the document cannot take is bad usage (2), any other failure 1.
+// `pageRange` is the range the run was given, for the message.
+QdFileOutcome outcomeOfResult(const QdConversionResult& result, const std::string& pageRange);
 
 class QdCommandLineConverter : public QdPDFConverterMultiThreadDelegate {
 public:
-    // Neither is owned. Once `interrupted` is set the running conversion is
+    // The progress bar and the flag are not owned; the options serve every
+    // conversion. Once `interrupted` is set the running conversion is
     // cancelled.
-    QdCommandLineConverter(QdProgressBar* progress, const std::atomic<bool>* interrupted);
+    QdCommandLineConverter(QdProgressBar* progress, const std::atomic<bool>* interrupted,
+                           std::unique_ptr<QdPDFOptions> options);
 
-    // Opens the input once before the converter does, to tell a folder, a
-    // damaged file and a missing or wrong password (exit 3) apart, and reads
-    // the page range against its page count (exit 2 when it does not fit).
-    QdCheckedInput checkInput(const std::string& input, const QdCommandLineArguments& arguments);
-    // Converts the pages of a checked input into `outputPath`.
-    QdFileOutcome convert(const std::string& input, const std::vector<int32_t>& pages, const std::string& outputPath,
+    // Converts the pages of the argument's range of the input into
+    // `outputPath`.
+    QdFileOutcome convert(const std::string& input, const std::string& outputPath,
                           const QdCommandLineArguments& arguments);
 
     void didStartConversion(QdPDFConverterMultiThread* converter, int32_t status, const char* message) override;
@@ -58,20 +56,17 @@ public:
     void willSaveDocument(QdPDFConverterMultiThread* converter) override;
 
 private:
-    struct OpenedInput;
-
-    OpenedInput openInput(const std::string& input, const QdCommandLineArguments& arguments);
     // Waits for the end callback, cancelling once interrupted.
     void waitForEnd();
 
     QdProgressBar* const progress_;
     const std::atomic<bool>* const interrupted_;
+    const std::unique_ptr<QdPDFOptions> options_;
     std::mutex endMutex_;
     std::condition_variable endReached_;
     bool ended_ = false;
-    bool success_ = false;
+    QdConversionResult result_;
     std::atomic<int32_t> pagesConverted_{0};
-    std::string endMessage_;
     // Last: its destructor waits for the run's thread, which calls back.
     QdPDFConverterMultiThread converter_;
 };

@@ -99,22 +99,17 @@ void report(const std::string& input, const std::string& shownPath, const QdFile
     }
 }
 
-// One input: checked, given the place of its output, converted, and its
-// output delivered.
+// One input: given the place of its output, converted, and its output
+// delivered. A run that fails frees the place again.
 QdExitCode convertInput(QdCommandLineConverter& converter, const std::string& input,
                         const QdCommandLineArguments& arguments, QdOutputTarget target) {
-    const QdCheckedInput checked = converter.checkInput(input, arguments);
-    if (checked.outcome.exitCode != QdExitSuccess) {
-        reportFailure(input, checked.outcome.message);
-        return checked.outcome.exitCode;
-    }
     QdOutputDestination destination;
     std::string error;
     if (!destination.prepare(input, arguments.output, target, arguments.extension(), error)) {
         reportFailure(input, error);
         return QdExitConversionFailed;
     }
-    QdFileOutcome outcome = converter.convert(input, checked.pages, destination.conversionPath(), arguments);
+    QdFileOutcome outcome = converter.convert(input, destination.conversionPath(), arguments);
     if (outcome.outputWritten && !destination.deliver(error)) {
         reportFailure(input, error);
         outcome.outputWritten = false;
@@ -151,7 +146,7 @@ int main(int argc, char* argv[]) {
 
     installSignalHandlers();
     QdProgressBar progress(stderr, isatty(STDERR_FILENO) != 0);
-    QdCommandLineConverter converter(&progress, &interrupted);
+    QdCommandLineConverter converter(&progress, &interrupted, arguments.makePDFOptions());
     QdExitCode exitCode = QdExitSuccess;
     for (const std::string& input : arguments.inputs) {
         if (interrupted.load()) break;

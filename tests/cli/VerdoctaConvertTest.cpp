@@ -60,6 +60,7 @@ TEST_F(VerdoctaConvertTest, HelpAndBadUsage) {
         {input, "-p", "2-1"},
         {input, "-p", "0-2"},
         {input, "-p", "-2"},
+        {input, "-p", "1, 1"},
         {input, input, "-o", "-"},
     };
     for (const auto& arguments : badUsage) {
@@ -68,6 +69,29 @@ TEST_F(VerdoctaConvertTest, HelpAndBadUsage) {
         EXPECT_NE(result.err.find("verdocta-convert: "), std::string::npos) << result.err;
     }
     EXPECT_FALSE(fs::exists(folder / "doc.docx")) << "nothing is converted on bad usage";
+}
+
+// One parser reads a range: its syntax before any document is open, its
+// pages against the document the converter opened.
+TEST_F(VerdoctaConvertTest, OneParserAnswersForAPageRange) {
+    const std::string input = document(2);
+    const ProgramRun spaced = run({input, "-p", "1, 1"});
+    EXPECT_EQ(spaced.exitCode, 2);
+    EXPECT_NE(spaced.err.find("-p 1, 1: only page numbers, \",\" and \"-\" may appear"), std::string::npos)
+        << spaced.err;
+
+    const ProgramRun beyond = run({input, "-p", "1,3"});
+    EXPECT_EQ(beyond.exitCode, 2);
+    EXPECT_EQ(beyond.err, "verdocta-convert: " + input +
+                              ": the page range \"1,3\" does not fit: page 3 is beyond the last page, 2\n");
+    EXPECT_FALSE(fs::exists(folder / "doc.docx")) << "the name taken for the output is free again";
+
+    const ProgramRun twice = run({input, "-f", "txt", "-p", "1,1", "-o", (folder / "twice.txt").string()});
+    ASSERT_EQ(twice.exitCode, 0) << twice.err;
+    const std::string written = readFile(folder / "twice.txt");
+    EXPECT_NE(written.find("Page 1 of the test"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Page 1 of the test"), written.rfind("Page 1 of the test")) << "page 1 once";
+    EXPECT_EQ(written.find("Page 2 "), std::string::npos) << written;
 }
 
 TEST_F(VerdoctaConvertTest, ConvertsBesideTheInputUnderAFreeName) {
@@ -142,6 +166,24 @@ TEST_F(VerdoctaConvertTest, PasswordsAndFailures) {
     EXPECT_NE(missing.err.find("missing.pdf: The PDF file does not exist."), std::string::npos) << missing.err;
     EXPECT_NE(missing.err.find("broken.pdf: The PDF document cannot be opened."), std::string::npos) << missing.err;
     EXPECT_EQ(run({(out / "missing.pdf").string()}).exitCode, 1);
+}
+
+// The CMap configuration lives beside the program: a program copied alone
+// says so through the conversion's result, once, and converts nothing.
+TEST_F(VerdoctaConvertTest, AMissingCMapConfigurationFailsTheConversion) {
+    const std::string input = document(1);
+    const fs::path alone = folder / "alone";
+    fs::create_directory(alone);
+    fs::copy_file(kProgram, alone / "verdocta-convert");
+    const std::string command = shellQuoted((alone / "verdocta-convert").string()) + " " + shellQuoted(input) +
+                                " 2>" + shellQuoted((folder / "stderr").string());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string cmapFile = (alone / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
+    EXPECT_EQ(readFile(folder / "stderr"),
+              "verdocta-convert: " + input + ": The CMap configuration file is missing: " + cmapFile + "\n");
+    EXPECT_FALSE(fs::exists(folder / "doc.docx"));
 }
 
 TEST_F(VerdoctaConvertTest, AnInterruptedRunLeavesNoWorkFilesAndTheOldOutput) {
