@@ -16,7 +16,8 @@ public:
     virtual void didStartConversion(QdPDFConverterMultiThread* converter, int32_t status, const char* message) = 0;
     // Last callback of a run. The converter is already idle, so the next
     // conversion may be started from here. The message (UTF-8, at most 1023
-    // bytes) says why the run failed, and is empty on success.
+    // bytes) says why the run failed, and is empty on success; the
+    // converter's result() tells the same end as a value.
     virtual void didEndConversion(QdPDFConverterMultiThread* converter, bool success, const char* message) = 0;
     // Once per page taken from the queue, failed and cancelled pages
     // included. `pagesDone` never decreases from one call to the next and
