@@ -5,4 +5,6 @@
 #include "QdRef.h"
 
 // A new empty array, owned by the returned reference.
-inline QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
+inline QdRef<QdArray> newArray() {
+    return QdRef<QdArray>::adopt(new QdArray());
+}
