@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests under the address and
-# undefined-behaviour sanitizers, the converter's threaded tests under
-# ThreadSanitizer, the fuzz targets once over their seeds, unit and corpus
-# tests on the Release build.
+# Checks the layout of the changed lines, builds everything and runs every
+# test: unit tests under the address and undefined-behaviour sanitizers, the
+# converter's threaded tests under ThreadSanitizer, the fuzz targets once over
+# their seeds, unit and corpus tests on the Release build.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
+
+# The lines changed since the branch left main keep the layout of
+# .clang-format (the generated tables keep their generator's). Only those
+# lines are looked at, so the check stays quick; a clone without main skips it.
+if base=$(git merge-base HEAD main 2>/dev/null); then
+  layout=$(git clang-format --diff --quiet "$base" -- '*.cpp' '*.h' ':!src/pdf/fonts/tables/*')
+  if [ -n "$layout" ]; then
+    echo "$layout"
+    echo "test.sh: the changed lines above do not follow .clang-format (git clang-format $base formats them)" >&2
+    exit 1
+  fi
+else
+  echo "test.sh: no main branch to compare with; the layout check is skipped"
+fi
 
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQD_SANITIZE=ON

@@ -1,11 +1,10 @@
 #include "QdDocxColumnGroups.h"
 
 #include "QdDocxLineBlocks.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxRunTextLine.h"
 
 namespace {
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 QdRef<QdArray> copyOf(const QdArray* items) {
     QdRef<QdArray> array = newArray();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QdDocxLineBlocks.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxRunText.h"
 #include "QdDocxRunTextLine.h"
 
@@ -12,8 +13,6 @@ namespace {
 // and at least this wide.
 constexpr float kBodySizeRatio = 0.6f;
 constexpr float kSmallestBodyWidth = 30.0f;
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 float sizeOf(const QdObject* run) { return static_cast<const QdDocxRun*>(run)->runProperties.size; }
 

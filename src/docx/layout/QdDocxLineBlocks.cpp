@@ -5,14 +5,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "QdDocxNewArray.h"
 #include "QdDocxRun.h"
 #include "QdDocxRunText.h"
 #include "QdDocxRunTextLine.h"
 #include "QdDocxTextLineRuns.h"
 
 namespace {
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 QdRef<QdArray> arrayWith(const QdArray* items) {
     QdRef<QdArray> array = newArray();

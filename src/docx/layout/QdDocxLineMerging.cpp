@@ -8,6 +8,7 @@
 
 #include "QdCharacterSet.h"
 #include "QdDocxListMarkers.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxParagraphAlignment.h"
 #include "QdDocxRun.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr std::string_view kBulletMarks = "·•★☆♦◆◊◇‣⇒➢";
 constexpr std::string_view kBoxMarks = "□√◇◼";
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 QdRef<QdArray> arrayWith(const QdArray* items, QdObject* extra) {
     QdRef<QdArray> array = newArray();

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "QdDocxNewArray.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxPictureAnchoring.h"
@@ -26,8 +27,6 @@ namespace {
 // choice gives for a degenerate box.
 constexpr float kFallbackWidth = 595.0f;
 constexpr float kFallbackHeight = 842.0f;
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 float usableLength(float length, float fallback) { return std::isfinite(length) && length > 0 ? length : fallback; }
 

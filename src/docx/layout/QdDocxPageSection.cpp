@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "QdDocxNewArray.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxRunText.h"
 #include "QdDocxRunTextLine.h"
@@ -14,8 +15,6 @@ namespace {
 constexpr float kMinimumColumnSpace = 0.2836f;
 constexpr float kOneMillimetre = 2.836f;
 constexpr float kMaximumColumnSpace = 35.45f;
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 QdRef<QdArray> newArrayWith(const QdArray* items) {
     QdRef<QdArray> array = newArray();

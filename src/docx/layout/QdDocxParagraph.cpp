@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "QdDocxNewArray.h"
 #include "QdDocxRunPict.h"
 #include "QdDocxRunText.h"
 #include "QdDocxRunTextLine.h"
 #include "QdDocxTextLineRuns.h"
 
 namespace {
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 bool isTextRun(const QdObject* object) { return object && object->isMemberOfClass(typeid(QdDocxRunText)); }
 

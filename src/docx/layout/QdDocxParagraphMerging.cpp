@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "QdDocxLineMerging.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxObject.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
@@ -12,8 +13,6 @@
 #include "QdPDFOptions.h"
 
 namespace {
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 QdDocxParagraph* asParagraph(QdObject* object) {
     return object && object->isMemberOfClass(typeid(QdDocxParagraph)) ? static_cast<QdDocxParagraph*>(object) : nullptr;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "QdDocxColumnGroups.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxParagraphAlignment.h"
@@ -22,8 +23,6 @@ constexpr float kEvenStepTolerance = 1.5f;
 constexpr float kEmptyColumnHeight = 24.0f;
 // Pitch and size of the top fillers when no paragraph gives them.
 constexpr float kDefaultPitch = 12.0f;
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 QdDocxRunTextLine* lineAt(const QdArray* lines, int32_t index) {
     return static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(index));

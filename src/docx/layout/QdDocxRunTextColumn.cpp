@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QdDocxLineBlocks.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxRun.h"
 #include "QdDocxRunTextLine.h"
 #include "QdDocxTextLineRuns.h"
@@ -17,8 +18,6 @@ namespace {
 // Inner sub-columns narrower than this hold a list of numbers or marks that
 // belongs to the text on their left.
 constexpr float kNarrowSubColumn = 36.0f;
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 QdRef<QdArray> arrayWith(const QdArray* items) {
     QdRef<QdArray> array = newArray();

@@ -6,13 +6,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "QdDocxNewArray.h"
 #include "QdDocxRunText.h"
 #include "QdDocxTextLineRuns.h"
 #include "QdTextMeasurer.h"
 
 namespace {
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 QdRef<QdString> copyOfText(const QdString* text) { return QdRef<QdString>::adopt((new QdString())->initCopy(text)); }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "QdDocxNewArray.h"
 #include "QdDocxPage.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
@@ -26,8 +27,6 @@ struct BottomState {
     bool closed = false;
     bool noClosingProperty = true;
 };
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 bool hasItems(const QdArray* array) { return array && array->count() > 0; }
 

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "QdDocxLeadingRunGroup.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxPage.h"
 #include "QdDocxRunText.h"
 #include "QdDocxTextLineRuns.h"
 
 namespace {
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 // Only runs of one text can repeat each other, so each text's runs are
 // matched among themselves: the groups are the ones a walk over the whole

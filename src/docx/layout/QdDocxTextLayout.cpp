@@ -6,6 +6,7 @@
 #include "QdDocxColumnGroups.h"
 #include "QdDocxDropCapitals.h"
 #include "QdDocxLeadingRunGroup.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxObject.h"
 #include "QdDocxPage.h"
 #include "QdDocxPageMargins.h"
@@ -28,8 +29,6 @@ constexpr float kDefaultMargin = 72.0f;
 // Columns closer than this (or one and a half of their line height) may
 // merge.
 constexpr float kSmallestMergeGap = 5.0f;
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 QdRef<QdArray> copyOf(const QdArray* array) {
     QdRef<QdArray> copy = newArray();

@@ -5,12 +5,11 @@
 #include <typeinfo>
 
 #include "QdDocxComparisons.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxRunText.h"
 #include "QdString.h"
 
 namespace {
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 QdDocxRun* runAt(const QdArray* runs, int32_t index) { return static_cast<QdDocxRun*>(runs->objectAtIndex(index)); }
 

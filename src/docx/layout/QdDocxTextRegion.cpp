@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "QdDocxColumnGroups.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraphsFromLines.h"
 #include "QdDocxRun.h"
@@ -19,8 +20,6 @@ enum VerticalAlignment : int32_t { AlignTop = 0, AlignCentre = 1, AlignBottom = 
 
 // A section starts at most this far above its text.
 constexpr float kLargestLeadIn = 8.0f;
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 float bottomOf(QdRect rect) { return std::max(rect.y, rect.y + rect.height); }
 

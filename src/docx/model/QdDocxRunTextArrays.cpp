@@ -4,11 +4,10 @@
 #include <cmath>
 
 #include "QdArray.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxRunText.h"
 
 namespace {
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 enum class Join { Continue, Stop };
 

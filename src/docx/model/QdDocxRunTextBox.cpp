@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QdDocxFlowContent.h"
+#include "QdDocxNewArray.h"
 #include "QdDocxValueNames.h"
 #include "QdDocxWriting.h"
 #include "QdHTMLFileWriter.h"
@@ -10,8 +11,6 @@
 #include "QdTextFileWriter.h"
 
 namespace {
-
-QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
 bool hasItems(const QdRef<QdArray>& array) { return array && array->count() > 0; }
 
