@@ -2,7 +2,7 @@
 # Checks the layout of the changed lines, builds everything and runs every
 # test: unit tests under the address and undefined-behaviour sanitizers, the
 # converter's threaded tests under ThreadSanitizer, the fuzz targets once over
-# their seeds, unit and corpus tests on the Release build.
+# their seeds (sanitizer build), unit and corpus tests on the Release build.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -25,14 +25,15 @@ jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQD_SANITIZE=ON
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs" -LE corpus)
+# The fuzz targets keep compiling and their seeds keep passing: build/test
+# links them with a main that replays the seeds once, so no build tree of
+# their own is needed here (scripts/fuzz.sh TARGET SECONDS fuzzes).
+scripts/fuzz.sh --seeds build/test
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQD_TSAN=ON
 cmake --build build/tsan -j "$jobs"
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -LE corpus)
 
-# The fuzz targets keep compiling and their seeds keep passing; no new
-# inputs are made here (scripts/fuzz.sh TARGET SECONDS fuzzes).
-FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --seeds
 
 # The shipped build runs every test: the unit tests again, optimised, and
 # the corpus tests.

@@ -6,8 +6,10 @@
 #                                    fuzzes one target (FuzzCMaps or CMaps)
 #                                    on one core for that long; further
 #                                    libFuzzer options (-max_len=32768) pass on
-#   scripts/fuzz.sh --seeds          runs every target once over its seeds,
-#                                    making no new inputs (test.sh does this)
+#   scripts/fuzz.sh --seeds [BUILD]  runs every target once over its seeds,
+#                                    making no new inputs; with BUILD, the
+#                                    targets that build tree already holds
+#                                    (test.sh replays them in build/test)
 #   scripts/fuzz.sh --list           names the targets
 #
 # What a run finds goes to build/fuzz/findings/TARGET/, the inputs it adds to
@@ -22,7 +24,7 @@ targets=(FuzzLexerParser FuzzXRefRepair FuzzStreamFilters FuzzFontPrograms FuzzC
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=25)
 
 usage() {
-    echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer option...] | --seeds | --list" >&2
+    echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer option...] | --seeds [BUILD] | --list" >&2
     echo "targets: ${targets[*]}" >&2
     exit 2
 }
@@ -86,8 +88,12 @@ fuzz_one() {
 case "${1:-}" in
     --list) printf '%s\n' "${targets[@]}" ;;
     --seeds)
-        [ $# -eq 1 ] || usage
-        build_targets
+        if [ $# -eq 2 ]; then
+            build=$2
+        else
+            [ $# -eq 1 ] || usage
+            build_targets
+        fi
         make_seeds
         run_seeds
         ;;
