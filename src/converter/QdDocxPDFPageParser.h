@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "QdArray.h"
 #include "QdDocxGeometryHelpers.h"
@@ -30,6 +31,7 @@
 #include "QdRef.h"
 #include "QdRunFontStyleCache.h"
 
+class GfxFont;
 class PdfPageObject;
 class QdDocxDocument;
 class QdDocxPage;
@@ -223,6 +225,10 @@ private:
     mutable QdPdfFontMetricsCache fontMetrics_;
     // The font names and style words of each font, worked out once.
     mutable QdRunFontStyleCache fontStyles_;
+    // The smallest advance (per unit of font size) each font has shown in
+    // the scan so far; emptied when a scan starts, since fonts serve many
+    // pages. A font keeps its address for the whole drawing.
+    mutable std::unordered_map<const GfxFont*, double> smallestWidths_;
     // The cell of the character last placed in the open box of vertical
     // writing.
     QdRect verticalCell_;

@@ -32,6 +32,9 @@ constexpr int32_t kUprightHigh = 92;
 // Metrics for a state without a font.
 constexpr double kDefaultAscent = 0.95;
 constexpr double kDefaultDescent = -0.35;
+// Advances at most this (per unit of font size) do not count as the
+// smallest a font has shown.
+constexpr double kMinCharWidth = 0.00001;
 // A gap from half the font's space on parts two words: a word gap in
 // justified text shrinks well below a whole space, and a kern inside a word
 // stays far below half of one.
@@ -129,7 +132,11 @@ QdDocxGlyphRecord QdDocxPDFPageParser::advancedGlyph(float dx, float dy) const {
 double QdDocxPDFPageParser::smallestAdvance(float dx) const {
     const double scale = textSize() * state->horizScaling;
     if (!state->font || !(std::fabs(scale) > 0)) return 0;
-    const double advance = state->font->noteCharWidth(dx / scale) * scale;
+    const auto [kept, first] = smallestWidths_.try_emplace(state->font, 0.0);
+    if (first) kept->second = state->font->getFallbackCharWidth();
+    const double width = dx / scale;
+    if (width > kMinCharWidth && width < kept->second) kept->second = width;
+    const double advance = kept->second * scale;
     return std::isfinite(advance) ? advance : 0;
 }
 

@@ -502,11 +502,9 @@ int Gfx8BitFont::readLegacyCJKCode(const char* bytes, int length, GfxFontChar& o
     return read.length;
 }
 
-double Gfx8BitFont::getFallbackCharWidth() {
-    if (fallbackCharWidth_ < kSameWidth) {
-        const double space = widths_[kSpaceCode];
-        if (space >= kSameWidth && space <= 1) fallbackCharWidth_ = space;
-    }
+double Gfx8BitFont::getFallbackCharWidth() const {
+    const double space = widths_[kSpaceCode];
+    if (space >= kSameWidth && space <= 1) return space;
     return GfxFont::getFallbackCharWidth();
 }
 

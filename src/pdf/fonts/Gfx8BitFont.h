@@ -26,7 +26,7 @@ public:
                 std::unique_ptr<PdfByteString> name, GfxFontType type, GfxFontRef embeddedFileRef,
                 const PdfDictionaryObject& fontDict);
 
-    double getFallbackCharWidth() override;
+    double getFallbackCharWidth() const override;
     int getNextChar(const char* bytes, int length, GfxFontChar& out, int unitCapacity) const override;
     bool hasKnownEncoding() const override;
     bool isHaveChar_ChineseSimplified(bool exclude) const override;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kMinCharWidth = 0.00001;
 constexpr double kMaxDescriptorMetric = 3;
 constexpr int kStreamBlockSize = 4096;
 
@@ -27,15 +26,8 @@ GfxFont::GfxFont(const PdfByteString& tag, GfxFontRef id, std::unique_ptr<PdfByt
 
 GfxFont::~GfxFont() = default;
 
-double GfxFont::getFallbackCharWidth() {
-    if (fallbackCharWidth_ < kMinCharWidth) fallbackCharWidth_ = (flags_ & kFontFixedWidth) ? 1 : 0.5;
-    return fallbackCharWidth_;
-}
-
-double GfxFont::noteCharWidth(double width) {
-    const double kept = getFallbackCharWidth();
-    if (width > kMinCharWidth && width < kept) fallbackCharWidth_ = width;
-    return fallbackCharWidth_;
+double GfxFont::getFallbackCharWidth() const {
+    return (flags_ & kFontFixedWidth) ? 1 : 0.5;
 }
 
 int GfxFont::getFontLanguage() {

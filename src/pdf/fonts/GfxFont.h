@@ -1,7 +1,11 @@
 // A PDF font: how the bytes of a shown string become char codes, Unicode
 // text and advances. The font dictionary of a page's resources builds one per
-// entry; the page scanner reads and rewrites its names and flags, and asks
-// for its script. Fonts belong to one document and thread.
+// entry, or takes it from the document's font cache (PdfFontCache); the page
+// scanner reads and rewrites its names and flags, and asks for its script.
+// Fonts belong to one document and thread. A font may serve many pages, so
+// nothing a page drawing leaves on it may differ from page to page: the
+// scanner's naming stops once it has chosen a substitute name, and what a
+// page notes about its glyphs is kept by the page's reader.
 //
 // The configuration store (globalParams) must exist before fonts are built.
 #pragma once
@@ -76,12 +80,10 @@ public:
     virtual ~GfxFont();
 
     virtual bool isCIDFont() const { return false; }
-    // Keeps the smallest advance above 0.00001 seen so far, starting from the
-    // fallback width, and answers it.
-    virtual double noteCharWidth(double width);
     // An advance for characters whose own is unknown: 1 for a fixed-pitch
-    // font, 0.5 for any other, unless a smaller one has been noted.
-    virtual double getFallbackCharWidth();
+    // font, 0.5 for any other. Where the page's reader starts the smallest
+    // advance of the font on a page.
+    virtual double getFallbackCharWidth() const;
     virtual int getWritingMode() const { return 0; }
     // Decodes the code at the start of the bytes, with at most `unitCapacity`
     // Unicode units; answers the bytes used.
@@ -160,7 +162,6 @@ protected:
     double descent_ = -0.35;
     bool ok_ = false;
     GfxUnicodeMapRef toUnicodeMap_;
-    double fallbackCharWidth_ = 0;
     int languageCode_ = 0;
 
 private:

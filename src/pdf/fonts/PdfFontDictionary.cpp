@@ -5,6 +5,7 @@
 #include "GfxFontFactory.h"
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
+#include "PdfFontCache.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ int directFontGeneration(const PdfObjectValue* reference) {
 }  // namespace
 
 PdfFontDictionary::PdfFontDictionary(PdfReferenceResolver* table, const PdfObjectValue* reference,
-                                     const PdfDictionaryObject& fonts) {
+                                     const PdfDictionaryObject& fonts, PdfFontCache* cache) {
     fonts_.resize(static_cast<size_t>(fonts.count()));
     PdfObjectValue raw;
     PdfObjectValue resolved;
@@ -35,9 +36,14 @@ PdfFontDictionary::PdfFontDictionary(PdfReferenceResolver* table, const PdfObjec
             reportPdfError(PdfErrorCategory::SyntaxError, -1, "font resource is not a dictionary");
             continue;
         }
+        const PdfByteString tag(fonts.keyAt(i));
+        if (raw.isRef() && cache) {
+            fonts_[static_cast<size_t>(i)] = cache->font(table, tag, {raw.refNumber(), raw.refGeneration()}, *fontDict);
+            continue;
+        }
         const GfxFontRef id = raw.isRef() ? GfxFontRef{raw.refNumber(), raw.refGeneration()}
                                           : GfxFontRef{i, directFontGeneration(reference)};
-        std::unique_ptr<GfxFont> font = createFontFromDictionary(table, PdfByteString(fonts.keyAt(i)), id, *fontDict);
+        std::unique_ptr<GfxFont> font = createFontFromDictionary(table, tag, id, *fontDict);
         if (font && font->isOk()) fonts_[static_cast<size_t>(i)] = std::move(font);
     }
 }
@@ -45,7 +51,7 @@ PdfFontDictionary::PdfFontDictionary(PdfReferenceResolver* table, const PdfObjec
 PdfFontDictionary::~PdfFontDictionary() = default;
 
 GfxFont* PdfFontDictionary::lookup(const char* tag) const {
-    for (const std::unique_ptr<GfxFont>& font : fonts_) {
+    for (const std::shared_ptr<GfxFont>& font : fonts_) {
         if (font && font->tag().compareToCString(tag) == 0) return font.get();
     }
     return nullptr;

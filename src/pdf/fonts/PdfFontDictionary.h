@@ -1,7 +1,9 @@
 // The fonts of one Font resource dictionary, one slot per entry in entry
 // order; a slot is empty when its entry gave no usable font. The content
 // interpreter builds one per page or form resources and looks fonts up by
-// resource name.
+// resource name. Fonts of indirect font dictionaries come from the
+// document's font cache when there is one; the others are built for this
+// dictionary alone.
 #pragma once
 
 #include <memory>
@@ -9,13 +11,16 @@
 
 #include "GfxFont.h"
 
+class PdfFontCache;
 class PdfObjectValue;
 
 class PdfFontDictionary {
 public:
     // `reference` is the Font resource dictionary's own reference, or null
     // when it was written directly; it gives identities to direct fonts.
-    PdfFontDictionary(PdfReferenceResolver* table, const PdfObjectValue* reference, const PdfDictionaryObject& fonts);
+    // `cache` may be null.
+    PdfFontDictionary(PdfReferenceResolver* table, const PdfObjectValue* reference, const PdfDictionaryObject& fonts,
+                      PdfFontCache* cache = nullptr);
     PdfFontDictionary(const PdfFontDictionary&) = delete;
     PdfFontDictionary& operator=(const PdfFontDictionary&) = delete;
     ~PdfFontDictionary();
@@ -27,5 +32,6 @@ public:
     GfxFont* fontAt(int index) const { return fonts_[static_cast<size_t>(index)].get(); }
 
 private:
-    std::vector<std::unique_ptr<GfxFont>> fonts_;
+    // Shared with the cache: a font it lets go lives on while this holds it.
+    std::vector<std::shared_ptr<GfxFont>> fonts_;
 };

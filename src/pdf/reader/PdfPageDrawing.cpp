@@ -217,7 +217,7 @@ PdfDrawResult PdfPageObject::drawPageSlice(double hDPI, double vDPI, int rotate,
             std::printf("***** Rotate = %d\n", attributes_->rotate());
         }
         PdfContentInterpreter interpreter(document_, number_, resources().dictionaryValue(), hDPI, vDPI, box,
-                                          crop ? &cropBox() : nullptr, rotate, abortCheck, abortData);
+                                          crop ? &cropBox() : nullptr, rotate, abortCheck, abortData, fontCache_);
         PdfObjectValue contents;
         contents_.resolve(crossRefTable_, contents, 0);
         if (!contents.isNull()) {

@@ -9,6 +9,7 @@
 
 class PdfCoreDocument;
 class PdfCrossRefTable;
+class PdfFontCache;
 class QdPdfScanner;
 
 // Asked with its data before every object and every report while a page is
@@ -68,11 +69,17 @@ public:
     // carries it.
     QdPdfScanner* scanner() const { return scanner_; }
     void setScanner(QdPdfScanner* scanner) { scanner_ = scanner; }
+    // The fonts kept for the whole document, set by the document handle
+    // that hands the page out; the reader only carries it to the drawing.
+    // Null: every drawing loads its own fonts.
+    PdfFontCache* fontCache() const { return fontCache_; }
+    void setFontCache(PdfFontCache* cache) { fontCache_ = cache; }
 
 private:
     bool takeValue(const PdfDictionaryObject& dictionary, const char* key, const char* what, PdfObjectValue& out);
 
     QdPdfScanner* scanner_ = nullptr;
+    PdfFontCache* fontCache_ = nullptr;
     PdfCoreDocument* document_ = nullptr;
     PdfCrossRefTable* crossRefTable_ = nullptr;
     int number_ = 0;

@@ -66,12 +66,13 @@ void printOperator(const PdfObjectValue& op, const PdfObjectValue* args, int cou
 PdfContentInterpreter::PdfContentInterpreter(PdfCoreDocument* document, int pageNumber,
                                              const PdfDictionaryObject* resources, double hDPI, double vDPI,
                                              const PdfBox& pageBox, const PdfBox* cropBox, int rotate,
-                                             PdfAbortCheck abortCheck, void* abortData)
+                                             PdfAbortCheck abortCheck, void* abortData, PdfFontCache* fontCache)
     : document_(document),
       crossRefTable_(document ? document->crossRefTable() : nullptr),
       pageNumber_(pageNumber),
       abortCheck_(abortCheck),
       abortData_(abortData),
+      fontCache_(fontCache),
       state_(std::make_unique<PdfGraphicsState>(hDPI, vDPI, pageBox, rotate, true)) {
     printCommands_ = globalParams() && globalParams()->printsCommands();
     pushResources(resources, nullptr);

@@ -37,6 +37,7 @@ class PdfArrayObject;
 class PdfByteString;
 class PdfCrossRefTable;
 class PdfDictionaryObject;
+class PdfFontCache;
 class PdfFontDictionary;
 class PdfGraphicsState;
 class PdfObjectParser;
@@ -81,10 +82,13 @@ public:
     static constexpr int kMaxDashValues = 1024;
 
     // `resources` may be null; without `cropBox` the page box is the only
-    // clip. The abort callback must be given.
+    // clip. The abort callback must be given. Fonts of indirect font
+    // dictionaries come from `fontCache`, the document's, when one is given
+    // (it must belong to this thread); without it every font is loaded for
+    // this drawing alone.
     PdfContentInterpreter(PdfCoreDocument* document, int pageNumber, const PdfDictionaryObject* resources,
                           double hDPI, double vDPI, const PdfBox& pageBox, const PdfBox* cropBox, int rotate,
-                          PdfAbortCheck abortCheck, void* abortData);
+                          PdfAbortCheck abortCheck, void* abortData, PdfFontCache* fontCache = nullptr);
     ~PdfContentInterpreter();
     PdfContentInterpreter(const PdfContentInterpreter&) = delete;
     PdfContentInterpreter& operator=(const PdfContentInterpreter&) = delete;
@@ -127,9 +131,8 @@ private:
         bool hasOwner = false;
         FormId owner;
         bool fontsLoaded = false;
-        // Borrowed from the interpreter's caches, or the owned one.
+        // Borrowed from the interpreter's font dictionaries.
         PdfFontDictionary* fonts = nullptr;
-        std::unique_ptr<PdfFontDictionary> ownedFonts;
         // By ResourceKind: each a Dictionary, or None when it is missing.
         std::array<PdfObjectValue, kResourceKinds> dictionaries;
     };
@@ -343,15 +346,20 @@ private:
     int pageNumber_;
     PdfAbortCheck abortCheck_;
     void* abortData_;
+    PdfFontCache* fontCache_;
     bool printCommands_ = false;
 
     std::vector<std::unique_ptr<ResourceNode>> resources_;
     // Font dictionaries of resources that can be named (by the Font entry's
     // reference, else by the form whose resources they are), kept for the
     // whole drawing: a form drawn again does not load its fonts again, and
-    // a font a report has seen stays where it was.
+    // a font a report has seen stays where it was. Those of the other
+    // resources (an annotation appearance's own) are kept to the end of the
+    // drawing too, so that no font of the drawing takes the place of
+    // another: the page's reader tells fonts apart by their address.
     std::map<FormId, std::unique_ptr<PdfFontDictionary>> fontsByReference_;
     std::map<FormId, std::unique_ptr<PdfFontDictionary>> fontsByForm_;
+    std::vector<std::unique_ptr<PdfFontDictionary>> unnamedFonts_;
     std::unique_ptr<PdfOptionalContentSet> optionalContent_;
     bool optionalContentRead_ = false;
 

@@ -43,13 +43,18 @@ PdfFontDictionary* PdfContentInterpreter::loadFonts(ResourceNode& node) {
     raw.resolve(crossRefTable_, fonts, 0);
     const PdfDictionaryObject* dictionary = fonts.dictionaryValue();
     if (!dictionary) return nullptr;
-    std::unique_ptr<PdfFontDictionary>* slot = &node.ownedFonts;
+    std::unique_ptr<PdfFontDictionary>* slot = nullptr;
     if (raw.isRef()) {
         slot = &fontsByReference_[{raw.refNumber(), raw.refGeneration()}];
     } else if (node.hasOwner) {
         slot = &fontsByForm_[node.owner];
+    } else {
+        slot = &unnamedFonts_.emplace_back();
     }
-    if (!*slot) *slot = std::make_unique<PdfFontDictionary>(crossRefTable_, raw.isRef() ? &raw : nullptr, *dictionary);
+    if (!*slot) {
+        *slot = std::make_unique<PdfFontDictionary>(crossRefTable_, raw.isRef() ? &raw : nullptr, *dictionary,
+                                                    fontCache_);
+    }
     node.fonts = slot->get();
     return node.fonts;
 }

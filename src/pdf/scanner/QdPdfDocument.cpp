@@ -6,6 +6,7 @@
 #include "GfxColor.h"
 #include "PdfCoreDocument.h"
 #include "PdfDocumentCatalog.h"
+#include "PdfFontCache.h"
 #include "PdfPageObject.h"
 #include "QdColor.h"
 #include "QdTextUtils.h"
@@ -40,6 +41,7 @@ QdPdfDocument::QdPdfDocument(const QdString* path, const QdString* cmapPath, con
     coreDocument_ = std::make_unique<PdfCoreDocument>();
     coreDocument_->initWithFileName(std::make_unique<PdfByteString>(path->UTF8String()), owner.get(), user.get(),
                                     nullptr);
+    fontCache_ = std::make_unique<PdfFontCache>();
 }
 
 QdPdfDocument::~QdPdfDocument() = default;
@@ -63,7 +65,9 @@ int QdPdfDocument::getPageCount() const {
 
 PdfPageObject* QdPdfDocument::getPage(int pageNumber) {
     PdfDocumentCatalog* catalog = coreDocument_ ? coreDocument_->catalog() : nullptr;
-    return catalog ? catalog->pageAtIndex(pageNumber) : nullptr;
+    PdfPageObject* page = catalog ? catalog->pageAtIndex(pageNumber) : nullptr;
+    if (page) page->setFontCache(fontCache_.get());
+    return page;
 }
 
 void QdPdfDocument::releasePage(int pageNumber) {

@@ -1,6 +1,8 @@
 // QdPdfDocument: the converter's handle on one opened PDF file. It keeps the
 // texts it was opened with, so that every page worker can open a clone of
-// its own: a document and the pages it hands out belong to one thread.
+// its own: a document and the pages it hands out belong to one thread. So
+// does its font cache, which the pages it hands out draw with: fonts are
+// loaded once per document (and worker), not once per page.
 #pragma once
 
 #include <memory>
@@ -10,6 +12,7 @@
 
 class PdfByteString;
 class PdfCoreDocument;
+class PdfFontCache;
 class PdfPageObject;
 class QdColor;
 struct GfxRGB;
@@ -49,6 +52,9 @@ private:
     QdRef<QdString> ownerPassword_;
     QdRef<QdString> userPassword_;
     std::unique_ptr<PdfCoreDocument> coreDocument_;
+    // Declared after the document: its fonts go before the objects they
+    // were read from.
+    std::unique_ptr<PdfFontCache> fontCache_;
 };
 
 // The reader's 16.16 fixed-point RGB as an autoreleased opaque colour, each

@@ -135,16 +135,13 @@ TEST_F(GfxFontTest, DescriptorGivesFlagsNamesAndBoundedMetrics) {
     EXPECT_EQ(fixture.font(4)->flags(), kFontSerif);
 }
 
-TEST_F(GfxFontTest, FallbackWidthIsTheSmallestNotedWidth) {
+TEST_F(GfxFontTest, FallbackWidthIsTheSpaceOrFollowsThePitch) {
     fixture.addObject(1, "<</Type /Font /Subtype /Type1 /BaseFont /Fixed /FirstChar 65 /LastChar 66"
                          " /Widths [600 600] /FontDescriptor <</Flags 1>>>>");
     fixture.addObject(2, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     fixture.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Wide /FirstChar 32 /LastChar 33 /Widths [1500 500]>>");
     const auto fixed = fixture.font(1);
-    EXPECT_DOUBLE_EQ(fixed->getFallbackCharWidth(), 1);
-    EXPECT_DOUBLE_EQ(fixed->noteCharWidth(0.6), 0.6);
-    EXPECT_DOUBLE_EQ(fixed->noteCharWidth(0.8), 0.6);
-    EXPECT_DOUBLE_EQ(fixed->noteCharWidth(0), 0.6);
+    EXPECT_DOUBLE_EQ(fixed->getFallbackCharWidth(), 1) << "fixed pitch, no space";
     EXPECT_DOUBLE_EQ(fixture.font(2)->getFallbackCharWidth(), 0.278) << "the space of Helvetica";
     EXPECT_DOUBLE_EQ(fixture.font(3)->getFallbackCharWidth(), 0.5) << "a space wider than 1 is not taken";
 }
