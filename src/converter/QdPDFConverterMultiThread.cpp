@@ -134,7 +134,7 @@ QdPDFConverterMultiThread::QdPDFConverterMultiThread(QdPDFConverterMultiThreadDe
     }
     // The font code's loader gives the store its glyph names and CMaps:
     // without it text known only by glyph names or CIDs is lost.
-    _QdPdfInitializeGlobalParams(path->UTF8String(), &PdfFontMapLoader::instance());
+    QdPdfInitializeGlobalParams(path->UTF8String(), &PdfFontMapLoader::instance());
 }
 
 QdPDFConverterMultiThread::~QdPDFConverterMultiThread() {

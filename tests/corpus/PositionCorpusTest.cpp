@@ -318,7 +318,7 @@ protected:
         names_ = corpusPdfFiles(kCorpus);
         references_ = referenceAll(names_, folder_->path());
         setPdfErrorQuiet(true);
-        _QdPdfInitializeGlobalParams(fs::exists(kCMapConfig) ? kCMapConfig.c_str() : "",
+        QdPdfInitializeGlobalParams(fs::exists(kCMapConfig) ? kCMapConfig.c_str() : "",
                                      &PdfFontMapLoader::instance());
         FontSubstitution::shared();
         placings_ = placeAll(names_, folder_->path());

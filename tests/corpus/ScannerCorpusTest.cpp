@@ -354,7 +354,7 @@ protected:
         // Set up once here, so that every child starts with the CMaps and
         // the installed fonts read.
         setPdfErrorQuiet(true);
-        _QdPdfInitializeGlobalParams(fs::exists(kCMapConfig) ? kCMapConfig.c_str() : "",
+        QdPdfInitializeGlobalParams(fs::exists(kCMapConfig) ? kCMapConfig.c_str() : "",
                                      &PdfFontMapLoader::instance());
         FontSubstitution::shared();
         scans_ = scanAll(names_, folder_->path());

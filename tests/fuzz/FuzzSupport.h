@@ -35,7 +35,7 @@ inline void setUpReader() {
         const std::string config =
             error ? std::string()
                   : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
-        _QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
+        QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
         return true;
     }();
     (void)ready;

@@ -70,7 +70,7 @@ void initializeStore() {
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::string config =
         error ? std::string() : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
-    _QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
+    QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
 }
 
 std::string encodingSource(const GfxFont& font) {

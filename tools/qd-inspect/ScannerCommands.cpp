@@ -62,7 +62,7 @@ void initializeStore() {
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     const std::string config =
         error ? std::string() : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
-    _QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
+    QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
 }
 
 std::string hexColor(const GfxColorSpace& space, const GfxColor& color) {

@@ -7,7 +7,7 @@
 
 class PdfFontMapLoader : public PdfMapLoader {
 public:
-    // The one loader the converter hands to _QdPdfInitializeGlobalParams.
+    // The one loader the converter hands to QdPdfInitializeGlobalParams.
     static const PdfFontMapLoader& instance();
 
     std::span<const PdfGlyphNameEntry> builtinGlyphNames() const override;

@@ -144,7 +144,7 @@ uint32_t GlobalParams::unicodeForGlyphName(std::string_view name) const {
     return config_.nameToUnicode.lookup(name);
 }
 
-void _QdPdfInitializeGlobalParams(const char* path, const PdfMapLoader* loader) {
+void QdPdfInitializeGlobalParams(const char* path, const PdfMapLoader* loader) {
     if (theStore.load()) return;
     std::call_once(storeCreation, [&] {
         // The converter always passes its file; without one the store falls

@@ -84,7 +84,7 @@ private:
 // Creates the one process-wide store on the first call and applies its
 // "errQuiet" switch to the error reporter; later calls do nothing. Threads
 // that arrive while it is being built wait for it.
-void _QdPdfInitializeGlobalParams(const char* path, const PdfMapLoader* loader = nullptr);
+void QdPdfInitializeGlobalParams(const char* path, const PdfMapLoader* loader = nullptr);
 
 // The process-wide store; null until it exists. It is never freed.
 GlobalParams* globalParams();

@@ -1,5 +1,6 @@
 // One page of a document: its attributes (boxes, rotation, resources), its
-// annotations and contents as stored, and the scanner that is drawing it.
+// annotations and contents as stored. Drawing it is the page scanner's
+// business (PdfPageDrawing).
 #pragma once
 
 #include <memory>
@@ -10,20 +11,6 @@
 class PdfCoreDocument;
 class PdfCrossRefTable;
 class PdfFontCache;
-class QdPdfScanner;
-
-// Asked with its data before every object and every report while a page is
-// drawn; a non-zero answer ends the drawing early.
-using PdfAbortCheck = int (*)(void* data);
-
-// How a page drawing ended. What was reported before a failure stands, so a
-// failed page is reported only in part.
-enum class PdfDrawResult : int {
-    Drawn = 0,  // to its end, or up to a cancel
-    OutOfMemory = 1,
-    FileError = 2,
-    Failed = 3,
-};
 
 class PdfPageObject {
 public:
@@ -53,22 +40,6 @@ public:
     const PdfObjectValue& annots() const { return annots_; }
     const PdfObjectValue& contents() const { return contents_; }
 
-    // Draws the page through the content interpreter, which reports to the
-    // page's scanner: user space under the page's own rotation plus
-    // `rotate`, the crop box as the page box unless `useMediaBox`. The
-    // annotations follow the contents when asked and configured.
-    PdfDrawResult drawPage(double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop, bool printing,
-                           PdfAbortCheck abortCheck, void* abortData, bool drawAnnotations);
-    // The same for the part of the page (in pixels at the resolutions) given
-    // by the slice; a negative width or height draws the whole page.
-    PdfDrawResult drawPageSlice(double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop, int sliceX,
-                                int sliceY, int sliceWidth, int sliceHeight, bool printing, PdfAbortCheck abortCheck,
-                                void* abortData, bool drawAnnotations);
-
-    // Set by the page scanner before it draws the page; the reader only
-    // carries it.
-    QdPdfScanner* scanner() const { return scanner_; }
-    void setScanner(QdPdfScanner* scanner) { scanner_ = scanner; }
     // The fonts kept for the whole document, set by the document handle
     // that hands the page out; the reader only carries it to the drawing.
     // Null: every drawing loads its own fonts.
@@ -78,7 +49,6 @@ public:
 private:
     bool takeValue(const PdfDictionaryObject& dictionary, const char* key, const char* what, PdfObjectValue& out);
 
-    QdPdfScanner* scanner_ = nullptr;
     PdfFontCache* fontCache_ = nullptr;
     PdfCoreDocument* document_ = nullptr;
     PdfCrossRefTable* crossRefTable_ = nullptr;

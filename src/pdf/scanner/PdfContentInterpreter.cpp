@@ -8,14 +8,12 @@
 #include "GlobalParams.h"
 #include "PdfCoreDocument.h"
 #include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
 #include "PdfErrorReporter.h"
 #include "PdfFontDictionary.h"
 #include "PdfGraphicsState.h"
 #include "PdfObjectParser.h"
 #include "PdfOptionalContentSet.h"
 #include "PdfTokenReader.h"
-#include "QdPdfScanner.h"
 
 namespace {
 
@@ -63,13 +61,13 @@ void printOperator(const PdfObjectValue& op, const PdfObjectValue* args, int cou
 
 }  // namespace
 
-PdfContentInterpreter::PdfContentInterpreter(PdfCoreDocument* document, int pageNumber,
+PdfContentInterpreter::PdfContentInterpreter(PdfCoreDocument* document, PdfDrawingReceiver* receiver,
                                              const PdfDictionaryObject* resources, double hDPI, double vDPI,
                                              const PdfBox& pageBox, const PdfBox* cropBox, int rotate,
                                              PdfAbortCheck abortCheck, void* abortData, PdfFontCache* fontCache)
     : document_(document),
       crossRefTable_(document ? document->crossRefTable() : nullptr),
-      pageNumber_(pageNumber),
+      receiver_(receiver),
       abortCheck_(abortCheck),
       abortData_(abortData),
       fontCache_(fontCache),
@@ -102,13 +100,6 @@ void PdfContentInterpreter::errorOnce(bool& reported, const char* message) {
 
 bool PdfContentInterpreter::isAborted() {
     return abortCheck_ && abortCheck_(abortData_) != 0;
-}
-
-QdPdfScanner* PdfContentInterpreter::scanner() const {
-    PdfDocumentCatalog* catalog = document_ ? document_->catalog() : nullptr;
-    if (!catalog || pageNumber_ < 1 || pageNumber_ > catalog->pageCount()) return nullptr;
-    PdfPageObject* page = catalog->pageAtIndex(pageNumber_);
-    return page ? page->scanner() : nullptr;
 }
 
 void PdfContentInterpreter::addToOperatorCounter(int64_t amount) {

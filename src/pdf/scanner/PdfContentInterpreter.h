@@ -1,6 +1,6 @@
 // PdfContentInterpreter: runs the content streams of one page drawing (the
 // page's contents, its forms and its annotation appearances) and reports
-// what they paint straight to the QdPdfScanner of the page: every font
+// what they paint straight to the receiver of the drawing: every font
 // selection and character, every painted path, pattern paint, shading and
 // image. It draws nothing itself.
 //
@@ -26,7 +26,7 @@
 #include "PdfMatrix.h"
 #include "PdfErrorReporter.h"
 #include "PdfObjectValue.h"
-#include "PdfPageObject.h"
+#include "PdfPageDrawing.h"
 
 class GfxColorSpace;
 class GfxFont;
@@ -35,14 +35,15 @@ class GfxShading;
 class GfxShadingPattern;
 class PdfArrayObject;
 class PdfByteString;
+class PdfCoreDocument;
 class PdfCrossRefTable;
 class PdfDictionaryObject;
+class PdfDrawingReceiver;
 class PdfFontCache;
 class PdfFontDictionary;
 class PdfGraphicsState;
 class PdfObjectParser;
 class PdfOptionalContentSet;
-class QdPdfScanner;
 class Stream;
 struct PdfBox;
 
@@ -81,14 +82,15 @@ public:
     // Dash arrays keep at most this many values.
     static constexpr int kMaxDashValues = 1024;
 
-    // `resources` may be null; without `cropBox` the page box is the only
-    // clip. The abort callback must be given. Fonts of indirect font
-    // dictionaries come from `fontCache`, the document's, when one is given
-    // (it must belong to this thread); without it every font is loaded for
-    // this drawing alone.
-    PdfContentInterpreter(PdfCoreDocument* document, int pageNumber, const PdfDictionaryObject* resources,
-                          double hDPI, double vDPI, const PdfBox& pageBox, const PdfBox* cropBox, int rotate,
-                          PdfAbortCheck abortCheck, void* abortData, PdfFontCache* fontCache = nullptr);
+    // `receiver` and `resources` may be null; without `cropBox` the page box
+    // is the only clip. The abort callback must be given. Fonts of indirect
+    // font dictionaries come from `fontCache`, the document's, when one is
+    // given (it must belong to this thread); without it every font is loaded
+    // for this drawing alone.
+    PdfContentInterpreter(PdfCoreDocument* document, PdfDrawingReceiver* receiver,
+                          const PdfDictionaryObject* resources, double hDPI, double vDPI, const PdfBox& pageBox,
+                          const PdfBox* cropBox, int rotate, PdfAbortCheck abortCheck, void* abortData,
+                          PdfFontCache* fontCache = nullptr);
     ~PdfContentInterpreter();
     PdfContentInterpreter(const PdfContentInterpreter&) = delete;
     PdfContentInterpreter& operator=(const PdfContentInterpreter&) = delete;
@@ -179,7 +181,6 @@ private:
     void runLoop();
     bool cancelledAfterOperator();
     bool isAborted();
-    QdPdfScanner* scanner() const;
     void addToOperatorCounter(int64_t amount);
 
     // Resource stack (PdfContentInterpreterResources.cpp).
@@ -343,7 +344,7 @@ private:
 
     PdfCoreDocument* document_;
     PdfCrossRefTable* crossRefTable_;
-    int pageNumber_;
+    PdfDrawingReceiver* receiver_;
     PdfAbortCheck abortCheck_;
     void* abortData_;
     PdfFontCache* fontCache_;

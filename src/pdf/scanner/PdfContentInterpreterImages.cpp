@@ -1,6 +1,6 @@
 // Images: XObject and inline images, stencil masks, and the colour-key,
 // explicit and soft masks of sampled images. Their streams and colour maps
-// are handed to the scanner, which exports them.
+// are handed to the receiver of the drawing (the scanner, which exports them).
 #include <algorithm>
 #include <vector>
 
@@ -10,11 +10,12 @@
 #include "PdfContentInterpreter.h"
 #include "PdfCrossRefTable.h"
 #include "PdfDictionaryObject.h"
+#include "PdfDrawingReceiver.h"
 #include "PdfGraphicsState.h"
 #include "PdfImageColorMap.h"
 #include "PdfObjectParser.h"
 #include "PdfTokenReader.h"
-#include "QdPdfScanner.h"
+#include "QdPdfImageExporter.h"
 #include "Stream.h"
 
 namespace {
@@ -203,13 +204,17 @@ void PdfContentInterpreter::drawStencilMask(const PdfObjectValue& ref, Stream* s
         restoreToState(std::move(saved));
         return;
     }
-    if (isAborted()) return;
-    if (QdPdfScanner* target = scanner()) {
-        GfxRGB rgb;
-        state_->getFillColorSpace().toRGB(state_->fillColor, rgb);
-        target->qdpdf_callBack_didScanImageMask(state_.get(), &ref, stream, width, height, &colorMap, invert,
-                                                inlineImage, rgb.r, rgb.g, rgb.b, key.c_str());
-    }
+    if (isAborted() || !receiver_) return;
+    QdPdfScannedImage image;
+    image.kind = QdPdfImageKind::StencilMask;
+    image.stream = stream;
+    image.width = width;
+    image.height = height;
+    image.colorMap = &colorMap;
+    image.inlineImage = inlineImage;
+    image.invert = invert;
+    state_->getFillColorSpace().toRGB(state_->fillColor, image.fillColor);
+    receiver_->qdpdf_callBack_didScanImage(state_.get(), &ref, image, key.c_str());
 }
 
 void PdfContentInterpreter::drawSampledImage(const PdfObjectValue& ref, Stream* stream, int width, int height,
@@ -248,23 +253,29 @@ void PdfContentInterpreter::drawSampledImage(const PdfObjectValue& ref, Stream* 
         error("Bad image parameters");
         return;
     }
-    if (!contentVisible_ || isAborted()) return;
-    QdPdfScanner* target = scanner();
-    if (!target) return;
+    if (!contentVisible_ || isAborted() || !receiver_) return;
+    QdPdfScannedImage image;
+    image.stream = stream;
+    image.width = width;
+    image.height = height;
+    image.colorMap = &colorMap;
+    image.inlineImage = inlineImage;
     if (softMask.isStream()) {
-        target->qdpdf_callBack_didScanImageMaskedSoft(state_.get(), &ref, stream, width, height, &colorMap,
-                                                      maskImage.stream.streamValue(), maskImage.width,
-                                                      maskImage.height, maskImage.colorMap.get(),
-                                                      matte.empty() ? nullptr : matte.data(), key.c_str());
+        image.kind = QdPdfImageKind::SoftMasked;
+        image.matte = matte.empty() ? nullptr : matte.data();
     } else if (mask.isStream()) {
-        target->qdpdf_callBack_didScanImageMasked(state_.get(), &ref, stream, width, height, &colorMap,
-                                                  maskImage.stream.streamValue(), maskImage.width, maskImage.height,
-                                                  maskImage.colorMap.get(), maskImage.invert, key.c_str());
+        image.kind = QdPdfImageKind::Masked;
+        image.maskInvert = maskImage.invert;
     } else {
-        target->qdpdf_callBack_didScanImage(state_.get(), &ref, stream, width, height, &colorMap,
-                                            colorKeyRanges.empty() ? nullptr : colorKeyRanges.data(), inlineImage,
-                                            key.c_str());
+        image.maskColors = colorKeyRanges.empty() ? nullptr : colorKeyRanges.data();
     }
+    if (image.kind != QdPdfImageKind::Plain) {
+        image.maskStream = maskImage.stream.streamValue();
+        image.maskWidth = maskImage.width;
+        image.maskHeight = maskImage.height;
+        image.maskColorMap = maskImage.colorMap.get();
+    }
+    receiver_->qdpdf_callBack_didScanImage(state_.get(), &ref, image, key.c_str());
 }
 
 // A soft mask is a gray image; an explicit mask is a stencil whose bit

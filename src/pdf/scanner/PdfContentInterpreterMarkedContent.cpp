@@ -12,7 +12,6 @@
 #include "PdfDictionaryObject.h"
 #include "PdfEmbeddedFile.h"
 #include "PdfGraphicsState.h"
-#include "QdPdfScanner.h"
 
 namespace {
 

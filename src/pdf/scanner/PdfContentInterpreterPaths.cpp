@@ -3,8 +3,8 @@
 // clip box (and, ended by n, joins its clip paths).
 
 #include "PdfContentInterpreter.h"
+#include "PdfDrawingReceiver.h"
 #include "PdfGraphicsState.h"
-#include "QdPdfScanner.h"
 
 void PdfContentInterpreter::opBeginSubpath(PdfObjectValue* args, int) {
     const double x = args[0].numberValue();
@@ -154,12 +154,13 @@ void PdfContentInterpreter::reportPath(bool stroke, bool fill, bool evenOdd, con
     const bool plainFill = fill && !patternFill;
     state_->getPath().stamp(state_->getCTM(), evenOdd ? clipEvenOdd : clipNonZero);
     if ((plainStroke || plainFill) && !isAborted()) {
-        if (QdPdfScanner* target = scanner()) target->qdpdf_callBack_didScanPath(state_.get(), plainStroke, plainFill, evenOdd);
+        if (receiver_) receiver_->qdpdf_callBack_didScanPath(state_.get(), plainStroke, plainFill, evenOdd);
     }
     if ((patternStroke || patternFill) && !isAborted()) {
-        if (QdPdfScanner* target = scanner()) {
+        if (receiver_) {
             const std::string key = itemKey("PathPattern_", patternName);
-            target->qdpdf_callBack_didScanPathPattern(state_.get(), patternStroke, patternFill, evenOdd, key.c_str());
+            receiver_->qdpdf_callBack_didScanPathPattern(state_.get(), patternStroke, patternFill, evenOdd,
+                                                         key.c_str());
         }
     }
 }

@@ -11,8 +11,8 @@
 #include "PdfArrayObject.h"
 #include "PdfByteString.h"
 #include "PdfContentInterpreter.h"
+#include "PdfDrawingReceiver.h"
 #include "PdfGraphicsState.h"
-#include "QdPdfScanner.h"
 
 void PdfContentInterpreter::opBeginText(PdfObjectValue*, int) {
     ++textObjectCount_;
@@ -62,7 +62,7 @@ void PdfContentInterpreter::opSetFont(PdfObjectValue* args, int) {
     state_->font = font;
     state_->fontSize = args[1].numberValue();
     if (isAborted()) return;
-    if (QdPdfScanner* target = scanner()) target->qdpdf_callBack_didScanFont(state_.get(), font, state_->fontSize);
+    if (receiver_) receiver_->qdpdf_callBack_didScanFont(state_.get(), font, state_->fontSize);
 }
 
 void PdfContentInterpreter::opSetTextMatrix(PdfObjectValue* args, int) {
@@ -215,7 +215,7 @@ bool PdfContentInterpreter::reportText(const uint32_t* units, int count, double 
 
 void PdfContentInterpreter::deliverText(const PdfGraphicsState& state, const uint32_t* units, int count, double dx,
                                         double dy) {
-    if (QdPdfScanner* target = scanner()) target->qdpdf_callBack_didScanText(&state, units, count, dx, dy);
+    if (receiver_) receiver_->qdpdf_callBack_didScanText(&state, units, count, dx, dy);
 }
 
 // The pattern shows through the glyphs; without their outlines the clip is

@@ -10,8 +10,8 @@
 #include "PdfArrayObject.h"
 #include "PdfContentInterpreter.h"
 #include "PdfDictionaryObject.h"
+#include "PdfDrawingReceiver.h"
 #include "PdfGraphicsState.h"
-#include "QdPdfScanner.h"
 #include "Stream.h"
 
 namespace {
@@ -219,10 +219,9 @@ void PdfContentInterpreter::opShadingFill(PdfObjectValue* args, int) {
 
 void PdfContentInterpreter::reportShadingFill(const GfxShading& shading, const std::string& name) {
     if (isAborted()) return;
-    QdPdfScanner* target = scanner();
-    if (!target) return;
+    if (!receiver_) return;
     const std::string key = itemKey("ShadingFill_", name.c_str());
-    target->qdpdf_callBack_didScanShadingFill(state_.get(), &shading, key.c_str());
+    receiver_->qdpdf_callBack_didScanShadingFill(state_.get(), &shading, key.c_str());
 }
 
 // Tiling patterns are not drawn and leave nothing to report.
@@ -335,7 +334,7 @@ void PdfContentInterpreter::drawAnnotationBorder(const PdfAnnotationBorder& bord
     }
     path.stamp(state_->getCTM(), clipNonZero);
     if (!isAborted()) {
-        if (QdPdfScanner* target = scanner()) target->qdpdf_callBack_didScanPath(state_.get(), true, false, false);
+        if (receiver_) receiver_->qdpdf_callBack_didScanPath(state_.get(), true, false, false);
     }
     restoreToState(std::move(saved));
 }

@@ -11,6 +11,7 @@
 #include "GfxFont.h"
 #include "PdfGraphicsState.h"
 #include "PdfObjectValue.h"
+#include "PdfPageDrawing.h"
 #include "PdfPageObject.h"
 #include "QdArray.h"
 #include "QdPath.h"
@@ -111,25 +112,6 @@ int scanResultOf(PdfDrawResult result) {
     }
 }
 
-// Points the page at its scanner for the drawing, and away again however
-// the drawing ends: a page kept by the document must not reach a scanner
-// that may be gone by its next drawing.
-class ScannerLink {
-public:
-    ScannerLink(PdfPageObject& page, QdPdfScanner* scanner) : page_(page), scanner_(scanner) {
-        page_.setScanner(scanner);
-    }
-    ~ScannerLink() {
-        if (page_.scanner() == scanner_) page_.setScanner(nullptr);
-    }
-    ScannerLink(const ScannerLink&) = delete;
-    ScannerLink& operator=(const ScannerLink&) = delete;
-
-private:
-    PdfPageObject& page_;
-    QdPdfScanner* scanner_;
-};
-
 }  // namespace
 
 QdPdfScanner::QdPdfScanner(QdPdfScannerDelegate* delegate, const QdString* tempFolder,
@@ -154,13 +136,8 @@ int QdPdfScanner::scanPageAtIndex(PdfPageObject* page, int pageIndex, bool skipI
     visibleArea_ = QdPdfVisibleArea(*page);
     skipImages_ = skipImages;
     pageIndex_ = pageIndex;
-    ScannerLink link(*page, this);
-    return drawPage(page, drawAnnotations);
-}
-
-int QdPdfScanner::drawPage(PdfPageObject* page, bool drawAnnotations) {
-    return scanResultOf(
-        page->drawPage(72, 72, 0, false, true, false, QdPdfScanner_Callback_isCancelled, this, drawAnnotations));
+    return scanResultOf(drawPage(*page, this, 72, 72, 0, false, true, false, QdPdfScanner_Callback_isCancelled, this,
+                                 drawAnnotations));
 }
 
 void QdPdfScanner::qdpdf_callBack_didScanFont(const PdfGraphicsState*, GfxFont* font, double) {
@@ -234,83 +211,10 @@ void QdPdfScanner::qdpdf_callBack_didScanShadingFill(const PdfGraphicsState* sta
 }
 
 void QdPdfScanner::qdpdf_callBack_didScanImage(const PdfGraphicsState* state, const PdfObjectValue* ref,
-                                               Stream* stream, int width, int height,
-                                               const PdfImageColorMap* colorMap, const int* maskColors,
-                                               bool inlineImg, const char* nameKey) {
-    if (skipImages_ || state->formOpacity < kMinVisibleOpacity) return;
-    QdPdfScannedImage image;
-    image.kind = QdPdfImageKind::Plain;
-    image.stream = stream;
-    image.width = width;
-    image.height = height;
-    image.colorMap = colorMap;
-    image.inlineImage = inlineImg;
-    image.maskColors = maskColors;
-    reportImage(state, ref, image, nameKey);
-}
-
-void QdPdfScanner::qdpdf_callBack_didScanImageMask(const PdfGraphicsState* state, const PdfObjectValue* ref,
-                                                   Stream* stream, int width, int height,
-                                                   const PdfImageColorMap* colorMap, bool invert, bool inlineImg,
-                                                   GfxColorComp red, GfxColorComp green, GfxColorComp blue,
-                                                   const char* nameKey) {
-    if (skipImages_ || state->getFillColorSpace().isNonMarking()) return;
-    QdPdfScannedImage image;
-    image.kind = QdPdfImageKind::StencilMask;
-    image.stream = stream;
-    image.width = width;
-    image.height = height;
-    image.colorMap = colorMap;
-    image.inlineImage = inlineImg;
-    image.invert = invert;
-    image.fillColor = {red, green, blue};
-    reportImage(state, ref, image, nameKey);
-}
-
-void QdPdfScanner::qdpdf_callBack_didScanImageMasked(const PdfGraphicsState* state, const PdfObjectValue* ref,
-                                                     Stream* stream, int width, int height,
-                                                     const PdfImageColorMap* colorMap, Stream* maskStream,
-                                                     int maskWidth, int maskHeight,
-                                                     const PdfImageColorMap* maskColorMap, bool maskInvert,
-                                                     const char* nameKey) {
+                                               const QdPdfScannedImage& image, const char* nameKey) {
     if (skipImages_) return;
-    QdPdfScannedImage image;
-    image.kind = QdPdfImageKind::Masked;
-    image.stream = stream;
-    image.width = width;
-    image.height = height;
-    image.colorMap = colorMap;
-    image.maskStream = maskStream;
-    image.maskWidth = maskWidth;
-    image.maskHeight = maskHeight;
-    image.maskColorMap = maskColorMap;
-    image.maskInvert = maskInvert;
-    reportImage(state, ref, image, nameKey);
-}
-
-void QdPdfScanner::qdpdf_callBack_didScanImageMaskedSoft(const PdfGraphicsState* state, const PdfObjectValue* ref,
-                                                         Stream* stream, int width, int height,
-                                                         const PdfImageColorMap* colorMap, Stream* maskStream,
-                                                         int maskWidth, int maskHeight,
-                                                         const PdfImageColorMap* maskColorMap, const double* matte,
-                                                         const char* nameKey) {
-    if (skipImages_) return;
-    QdPdfScannedImage image;
-    image.kind = QdPdfImageKind::SoftMasked;
-    image.stream = stream;
-    image.width = width;
-    image.height = height;
-    image.colorMap = colorMap;
-    image.maskStream = maskStream;
-    image.maskWidth = maskWidth;
-    image.maskHeight = maskHeight;
-    image.maskColorMap = maskColorMap;
-    image.matte = matte;
-    reportImage(state, ref, image, nameKey);
-}
-
-void QdPdfScanner::reportImage(const PdfGraphicsState* state, const PdfObjectValue* ref,
-                               const QdPdfScannedImage& image, const char* nameKey) {
+    if (image.kind == QdPdfImageKind::Plain && state->formOpacity < kMinVisibleOpacity) return;
+    if (image.kind == QdPdfImageKind::StencilMask && state->getFillColorSpace().isNonMarking()) return;
     if (!delegate_ || !imageExporter_) return;
     if (!visibleArea_.showsRectangle(state->getCTM(), 0, 0, 1, 1)) return;
     char safeKey[kSafeKeySize];

@@ -31,7 +31,7 @@ inline const TemporaryFolder& useFontStore(const std::vector<std::string>& lines
         std::string config;
         for (const std::string& line : lines) config += line + "\n";
         writeFile(folder / "qdpdfrc", config);
-        _QdPdfInitializeGlobalParams((folder / "qdpdfrc").c_str(), &PdfFontMapLoader::instance());
+        QdPdfInitializeGlobalParams((folder / "qdpdfrc").c_str(), &PdfFontMapLoader::instance());
         return true;
     }();
     (void)ready;

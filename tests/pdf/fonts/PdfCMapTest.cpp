@@ -33,7 +33,7 @@ void useStore() {
         writeFile(folder / "cmaps" / "Self", "/Self usecmap\n1 begincidchar <41> 5 endcidchar\n");
         writeFile(folder / "cmaps" / "LoopA", "/LoopB usecmap\n1 begincidchar <41> 6 endcidchar\n");
         writeFile(folder / "cmaps" / "LoopB", "/LoopA usecmap\n1 begincidchar <42> 7 endcidchar\n");
-        _QdPdfInitializeGlobalParams((folder / "qdpdfrc").c_str(), &PdfFontMapLoader::instance());
+        QdPdfInitializeGlobalParams((folder / "qdpdfrc").c_str(), &PdfFontMapLoader::instance());
         return true;
     }();
     ASSERT_TRUE(ready);

@@ -43,7 +43,7 @@ void useToUnicodeFolder() {
         writeFile(folder / "tounicode" / "Self", "/Self usecmap\n1 beginbfchar <0003> <0044> endbfchar\n");
         writeFile(folder / "tounicode" / "LoopA", "/LoopB usecmap\n1 beginbfchar <0004> <0045> endbfchar\n");
         writeFile(folder / "tounicode" / "LoopB", "/LoopA usecmap\n1 beginbfchar <0005> <0046> endbfchar\n");
-        _QdPdfInitializeGlobalParams((folder / "qdpdfrc").c_str(), &PdfFontMapLoader::instance());
+        QdPdfInitializeGlobalParams((folder / "qdpdfrc").c_str(), &PdfFontMapLoader::instance());
         return true;
     }();
     ASSERT_TRUE(ready);

@@ -22,7 +22,7 @@ GlobalParams& store() {
     static GlobalParams* const params = [] {
         writeFile(folder / "u2u", "0041 0061\n0042 0066 0069\n");
         writeFile(folder / "qdpdfrc", "include " QD_CMAP_FOLDER "/cmapfile\nunicodeToUnicode Mincho /u2u\n");
-        _QdPdfInitializeGlobalParams((folder / "qdpdfrc").c_str(), &PdfFontMapLoader::instance());
+        QdPdfInitializeGlobalParams((folder / "qdpdfrc").c_str(), &PdfFontMapLoader::instance());
         return globalParams();
     }();
     return *params;

@@ -625,7 +625,7 @@ TEST_F(GlobalParamsTest, ProcessWideStoreIsCreatedOnce) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             while (!go.load()) std::this_thread::yield();
-            _QdPdfInitializeGlobalParams(configPath().c_str());
+            QdPdfInitializeGlobalParams(configPath().c_str());
             seen[t] = globalParams();
         });
     }
@@ -635,7 +635,7 @@ TEST_F(GlobalParamsTest, ProcessWideStoreIsCreatedOnce) {
     for (GlobalParams* store : seen) EXPECT_EQ(store, seen[0]);
     EXPECT_TRUE(seen[0]->isErrQuiet());
     writeFile(configPath(), "errQuiet no\n");
-    _QdPdfInitializeGlobalParams(configPath().c_str());
+    QdPdfInitializeGlobalParams(configPath().c_str());
     EXPECT_EQ(globalParams(), seen[0]);
     EXPECT_TRUE(globalParams()->isErrQuiet());
     setPdfErrorQuiet(false);

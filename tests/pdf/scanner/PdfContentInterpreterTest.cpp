@@ -12,11 +12,39 @@
 #include "ContentOperatorTable.h"
 #include "PdfArrayObject.h"
 #include "PdfContentInterpreterTestSupport.h"
+#include "PdfDrawingReceiver.h"
 #include "PdfMemory.h"
+#include "PdfPageDrawing.h"
 
 namespace {
 
 using ContentInterpreterTest = InterpreterTest;
+
+// Counts the reports of a drawing by kind.
+class CountingReceiver : public PdfDrawingReceiver {
+public:
+    void qdpdf_callBack_didScanFont(const PdfGraphicsState*, GfxFont*, double) override { ++fonts; }
+    void qdpdf_callBack_didScanText(const PdfGraphicsState*, const uint32_t*, int, double, double) override {
+        ++characters;
+    }
+    void qdpdf_callBack_didScanPath(const PdfGraphicsState*, bool, bool, bool) override { ++paths; }
+    void qdpdf_callBack_didScanPathPattern(const PdfGraphicsState*, bool, bool, bool, const char*) override {
+        ++paths;
+    }
+    void qdpdf_callBack_didScanShadingFill(const PdfGraphicsState*, const GfxShading*, const char*) override {
+        ++shadings;
+    }
+    void qdpdf_callBack_didScanImage(const PdfGraphicsState*, const PdfObjectValue*, const QdPdfScannedImage& image,
+                                     const char*) override {
+        kinds.push_back(image.kind);
+    }
+
+    int fonts = 0;
+    int characters = 0;
+    int paths = 0;
+    int shadings = 0;
+    std::vector<QdPdfImageKind> kinds;
+};
 
 TEST(ContentOperatorTableTest, HoldsEveryOperatorOnceInByteOrder) {
     for (int i = 1; i < ContentOperatorTable::kSize; ++i) {
@@ -31,6 +59,36 @@ TEST(ContentOperatorTableTest, HoldsEveryOperatorOnceInByteOrder) {
     for (const char* unknown : {"", "!", "BB", "Tk", "zz", "scnx"}) {
         EXPECT_EQ(ContentOperatorTable::find(unknown), nullptr) << unknown;
     }
+}
+
+// The page keeps nothing of a drawing: each drawing reports to the
+// receiver it is given, and to none without one.
+TEST_F(ContentInterpreterTest, APageDrawingReportsToTheReceiverItIsGiven) {
+    OnePageDocument description;
+    description.content =
+        "BT /F1 12 Tf (AB) Tj ET 0 0 m 5 5 l S q 10 0 0 10 0 0 cm /Im1 Do BI /W 1 /H 1 /IM true ID \x80 EI Q";
+    description.resources = "/XObject <</Im1 10 0 R>>";
+    description.streams[10] = {"/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                               std::string(1, '\x7f')};
+    open(description);
+    CountingReceiver first;
+    CountingReceiver second;
+    for (CountingReceiver* receiver : {&first, &second}) {
+        EXPECT_EQ(::drawPage(*page, receiver, 72, 72, 0, false, true, false, &InterpreterTest::abortCheck, this,
+                             true),
+                  PdfDrawResult::Drawn);
+    }
+    EXPECT_EQ(::drawPage(*page, nullptr, 72, 72, 0, false, true, false, &InterpreterTest::abortCheck, this, true),
+              PdfDrawResult::Drawn);
+    for (const CountingReceiver* receiver : {&first, &second}) {
+        EXPECT_EQ(receiver->fonts, 1);
+        EXPECT_EQ(receiver->characters, 2);
+        EXPECT_EQ(receiver->paths, 1);
+        EXPECT_EQ(receiver->kinds, (std::vector{QdPdfImageKind::Plain, QdPdfImageKind::StencilMask}));
+    }
+    EXPECT_TRUE(delegate.texts.empty());
+    EXPECT_TRUE(delegate.paths.empty());
+    EXPECT_TRUE(exported.empty());
 }
 
 TEST_F(ContentInterpreterTest, SurplusOperandsAtTheFrontAreDropped) {

@@ -20,6 +20,8 @@
 #include "PdfDocumentCatalog.h"
 #include "PdfGraphicsState.h"
 #include "PdfImageColorMap.h"
+#include "PdfPageDrawing.h"
+#include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
 #include "QdPath.h"
 #include "QdPdfImageExporter.h"
@@ -276,13 +278,13 @@ protected:
         ASSERT_TRUE(document->isOk());
         page = document->catalog()->pageAtIndex(1);
         ASSERT_NE(page, nullptr);
-        page->setScanner(&scanner);
     }
 
     // A fresh interpreter for the page, kept for the test to look at.
     PdfContentInterpreter& newInterpreter() {
-        interpreter = std::make_unique<PdfContentInterpreter>(document.get(), 1, page->resources().dictionaryValue(),
-                                                              72, 72, page->mediaBox(), nullptr, 0,
+        interpreter = std::make_unique<PdfContentInterpreter>(document.get(), &scanner,
+                                                              page->resources().dictionaryValue(), 72, 72,
+                                                              page->mediaBox(), nullptr, 0,
                                                               &InterpreterTest::abortCheck, this);
         return *interpreter;
     }
@@ -300,7 +302,8 @@ protected:
     int scan(bool annotations = true) { return scanner.scanPageAtIndex(page, 1, false, annotations); }
 
     PdfDrawResult drawPage(bool annotations = true) {
-        return page->drawPage(72, 72, 0, false, true, false, &InterpreterTest::abortCheck, this, annotations);
+        return ::drawPage(*page, &scanner, 72, 72, 0, false, true, false, &InterpreterTest::abortCheck, this,
+                          annotations);
     }
 
     static int abortCheck(void* data) {

@@ -74,7 +74,11 @@ protected:
     }
 
     void reportImage(const PdfObjectValue* ref, bool inlineImage, const char* key) {
-        scanner.qdpdf_callBack_didScanImage(&state, ref, nullptr, 4, 3, nullptr, nullptr, inlineImage, key);
+        QdPdfScannedImage image;
+        image.width = 4;
+        image.height = 3;
+        image.inlineImage = inlineImage;
+        scanner.qdpdf_callBack_didScanImage(&state, ref, image, key);
     }
 
     QdAutoReleasePoolScope pool;
@@ -301,8 +305,12 @@ TEST_F(PdfScannerEntryTest, StencilMasksAreKnownByTheirPaintToo) {
     PdfObjectValue mask;
     mask.initRef(20, 0);
     auto reportMask = [&](GfxColorComp red) {
-        scanner.qdpdf_callBack_didScanImageMask(&state, &mask, nullptr, 8, 8, nullptr, false, false, red, 0, 0,
-                                                "Im1");
+        QdPdfScannedImage image;
+        image.kind = QdPdfImageKind::StencilMask;
+        image.width = 8;
+        image.height = 8;
+        image.fillColor = {red, 0, 0};
+        scanner.qdpdf_callBack_didScanImage(&state, &mask, image, "Im1");
     };
     reportMask(0);
     reportMask(0);
@@ -313,6 +321,41 @@ TEST_F(PdfScannerEntryTest, StencilMasksAreKnownByTheirPaintToo) {
     state.setFillColorSpace(separationNone());
     reportMask(0);
     EXPECT_EQ(delegate.images.size(), 3u);
+}
+
+// One entry point takes every kind of image; each kind keeps its own test
+// of what hides it.
+TEST_F(PdfScannerEntryTest, EachImageKindIsHiddenByItsOwnCondition) {
+    int exports = 0;
+    scanner.setImageExporter(std::make_unique<CountingExporter>(&exports));
+    struct Case {
+        QdPdfImageKind kind;
+        bool shownUnderTransparentForm;
+        bool shownInNonMarkingPaint;
+    };
+    const Case cases[] = {
+        {QdPdfImageKind::Plain, false, true},
+        {QdPdfImageKind::StencilMask, true, false},
+        {QdPdfImageKind::Masked, true, true},
+        {QdPdfImageKind::SoftMasked, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        QdPdfScannedImage image;
+        image.kind = c.kind;
+        image.width = 2;
+        image.height = 2;
+        PdfGraphicsState faded{PdfBox{0, 0, 200, 200}, 0};
+        faded.formOpacity = 0.005f;
+        PdfGraphicsState unmarked{PdfBox{0, 0, 200, 200}, 0};
+        unmarked.setFillColorSpace(separationNone());
+        const size_t before = delegate.images.size();
+        scanner.qdpdf_callBack_didScanImage(&faded, nullptr, image, "Im");
+        EXPECT_EQ(delegate.images.size() - before, c.shownUnderTransparentForm ? 1u : 0u);
+        scanner.qdpdf_callBack_didScanImage(&unmarked, nullptr, image, "Im");
+        EXPECT_EQ(delegate.images.size() - before,
+                  (c.shownUnderTransparentForm ? 1u : 0u) + (c.shownInNonMarkingPaint ? 1u : 0u));
+    }
 }
 
 // Whole pages drawn by the interpreter.
@@ -343,7 +386,6 @@ protected:
 TEST_F(PdfScannerPageTest, ReportsCharactersWithTheirStateAndAdvance) {
     ASSERT_EQ(scan(onePagePdf("BT 1 0 0 rg /F1 12 Tf 1 0 0 1 20 150 Tm (Hi) Tj 3 Tr /F2 10 Tf (x) Tj ET")),
               QdPdfScanDrawn);
-    EXPECT_EQ(page->scanner(), nullptr);
     ASSERT_EQ(delegate.text(), "Hix");
     const ScannedChar& h = delegate.chars[0];
     EXPECT_EQ(h.textMatrix, (PdfMatrix{1, 0, 0, 1, 20, 150}));
@@ -541,7 +583,6 @@ TEST_F(PdfScannerPageTest, ExceptionsEndTheScanWithTheirResult) {
         EXPECT_EQ(scan(onePagePdf("BT /F1 12 Tf 10 10 Td (abc) Tj ET 0 0 5 5 re f")), c.result);
         EXPECT_EQ(delegate.text(), "a");  // what came before the failure stands
         EXPECT_TRUE(delegate.paths.empty());
-        EXPECT_EQ(page->scanner(), nullptr);
     }
 }
 

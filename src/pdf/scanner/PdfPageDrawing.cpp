@@ -1,12 +1,12 @@
-// Drawing a page: its contents, then its annotations' appearances, through
-// the page scanner's content interpreter, which reports what is painted to
-// the scanner the page points to.
+#include "PdfPageDrawing.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <ios>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "GlobalParams.h"
 #include "PdfArrayObject.h"
@@ -15,6 +15,7 @@
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
 #include "PdfGraphicsState.h"
+#include "PdfPageAttributes.h"
 #include "PdfPageObject.h"
 
 namespace {
@@ -187,21 +188,22 @@ void drawPageAnnotations(PdfContentInterpreter& interpreter, const PdfObjectValu
 
 }  // namespace
 
-PdfDrawResult PdfPageObject::drawPage(double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
-                                      bool printing, PdfAbortCheck abortCheck, void* abortData,
-                                      bool drawAnnotations) {
-    return drawPageSlice(hDPI, vDPI, rotate, useMediaBox, crop, -1, -1, -1, -1, printing, abortCheck, abortData,
-                         drawAnnotations);
+PdfDrawResult drawPage(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI, int rotate,
+                       bool useMediaBox, bool crop, bool printing, PdfAbortCheck abortCheck, void* abortData,
+                       bool drawAnnotations) {
+    return drawPageSlice(page, receiver, hDPI, vDPI, rotate, useMediaBox, crop, -1, -1, -1, -1, printing,
+                         abortCheck, abortData, drawAnnotations);
 }
 
 // A failure ends the drawing; the interpreter owns its states and parsers,
 // so nothing of the drawing outlives it.
-PdfDrawResult PdfPageObject::drawPageSlice(double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
-                                           int sliceX, int sliceY, int sliceWidth, int sliceHeight, bool printing,
-                                           PdfAbortCheck abortCheck, void* abortData, bool drawAnnotations) {
+PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI,
+                            int rotate, bool useMediaBox, bool crop, int sliceX, int sliceY, int sliceWidth,
+                            int sliceHeight, bool printing, PdfAbortCheck abortCheck, void* abortData,
+                            bool drawAnnotations) {
     try {
-        rotate = normalizedRotation(rotate + attributes_->rotate());
-        const PdfBox& base = useMediaBox ? mediaBox() : cropBox();
+        rotate = normalizedRotation(rotate + page.rotate());
+        const PdfBox& base = useMediaBox ? page.mediaBox() : page.cropBox();
         PdfBox box = base;
         if (sliceWidth >= 0 && sliceHeight >= 0) {
             box = sliceBox(base, rotate, pointsPerPixel(hDPI), pointsPerPixel(vDPI), sliceX, sliceY, sliceWidth,
@@ -210,16 +212,17 @@ PdfDrawResult PdfPageObject::drawPageSlice(double hDPI, double vDPI, int rotate,
             crop = false;
         }
         if (globalParams() && globalParams()->printsCommands()) {
-            const PdfBox& media = mediaBox();
-            const PdfBox& cropped = cropBox();
+            const PdfBox& media = page.mediaBox();
+            const PdfBox& cropped = page.cropBox();
             std::printf("***** MediaBox = ll:%g,%g ur:%g,%g\n", media.x1, media.y1, media.x2, media.y2);
             std::printf("***** CropBox = ll:%g,%g ur:%g,%g\n", cropped.x1, cropped.y1, cropped.x2, cropped.y2);
-            std::printf("***** Rotate = %d\n", attributes_->rotate());
+            std::printf("***** Rotate = %d\n", page.rotate());
         }
-        PdfContentInterpreter interpreter(document_, number_, resources().dictionaryValue(), hDPI, vDPI, box,
-                                          crop ? &cropBox() : nullptr, rotate, abortCheck, abortData, fontCache_);
+        PdfContentInterpreter interpreter(page.document(), receiver, page.resources().dictionaryValue(), hDPI, vDPI,
+                                          box, crop ? &page.cropBox() : nullptr, rotate, abortCheck, abortData,
+                                          page.fontCache());
         PdfObjectValue contents;
-        contents_.resolve(crossRefTable_, contents, 0);
+        page.contents().resolve(page.crossRefTable(), contents, 0);
         if (!contents.isNull()) {
             interpreter.saveState();
             interpreter.drawContents(contents, true);
@@ -228,7 +231,7 @@ PdfDrawResult PdfPageObject::drawPageSlice(double hDPI, double vDPI, int rotate,
         if (drawAnnotations && (!globalParams() || globalParams()->drawsAnnotations())) {
             interpreter.saveState();
             interpreter.state().drawingAnnotations = true;
-            drawPageAnnotations(interpreter, annots_, crossRefTable_, printing);
+            drawPageAnnotations(interpreter, page.annots(), page.crossRefTable(), printing);
             interpreter.restoreState();
         }
         return PdfDrawResult::Drawn;

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Checks that includes point one way: foundation, platform <- pdf <- docx <-
+# converter <- cli, app, and inside the PDF library reader <- graphics,
+# fonts <- scanner. Every `#include "X"` of a source file under src/ is
+# resolved to the folder that holds X (the including file's own folder
+# first, as the compiler does, then the one file under src/ whose path ends
+# in X); an include that names no file under src/ (a system or generated
+# header) is not checked.
+#
+#   scripts/check-includes.sh [ROOT]
+#
+# ROOT is the project folder (by default the one this script lives in).
+# Prints one line per include that breaks a rule and exits 1 when there is
+# one. A rule marked "pending" is still reported, under its own heading, but
+# does not fail the check unless QD_INCLUDE_CHECK_PENDING=1.
+set -euo pipefail
+
+root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
+cd "$root"
+
+# Rules: a folder (a path under src/, or a prefix of one), the folders it must
+# not include from, and optionally "pending". The model may use the
+# scanner's scanned-item and image-kit interfaces, nothing else of the PDF
+# library. The front end is to reach the converter only; its rule waits for
+# the typed conversion result that lets it stop reading documents itself.
+rules=(
+  "foundation        | platform pdf docx converter cli app"
+  "platform          | pdf docx converter cli app"
+  "pdf               | docx converter cli app"
+  "pdf/reader        | pdf/graphics pdf/fonts pdf/scanner"
+  "pdf/graphics      | pdf/scanner"
+  "pdf/fonts         | pdf/scanner"
+  "docx              | converter cli app pdf/reader pdf/graphics pdf/fonts"
+  "converter         | cli app"
+  "cli               | app"
+  "cli               | pdf docx | pending"
+  "app               | cli"
+)
+
+# Whether folder $1 (relative to src/) lies in the folder or prefix $2.
+in_folder() {
+  [[ "$1" == "$2" || "$1" == "$2"/* ]]
+}
+
+# The rules split once: folder, forbidden folders, mark.
+rule_folders=()
+rule_forbidden=()
+rule_marks=()
+for rule in "${rules[@]}"; do
+  IFS='|' read -r folder forbidden mark <<<"$rule"
+  read -r folder <<<"$folder"
+  read -r mark <<<"${mark:-}"
+  rule_folders+=("$folder")
+  rule_forbidden+=("$forbidden")
+  rule_marks+=("$mark")
+done
+
+# Every file under src/ by its base name; names that occur more than once
+# keep all their paths, separated by spaces.
+declare -A by_name=()
+files=0
+while IFS= read -r path; do
+  name=${path##*/}
+  by_name[$name]="${by_name[$name]:+${by_name[$name]} }$path"
+  files=$((files + 1))
+done < <(find src -type f | sort)
+
+# Sets `target` to the path under src/ of what `#include "$2"` in file $1
+# names: empty when it names no file of src/, "?" followed by the
+# candidates when several fit.
+resolve() {
+  local from=$1 include=$2 candidate
+  target="${from%/*}/$include"
+  [ -f "$target" ] && return
+  local candidates=()
+  for candidate in ${by_name[${include##*/}]:-}; do
+    [[ "$candidate" == */"$include" ]] && candidates+=("$candidate")
+  done
+  case ${#candidates[@]} in
+    0) target="" ;;
+    1) target=${candidates[0]} ;;
+    *) target="? ${candidates[*]}" ;;
+  esac
+}
+
+include_pattern='^([^:]+):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
+failures=()
+pending=()
+while IFS= read -r found; do
+  [[ "$found" =~ $include_pattern ]] || continue
+  path=${BASH_REMATCH[1]}
+  line=${BASH_REMATCH[2]}
+  include=${BASH_REMATCH[3]}
+  resolve "$path" "$include"
+  [ -z "$target" ] && continue
+  if [[ "$target" == "?"* ]]; then
+    failures+=("$path:$line: \"$include\" is ambiguous:${target#\?}")
+    continue
+  fi
+  from_folder=${path#src/}
+  from_folder=${from_folder%/*}
+  to_folder=${target#src/}
+  to_folder=${to_folder%/*}
+  for i in "${!rule_folders[@]}"; do
+    in_folder "$from_folder" "${rule_folders[$i]}" || continue
+    for banned in ${rule_forbidden[$i]}; do
+      in_folder "$to_folder" "$banned" || continue
+      message="$path:$line: ${rule_folders[$i]} must not include $banned: \"$include\" is $target"
+      if [ "${rule_marks[$i]}" = pending ]; then pending+=("$message"); else failures+=("$message"); fi
+    done
+  done
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src | sort -t: -k1,1 -k2,2n)
+
+status=0
+if [ ${#pending[@]} -gt 0 ]; then
+  echo "Includes against rules that are not enforced yet:"
+  printf '  %s\n' "${pending[@]}"
+  [ "${QD_INCLUDE_CHECK_PENDING:-0}" = 1 ] && status=1
+fi
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "Includes that point the wrong way:"
+  printf '  %s\n' "${failures[@]}"
+  status=1
+fi
+[ $status -eq 0 ] && echo "Includes point one way: $files files under src/ checked."
+exit $status
