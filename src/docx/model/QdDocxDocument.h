@@ -49,6 +49,29 @@ struct QdDocxRelationship {
     std::string mediaPath;
 };
 
+// Where the compression of a .docx part stands.
+enum class QdPartCompression {
+    // Not compressed: the join compresses the part file itself.
+    Failed,
+    // Waits for the part before it, its dictionary, to be written.
+    WaitingForPrevious,
+    // A worker compresses it; the join waits for it.
+    Running,
+    Done,
+};
+
+// A finished page's part file and, for a .docx once compressed, the part as a
+// deflate segment (see QdDeflateEncoder) of `content`, primed with the part
+// of `dictionaryPosition` (0 for none): the join copies it as it is when that
+// part is the one joined right before it.
+struct QdDocxPartFile {
+    std::string path;
+    QdPartCompression compression = QdPartCompression::Failed;
+    std::string segmentPath;
+    QdDeflatedContent content;
+    int32_t dictionaryPosition = 0;
+};
+
 // One entry of word/fontTable.xml.
 struct QdDocxFontEntry {
     std::string pitch;
@@ -114,6 +137,9 @@ public:
     const std::vector<std::string>& mediaFiles() const { return mediaFiles_; }
     // Part files of the positions 1..pageCount written so far.
     std::vector<std::string> pageFilePaths();
+    // What word/document.xml holds once the main writer is closed: its file
+    // is a deflate segment of this content.
+    QdDeflatedContent documentContent() const;
 
     // The folder of the template parts; the one beside the program unless set.
     const QdString* templateFolder() const { return templateFolder_.get(); }
@@ -142,7 +168,13 @@ private:
     // False, with the system's reason (0 when it gave none), when the part
     // could not be written completely.
     bool writePagePart(QdDocxPagePart* page, const std::string& path, int* reason);
-    bool appendPart(const std::string& path);
+    // With the page lock held: the positions whose compression the writer of
+    // this part takes on, now that it is written.
+    std::vector<int32_t> claimCompressions(int32_t position, QdDocxPartFile* part);
+    // Compresses the part of a claimed position; on a failure the join
+    // compresses it.
+    void compressPart(int32_t position);
+    bool appendPart(int32_t position, const QdDocxPartFile& part);
     // Closes the main writer unless the exporter already did, and answers
     // whether everything it wrote reached its file.
     bool completeMainWriter();
@@ -161,11 +193,14 @@ private:
     QdOutputKind outputKind_;
 
     std::mutex pageLock_;
-    std::map<int32_t, std::string> pageFiles_;
+    std::map<int32_t, QdDocxPartFile> pageFiles_;
     std::set<int32_t> skippedPages_;
     std::vector<int32_t> unreadablePages_;
     int32_t pagesWritten_ = 0;
     int32_t pagesAppended_ = 0;
+    // The position whose part the main writer took last, right before
+    // anything that follows; 0 before the first.
+    int32_t lastJoinedPosition_ = 0;
 
     std::mutex mediaLock_;
     std::vector<QdDocxRelationship> relationships_;

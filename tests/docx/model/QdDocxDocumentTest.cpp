@@ -15,6 +15,9 @@
 
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include "InflateSegment.h"
 #include "QdAutoReleasePool.h"
 #include "QdTextUtils.h"
 #include "StandInPage.h"
@@ -44,6 +47,19 @@ std::string take(QdString* string) {
 bool isWellFormedUTF8(const std::string& text) { return checkUTF8(text.c_str()) & 1; }
 
 const std::string kBOM = "\xEF\xBB\xBF";
+
+// word/document.xml of a closed main writer, inflated; its CRC-32 and length
+// must be what the document hands to the zip writer.
+std::string mainPart(const QdDocxDocument& document) {
+    const std::string data = readFile(fs::path(document.workFolder()->UTF8String()) / "word/document.xml");
+    const std::optional<std::string> xml = inflateRaw(data);
+    EXPECT_TRUE(xml.has_value()) << "word/document.xml is not a deflate segment";
+    if (!xml) return {};
+    const QdDeflatedContent content = document.documentContent();
+    EXPECT_EQ(content.size, xml->size());
+    EXPECT_EQ(content.crc, crc32_z(0, reinterpret_cast<const Bytef*>(xml->data()), xml->size()));
+    return *xml;
+}
 
 }  // namespace
 
@@ -161,7 +177,7 @@ TEST(QdDocxDocumentTest, PagesWrittenOnManyThreadsAreAppendedInPageOrder) {
     EXPECT_EQ(document->writtenPageCount(), kPages);
     EXPECT_EQ(document->appendedPageCount(), kPages);
     ASSERT_TRUE(document->documentWriter()->close());
-    const std::string xml = readFile(fs::path(document->workFolder()->UTF8String()) / "word/document.xml");
+    const std::string xml = mainPart(*document);
     EXPECT_EQ(xml.rfind(kBOM + "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><w:document xmlns:w=", 0),
               0u);
     EXPECT_TRUE(parseXML(xml, true).ok) << parseXML(xml, true).error;
@@ -203,7 +219,7 @@ TEST(QdDocxDocumentTest, ADocumentWithoutPagesStillHasAWellFormedBody) {
     const auto document = makeDocument("docx", folder / "out.docx", 3);
     ASSERT_TRUE(document->beginDocument());
     ASSERT_TRUE(document->documentWriter()->close());
-    const std::string xml = readFile(fs::path(document->workFolder()->UTF8String()) / "word/document.xml");
+    const std::string xml = mainPart(*document);
     const ParsedXML parsed = parseXML(xml, true);
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_NE(xml.find("xml:space=\"preserve\"><w:body/></w:document>"), std::string::npos) << xml;
@@ -388,7 +404,7 @@ TEST(QdDocxDocumentTest, SkippedPositionsLetLaterPagesJoinInOrder) {
     document->documentWriter()->writeEndElement();
     document->documentWriter()->writeEndElement();
     ASSERT_TRUE(document->documentWriter()->close());
-    const std::string xml = readFile(fs::path(document->workFolder()->UTF8String()) / "word/document.xml");
+    const std::string xml = mainPart(*document);
     EXPECT_TRUE(parseXML(xml, true).ok) << parseXML(xml, true).error;
     EXPECT_NE(xml.find("<w:body><w:p><w:r><w:t>page 2</w:t></w:r></w:p><w:p><w:r><w:t>page 4</w:t>"),
               std::string::npos)
