@@ -6,8 +6,11 @@
 
 namespace {
 
-constexpr size_t kInputBlockSize = 1 << 15;
-constexpr size_t kOutputBlockSize = 1 << 15;
+constexpr size_t kInputBlockSize = 1 << 14;
+constexpr size_t kOutputBlockSize = 1 << 14;
+// The compressor's hash and symbol buffers: at 6 they take 32 KiB instead of
+// 128 KiB; on page parts the output is the same to within a few bytes.
+constexpr int kMemoryLevel = 6;
 
 }  // namespace
 
@@ -21,7 +24,7 @@ void QdDeflatedContent::append(const QdDeflatedContent& next) {
 class QdDeflateEncoder::Stream {
 public:
     Stream() {
-        ready_ = deflateInit2(&stream_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        ready_ = deflateInit2(&stream_, kLevel, Z_DEFLATED, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~Stream() {
         if (ready_) deflateEnd(&stream_);
@@ -37,13 +40,26 @@ private:
     bool ready_ = false;
 };
 
-QdDeflateEncoder::QdDeflateEncoder(FILE* output) : output_(output), stream_(std::make_unique<Stream>()) {
-    failed_ = !output_ || !stream_->isReady();
-    input_.reserve(kInputBlockSize);
-    outputBuffer_.resize(kOutputBlockSize);
-}
+QdDeflateEncoder::QdDeflateEncoder(FILE* output) : output_(output) { failed_ = !output_; }
 
 QdDeflateEncoder::~QdDeflateEncoder() = default;
+
+bool QdDeflateEncoder::ensureStream() {
+    if (failed_) return false;
+    if (stream_) return true;
+    stream_ = std::make_unique<Stream>();
+    if (!stream_->isReady()) failed_ = true;
+    input_.reserve(kInputBlockSize);
+    outputBuffer_.resize(kOutputBlockSize);
+    return !failed_;
+}
+
+void QdDeflateEncoder::releaseStream() {
+    stream_.reset();
+    std::vector<unsigned char>().swap(input_);
+    std::vector<unsigned char>().swap(outputBuffer_);
+    hasHistory_ = false;
+}
 
 bool QdDeflateEncoder::writeOutput(const unsigned char* bytes, size_t length) {
     if (length > 0 && fwrite(bytes, 1, length, output_) != length) failed_ = true;
@@ -51,7 +67,7 @@ bool QdDeflateEncoder::writeOutput(const unsigned char* bytes, size_t length) {
 }
 
 bool QdDeflateEncoder::compress(int flush) {
-    if (failed_) return false;
+    if (!ensureStream()) return false;
     z_stream& stream = stream_->get();
     stream.next_in = input_.data();
     stream.avail_in = static_cast<uInt>(input_.size());
@@ -68,25 +84,8 @@ bool QdDeflateEncoder::compress(int flush) {
     return true;
 }
 
-bool QdDeflateEncoder::write(const void* bytes, size_t length) {
-    if (failed_ || !bytes) return false;
-    const auto* input = static_cast<const unsigned char*>(bytes);
-    content_.crc = static_cast<uint32_t>(crc32_z(content_.crc, input, length));
-    content_.size += length;
-    while (length > 0) {
-        const size_t taken = std::min(length, kInputBlockSize - input_.size());
-        input_.insert(input_.end(), input, input + taken);
-        input += taken;
-        length -= taken;
-        hasHistory_ = true;
-        hasPendingOutput_ = true;
-        if (input_.size() == kInputBlockSize && !compress(Z_NO_FLUSH)) return false;
-    }
-    return true;
-}
-
 bool QdDeflateEncoder::setDictionary(const void* bytes, size_t length) {
-    if (failed_ || hasHistory_ || !bytes) return false;
+    if (hasHistory_ || !bytes || !ensureStream()) return false;
     const size_t window = size_t{1} << MAX_WBITS;
     const auto* start = static_cast<const Bytef*>(bytes);
     if (length > window) {
@@ -96,34 +95,55 @@ bool QdDeflateEncoder::setDictionary(const void* bytes, size_t length) {
     return deflateSetDictionary(&stream_->get(), start, static_cast<uInt>(length)) == Z_OK;
 }
 
+bool QdDeflateEncoder::write(const void* bytes, size_t length) {
+    if (!bytes || !ensureStream()) return false;
+    const auto* input = static_cast<const unsigned char*>(bytes);
+    content_.crc = static_cast<uint32_t>(crc32_z(content_.crc, input, length));
+    content_.size += length;
+    while (length > 0) {
+        const size_t taken = std::min(length, kInputBlockSize - input_.size());
+        input_.insert(input_.end(), input, input + taken);
+        input += taken;
+        length -= taken;
+        hasHistory_ = true;
+        if (input_.size() == kInputBlockSize && !compress(Z_NO_FLUSH)) return false;
+    }
+    return true;
+}
+
 bool QdDeflateEncoder::writeFileContents(FILE* source) {
-    if (failed_ || !source) return false;
-    unsigned char block[kInputBlockSize];
-    size_t count;
-    while ((count = fread(block, 1, sizeof block, source)) > 0) {
-        if (!write(block, count)) return false;
+    if (!source || !ensureStream()) return false;
+    // Read straight into the input block, which is compressed whenever full.
+    for (;;) {
+        const size_t used = input_.size();
+        input_.resize(kInputBlockSize);
+        const size_t count = fread(input_.data() + used, 1, kInputBlockSize - used, source);
+        input_.resize(used + count);
+        if (count == 0) break;
+        content_.crc = static_cast<uint32_t>(crc32_z(content_.crc, input_.data() + used, count));
+        content_.size += count;
+        hasHistory_ = true;
+        if (input_.size() == kInputBlockSize && !compress(Z_NO_FLUSH)) return false;
     }
     return !ferror(source);
 }
 
+// A sync flush ends the output on a byte boundary. The compressor is let go
+// there: what comes next starts a new one, without history, whose output may
+// follow any segment. So a writer that only joins segments keeps none.
 bool QdDeflateEncoder::finish() {
     if (failed_) return false;
-    if (!hasPendingOutput_) return true;
-    hasPendingOutput_ = false;
-    return compress(Z_SYNC_FLUSH);
+    const bool flushed = !hasHistory_ || compress(Z_SYNC_FLUSH);
+    releaseStream();
+    return flushed;
 }
 
 bool QdDeflateEncoder::appendSegment(FILE* source, const QdDeflatedContent& content) {
-    if (failed_ || !source) return false;
-    // A full flush ends on a byte boundary and clears the history, so that no
-    // later match reaches into the segment, whose bytes the compressor never
-    // saw.
-    if (hasHistory_ && !compress(Z_FULL_FLUSH)) return false;
-    hasHistory_ = false;
-    hasPendingOutput_ = false;
+    if (!source || !finish()) return false;
+    std::vector<unsigned char> block(kOutputBlockSize);
     size_t count;
-    while ((count = fread(outputBuffer_.data(), 1, outputBuffer_.size(), source)) > 0) {
-        if (!writeOutput(outputBuffer_.data(), count)) return false;
+    while ((count = fread(block.data(), 1, block.size(), source)) > 0) {
+        if (!writeOutput(block.data(), count)) return false;
     }
     if (ferror(source)) {
         failed_ = true;

@@ -54,7 +54,8 @@ public:
     // after everything written so far, which is flushed first.
     bool appendSegment(FILE* source, const QdDeflatedContent& content);
     // Flushes what is pending to a byte boundary, so that the file holds one
-    // complete segment; more may be written after it.
+    // complete segment; more may be written after it. The compressor's memory
+    // is given back until more input comes.
     bool finish();
 
     // Everything taken in so far, written or appended.
@@ -64,7 +65,10 @@ public:
 private:
     class Stream;
 
-    // Compresses the collected input, if any, with the flush mode given.
+    // The compressor, made when input comes; false when it cannot be.
+    bool ensureStream();
+    void releaseStream();
+    // Compresses the collected input with the flush mode given.
     bool compress(int flush);
     bool writeOutput(const unsigned char* bytes, size_t length);
 
@@ -75,10 +79,7 @@ private:
     std::vector<unsigned char> input_;
     std::vector<unsigned char> outputBuffer_;
     QdDeflatedContent content_;
-    // Input went into the compressor since its history was last cleared: a
-    // segment appended now must not be taken for more of that history.
+    // Input went into the compressor since the last flush.
     bool hasHistory_ = false;
-    // Input went in since the last flush to a byte boundary.
-    bool hasPendingOutput_ = false;
     bool failed_ = false;
 };
