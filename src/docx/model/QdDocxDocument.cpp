@@ -466,30 +466,52 @@ bool QdDocxDocument::appendPart(int32_t position, const QdDocxPartFile& part) {
 }
 
 int32_t QdDocxDocument::appendFinishedPages() {
-    std::lock_guard<std::mutex> lock(pageLock_);
+    std::vector<std::string> finishedFiles;
     int32_t appended = 0;
-    while (pagesAppended_ < pageCount_) {
-        if (skippedPages_.count(pagesAppended_ + 1)) {
+    {
+        std::lock_guard<std::mutex> lock(pageLock_);
+        while (pagesAppended_ < pageCount_) {
+            if (skippedPages_.count(pagesAppended_ + 1)) {
+                ++pagesAppended_;
+                continue;
+            }
+            const auto part = pageFiles_.find(pagesAppended_ + 1);
+            // A part being compressed joins once its worker is done with it.
+            if (part == pageFiles_.end() || part->second.compression == QdPartCompression::Running) break;
             ++pagesAppended_;
-            continue;
+            // Nothing of a part that cannot be opened reaches the main writer, so
+            // only its page is lost; a part that fails halfway spoils the writer.
+            if (!isReadableFile(part->second.path)) {
+                unreadablePages_.push_back(pagesAppended_);
+                continue;
+            }
+            errno = 0;
+            if (!appendPart(pagesAppended_, part->second)) {
+                recordFailure(withSystemReason("Cannot append the part " + part->second.path, errno));
+            }
+            ++appended;
+            takeJoinedFiles(pagesAppended_, &finishedFiles);
         }
-        const auto part = pageFiles_.find(pagesAppended_ + 1);
-        // A part being compressed joins once its worker is done with it.
-        if (part == pageFiles_.end() || part->second.compression == QdPartCompression::Running) break;
-        ++pagesAppended_;
-        // Nothing of a part that cannot be opened reaches the main writer, so
-        // only its page is lost; a part that fails halfway spoils the writer.
-        if (!isReadableFile(part->second.path)) {
-            unreadablePages_.push_back(pagesAppended_);
-            continue;
-        }
-        errno = 0;
-        if (!appendPart(pagesAppended_, part->second)) {
-            recordFailure(withSystemReason("Cannot append the part " + part->second.path, errno));
-        }
-        ++appended;
     }
+    // Removed outside the lock, as the workers go on meanwhile; what is left
+    // goes with the work folder.
+    for (const std::string& path : finishedFiles) deleteFileOrDirectoryW(widePath(path).c_str());
     return appended;
+}
+
+// Once a part has joined, its segment is done with, and so is the part before
+// it, which only served as its dictionary. Nothing is needed of the joined
+// part itself but its file, the dictionary of the part after it.
+void QdDocxDocument::takeJoinedFiles(int32_t position, std::vector<std::string>* files) {
+    if (outputKind_ != QdOutputDocx && outputKind_ != QdOutputText) return;
+    QdDocxPartFile& part = pageFiles_.at(position);
+    if (!part.segmentPath.empty()) files->push_back(part.segmentPath);
+    part.segmentPath.clear();
+    const auto previous = pageFiles_.find(position - 1);
+    if (previous == pageFiles_.end()) return;
+    files->push_back(previous->second.path);
+    if (!previous->second.segmentPath.empty()) files->push_back(previous->second.segmentPath);
+    pageFiles_.erase(previous);
 }
 
 std::vector<int32_t> QdDocxDocument::unreadablePages() {

@@ -175,6 +175,9 @@ private:
     // compresses it.
     void compressPart(int32_t position);
     bool appendPart(int32_t position, const QdDocxPartFile& part);
+    // With the page lock held: the files the join no longer needs once the
+    // part at `position` has joined, into `files`, and out of the list.
+    void takeJoinedFiles(int32_t position, std::vector<std::string>* files);
     // Closes the main writer unless the exporter already did, and answers
     // whether everything it wrote reached its file.
     bool completeMainWriter();

@@ -188,8 +188,17 @@ TEST(QdDocxDocumentTest, PagesWrittenOnManyThreadsAreAppendedInPageOrder) {
         EXPECT_GT(at, previous) << page;
         previous = at;
     }
-    const std::string part = readFile(fs::path(document->workFolder()->UTF8String()) / "word/page-7.xml");
-    EXPECT_EQ(part, "<w:p><w:r><w:t>page 7</w:t></w:r></w:p>") << "a fragment without declarations";
+    EXPECT_NE(xml.find("<w:body><w:p><w:r><w:t>page 1</w:t></w:r></w:p><w:p><w:r><w:t>page 2</w:t>"),
+              std::string::npos)
+        << "parts are fragments without declarations";
+    // The parts that joined are gone but for the last one, the dictionary of
+    // a part after it.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(fs::path(document->workFolder()->UTF8String()) / "word")) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"document.xml", "page-" + std::to_string(kPages) + ".xml"}));
 }
 
 TEST(QdDocxDocumentTest, AppendingStopsAtTheFirstMissingPosition) {
