@@ -363,7 +363,7 @@ bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path
     }
 }
 
-bool QdDocxDocument::writePage(QdDocxPagePart* page) {
+bool QdDocxDocument::writePage(QdDocxPagePart* page, std::vector<int32_t>* claimedParts) {
     if (!page || !workFolderMade_) return false;
     const int32_t position = page->pagePosition();
     if (position < 1 || position > pageCount_) {
@@ -396,8 +396,16 @@ bool QdDocxDocument::writePage(QdDocxPagePart* page) {
         if (outputKind_ == QdOutputDocx) claimed = claimCompressions(position, &part);
         pageFiles_[position] = std::move(part);
     }
-    for (const int32_t claimedPosition : claimed) compressPart(claimedPosition);
+    if (claimedParts) {
+        claimedParts->insert(claimedParts->end(), claimed.begin(), claimed.end());
+    } else {
+        compressParts(claimed);
+    }
     return true;
+}
+
+void QdDocxDocument::compressParts(const std::vector<int32_t>& positions) {
+    for (const int32_t position : positions) compressPart(position);
 }
 
 // Each worker compresses its own part, so that the join only copies bytes.

@@ -95,8 +95,13 @@ public:
     // or the main writer could not be made.
     bool beginDocument();
     // Writes the page's part file; safe from several workers at once. A null
-    // page does nothing.
-    bool writePage(QdDocxPagePart* page);
+    // page does nothing. A .docx part is then compressed, with others that
+    // waited for it; given `claimedParts`, their positions are answered there
+    // instead, for the caller to compress once it has let go of the page's
+    // memory: it must pass every one of them to compressParts, as the join
+    // waits for them.
+    bool writePage(QdDocxPagePart* page, std::vector<int32_t>* claimedParts = nullptr);
+    void compressParts(const std::vector<int32_t>& positions);
     // Appends every finished part that is next in page order to the main
     // writer; answers how many were appended by this call.
     int32_t appendFinishedPages();
