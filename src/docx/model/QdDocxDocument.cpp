@@ -516,7 +516,9 @@ void QdDocxDocument::takeJoinedFiles(int32_t position, std::vector<std::string>*
     if (!part.segmentPath.empty()) files->push_back(part.segmentPath);
     part.segmentPath.clear();
     const auto previous = pageFiles_.find(position - 1);
-    if (previous == pageFiles_.end()) return;
+    // A part that was skipped while another worker compressed it stays until
+    // the end, as that worker still reads it.
+    if (previous == pageFiles_.end() || previous->second.compression == QdPartCompression::Running) return;
     files->push_back(previous->second.path);
     if (!previous->second.segmentPath.empty()) files->push_back(previous->second.segmentPath);
     pageFiles_.erase(previous);

@@ -421,6 +421,33 @@ TEST(QdDocxDocumentTest, SkippedPositionsLetLaterPagesJoinInOrder) {
     EXPECT_EQ(xml.find("page 3"), std::string::npos);
 }
 
+// A worker compresses a part once the page's model is gone; the page may
+// fail meanwhile, and the parts after it join without waiting for it.
+TEST(QdDocxDocumentTest, APartSkippedWhileItIsCompressedStaysUntilItsCompressorIsDone) {
+    QdAutoReleasePoolScope pool;
+    TemporaryFolder folder;
+    const auto document = makeDocument("docx", folder / "out.docx", 3);
+    ASSERT_TRUE(document->beginDocument());
+    StandInPage first(1, "page 1");
+    ASSERT_TRUE(document->writePage(&first));
+    StandInPage second(2, "page 2");
+    std::vector<int32_t> claimed;
+    ASSERT_TRUE(document->writePage(&second, &claimed));
+    EXPECT_EQ(claimed, std::vector<int32_t>{2});
+    document->skipPage(2);
+    StandInPage third(3, "page 3");
+    ASSERT_TRUE(document->writePage(&third));
+    EXPECT_EQ(document->appendFinishedPages(), 2);
+
+    document->compressParts(claimed);
+    document->documentWriter()->writeEndElement();
+    document->documentWriter()->writeEndElement();
+    ASSERT_TRUE(document->documentWriter()->close());
+    const std::string xml = mainPart(*document);
+    EXPECT_NE(xml.find("<w:t>page 1</w:t></w:r></w:p><w:p><w:r><w:t>page 3</w:t>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("page 2"), std::string::npos);
+}
+
 TEST(QdDocxDocumentTest, APartThatCannotBeOpenedIsPassedOverAndNamed) {
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
