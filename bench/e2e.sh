@@ -9,7 +9,14 @@
 # QD_BENCH_PROGRAM=path measures another build of the program (no build step).
 # "cpu s" is user and system time: on a machine that other work shares, it
 # and the ratio to mutool (which suffers the same load) say more than the
-# wall-clock columns.
+# wall-clock columns. "x -j1" is how many times faster than one worker the
+# row ran. Every run is pinned to the same cores (QD_BENCH_CPUS, a taskset
+# list, all cores by default), and the load average before the runs is shown
+# so that a busy machine can be told from a slow program. On a machine that
+# other work keeps busy, QD_BENCH_PRIORITY=1 runs every timed command in a
+# session of its own whose scheduling group gets the highest weight (needs
+# root): the workers then get the cores they ask for, which the scaling
+# columns need, at the expense of the other work for the run's length.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +51,13 @@ if ! command -v mutool > /dev/null; then
   exit 1
 fi
 
+cpus=${QD_BENCH_CPUS:-0-$(($(nproc) - 1))}
+pinned=(taskset -c "$cpus")
+if [ "${QD_BENCH_PRIORITY:-0}" = 1 ]; then
+  # A session of its own is a scheduling group of its own; its weight is set
+  # through the group's nice value.
+  pinned=(setsid -w bash -c 'echo -20 > /proc/self/autogroup && exec nice -n -20 "$@"' prioritized "${pinned[@]}")
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -60,7 +74,7 @@ python3 bench/make-text-pdf.py 1000 "$work/long-1000.pdf"
 # Prints "seconds peak-KiB status cpu-seconds" of one timed command.
 timed() {
   local status=0
-  /usr/bin/time -v -o "$work/time" "$@" > /dev/null 2> "$work/messages" || status=$?
+  /usr/bin/time -v -o "$work/time" "${pinned[@]}" "$@" > /dev/null 2> "$work/messages" || status=$?
   awk -v status="$status" '
     /Elapsed \(wall clock\)/ { n = split($NF, part, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + part[i] }
     /Maximum resident set size/ { kib = $NF }
@@ -102,13 +116,20 @@ report() {
   read -r reference _ _ <<< "$(best_of timed bash -c 'mutool_text "$@"' mutool "$@")"
   printf "\n%s: %d files, %d pages, best of %d runs; mutool draw -F txt %.2f s (%.1f pages/s)\n" \
     "$name" "$#" "$pages" "$runs" "$reference" "$(awk -v p="$pages" -v s="$reference" 'BEGIN { print (s > 0 ? p / s : 0) }')"
-  printf "%-8s %10s %10s %10s %12s %12s %8s\n" threads seconds pages/s "cpu s" "peak MiB" "x mutool" status
+  printf "%-8s %10s %10s %8s %10s %12s %12s %8s\n" threads seconds pages/s "x -j1" "cpu s" "peak MiB" "x mutool" status
+  local single=0
   for threads in 1 4 8; do
     read -r seconds kib status cpu <<< "$(best_of convert "$threads" "$@")"
-    awk -v t="$threads" -v s="$seconds" -v k="$kib" -v p="$pages" -v r="$reference" -v st="$status" -v c="$cpu" 'BEGIN {
-      printf "%-8s %10.2f %10.1f %10.2f %12.1f %12.2f %8s\n", t, s, (s > 0 ? p / s : 0), c, k / 1024, (r > 0 ? s / r : 0), st }'
+    [ "$threads" = 1 ] && single=$seconds
+    awk -v t="$threads" -v s="$seconds" -v k="$kib" -v p="$pages" -v r="$reference" -v st="$status" -v c="$cpu" \
+      -v one="$single" 'BEGIN {
+      printf "%-8s %10.2f %10.1f %8.2f %10.2f %12.1f %12.2f %8s\n", t, s, (s > 0 ? p / s : 0), (s > 0 ? one / s : 0), c,
+        k / 1024, (r > 0 ? s / r : 0), st }'
   done
 }
+
+printf "cores %s of %d%s; load average before the runs: %s\n" "$cpus" "$(nproc)" \
+  "$([ "${QD_BENCH_PRIORITY:-0}" = 1 ] && echo ", highest scheduling weight")" "$(cut -d' ' -f1-3 /proc/loadavg)"
 
 report corpus "$corpus_pages" "${corpus_inputs[@]}"
 report "long text" 100 "$work/long-100.pdf"

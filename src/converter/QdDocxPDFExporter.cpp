@@ -78,15 +78,21 @@ bool QdDocxPDFExporter::convertPDFPage(PdfPageObject* page, int32_t pageNumber, 
         std::lock_guard<std::mutex> lock(pageNumbersMutex_);
         pageNumbers_[position] = pageNumber;
     }
-    QdDocxPDFPageParser parser(document_.get(), cancelFlag, options);
-    // A page whose drawing failed part-way would lose content unnoticed: it
-    // fails, and the converter names it.
-    const bool parsed =
-        parser.parsePage(page, position, position < 2, position >= total, isPlainText(document_->outputKind()));
-    if (!parsed || cancelled(cancelFlag) || !document_->writePage(parser.page)) return false;
-    if (cancelled(cancelFlag)) return false;
-    raisePageSize(parser.cropBox.width, parser.cropBox.height);
-    return !cancelled(cancelFlag);
+    // The part is compressed once the page's model is gone, so that the
+    // compressor's memory takes the model's place instead of adding to it.
+    std::vector<int32_t> claimedParts;
+    bool written = false;
+    {
+        QdDocxPDFPageParser parser(document_.get(), cancelFlag, options);
+        // A page whose drawing failed part-way would lose content unnoticed:
+        // it fails, and the converter names it.
+        const bool parsed =
+            parser.parsePage(page, position, position < 2, position >= total, isPlainText(document_->outputKind()));
+        written = parsed && !cancelled(cancelFlag) && document_->writePage(parser.page, &claimedParts);
+        if (written) raisePageSize(parser.cropBox.width, parser.cropBox.height);
+    }
+    document_->compressParts(claimedParts);
+    return written && !cancelled(cancelFlag);
 }
 
 bool QdDocxPDFExporter::convertPDFEnd() {

@@ -324,14 +324,18 @@ QdConversionResult QdPDFConverterMultiThread::_startConvertPDFQueue(const RunArg
     return result;
 }
 
-void QdPDFConverterMultiThread::runWorkers(QdPDFExporter* exporter, const QdPdfDocument* document,
-                                           QdPageTaskQueue* queue, int32_t threadMax) {
+// The document itself waits here while the workers run: the first worker
+// reads its pages, and only the others open clones, which cost a document's
+// memory each. Opening a clone reads nothing that reading pages changes.
+void QdPDFConverterMultiThread::runWorkers(QdPDFExporter* exporter, QdPdfDocument* document, QdPageTaskQueue* queue,
+                                           int32_t threadMax) {
     const int32_t count = std::min(std::clamp(threadMax, 1, kMaxWorkerThreads), queue->total());
     std::vector<std::jthread> workers;
     workers.reserve(count);
     for (int32_t i = 0; i < count; ++i) {
         try {
-            workers.emplace_back(&QdPDFConverterMultiThread::_convertPageWorker, this, exporter, document, queue);
+            workers.emplace_back(&QdPDFConverterMultiThread::_convertPageWorker, this, exporter, document, i > 0,
+                                 queue);
         } catch (const std::system_error& error) {
             // The workers already running take the whole queue.
             debugLog("Thread creation failed: %s", error.what());
@@ -340,20 +344,23 @@ void QdPDFConverterMultiThread::runWorkers(QdPDFExporter* exporter, const QdPdfD
     }
 }
 
-void QdPDFConverterMultiThread::_convertPageWorker(QdPDFExporter* exporter, const QdPdfDocument* document,
+void QdPDFConverterMultiThread::_convertPageWorker(QdPDFExporter* exporter, QdPdfDocument* document, bool onClone,
                                                    QdPageTaskQueue* queue) {
     QdAutoReleasePoolScope pool;
     std::unique_ptr<QdPdfDocument> clone;
-    try {
-        clone = document->clone();
-    } catch (const std::exception& error) {
-        debugLog("Cannot clone the document: %s", error.what());
+    if (onClone) {
+        try {
+            clone = document->clone();
+        } catch (const std::exception& error) {
+            debugLog("Cannot clone the document: %s", error.what());
+        }
+        // The other workers take this one's share.
+        if (!clone || !clone->isOk()) return;
     }
-    // The other workers take this one's share.
-    if (!clone || !clone->isOk()) return;
+    QdPdfDocument* pages = onClone ? clone.get() : document;
 
     while (const std::optional<PageTask> task = queue->take(isCancelled_)) {
-        const bool converted = guarded(task->pageNumber, [&] { return convertPage(exporter, clone.get(), *task); });
+        const bool converted = guarded(task->pageNumber, [&] { return convertPage(exporter, pages, *task); });
         if (!converted && !isCancelled_.load()) settleFailedPage(exporter, queue, *task);
         reportPageProgress(exporter, task->total, converted);
     }

@@ -107,9 +107,9 @@ private:
     QdConversionResult convertDocument(const RunArguments& arguments);
     QdConversionResult _startConvertPDFQueue(const RunArguments& arguments, QdPdfDocument* document,
                                              const QdArray* pageList);
-    void runWorkers(QdPDFExporter* exporter, const QdPdfDocument* document, QdPageTaskQueue* queue,
-                    int32_t threadMax);
-    void _convertPageWorker(QdPDFExporter* exporter, const QdPdfDocument* document, QdPageTaskQueue* queue);
+    void runWorkers(QdPDFExporter* exporter, QdPdfDocument* document, QdPageTaskQueue* queue, int32_t threadMax);
+    // Reads the pages of the document itself, or of a clone of its own.
+    void _convertPageWorker(QdPDFExporter* exporter, QdPdfDocument* document, bool onClone, QdPageTaskQueue* queue);
     bool convertPage(QdPDFExporter* exporter, QdPdfDocument* document, const PageTask& task);
     void settleFailedPage(QdPDFExporter* exporter, QdPageTaskQueue* queue, const PageTask& task);
     void reportPageProgress(QdPDFExporter* exporter, int32_t total, bool pageSucceeded);

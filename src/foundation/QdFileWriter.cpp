@@ -94,13 +94,18 @@ void forEachSanitizedChunk(const char* bytes, size_t length, bool escapeMarkup, 
 
 }  // namespace
 
-QdFileWriter::QdFileWriter(const QdString* path, bool writeBOM, const char* openFailureFormat)
+QdFileWriter::QdFileWriter(const QdString* path, bool writeBOM, const char* openFailureFormat,
+                           QdFileContent content)
     : path_(qdRetain(const_cast<QdString*>(path))) {
     if (path_) file_ = fopenUTF8(path_->UTF8String(), "wb");
     if (!file_) {
         debugLog(openFailureFormat, path_ ? path_->UTF8String() : "");
         writeFailed_ = true;
         return;
+    }
+    if (content == QdFileContent::Deflated) {
+        encoder_ = std::make_unique<QdDeflateEncoder>(file_);
+        if (encoder_->hasFailed()) writeFailed_ = true;
     }
     if (writeBOM) writeBytes("\xEF\xBB\xBF", 3);
 }
@@ -114,7 +119,9 @@ bool QdFileWriter::hasError() const { return writeFailed_ || misused_ || (file_ 
 
 bool QdFileWriter::writeBytes(const char* bytes, size_t length) {
     if (!file_ || writeFailed_ || !bytes) return false;
-    if (length > 0 && fwrite(bytes, 1, length, file_) != length) writeFailed_ = true;
+    if (length == 0) return true;
+    const bool written = encoder_ ? encoder_->write(bytes, length) : fwrite(bytes, 1, length, file_) == length;
+    if (!written) writeFailed_ = true;
     return !writeFailed_;
 }
 
@@ -145,8 +152,22 @@ bool QdFileWriter::appendFileContents(FILE* source) {
     return !writeFailed_;
 }
 
+bool QdFileWriter::appendDeflatedContents(FILE* source, const QdDeflatedContent& content) {
+    if (!source || !file_ || writeFailed_ || !encoder_) return false;
+    if (!encoder_->appendSegment(source, content)) writeFailed_ = true;
+    return !writeFailed_;
+}
+
+bool QdFileWriter::seekToEnd() {
+    if (!file_ || writeFailed_) return false;
+    return encoder_ || fseek(file_, 0, SEEK_END) == 0;
+}
+
+QdDeflatedContent QdFileWriter::deflatedContent() const { return encoder_ ? encoder_->content() : QdDeflatedContent(); }
+
 bool QdFileWriter::closeFile() {
     if (!file_) return !hasError();
+    if (encoder_ && !writeFailed_ && !encoder_->finish()) writeFailed_ = true;
     if (ferror(file_) || fflush(file_) != 0) writeFailed_ = true;
     if (fclose(file_) != 0) writeFailed_ = true;
     file_ = nullptr;

@@ -6,25 +6,35 @@
 // namespace, a mismatched end tag). Once hasError() answers true the file must
 // not be taken for a finished part, and close() answers false. Writes after a
 // failed write are skipped, so a part never has a hole in its middle.
+//
+// A writer made with QdFileContent::Deflated compresses what it writes: its
+// file holds a raw deflate segment (see QdDeflateEncoder) that becomes a zip
+// entry, or part of one, without being read again.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "QdDeflateEncoder.h"
 #include "QdObject.h"
 
 class QdString;
+
+enum class QdFileContent { Plain, Deflated };
 
 class QdFileWriter : public QdObject {
 public:
     const QdString* path() const { return path_; }
     // The open output file, for callers that write bytes straight to it; null
-    // when it did not open or after closing. Errors of such writes are found
+    // when it did not open, after closing, and for a deflated writer, whose
+    // bytes must pass through its compressor. Errors of such writes are found
     // when the file is closed.
-    FILE* file() const { return file_; }
+    FILE* file() const { return encoder_ ? nullptr : file_; }
     bool isOpen() const { return file_ != nullptr; }
+    bool isDeflated() const { return encoder_ != nullptr; }
     bool hasError() const;
 
     // Writes the bytes unchanged; false when nothing could be written.
@@ -40,9 +50,17 @@ public:
     // Copies the source from its current position to its end; false on a
     // failed read or write.
     bool appendFileContents(FILE* source);
+    // Copies a deflate segment that another deflated writer made, from the
+    // source's current position to its end, as if its inflated `content` had
+    // been written here; false on a failed read or write, and on a writer that
+    // does not deflate.
+    bool appendDeflatedContents(FILE* source, const QdDeflatedContent& content);
     // Flushes and closes the file; answers whether everything written since
     // the file was opened reached it.
     bool closeFile();
+    // What a deflated writer took in, written or appended; empty for a plain
+    // one. Complete once the file is closed.
+    QdDeflatedContent deflatedContent() const;
 
     // Nothing copies a writer, and a copy sharing the open file would close
     // it twice: answers null.
@@ -51,8 +69,13 @@ public:
 protected:
     // `openFailureFormat` is the diagnostic text logged with the path when
     // the file does not open.
-    QdFileWriter(const QdString* path, bool writeBOM, const char* openFailureFormat);
+    QdFileWriter(const QdString* path, bool writeBOM, const char* openFailureFormat,
+                 QdFileContent content = QdFileContent::Plain);
     ~QdFileWriter() override;
+
+    // Places the next write at the end of what the file already holds, which
+    // a deflated writer always does; false when the file cannot be written.
+    bool seekToEnd();
 
     // Writes well-formed UTF-8 as writeEscaped does, with or without the four
     // entity references.
@@ -76,6 +99,7 @@ protected:
 private:
     QdString* path_;
     FILE* file_ = nullptr;
+    std::unique_ptr<QdDeflateEncoder> encoder_;
     bool writeFailed_ = false;
     bool misused_ = false;
 };

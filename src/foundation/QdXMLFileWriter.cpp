@@ -11,8 +11,8 @@ const char* const kXMLNSNamespaceURI = "http://www.w3.org/2000/xmlns/";
 
 }  // namespace
 
-QdXMLFileWriter::QdXMLFileWriter(const QdString* path, bool writeBOM)
-    : QdFileWriter(path, writeBOM, "QdXMLFileWriter: Couldn't open file '%s'") {
+QdXMLFileWriter::QdXMLFileWriter(const QdString* path, bool writeBOM, QdFileContent content)
+    : QdFileWriter(path, writeBOM, "QdXMLFileWriter: Couldn't open file '%s'", content) {
     bindings_.push_back({"xml", kXMLNamespaceURI, true});
     bindings_.push_back({"xmlns", kXMLNSNamespaceURI, true});
     scopeMarks_.push_back(bindings_.size());
@@ -21,7 +21,7 @@ QdXMLFileWriter::QdXMLFileWriter(const QdString* path, bool writeBOM)
 const char* QdXMLFileWriter::className() const { return "QdXMLFileWriter"; }
 
 void QdXMLFileWriter::writeStartDocument(const char* encoding, const char* version, const char* standalone) {
-    if (!file() || fseek(file(), 0, SEEK_END) != 0) return;
+    if (!seekToEnd()) return;
     writeString("<?xml version=\"");
     writeString(version ? version : "1.0");
     writeString("\"");

@@ -12,8 +12,9 @@
 
 class QdXMLFileWriter : public QdFileWriter {
 public:
-    // Opens `path` for writing, with the UTF-8 byte-order mark when asked.
-    QdXMLFileWriter(const QdString* path, bool writeBOM);
+    // Opens `path` for writing, with the UTF-8 byte-order mark when asked;
+    // a deflated writer compresses everything, the mark included.
+    QdXMLFileWriter(const QdString* path, bool writeBOM, QdFileContent content = QdFileContent::Plain);
 
     // Appends `<?xml version="..." encoding="..." standalone="..." ?>` at the
     // end of the file; a null version writes "1.0", a null encoding or

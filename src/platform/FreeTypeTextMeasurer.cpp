@@ -4,11 +4,62 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <compare>
 
 #include "FontconfigSupport.h"
 
 namespace {
+
+// A font file mapped read-only, once for every thread that opens a face of
+// it: each thread's own mapping would keep its own copy of the pages that
+// measuring touches.
+class MappedFontFile {
+public:
+    // Null when the file cannot be read.
+    static std::shared_ptr<const MappedFontFile> of(const std::string& path) {
+        static std::mutex mutex;
+        static std::map<std::string, std::weak_ptr<const MappedFontFile>> mapped;
+        const std::lock_guard lock(mutex);
+        if (auto found = mapped[path].lock()) return found;
+        std::shared_ptr<const MappedFontFile> file(new MappedFontFile(path));
+        if (!file->data_) return nullptr;
+        // Entries of files no face uses any more go when the next file is
+        // mapped, so that the table stays as small as the faces open.
+        std::erase_if(mapped, [](const auto& entry) { return entry.second.expired(); });
+        mapped[path] = file;
+        return file;
+    }
+
+    ~MappedFontFile() {
+        if (data_) munmap(data_, size_);
+    }
+    MappedFontFile(const MappedFontFile&) = delete;
+    MappedFontFile& operator=(const MappedFontFile&) = delete;
+
+    const FT_Byte* bytes() const { return static_cast<const FT_Byte*>(data_); }
+    FT_Long size() const { return static_cast<FT_Long>(size_); }
+
+private:
+    explicit MappedFontFile(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat status;
+        if (fstat(fd, &status) == 0 && status.st_size > 0) {
+            size_ = static_cast<size_t>(status.st_size);
+            void* data = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            data_ = data == MAP_FAILED ? nullptr : data;
+        }
+        close(fd);
+    }
+
+    void* data_ = nullptr;
+    size_t size_ = 0;
+};
 
 struct FontFile {
     std::string path;
@@ -40,12 +91,14 @@ public:
     FT_Face face(const FontFile& file) {
         if (!library_ && FT_Init_FreeType(&library_) != 0) library_ = nullptr;
         if (!library_ || file.path.empty()) return nullptr;
-        if (const auto found = faces_.find(file); found != faces_.end()) return found->second;
-        FT_Face face = nullptr;
-        if (FT_New_Face(library_, file.path.c_str(), file.index, &face) != 0) face = nullptr;
-        if (face && !face->charmap) FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL);
-        faces_.emplace(file, face);
-        return face;
+        if (const auto found = faces_.find(file); found != faces_.end()) return found->second.face;
+        OpenFace open{nullptr, MappedFontFile::of(file.path)};
+        if (open.file &&
+            FT_New_Memory_Face(library_, open.file->bytes(), open.file->size(), file.index, &open.face) != 0) {
+            open.face = nullptr;
+        }
+        if (open.face && !open.face->charmap) FT_Select_Charmap(open.face, FT_ENCODING_MS_SYMBOL);
+        return faces_.emplace(file, std::move(open)).first->second.face;
     }
 
     // Closes every face once many are open; called between measurements,
@@ -57,15 +110,21 @@ public:
 private:
     static constexpr size_t kMaxFaces = 32;
 
+    // A face reads its file's bytes for as long as it is open.
+    struct OpenFace {
+        FT_Face face;
+        std::shared_ptr<const MappedFontFile> file;
+    };
+
     void closeFaces() {
-        for (const auto& [file, face] : faces_) {
-            if (face) FT_Done_Face(face);
+        for (const auto& [file, open] : faces_) {
+            if (open.face) FT_Done_Face(open.face);
         }
         faces_.clear();
     }
 
     FT_Library library_ = nullptr;
-    std::map<FontFile, FT_Face> faces_;
+    std::map<FontFile, OpenFace> faces_;
 };
 
 ThreadFaces& threadFaces() {

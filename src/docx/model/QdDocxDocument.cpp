@@ -24,6 +24,10 @@ constexpr const char* kFallbackWorkName = "document";
 constexpr const char* kTextOutputName = "/text-output.txt";
 constexpr const char* kRelationIDAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr int kRelationIDLength = 4;
+// A compressed part beside its part file.
+constexpr const char* kSegmentSuffix = ".deflate";
+// The compressor's window: no match reaches further back.
+constexpr size_t kDictionaryBytes = 32768;
 
 std::u16string widePath(const std::string& path) { return utf16FromUtf8(path.data(), path.size()); }
 
@@ -97,6 +101,49 @@ char relationIDCharacter() {
 
 bool isAllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The last `length` bytes of the file, or all of a shorter one; empty when
+// it cannot be read.
+std::string fileTail(const std::string& path, size_t length) {
+    FILE* file = fopenUTF8(path.c_str(), "rb");
+    if (!file) return {};
+    std::string tail;
+    if (fseeko(file, 0, SEEK_END) == 0) {
+        const off_t size = ftello(file);
+        const off_t start = size > static_cast<off_t>(length) ? size - static_cast<off_t>(length) : 0;
+        if (size >= 0 && fseeko(file, start, SEEK_SET) == 0) {
+            tail.resize(static_cast<size_t>(size - start));
+            tail.resize(fread(tail.data(), 1, tail.size(), file));
+        }
+    }
+    fclose(file);
+    return tail;
+}
+
+// Compresses the file into a deflate segment at `segmentPath`, primed with
+// the dictionary; false when anything failed.
+bool compressFile(const std::string& path, const std::string& segmentPath, const std::string& dictionary,
+                  QdDeflatedContent* content) {
+    FILE* source = fopenUTF8(path.c_str(), "rb");
+    FILE* output = source ? fopenUTF8(segmentPath.c_str(), "wb") : nullptr;
+    bool compressed = false;
+    if (output) {
+        QdDeflateEncoder encoder(output);
+        const bool primed = dictionary.empty() || encoder.setDictionary(dictionary.data(), dictionary.size());
+        compressed = primed && encoder.writeFileContents(source) && encoder.finish();
+        *content = encoder.content();
+    }
+    if (source) fclose(source);
+    if (output && fclose(output) != 0) compressed = false;
+    return compressed;
+}
+
+bool appendFileTo(QdFileWriter* writer, const std::string& path) {
+    FILE* file = fopenUTF8(path.c_str(), "rb");
+    const bool appended = file && writer->appendFileContents(file);
+    if (file) fclose(file);
+    return appended;
 }
 
 bool isReadableFile(const std::string& path) {
@@ -200,8 +247,9 @@ void QdDocxDocument::openMainWriter() {
         case QdOutputDocx: {
             if (documentWriter_) closeWriter(documentWriter_.get());
             ensureDirectory(widePath(workPath("/word")).c_str());
-            documentWriter_ = QdRef<QdXMLFileWriter>::adopt(
-                new QdXMLFileWriter(makeOwnedString(workPath("/word/document.xml")).get(), true));
+            // Compressed as it is written, so that zipping only copies it.
+            documentWriter_ = QdRef<QdXMLFileWriter>::adopt(new QdXMLFileWriter(
+                makeOwnedString(workPath("/word/document.xml")).get(), true, QdFileContent::Deflated));
             writeDocumentNamespaces(documentWriter_.get());
             break;
         }
@@ -228,6 +276,7 @@ bool QdDocxDocument::beginDocument() {
         std::lock_guard<std::mutex> lock(pageLock_);
         pagesWritten_ = 0;
         pagesAppended_ = 0;
+        lastJoinedPosition_ = 0;
         skippedPages_.clear();
         unreadablePages_.clear();
     }
@@ -314,7 +363,7 @@ bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path
     }
 }
 
-bool QdDocxDocument::writePage(QdDocxPagePart* page) {
+bool QdDocxDocument::writePage(QdDocxPagePart* page, std::vector<int32_t>* claimedParts) {
     if (!page || !workFolderMade_) return false;
     const int32_t position = page->pagePosition();
     if (position < 1 || position > pageCount_) {
@@ -327,64 +376,152 @@ bool QdDocxDocument::writePage(QdDocxPagePart* page) {
                                                         : "/page-%d.html";
     char relative[48];
     snprintf(relative, sizeof relative, pattern, position);
-    const std::string path = workPath(relative);
+    QdDocxPartFile part;
+    part.path = workPath(relative);
     int failure = 0;
-    if (!writePagePart(page, path, &failure)) {
-        deleteFileOrDirectoryW(widePath(path).c_str());
-        recordFailure(
-            withSystemReason("Cannot write the part of page " + std::to_string(position) + " to " + path, failure));
+    if (!writePagePart(page, part.path, &failure)) {
+        deleteFileOrDirectoryW(widePath(part.path).c_str());
+        recordFailure(withSystemReason(
+            "Cannot write the part of page " + std::to_string(position) + " to " + part.path, failure));
         return false;
     }
-    std::lock_guard<std::mutex> lock(pageLock_);
-    ++pagesWritten_;
-    if (hasPart) {
-        pageFiles_[position] = path;
+    std::vector<int32_t> claimed;
+    {
+        std::lock_guard<std::mutex> lock(pageLock_);
+        ++pagesWritten_;
+        if (!hasPart) {
+            pageFiles_.erase(position);
+            return true;
+        }
+        if (outputKind_ == QdOutputDocx) claimed = claimCompressions(position, &part);
+        pageFiles_[position] = std::move(part);
+    }
+    if (claimedParts) {
+        claimedParts->insert(claimedParts->end(), claimed.begin(), claimed.end());
     } else {
-        pageFiles_.erase(position);
+        compressParts(claimed);
     }
     return true;
 }
 
-bool QdDocxDocument::appendPart(const std::string& path) {
-    QdFileWriter* writer = nullptr;
-    if (outputKind_ == QdOutputDocx) {
-        writer = documentWriter_.get();
+void QdDocxDocument::compressParts(const std::vector<int32_t>& positions) {
+    for (const int32_t position : positions) compressPart(position);
+}
+
+// Each worker compresses its own part, so that the join only copies bytes.
+// The part before it serves as the dictionary: pages share most of their
+// markup, and a part compressed alone comes out far larger. So a part waits
+// for the one before it, and whichever of the two is written last compresses
+// it. The segment is valid only right after that part, which the join checks.
+std::vector<int32_t> QdDocxDocument::claimCompressions(int32_t position, QdDocxPartFile* part) {
+    std::vector<int32_t> claimed;
+    const bool previousIsKnown =
+        position == 1 || pageFiles_.count(position - 1) != 0 || skippedPages_.count(position - 1) != 0;
+    part->compression = previousIsKnown ? QdPartCompression::Running : QdPartCompression::WaitingForPrevious;
+    if (previousIsKnown) claimed.push_back(position);
+    const auto next = pageFiles_.find(position + 1);
+    if (next != pageFiles_.end() && next->second.compression == QdPartCompression::WaitingForPrevious) {
+        next->second.compression = QdPartCompression::Running;
+        claimed.push_back(position + 1);
+    }
+    return claimed;
+}
+
+void QdDocxDocument::compressPart(int32_t position) {
+    std::string path;
+    std::string previousPath;
+    {
+        std::lock_guard<std::mutex> lock(pageLock_);
+        path = pageFiles_.at(position).path;
+        const auto previous = pageFiles_.find(position - 1);
+        if (previous != pageFiles_.end() && !skippedPages_.count(position - 1)) previousPath = previous->second.path;
+    }
+    const std::string dictionary = previousPath.empty() ? std::string() : fileTail(previousPath, kDictionaryBytes);
+    const std::string segmentPath = path + kSegmentSuffix;
+    QdDeflatedContent content;
+    const bool compressed = compressFile(path, segmentPath, dictionary, &content);
+    if (!compressed) deleteFileOrDirectoryW(widePath(segmentPath).c_str());
+    std::lock_guard<std::mutex> lock(pageLock_);
+    QdDocxPartFile& part = pageFiles_.at(position);
+    part.compression = compressed ? QdPartCompression::Done : QdPartCompression::Failed;
+    if (!compressed) return;
+    part.segmentPath = segmentPath;
+    part.content = content;
+    part.dictionaryPosition = dictionary.empty() ? 0 : position - 1;
+}
+
+bool QdDocxDocument::appendPart(int32_t position, const QdDocxPartFile& part) {
+    if (outputKind_ != QdOutputDocx && outputKind_ != QdOutputText) return true;
+    bool appended = false;
+    if (outputKind_ == QdOutputDocx && documentWriter_) {
         // Closes the start tag of w:body that beginDocument left open; the
         // first part appended need not be position 1, which may be skipped.
-        if (writer) documentWriter_->writeCharacters(nullptr);
-    } else if (outputKind_ == QdOutputText) {
-        writer = textWriter_.get();
-    } else {
-        return true;
+        documentWriter_->writeCharacters(nullptr);
+        const bool segmentFits = part.compression == QdPartCompression::Done &&
+                                 (part.dictionaryPosition == 0 || part.dictionaryPosition == lastJoinedPosition_);
+        FILE* segment = segmentFits ? fopenUTF8(part.segmentPath.c_str(), "rb") : nullptr;
+        if (segment) {
+            appended = documentWriter_->appendDeflatedContents(segment, part.content);
+            fclose(segment);
+        } else {
+            appended = appendFileTo(documentWriter_.get(), part.path);
+        }
+        lastJoinedPosition_ = position;
+    } else if (outputKind_ == QdOutputText && textWriter_) {
+        appended = appendFileTo(textWriter_.get(), part.path);
     }
-    FILE* part = fopenUTF8(path.c_str(), "rb");
-    const bool appended = writer && part && writer->appendFileContents(part);
-    if (part) fclose(part);
     return appended;
 }
 
 int32_t QdDocxDocument::appendFinishedPages() {
-    std::lock_guard<std::mutex> lock(pageLock_);
+    std::vector<std::string> finishedFiles;
     int32_t appended = 0;
-    while (pagesAppended_ < pageCount_) {
-        if (skippedPages_.count(pagesAppended_ + 1)) {
+    {
+        std::lock_guard<std::mutex> lock(pageLock_);
+        while (pagesAppended_ < pageCount_) {
+            if (skippedPages_.count(pagesAppended_ + 1)) {
+                ++pagesAppended_;
+                continue;
+            }
+            const auto part = pageFiles_.find(pagesAppended_ + 1);
+            // A part being compressed joins once its worker is done with it.
+            if (part == pageFiles_.end() || part->second.compression == QdPartCompression::Running) break;
             ++pagesAppended_;
-            continue;
+            // Nothing of a part that cannot be opened reaches the main writer, so
+            // only its page is lost; a part that fails halfway spoils the writer.
+            if (!isReadableFile(part->second.path)) {
+                unreadablePages_.push_back(pagesAppended_);
+                continue;
+            }
+            errno = 0;
+            if (!appendPart(pagesAppended_, part->second)) {
+                recordFailure(withSystemReason("Cannot append the part " + part->second.path, errno));
+            }
+            ++appended;
+            takeJoinedFiles(pagesAppended_, &finishedFiles);
         }
-        const auto part = pageFiles_.find(pagesAppended_ + 1);
-        if (part == pageFiles_.end()) break;
-        ++pagesAppended_;
-        // Nothing of a part that cannot be opened reaches the main writer, so
-        // only its page is lost; a part that fails halfway spoils the writer.
-        if (!isReadableFile(part->second)) {
-            unreadablePages_.push_back(pagesAppended_);
-            continue;
-        }
-        errno = 0;
-        if (!appendPart(part->second)) recordFailure(withSystemReason("Cannot append the part " + part->second, errno));
-        ++appended;
     }
+    // Removed outside the lock, as the workers go on meanwhile; what is left
+    // goes with the work folder.
+    for (const std::string& path : finishedFiles) deleteFileOrDirectoryW(widePath(path).c_str());
     return appended;
+}
+
+// Once a part has joined, its segment is done with, and so is the part before
+// it, which only served as its dictionary. Nothing is needed of the joined
+// part itself but its file, the dictionary of the part after it.
+void QdDocxDocument::takeJoinedFiles(int32_t position, std::vector<std::string>* files) {
+    if (outputKind_ != QdOutputDocx && outputKind_ != QdOutputText) return;
+    QdDocxPartFile& part = pageFiles_.at(position);
+    if (!part.segmentPath.empty()) files->push_back(part.segmentPath);
+    part.segmentPath.clear();
+    const auto previous = pageFiles_.find(position - 1);
+    // A part that was skipped while another worker compressed it stays until
+    // the end, as that worker still reads it.
+    if (previous == pageFiles_.end() || previous->second.compression == QdPartCompression::Running) return;
+    files->push_back(previous->second.path);
+    if (!previous->second.segmentPath.empty()) files->push_back(previous->second.segmentPath);
+    pageFiles_.erase(previous);
 }
 
 std::vector<int32_t> QdDocxDocument::unreadablePages() {
@@ -410,10 +547,16 @@ int32_t QdDocxDocument::appendedPageCount() {
 std::vector<std::string> QdDocxDocument::pageFilePaths() {
     std::lock_guard<std::mutex> lock(pageLock_);
     std::vector<std::string> paths;
-    for (const auto& [position, path] : pageFiles_) {
-        if (position >= 1 && position <= pageCount_) paths.push_back(path);
+    for (const auto& [position, part] : pageFiles_) {
+        if (position < 1 || position > pageCount_) continue;
+        paths.push_back(part.path);
+        if (!part.segmentPath.empty()) paths.push_back(part.segmentPath);
     }
     return paths;
+}
+
+QdDeflatedContent QdDocxDocument::documentContent() const {
+    return documentWriter_ ? documentWriter_->deflatedContent() : QdDeflatedContent();
 }
 
 std::string QdDocxDocument::uniqueRelationID() {

@@ -49,6 +49,29 @@ struct QdDocxRelationship {
     std::string mediaPath;
 };
 
+// Where the compression of a .docx part stands.
+enum class QdPartCompression {
+    // Not compressed: the join compresses the part file itself.
+    Failed,
+    // Waits for the part before it, its dictionary, to be written.
+    WaitingForPrevious,
+    // A worker compresses it; the join waits for it.
+    Running,
+    Done,
+};
+
+// A finished page's part file and, for a .docx once compressed, the part as a
+// deflate segment (see QdDeflateEncoder) of `content`, primed with the part
+// of `dictionaryPosition` (0 for none): the join copies it as it is when that
+// part is the one joined right before it.
+struct QdDocxPartFile {
+    std::string path;
+    QdPartCompression compression = QdPartCompression::Failed;
+    std::string segmentPath;
+    QdDeflatedContent content;
+    int32_t dictionaryPosition = 0;
+};
+
 // One entry of word/fontTable.xml.
 struct QdDocxFontEntry {
     std::string pitch;
@@ -72,8 +95,13 @@ public:
     // or the main writer could not be made.
     bool beginDocument();
     // Writes the page's part file; safe from several workers at once. A null
-    // page does nothing.
-    bool writePage(QdDocxPagePart* page);
+    // page does nothing. A .docx part is then compressed, with others that
+    // waited for it; given `claimedParts`, their positions are answered there
+    // instead, for the caller to compress once it has let go of the page's
+    // memory: it must pass every one of them to compressParts, as the join
+    // waits for them.
+    bool writePage(QdDocxPagePart* page, std::vector<int32_t>* claimedParts = nullptr);
+    void compressParts(const std::vector<int32_t>& positions);
     // Appends every finished part that is next in page order to the main
     // writer; answers how many were appended by this call.
     int32_t appendFinishedPages();
@@ -114,6 +142,9 @@ public:
     const std::vector<std::string>& mediaFiles() const { return mediaFiles_; }
     // Part files of the positions 1..pageCount written so far.
     std::vector<std::string> pageFilePaths();
+    // What word/document.xml holds once the main writer is closed: its file
+    // is a deflate segment of this content.
+    QdDeflatedContent documentContent() const;
 
     // The folder of the template parts; the one beside the program unless set.
     const QdString* templateFolder() const { return templateFolder_.get(); }
@@ -142,7 +173,16 @@ private:
     // False, with the system's reason (0 when it gave none), when the part
     // could not be written completely.
     bool writePagePart(QdDocxPagePart* page, const std::string& path, int* reason);
-    bool appendPart(const std::string& path);
+    // With the page lock held: the positions whose compression the writer of
+    // this part takes on, now that it is written.
+    std::vector<int32_t> claimCompressions(int32_t position, QdDocxPartFile* part);
+    // Compresses the part of a claimed position; on a failure the join
+    // compresses it.
+    void compressPart(int32_t position);
+    bool appendPart(int32_t position, const QdDocxPartFile& part);
+    // With the page lock held: the files the join no longer needs once the
+    // part at `position` has joined, into `files`, and out of the list.
+    void takeJoinedFiles(int32_t position, std::vector<std::string>* files);
     // Closes the main writer unless the exporter already did, and answers
     // whether everything it wrote reached its file.
     bool completeMainWriter();
@@ -161,11 +201,14 @@ private:
     QdOutputKind outputKind_;
 
     std::mutex pageLock_;
-    std::map<int32_t, std::string> pageFiles_;
+    std::map<int32_t, QdDocxPartFile> pageFiles_;
     std::set<int32_t> skippedPages_;
     std::vector<int32_t> unreadablePages_;
     int32_t pagesWritten_ = 0;
     int32_t pagesAppended_ = 0;
+    // The position whose part the main writer took last, right before
+    // anything that follows; 0 before the first.
+    int32_t lastJoinedPosition_ = 0;
 
     std::mutex mediaLock_;
     std::vector<QdDocxRelationship> relationships_;

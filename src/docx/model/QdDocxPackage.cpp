@@ -376,8 +376,9 @@ bool moveMediaFiles(const QdDocxDocument* document, const std::string& folder, s
     return true;
 }
 
-bool zipPackageFolder(const std::string& folder, const std::string& outputPath) {
-    return qd_zip_folder_w(widePath(folder).c_str(), widePath(outputPath).c_str()) == QdZipOK;
+bool zipPackageFolder(const std::string& folder, const std::string& outputPath,
+                      const std::map<std::string, QdDeflatedContent>& deflatedEntries) {
+    return qd_zip_folder_w(widePath(folder).c_str(), widePath(outputPath).c_str(), deflatedEntries) == QdZipOK;
 }
 
 bool writeDocxPackage(QdDocxDocument* document) {
@@ -390,7 +391,8 @@ bool writeDocxPackage(QdDocxDocument* document) {
     const bool packed = !document->hasFailed() && checkTemplates(document) && writeParts(document, folder) &&
                         copyTemplates(document, folder) && removeWorkFiles(document, folder);
     const std::string archive = folder + kArchiveName;
-    if (packed && (!zipPackageFolder(folder, archive) || rename(archive.c_str(), output.c_str()) != 0)) {
+    const std::map<std::string, QdDeflatedContent> deflated = {{"word/document.xml", document->documentContent()}};
+    if (packed && (!zipPackageFolder(folder, archive, deflated) || rename(archive.c_str(), output.c_str()) != 0)) {
         document->recordFailure(withSystemReason("Cannot write the output file " + output, errno));
     }
     deleteFileOrDirectoryW(widePath(folder).c_str());

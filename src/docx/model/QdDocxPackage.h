@@ -3,7 +3,10 @@
 // the program and the media files, then zipped into the output file.
 #pragma once
 
+#include <map>
 #include <string>
+
+#include "QdDeflateEncoder.h"
 
 class QdDocxDocument;
 class QdString;
@@ -56,5 +59,8 @@ bool writeSettingsPart(const std::string& folder);
 // Moves the media files into word/media; false names a file that existed but
 // could not be moved.
 bool moveMediaFiles(const QdDocxDocument* document, const std::string& folder, std::string* failedPath);
-// The zipped folder replaces the output only once complete.
-bool zipPackageFolder(const std::string& folder, const std::string& outputPath);
+// The zipped folder replaces the output only once complete. The files named in
+// `deflatedEntries` are deflate segments of the content given, which the
+// archive copies as they are.
+bool zipPackageFolder(const std::string& folder, const std::string& outputPath,
+                      const std::map<std::string, QdDeflatedContent>& deflatedEntries = {});

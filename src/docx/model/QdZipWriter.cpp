@@ -44,7 +44,10 @@ constexpr uint16_t kLocalZip64ExtraLength = 20;
 
 constexpr uint32_t kMax32 = 0xFFFFFFFF;
 constexpr uint16_t kMax16 = 0xFFFF;
-constexpr int kDeflateLevel = 8;
+constexpr int kDeflateLevel = QdDeflateEncoder::kLevel;
+// A final, empty block with fixed codes: ends a stream of segments, which
+// stop on a byte boundary.
+constexpr unsigned char kFinalEmptyBlock[] = {0x03, 0x00};
 constexpr size_t kBlockSize = 1 << 16;
 constexpr size_t kOutputBufferSize = 1 << 20;
 constexpr int kMaxFolderDepth = 256;
@@ -383,6 +386,23 @@ int32_t QdZipWriter::copyDeflated(Entry& entry, SourceFile& source) {
     return QdZipOK;
 }
 
+// The segment's bytes, then the stream's end. The header already gave the
+// compressed size: a file that changed size since is refused rather than
+// written under wrong sizes.
+int32_t QdZipWriter::copySegment(Entry& entry, SourceFile& source) {
+    uint64_t copied = 0;
+    size_t count;
+    while ((count = fread(readBuffer_.data(), 1, readBuffer_.size(), source.file)) > 0) {
+        copied += count;
+        writeBytes(readBuffer_.data(), count);
+        if (error_ != QdZipOK) return error_;
+    }
+    if (ferror(source.file)) return QdZipErrorNotFound;
+    if (copied + sizeof kFinalEmptyBlock != entry.compressedSize) return QdZipErrorWrite;
+    writeBytes(kFinalEmptyBlock, sizeof kFinalEmptyBlock);
+    return error_;
+}
+
 int32_t QdZipWriter::writeEntryData(Entry& entry, SourceFile& source) {
     const int32_t result = entry.method == kMethodStored ? copyStored(entry, source) : copyDeflated(entry, source);
     if (result != QdZipOK) return result;
@@ -394,11 +414,10 @@ int32_t QdZipWriter::writeEntryData(Entry& entry, SourceFile& source) {
     return QdZipOK;
 }
 
-int32_t QdZipWriter::addFile(const char* entryName, const char* filePath) {
+int32_t QdZipWriter::openSource(const char* entryName, const char* filePath, Entry& entry, SourceFile& source) {
     if (error_ != QdZipOK) return QdZipErrorFailed;
     if (closed_) return QdZipErrorClosed;
     if (!entryName || !entryName[0] || !filePath) return QdZipErrorArguments;
-    Entry entry;
     entry.name = entryName;
     std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
     if (entry.name.size() > kMax16) return QdZipErrorArguments;
@@ -406,7 +425,6 @@ int32_t QdZipWriter::addFile(const char* entryName, const char* filePath) {
     entry.flags = entry.method == kMethodDeflated ? kFlagMaximumCompression : 0;
     if (!isASCII(entry.name)) entry.flags |= kFlagUTF8Name;
 
-    SourceFile source;
     const int fd = open(filePath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return QdZipErrorNotFound;
     source.file = fdopen(fd, "rb");
@@ -425,6 +443,14 @@ int32_t QdZipWriter::addFile(const char* entryName, const char* filePath) {
         statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &extended) == 0 && (extended.stx_mask & STATX_BTIME);
     entry.creationTime = hasBirthTime ? unixSeconds32(extended.stx_btime.tv_sec) : entry.modificationTime;
     dosDateTime(source.status.st_mtime, &entry.dosDate, &entry.dosTime);
+    return QdZipOK;
+}
+
+int32_t QdZipWriter::addFile(const char* entryName, const char* filePath) {
+    Entry entry;
+    SourceFile source;
+    const int32_t opened = openSource(entryName, filePath, entry, source);
+    if (opened != QdZipOK) return opened;
 
     const uint64_t size = static_cast<uint64_t>(source.status.st_size);
     entry.localZip64 = deflateBoundFor(size) >= kMax32;
@@ -448,6 +474,33 @@ int32_t QdZipWriter::addFile(const char* entryName, const char* filePath) {
     if (error_ != QdZipOK) return error_;
     entries_.push_back(std::move(entry));
     return QdZipOK;
+}
+
+int32_t QdZipWriter::addDeflatedFile(const char* entryName, const char* filePath, const QdDeflatedContent& content) {
+    Entry entry;
+    SourceFile source;
+    const int32_t opened = openSource(entryName, filePath, entry, source);
+    if (opened != QdZipOK) return opened;
+    entry.method = kMethodDeflated;
+    entry.flags = (entry.flags & kFlagUTF8Name) | kFlagMaximumCompression;
+    entry.crc = content.crc;
+    entry.uncompressedSize = content.size;
+    entry.compressedSize = static_cast<uint64_t>(source.status.st_size) + sizeof kFinalEmptyBlock;
+    entry.localZip64 = entry.centralSizesNeedZip64();
+    entry.localHeaderOffset = offset_;
+    writeLocalHeader(entry);
+    if (error_ != QdZipOK) return error_;
+    const int32_t result = copySegment(entry, source);
+    if (result != QdZipOK) {
+        fail(result);
+        return result;
+    }
+    entries_.push_back(std::move(entry));
+    return QdZipOK;
+}
+
+void QdZipWriter::setDeflatedEntry(const std::string& entryName, const QdDeflatedContent& content) {
+    deflatedEntries_[entryName] = content;
 }
 
 int32_t QdZipWriter::close() {
@@ -518,7 +571,7 @@ int32_t QdZipWriter::addFolder(const std::string& folderPath, const std::string&
                 return QdZipErrorFolder;
             }
         } else if (S_ISREG(status.st_mode) && !isOwnOutput(status)) {
-            if (_addFileToZip(this, fullPath.c_str(), entryName.c_str()) != QdZipOK) {
+            if (addFolderItem(fullPath, entryName) != QdZipOK) {
                 fprintf(stderr, "Error adding file to zip: %s (as %s)\n", fullPath.c_str(), entryName.c_str());
                 return QdZipErrorFolder;
             }
@@ -527,7 +580,16 @@ int32_t QdZipWriter::addFolder(const std::string& folderPath, const std::string&
     return QdZipOK;
 }
 
-int32_t qd_zip_folder_w(const char16_t* folderPath, const char16_t* archivePath) {
+int32_t QdZipWriter::addFolderItem(const std::string& filePath, const std::string& entryName) {
+    const auto deflated = deflatedEntries_.find(entryName);
+    if (deflated == deflatedEntries_.end()) return _addFileToZip(this, filePath.c_str(), entryName.c_str());
+    const int32_t result = addDeflatedFile(entryName.c_str(), filePath.c_str(), deflated->second);
+    if (result != QdZipOK) fprintf(stderr, "Error adding deflated file to zip: %s\n", filePath.c_str());
+    return result;
+}
+
+int32_t qd_zip_folder_w(const char16_t* folderPath, const char16_t* archivePath,
+                        const std::map<std::string, QdDeflatedContent>& deflatedEntries) {
     if (!folderPath || !archivePath || !folderPath[0] || !archivePath[0]) {
         fputs("Error: null parameter in qd_zip_folder_w\n", stderr);
         return QdZipErrorFolder;
@@ -551,6 +613,7 @@ int32_t qd_zip_folder_w(const char16_t* folderPath, const char16_t* archivePath)
         errno = reason;
         return QdZipErrorFolder;
     }
+    for (const auto& [name, content] : deflatedEntries) writer->setDeflatedEntry(name, content);
     // The caller learns why from errno, which messages and clean-up must not
     // change.
     int reason = 0;

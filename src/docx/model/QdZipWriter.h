@@ -9,9 +9,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "QdDeflateEncoder.h"
 
 // Results of the zip functions: 0 on success.
 enum : int32_t {
@@ -43,6 +46,13 @@ public:
     // Adds the regular file at `filePath` under the entry name (UTF-8, "/" as
     // separator; backslashes are turned into "/").
     int32_t addFile(const char* entryName, const char* filePath);
+    // Adds the file at `filePath`, a deflate segment whose inflated bytes are
+    // `content` (see QdDeflateEncoder), as a deflated entry: its bytes are
+    // copied and the stream's end is added.
+    int32_t addDeflatedFile(const char* entryName, const char* filePath, const QdDeflatedContent& content);
+    // The file that a folder walk finds under this entry name is a deflate
+    // segment of `content`, added as addDeflatedFile adds it.
+    void setDeflatedEntry(const std::string& entryName, const QdDeflatedContent& content);
     // Writes the central directory, flushes the archive to disk and closes it.
     int32_t close();
 
@@ -60,6 +70,10 @@ private:
     QdZipWriter(FILE* file, std::string path);
 
     int32_t addFolder(const std::string& folderPath, const std::string& prefix, int depth);
+    int32_t addFolderItem(const std::string& filePath, const std::string& entryName);
+    // Opens the source and fills the entry's name, flags, times and
+    // attributes from it.
+    int32_t openSource(const char* entryName, const char* filePath, Entry& entry, SourceFile& source);
     // Whether the file is this archive's own output, which a walk must skip
     // when the archive lies inside the folder being zipped.
     bool isOwnOutput(const struct stat& status) const;
@@ -67,6 +81,7 @@ private:
     int32_t writeEntryData(Entry& entry, SourceFile& source);
     int32_t copyStored(Entry& entry, SourceFile& source);
     int32_t copyDeflated(Entry& entry, SourceFile& source);
+    int32_t copySegment(Entry& entry, SourceFile& source);
     void writeLocalHeader(const Entry& entry);
     void writeCentralHeader(const Entry& entry);
     void writeEndOfDirectory(uint64_t directoryOffset, uint64_t directorySize);
@@ -87,6 +102,7 @@ private:
     int32_t error_ = QdZipOK;
     bool closed_ = false;
     std::vector<Entry> entries_;
+    std::map<std::string, QdDeflatedContent> deflatedEntries_;
     std::unique_ptr<Deflater> deflater_;
     std::vector<unsigned char> readBuffer_;
     std::vector<unsigned char> deflateBuffer_;
@@ -96,5 +112,7 @@ private:
 // The archive is written under a temporary name beside it and renamed over
 // the archive path only once complete, so a failure leaves neither a partial
 // file nor a damaged earlier archive behind; errno then says why, when the
-// system told.
-int32_t qd_zip_folder_w(const char16_t* folderPath, const char16_t* archivePath);
+// system told. Files named in `deflatedEntries` (by entry name) are deflate
+// segments of the content given, copied as QdZipWriter::addDeflatedFile does.
+int32_t qd_zip_folder_w(const char16_t* folderPath, const char16_t* archivePath,
+                        const std::map<std::string, QdDeflatedContent>& deflatedEntries = {});

@@ -15,6 +15,9 @@
 
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include "InflateSegment.h"
 #include "QdAutoReleasePool.h"
 #include "QdTextUtils.h"
 #include "StandInPage.h"
@@ -44,6 +47,19 @@ std::string take(QdString* string) {
 bool isWellFormedUTF8(const std::string& text) { return checkUTF8(text.c_str()) & 1; }
 
 const std::string kBOM = "\xEF\xBB\xBF";
+
+// word/document.xml of a closed main writer, inflated; its CRC-32 and length
+// must be what the document hands to the zip writer.
+std::string mainPart(const QdDocxDocument& document) {
+    const std::string data = readFile(fs::path(document.workFolder()->UTF8String()) / "word/document.xml");
+    const std::optional<std::string> xml = inflateRaw(data);
+    EXPECT_TRUE(xml.has_value()) << "word/document.xml is not a deflate segment";
+    if (!xml) return {};
+    const QdDeflatedContent content = document.documentContent();
+    EXPECT_EQ(content.size, xml->size());
+    EXPECT_EQ(content.crc, crc32_z(0, reinterpret_cast<const Bytef*>(xml->data()), xml->size()));
+    return *xml;
+}
 
 }  // namespace
 
@@ -161,7 +177,7 @@ TEST(QdDocxDocumentTest, PagesWrittenOnManyThreadsAreAppendedInPageOrder) {
     EXPECT_EQ(document->writtenPageCount(), kPages);
     EXPECT_EQ(document->appendedPageCount(), kPages);
     ASSERT_TRUE(document->documentWriter()->close());
-    const std::string xml = readFile(fs::path(document->workFolder()->UTF8String()) / "word/document.xml");
+    const std::string xml = mainPart(*document);
     EXPECT_EQ(xml.rfind(kBOM + "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><w:document xmlns:w=", 0),
               0u);
     EXPECT_TRUE(parseXML(xml, true).ok) << parseXML(xml, true).error;
@@ -172,8 +188,17 @@ TEST(QdDocxDocumentTest, PagesWrittenOnManyThreadsAreAppendedInPageOrder) {
         EXPECT_GT(at, previous) << page;
         previous = at;
     }
-    const std::string part = readFile(fs::path(document->workFolder()->UTF8String()) / "word/page-7.xml");
-    EXPECT_EQ(part, "<w:p><w:r><w:t>page 7</w:t></w:r></w:p>") << "a fragment without declarations";
+    EXPECT_NE(xml.find("<w:body><w:p><w:r><w:t>page 1</w:t></w:r></w:p><w:p><w:r><w:t>page 2</w:t>"),
+              std::string::npos)
+        << "parts are fragments without declarations";
+    // The parts that joined are gone but for the last one, the dictionary of
+    // a part after it.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(fs::path(document->workFolder()->UTF8String()) / "word")) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"document.xml", "page-" + std::to_string(kPages) + ".xml"}));
 }
 
 TEST(QdDocxDocumentTest, AppendingStopsAtTheFirstMissingPosition) {
@@ -203,7 +228,7 @@ TEST(QdDocxDocumentTest, ADocumentWithoutPagesStillHasAWellFormedBody) {
     const auto document = makeDocument("docx", folder / "out.docx", 3);
     ASSERT_TRUE(document->beginDocument());
     ASSERT_TRUE(document->documentWriter()->close());
-    const std::string xml = readFile(fs::path(document->workFolder()->UTF8String()) / "word/document.xml");
+    const std::string xml = mainPart(*document);
     const ParsedXML parsed = parseXML(xml, true);
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_NE(xml.find("xml:space=\"preserve\"><w:body/></w:document>"), std::string::npos) << xml;
@@ -388,12 +413,39 @@ TEST(QdDocxDocumentTest, SkippedPositionsLetLaterPagesJoinInOrder) {
     document->documentWriter()->writeEndElement();
     document->documentWriter()->writeEndElement();
     ASSERT_TRUE(document->documentWriter()->close());
-    const std::string xml = readFile(fs::path(document->workFolder()->UTF8String()) / "word/document.xml");
+    const std::string xml = mainPart(*document);
     EXPECT_TRUE(parseXML(xml, true).ok) << parseXML(xml, true).error;
     EXPECT_NE(xml.find("<w:body><w:p><w:r><w:t>page 2</w:t></w:r></w:p><w:p><w:r><w:t>page 4</w:t>"),
               std::string::npos)
         << xml;
     EXPECT_EQ(xml.find("page 3"), std::string::npos);
+}
+
+// A worker compresses a part once the page's model is gone; the page may
+// fail meanwhile, and the parts after it join without waiting for it.
+TEST(QdDocxDocumentTest, APartSkippedWhileItIsCompressedStaysUntilItsCompressorIsDone) {
+    QdAutoReleasePoolScope pool;
+    TemporaryFolder folder;
+    const auto document = makeDocument("docx", folder / "out.docx", 3);
+    ASSERT_TRUE(document->beginDocument());
+    StandInPage first(1, "page 1");
+    ASSERT_TRUE(document->writePage(&first));
+    StandInPage second(2, "page 2");
+    std::vector<int32_t> claimed;
+    ASSERT_TRUE(document->writePage(&second, &claimed));
+    EXPECT_EQ(claimed, std::vector<int32_t>{2});
+    document->skipPage(2);
+    StandInPage third(3, "page 3");
+    ASSERT_TRUE(document->writePage(&third));
+    EXPECT_EQ(document->appendFinishedPages(), 2);
+
+    document->compressParts(claimed);
+    document->documentWriter()->writeEndElement();
+    document->documentWriter()->writeEndElement();
+    ASSERT_TRUE(document->documentWriter()->close());
+    const std::string xml = mainPart(*document);
+    EXPECT_NE(xml.find("<w:t>page 1</w:t></w:r></w:p><w:p><w:r><w:t>page 3</w:t>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("page 2"), std::string::npos);
 }
 
 TEST(QdDocxDocumentTest, APartThatCannotBeOpenedIsPassedOverAndNamed) {

@@ -302,6 +302,55 @@ TEST(QdZipWriterTest, LargeEntriesStreamThroughIntact) {
     EXPECT_TRUE(unzipTestPasses(work / "out.zip"));
 }
 
+// A part compressed on another thread: the archive copies its segment, ends
+// the stream and records the CRC-32 and size it was given.
+TEST(QdZipWriterTest, PreDeflatedEntriesReadBackAsTheirContent) {
+    TemporaryFolder work;
+    const fs::path folder = work / "package";
+    const std::string text = compressibleText(300000);
+    fs::create_directories(folder / "word");
+    FILE* segment = fopen((folder / "word/document.xml").c_str(), "wb");
+    ASSERT_NE(segment, nullptr);
+    QdDeflatedContent content;
+    {
+        QdDeflateEncoder encoder(segment);
+        ASSERT_TRUE(encoder.write(text.data(), text.size()));
+        ASSERT_TRUE(encoder.finish());
+        content = encoder.content();
+    }
+    fclose(segment);
+    const uint64_t segmentSize = fs::file_size(folder / "word/document.xml");
+    writeFile(folder / "word/empty.xml", "");
+    writeFile(folder / "word/styles.xml", "<w:styles/>");
+
+    const std::map<std::string, QdDeflatedContent> deflated = {{"word/document.xml", content},
+                                                               {"word/empty.xml", QdDeflatedContent()}};
+    ASSERT_EQ(qd_zip_folder_w(utf16FromUtf8(folder.c_str()).c_str(), utf16FromUtf8((work / "out.zip").c_str()).c_str(),
+                              deflated),
+              0);
+
+    const Listing listing = listArchive(work / "out.zip");
+    ASSERT_TRUE(listing.ok) << listing.error;
+    ASSERT_EQ(listing.entries.size(), 3u);
+    const ListedEntry& document = listing.entries.at("word/document.xml");
+    EXPECT_TRUE(document.localHeaderMatches);
+    EXPECT_EQ(document.method, 8);
+    EXPECT_EQ(document.flags, 2);
+    EXPECT_EQ(document.uncompressedSize, text.size());
+    EXPECT_EQ(document.compressedSize, segmentSize + 2);
+    if (!haveProgram("unzip")) GTEST_SKIP() << "unzip is not installed";
+    EXPECT_TRUE(unzipTestPasses(work / "out.zip"));
+    EXPECT_EQ(pythonEntryCount(work / "out.zip"), 3);
+    TemporaryFolder extracted;
+    ASSERT_EQ(std::system(("unzip -qq '" + (work / "out.zip").string() + "' -d '" + extracted.path().string() +
+                           "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_EQ(readFile(extracted / "word/document.xml"), text);
+    EXPECT_EQ(readFile(extracted / "word/empty.xml"), "");
+    EXPECT_EQ(readFile(extracted / "word/styles.xml"), "<w:styles/>");
+}
+
 TEST(QdZipWriterTest, MoreThan65535EntriesUseZip64Records) {
     TemporaryFolder work;
     writeFile(work / "small.txt", "small");
