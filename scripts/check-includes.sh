@@ -11,18 +11,15 @@
 #
 # ROOT is the project folder (by default the one this script lives in).
 # Prints one line per include that breaks a rule and exits 1 when there is
-# one. A rule marked "pending" is still reported, under its own heading, but
-# does not fail the check unless QD_INCLUDE_CHECK_PENDING=1.
 set -euo pipefail
 
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root"
 
-# Rules: a folder (a path under src/, or a prefix of one), the folders it must
-# not include from, and optionally "pending". The model may use the
-# scanner's scanned-item and image-kit interfaces, nothing else of the PDF
-# library. The front end is to reach the converter only; its rule waits for
-# the typed conversion result that lets it stop reading documents itself.
+# Rules: a folder (a path under src/, or a prefix of one) and the folders it
+# must not include from. The model may use the scanner's scanned-item and
+# image-kit interfaces, nothing else of the PDF library. The command line
+# reaches the converter only.
 rules=(
   "foundation        | platform pdf docx converter cli app"
   "platform          | pdf docx converter cli app"
@@ -32,8 +29,7 @@ rules=(
   "pdf/fonts         | pdf/scanner"
   "docx              | converter cli app pdf/reader pdf/graphics pdf/fonts"
   "converter         | cli app"
-  "cli               | app"
-  "cli               | pdf docx | pending"
+  "cli               | app pdf docx"
   "app               | cli"
 )
 
@@ -42,17 +38,14 @@ in_folder() {
   [[ "$1" == "$2" || "$1" == "$2"/* ]]
 }
 
-# The rules split once: folder, forbidden folders, mark.
+# The rules split once: folder, forbidden folders.
 rule_folders=()
 rule_forbidden=()
-rule_marks=()
 for rule in "${rules[@]}"; do
-  IFS='|' read -r folder forbidden mark <<<"$rule"
+  IFS='|' read -r folder forbidden <<<"$rule"
   read -r folder <<<"$folder"
-  read -r mark <<<"${mark:-}"
   rule_folders+=("$folder")
   rule_forbidden+=("$forbidden")
-  rule_marks+=("$mark")
 done
 
 # Every file under src/ by its base name; names that occur more than once
@@ -85,7 +78,6 @@ resolve() {
 
 include_pattern='^([^:]+):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
 failures=()
-pending=()
 while IFS= read -r found; do
   [[ "$found" =~ $include_pattern ]] || continue
   path=${BASH_REMATCH[1]}
@@ -105,22 +97,14 @@ while IFS= read -r found; do
     in_folder "$from_folder" "${rule_folders[$i]}" || continue
     for banned in ${rule_forbidden[$i]}; do
       in_folder "$to_folder" "$banned" || continue
-      message="$path:$line: ${rule_folders[$i]} must not include $banned: \"$include\" is $target"
-      if [ "${rule_marks[$i]}" = pending ]; then pending+=("$message"); else failures+=("$message"); fi
+      failures+=("$path:$line: ${rule_folders[$i]} must not include $banned: \"$include\" is $target")
     done
   done
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src | sort -t: -k1,1 -k2,2n)
 
-status=0
-if [ ${#pending[@]} -gt 0 ]; then
-  echo "Includes against rules that are not enforced yet:"
-  printf '  %s\n' "${pending[@]}"
-  [ "${QD_INCLUDE_CHECK_PENDING:-0}" = 1 ] && status=1
-fi
 if [ ${#failures[@]} -gt 0 ]; then
   echo "Includes that point the wrong way:"
   printf '  %s\n' "${failures[@]}"
-  status=1
+  exit 1
 fi
-[ $status -eq 0 ] && echo "Includes point one way: $files files under src/ checked."
-exit $status
+echo "Includes point one way: $files files under src/ checked."
