@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "QdDocxLeadingRunGroup.h"
@@ -19,23 +18,6 @@ namespace {
 
 QdRef<QdArray> newArray() { return QdRef<QdArray>::adopt(new QdArray()); }
 
-// Only runs of one text can repeat each other, so each text's runs are
-// matched among themselves: the groups are the ones a walk over the whole
-// list finds, without comparing every run with every other.
-std::vector<QdRef<QdArray>> runsByText(const QdArray* runs) {
-    std::unordered_map<std::string, size_t> slots;
-    std::vector<QdRef<QdArray>> buckets;
-    for (QdObject* item : *runs) {
-        auto* run = dynamic_cast<const QdDocxRunText*>(item);
-        const QdString* text = run ? run->text() : nullptr;
-        if (!text) continue;
-        auto [slot, added] = slots.try_emplace(std::string(text->UTF8String(), text->byteLength()), buckets.size());
-        if (added) buckets.push_back(newArray());
-        buckets[slot->second]->addObject(item);
-    }
-    return buckets;
-}
-
 // Copies of a run stand within 1.5 points across and 1 point up or down of
 // it, so on a grid of cells this size they lie in its cell or the eight
 // around it.
@@ -44,90 +26,112 @@ constexpr double kCellSize = 4.0;
 // apart unless they are equal.
 constexpr double kFarthestCell = 1e12;
 
-using Cell = std::pair<int64_t, int64_t>;
-
-struct CellHash {
-    size_t operator()(const Cell& cell) const {
-        return std::hash<uint64_t>()(static_cast<uint64_t>(cell.first) * 0x9E3779B97F4A7C15ULL ^
-                                     static_cast<uint64_t>(cell.second));
-    }
-};
-
 std::optional<int64_t> cellNumber(float position) {
     if (!std::isfinite(position)) return std::nullopt;
     return static_cast<int64_t>(std::floor(std::clamp(position / kCellSize, -kFarthestCell, kFarthestCell)));
 }
 
-// The cell of the run's left edge and baseline; none for a place that is not
-// finite, which repeats nothing.
-std::optional<Cell> cellOf(const QdDocxRun* run) {
-    std::optional<int64_t> column = cellNumber(run->leftX());
-    std::optional<int64_t> row = cellNumber(run->baselineY());
-    if (!column || !row) return std::nullopt;
-    return Cell{*column, *row};
-}
+// A text run in the grid: its text (numbered in order of first appearance),
+// the cell of its left edge and baseline, and its place in the list.
+struct GridEntry {
+    int32_t text;
+    int64_t row;
+    int64_t column;
+    int32_t index;
 
-// The runs of one text by grid cell, each cell's positions in list order.
+    auto key() const { return std::tie(text, row, column, index); }
+    bool operator<(const GridEntry& other) const { return key() < other.key(); }
+    bool sharesRow(const GridEntry& other) const { return text == other.text && row == other.row; }
+};
+
+// Only runs of one text near each other can repeat each other. The runs sit
+// in one table sorted by text, row and column, cut into stretches of one text
+// on one row: the rows above and below a run's, when they hold its text, are
+// the stretches right before and after its own. A run at a place that is not
+// finite repeats nothing and has no entry.
 class RunGrid {
 public:
-    explicit RunGrid(const QdArray* runs) {
+    explicit RunGrid(const QdArray* runs) : stretchOf_(static_cast<size_t>(runs->count()), -1) {
+        std::unordered_map<std::string_view, int32_t> textNumbers;
+        entries_.reserve(static_cast<size_t>(runs->count()));
         for (int32_t i = 0; i < runs->count(); ++i) {
-            if (std::optional<Cell> cell = cellOf(static_cast<QdDocxRun*>(runs->objectAtIndex(i))))
-                cells_[*cell].push_back(i);
+            auto* run = dynamic_cast<const QdDocxRunText*>(runs->objectAtIndex(i));
+            const QdString* text = run ? run->text() : nullptr;
+            if (!text) continue;
+            std::optional<int64_t> column = cellNumber(run->leftX());
+            std::optional<int64_t> row = cellNumber(run->baselineY());
+            if (!column || !row) continue;
+            const std::string_view bytes(text->UTF8String(), static_cast<size_t>(text->byteLength()));
+            const auto number = static_cast<int32_t>(textNumbers.size());
+            entries_.push_back({textNumbers.try_emplace(bytes, number).first->second, *row, *column, i});
+        }
+        std::sort(entries_.begin(), entries_.end());
+        for (size_t e = 0; e < entries_.size(); ++e) {
+            if (e == 0 || !entries_[e].sharesRow(entries_[e - 1])) stretches_.push_back({e, e});
+            stretches_.back().end = e + 1;
+            stretchOf_[static_cast<size_t>(entries_[e].index)] = static_cast<int32_t>(stretches_.size() - 1);
         }
     }
 
-    // The positions after `index` in the cells around the run there, in
-    // list order.
-    std::vector<int32_t> neighboursAfter(const QdArray* runs, int32_t index) const {
-        std::vector<int32_t> found;
-        std::optional<Cell> centre = cellOf(static_cast<QdDocxRun*>(runs->objectAtIndex(index)));
-        if (!centre) return found;
-        for (int64_t dx = -1; dx <= 1; ++dx) {
-            for (int64_t dy = -1; dy <= 1; ++dy) {
-                auto cell = cells_.find({centre->first + dx, centre->second + dy});
-                if (cell == cells_.end()) continue;
-                for (int32_t other : cell->second) {
-                    if (other > index) found.push_back(other);
-                }
+    // The positions after `index` of the runs of its text in the cells
+    // around it, in list order, into `found`.
+    void neighboursAfter(int32_t index, std::vector<int32_t>& found) const {
+        found.clear();
+        const int32_t own = stretchOf_[static_cast<size_t>(index)];
+        if (own < 0) return;
+        const GridEntry& centre = entries_[stretches_[static_cast<size_t>(own)].begin];
+        int64_t column = 0;
+        for (size_t e = stretches_[static_cast<size_t>(own)].begin; e < stretches_[static_cast<size_t>(own)].end; ++e) {
+            if (entries_[e].index == index) column = entries_[e].column;
+        }
+        for (int32_t s = std::max(own - 1, 0); s <= own + 1 && s < static_cast<int32_t>(stretches_.size()); ++s) {
+            const Stretch& stretch = stretches_[static_cast<size_t>(s)];
+            const GridEntry& first = entries_[stretch.begin];
+            if (first.text != centre.text || first.row < centre.row - 1 || first.row > centre.row + 1) continue;
+            for (size_t e = stretch.begin; e < stretch.end; ++e) {
+                const GridEntry& entry = entries_[e];
+                if (entry.index > index && entry.column >= column - 1 && entry.column <= column + 1)
+                    found.push_back(entry.index);
             }
         }
         std::sort(found.begin(), found.end());
-        return found;
     }
 
 private:
-    std::unordered_map<Cell, std::vector<int32_t>, CellHash> cells_;
+    struct Stretch {
+        size_t begin;
+        size_t end;
+    };
+
+    std::vector<GridEntry> entries_;
+    std::vector<Stretch> stretches_;
+    // Per list position, the stretch of its entry; -1 for none.
+    std::vector<int32_t> stretchOf_;
 };
 
 // The overprintedCopies group of the run at `index` among its neighbours
 // after it that no earlier group took.
 QdRef<QdArray> copiesAt(const QdArray* runs, int32_t index, const std::vector<int32_t>& neighbours,
-                        const std::unordered_set<const QdObject*>& taken) {
+                        const std::vector<bool>& taken) {
     QdRef<QdArray> nearby = newArray();
     nearby->addObject(runs->objectAtIndex(index));
     for (int32_t other : neighbours) {
-        if (!taken.count(runs->objectAtIndex(other))) nearby->addObject(runs->objectAtIndex(other));
+        if (!taken[static_cast<size_t>(other)]) nearby->addObject(runs->objectAtIndex(other));
     }
     return overprintedCopies(nearby.get());
 }
 
-// Takes the runs' groups in list order, each the first run no group took yet
-// and its copies; every copy but the last of each group goes into `dropped`.
-void collectOverprintedCopies(const QdArray* runs, QdArray* dropped, bool emboldenKept) {
-    const RunGrid grid(runs);
-    std::unordered_set<const QdObject*> taken;
-    for (int32_t i = 0; i < runs->count(); ++i) {
-        if (taken.count(runs->objectAtIndex(i))) continue;
-        const std::vector<int32_t> neighbours = grid.neighboursAfter(runs, i);
-        // A run with no neighbour after it is a group of its own, and no
-        // later group reaches back to it.
-        if (neighbours.empty()) continue;
-        QdRef<QdArray> group = copiesAt(runs, i, neighbours, taken);
-        auto* kept = static_cast<QdDocxRun*>(group->objectAtIndex(group->count() - 1));
-        if (emboldenKept && group->count() > 1) kept->runProperties.bold = 1;
-        taken.insert(group->begin(), group->end());
-        for (int32_t j = 0; j + 1 < group->count(); ++j) dropped->addObject(group->objectAtIndex(j));
+// Marks the group's runs as taken: the run at `index` and those of its
+// neighbours that made it into the group, which keeps their order.
+void markTaken(const QdArray* runs, const QdArray* group, int32_t index, const std::vector<int32_t>& neighbours,
+               std::vector<bool>& taken) {
+    taken[static_cast<size_t>(index)] = true;
+    int32_t member = 1;
+    for (int32_t other : neighbours) {
+        if (member == group->count()) break;
+        if (runs->objectAtIndex(other) != group->objectAtIndex(member)) continue;
+        taken[static_cast<size_t>(other)] = true;
+        ++member;
     }
 }
 
@@ -135,6 +139,8 @@ void collectOverprintedCopies(const QdArray* runs, QdArray* dropped, bool embold
 
 void mergeOverprintedRuns(QdDocxPage* page) {
     QdRef<QdArray> dropped = overprintedDuplicates(page->textRuns.get(), true);
+    // The objects are numbered already: only a removal leaves gaps.
+    if (dropped->count() == 0) return;
     page->textRuns->removeObjectsInArray(dropped.get());
     page->sortObjectsByZOrder();
 }
@@ -142,8 +148,25 @@ void mergeOverprintedRuns(QdDocxPage* page) {
 QdRef<QdArray> overprintedDuplicates(const QdArray* runs, bool emboldenKept) {
     QdRef<QdArray> dropped = newArray();
     if (!runs) return dropped;
-    for (const QdRef<QdArray>& bucket : runsByText(runs))
-        collectOverprintedCopies(bucket.get(), dropped.get(), emboldenKept);
+    // Groups are taken in list order, each the first run no group took yet
+    // and its copies; every copy but the last of each group is dropped. Runs
+    // of different texts never meet, so one walk serves every text.
+    const RunGrid grid(runs);
+    std::vector<bool> taken(static_cast<size_t>(runs->count()), false);
+    std::vector<int32_t> neighbours;
+    for (int32_t i = 0; i < runs->count(); ++i) {
+        if (taken[static_cast<size_t>(i)]) continue;
+        grid.neighboursAfter(i, neighbours);
+        // A run with no neighbour after it is a group of its own, and no
+        // later group reaches back to it.
+        if (neighbours.empty()) continue;
+        QdRef<QdArray> group = copiesAt(runs, i, neighbours, taken);
+        if (group->count() < 2) continue;
+        auto* kept = static_cast<QdDocxRun*>(group->objectAtIndex(group->count() - 1));
+        if (emboldenKept) kept->runProperties.bold = 1;
+        for (int32_t j = 0; j + 1 < group->count(); ++j) dropped->addObject(group->objectAtIndex(j));
+        markTaken(runs, group.get(), i, neighbours, taken);
+    }
     return dropped;
 }
 
