@@ -142,6 +142,10 @@ public:
 
 private:
     bool isCancelled() const;
+    // runPropertiesFromState for the character being placed, worked out
+    // again only when what it depends on changed since the last character:
+    // a line of text in one font, size and colour shares one record.
+    const QdDocxRunProperties& currentRunProperties(float referenceAngle) const;
     // The character's matrix with the text position moved by (dx, dy) in
     // text space.
     QdMatrix glyphMatrixAt(double dx, double dy) const;
@@ -223,6 +227,24 @@ private:
     mutable QdPdfFontMetricsCache fontMetrics_;
     // The font names and style words of each font, worked out once.
     mutable QdRunFontStyleCache fontStyles_;
+    // What the run properties of the last character were drawn from, and
+    // the record.
+    struct RunPropertiesMemo {
+        bool valid = false;
+        const GfxFont* font = nullptr;
+        GfxFontRef fontId;
+        std::string fontName;
+        std::string substituteName;
+        int fontFlags = 0;
+        int renderMode = 0;
+        double fontSize = 0;
+        double fillOpacity = 0;
+        QdRGBA fill;
+        float matrix[4] = {};
+        float referenceAngle = 0;
+        QdDocxRunProperties properties;
+    };
+    mutable RunPropertiesMemo runPropertiesMemo_;
     // The cell of the character last placed in the open box of vertical
     // writing.
     QdRect verticalCell_;

@@ -4,6 +4,8 @@
 
 QdDocxRun::QdDocxRun() = default;
 
+QdDocxRun::QdDocxRun(const QdDocxRunProperties& properties) : runProperties(properties) {}
+
 QdDocxRun::~QdDocxRun() {
     paragraphPropertiesRef = nullptr;
     sectionPropertiesRef = nullptr;

@@ -14,6 +14,8 @@ struct QdDocxParagraphProperties;
 class QdDocxRun : public QdDocxObject {
 public:
     QdDocxRun();
+    // A run with these properties in place of the defaults.
+    explicit QdDocxRun(const QdDocxRunProperties& properties);
 
     // The box of the run: zero here; text runs answer their geometry's
     // frame, image runs their picture's box.

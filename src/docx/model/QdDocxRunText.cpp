@@ -117,9 +117,34 @@ QdDocxRunText* newBlankAfter(const QdDocxRunText& run) {
     return blank;
 }
 
+// A run's text and language until it is given its own. Pages make runs by
+// the thousand, so they share one of each; neither is ever changed in place
+// (a run copies the empty text before it appends to it), and counts are
+// atomic, so every thread may share them.
+QdString* sharedEmptyText() {
+    static QdString* const text = new QdString();
+    return text;
+}
+
+QdString* sharedDefaultLanguage() {
+    static QdString* const language = [] {
+        QdString* text = (new QdString())->initWithBytes(-1, "en-US");
+        // Counted here, so that readers on any thread never store the count.
+        text->length();
+        return text;
+    }();
+    return language;
+}
+
 }  // namespace
 
-QdDocxRunText::QdDocxRunText() : text_(makeOwnedString("")), language_(makeOwnedString("en-US")) {}
+QdDocxRunText::QdDocxRunText()
+    : text_(QdRef<QdString>::retain(sharedEmptyText())), language_(QdRef<QdString>::retain(sharedDefaultLanguage())) {}
+
+QdDocxRunText::QdDocxRunText(const QdDocxRunProperties& properties)
+    : QdDocxRun(properties),
+      text_(QdRef<QdString>::retain(sharedEmptyText())),
+      language_(QdRef<QdString>::retain(sharedDefaultLanguage())) {}
 
 QdRect QdDocxRunText::frame() const { return textGeometry.bounds; }
 
@@ -154,6 +179,7 @@ float QdDocxRunText::appendTrailingSpace() {
     int32_t count = characterCount();
     float share = count >= 1 ? extraWidth / static_cast<float>(count) : 0.0f;
     extraWidth += share;
+    if (text_.get() == sharedEmptyText()) text_ = makeOwnedString("");
     text_->appendBytes(" ", 1);
     endsWithSpace = 1;
     width += spaceWidth;

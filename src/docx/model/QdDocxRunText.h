@@ -12,6 +12,8 @@
 class QdDocxRunText : public QdDocxRun {
 public:
     QdDocxRunText();
+    // An empty run with these properties.
+    explicit QdDocxRunText(const QdDocxRunProperties& properties);
 
     // The frame of the text geometry.
     QdRect frame() const override;
