@@ -6,7 +6,6 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "QdDocxLeadingRunGroup.h"
@@ -31,28 +30,27 @@ std::optional<int64_t> cellNumber(float position) {
     return static_cast<int64_t>(std::floor(std::clamp(position / kCellSize, -kFarthestCell, kFarthestCell)));
 }
 
-// A text run in the grid: its text (numbered in order of first appearance),
-// the cell of its left edge and baseline, and its place in the list.
+// A text run in the grid: the cell of its left edge and baseline, its place
+// in the list and its text.
 struct GridEntry {
-    int32_t text;
     int64_t row;
     int64_t column;
     int32_t index;
+    std::string_view text;
 
-    auto key() const { return std::tie(text, row, column, index); }
-    bool operator<(const GridEntry& other) const { return key() < other.key(); }
-    bool sharesRow(const GridEntry& other) const { return text == other.text && row == other.row; }
+    bool operator<(const GridEntry& other) const {
+        return std::tie(row, column, index) < std::tie(other.row, other.column, other.index);
+    }
 };
 
-// Only runs of one text near each other can repeat each other. The runs sit
-// in one table sorted by text, row and column, cut into stretches of one text
-// on one row: the rows above and below a run's, when they hold its text, are
-// the stretches right before and after its own. A run at a place that is not
-// finite repeats nothing and has no entry.
+// The text runs in one table sorted by row and column, cut into rows. Runs
+// come line by line, left to right, so the table mostly has that order
+// already; the runs around one are then its neighbours in its own row and,
+// when those hold runs, in the rows right before and after it. A run at a
+// place that is not finite repeats nothing and has no entry.
 class RunGrid {
 public:
-    explicit RunGrid(const QdArray* runs) : stretchOf_(static_cast<size_t>(runs->count()), -1) {
-        std::unordered_map<std::string_view, int32_t> textNumbers;
+    explicit RunGrid(const QdArray* runs) : entryOf_(static_cast<size_t>(runs->count()), -1) {
         entries_.reserve(static_cast<size_t>(runs->count()));
         for (int32_t i = 0; i < runs->count(); ++i) {
             auto* run = dynamic_cast<const QdDocxRunText*>(runs->objectAtIndex(i));
@@ -61,15 +59,14 @@ public:
             std::optional<int64_t> column = cellNumber(run->leftX());
             std::optional<int64_t> row = cellNumber(run->baselineY());
             if (!column || !row) continue;
-            const std::string_view bytes(text->UTF8String(), static_cast<size_t>(text->byteLength()));
-            const auto number = static_cast<int32_t>(textNumbers.size());
-            entries_.push_back({textNumbers.try_emplace(bytes, number).first->second, *row, *column, i});
+            entries_.push_back({*row, *column, i, {text->UTF8String(), static_cast<size_t>(text->byteLength())}});
         }
-        std::sort(entries_.begin(), entries_.end());
+        if (!std::is_sorted(entries_.begin(), entries_.end())) std::sort(entries_.begin(), entries_.end());
         for (size_t e = 0; e < entries_.size(); ++e) {
-            if (e == 0 || !entries_[e].sharesRow(entries_[e - 1])) stretches_.push_back({e, e});
-            stretches_.back().end = e + 1;
-            stretchOf_[static_cast<size_t>(entries_[e].index)] = static_cast<int32_t>(stretches_.size() - 1);
+            if (e == 0 || entries_[e].row != entries_[e - 1].row) rows_.push_back({e, e});
+            rows_.back().end = e + 1;
+            entryOf_[static_cast<size_t>(entries_[e].index)] = static_cast<int32_t>(e);
+            rowOf_.push_back(rows_.size() - 1);
         }
     }
 
@@ -77,36 +74,37 @@ public:
     // around it, in list order, into `found`.
     void neighboursAfter(int32_t index, std::vector<int32_t>& found) const {
         found.clear();
-        const int32_t own = stretchOf_[static_cast<size_t>(index)];
-        if (own < 0) return;
-        const GridEntry& centre = entries_[stretches_[static_cast<size_t>(own)].begin];
-        int64_t column = 0;
-        for (size_t e = stretches_[static_cast<size_t>(own)].begin; e < stretches_[static_cast<size_t>(own)].end; ++e) {
-            if (entries_[e].index == index) column = entries_[e].column;
-        }
-        for (int32_t s = std::max(own - 1, 0); s <= own + 1 && s < static_cast<int32_t>(stretches_.size()); ++s) {
-            const Stretch& stretch = stretches_[static_cast<size_t>(s)];
-            const GridEntry& first = entries_[stretch.begin];
-            if (first.text != centre.text || first.row < centre.row - 1 || first.row > centre.row + 1) continue;
-            for (size_t e = stretch.begin; e < stretch.end; ++e) {
-                const GridEntry& entry = entries_[e];
-                if (entry.index > index && entry.column >= column - 1 && entry.column <= column + 1)
-                    found.push_back(entry.index);
+        const int32_t at = entryOf_[static_cast<size_t>(index)];
+        if (at < 0) return;
+        const GridEntry& centre = entries_[static_cast<size_t>(at)];
+        const size_t row = rowOf_[static_cast<size_t>(at)];
+        for (size_t r = row > 0 ? row - 1 : 0; r <= row + 1 && r < rows_.size(); ++r) {
+            const Row& cells = rows_[r];
+            if (entries_[cells.begin].row < centre.row - 1 || entries_[cells.begin].row > centre.row + 1) continue;
+            const GridEntry left{centre.row, centre.column - 1, INT32_MIN, {}};
+            auto entry = std::lower_bound(entries_.begin() + static_cast<std::ptrdiff_t>(cells.begin),
+                                          entries_.begin() + static_cast<std::ptrdiff_t>(cells.end), left,
+                                          [](const GridEntry& a, const GridEntry& b) { return a.column < b.column; });
+            for (; entry != entries_.begin() + static_cast<std::ptrdiff_t>(cells.end); ++entry) {
+                if (entry->column > centre.column + 1) break;
+                if (entry->index > index && entry->text == centre.text) found.push_back(entry->index);
             }
         }
         std::sort(found.begin(), found.end());
     }
 
 private:
-    struct Stretch {
+    struct Row {
         size_t begin;
         size_t end;
     };
 
     std::vector<GridEntry> entries_;
-    std::vector<Stretch> stretches_;
-    // Per list position, the stretch of its entry; -1 for none.
-    std::vector<int32_t> stretchOf_;
+    std::vector<Row> rows_;
+    // Per entry, its row.
+    std::vector<size_t> rowOf_;
+    // Per list position, its entry; -1 for none.
+    std::vector<int32_t> entryOf_;
 };
 
 // The overprintedCopies group of the run at `index` among its neighbours

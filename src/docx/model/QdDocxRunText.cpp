@@ -17,8 +17,6 @@ namespace {
 // White space in the C locale's sense, whatever the process locale.
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string recordText(const char* field, size_t capacity) { return std::string(field, strnlen(field, capacity)); }
-
 // Places the geometry's box at `box`, with its edges, corners and baseline
 // ends following it.
 void moveGeometryTo(QdGlyphGeometry& geometry, QdRect box) {
@@ -53,26 +51,66 @@ struct FontMeasure {
     float space = 0;
 };
 
+// What font fitting asks about a run's fonts apart from its text: which of
+// them is installed, and the width of a blank in it. Runs come character by
+// character in one font and size, so each thread keeps the answers for the
+// fonts it asked about last; they hold while the same measurer is installed.
+struct FontAnswers {
+    uint64_t installation = 0;
+    bool valid = false;
+    std::string primary;
+    std::string substitute;
+    float size = 0;
+    bool bold = false;
+    bool primaryInstalled = false;
+    bool substituteInstalled = false;
+    float space = 0;
+
+    bool holdFor(const char* primaryName, const char* substituteName, float fontSize, bool isBold) const {
+        return valid && installation == textMeasurerInstallation() && size == fontSize && bold == isBold &&
+               primary == primaryName && substitute == substituteName;
+    }
+};
+
+const FontAnswers& fontAnswers(const QdTextMeasurer& measurer, const QdDocxRunProperties& properties, float size) {
+    thread_local FontAnswers answers;
+    const char* primary = properties.fontNames[0];
+    const char* substitute = properties.substituteFontNames[0];
+    const bool bold = properties.bold != 0;
+    if (answers.holdFor(primary, substitute, size, bold)) return answers;
+    answers.installation = textMeasurerInstallation();
+    answers.valid = true;
+    answers.primary = primary;
+    answers.substitute = substitute;
+    answers.size = size;
+    answers.bold = bold;
+    answers.primaryInstalled = measurer.isFontInstalled(primary, true);
+    answers.substituteInstalled = !answers.primaryInstalled && measurer.isFontInstalled(substitute, false);
+    if (answers.primaryInstalled) {
+        answers.space = measurer.widthOfString(primary, size, bold, " ");
+    } else if (answers.substituteInstalled) {
+        answers.space = measurer.widthOfString(substitute, size, bold, " ");
+    }
+    return answers;
+}
+
 // Measures in the run's own font when it is installed, else in its
 // substitute, whose names then take the font names' places. A substitute
 // width above two ems a character is not believed.
 FontMeasure measureInInstalledFont(QdDocxRunProperties& properties, const char* text, int32_t characterCount,
                                    float size) {
     const QdTextMeasurer& measurer = currentTextMeasurer();
-    std::string primary = recordText(properties.fontNames[0], QdDocxRunProperties::fontNameCapacity);
-    std::string substitute = recordText(properties.substituteFontNames[0], QdDocxRunProperties::fontNameCapacity);
-    bool bold = properties.bold != 0;
-    if (measurer.isFontInstalled(primary.c_str(), true)) {
-        return {measurer.widthOfString(primary.c_str(), size, bold, text),
-                measurer.widthOfString(primary.c_str(), size, bold, " ")};
-    }
-    if (!measurer.isFontInstalled(substitute.c_str(), false)) return {};
+    const FontAnswers& answers = fontAnswers(measurer, properties, size);
+    const bool bold = properties.bold != 0;
+    if (answers.primaryInstalled) return {measurer.widthOfString(answers.primary.c_str(), size, bold, text), answers.space};
+    if (!answers.substituteInstalled) return {};
     memcpy(properties.fontNames, properties.substituteFontNames, sizeof properties.fontNames);
-    float measured = measurer.widthOfString(substitute.c_str(), size, bold, text);
-    if (measured < 0.1f) measured = measurer.widthOfString(substitute.c_str(), size, false, text);
+    const char* substitute = answers.substitute.c_str();
+    float measured = measurer.widthOfString(substitute, size, bold, text);
+    if (measured < 0.1f) measured = measurer.widthOfString(substitute, size, false, text);
     float limit = 2.0f * size * static_cast<float>(std::max(characterCount, 1));
     if (measured < 0.1f || measured > limit) measured = 0;
-    return {measured, measurer.widthOfString(substitute.c_str(), size, bold, " ")};
+    return {measured, answers.space};
 }
 
 // Removes the text's last character when it is its only white space after
