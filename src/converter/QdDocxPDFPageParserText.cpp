@@ -221,7 +221,8 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, float dx, float
     run->textGeometry = glyph;
     run->textGeometry.baselineEndX = glyph.baseX + width;
     run->textGeometry.bounds.width = width;
-    run->setText(text);
+    // The scanner makes a string for each character and lets go of it.
+    run->shareText(text);
     run->spaceWidth = std::isfinite(smallestWidth) ? smallestWidth : 0;
     run->wordGap = wordGapWidth();
     page->textRuns->addObject(run.get());

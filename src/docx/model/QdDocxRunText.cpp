@@ -55,6 +55,11 @@ struct FontMeasure {
 // them is installed, and the width of a blank in it. Runs come character by
 // character in one font and size, so each thread keeps the answers for the
 // fonts it asked about last; they hold while the same measurer is installed.
+// The NUL-terminated field holds exactly the text.
+bool fieldHolds(const char* field, const std::string& text) {
+    return memcmp(field, text.data(), text.size()) == 0 && field[text.size()] == '\0';
+}
+
 struct FontAnswers {
     uint64_t installation = 0;
     bool valid = false;
@@ -68,7 +73,7 @@ struct FontAnswers {
 
     bool holdFor(const char* primaryName, const char* substituteName, float fontSize, bool isBold) const {
         return valid && installation == textMeasurerInstallation() && size == fontSize && bold == isBold &&
-               primary == primaryName && substitute == substituteName;
+               fieldHolds(primaryName, primary) && fieldHolds(substituteName, substitute);
     }
 };
 
@@ -188,6 +193,16 @@ QdRect QdDocxRunText::frame() const { return textGeometry.bounds; }
 
 void QdDocxRunText::setText(const QdString* text) {
     if (text != text_.get()) text_ = QdRef<QdString>::adopt((new QdString())->initWithString(text));
+    noteSpaceFlags();
+}
+
+void QdDocxRunText::shareText(const QdString* text) {
+    // Held, never changed: appendTrailingSpace copies a text with other holders.
+    text_ = QdRef<QdString>::retain(text ? const_cast<QdString*>(text) : sharedEmptyText());
+    noteSpaceFlags();
+}
+
+void QdDocxRunText::noteSpaceFlags() {
     startsWithSpace = 0;
     endsWithSpace = 0;
     if (text_->hasText()) {
@@ -217,7 +232,9 @@ float QdDocxRunText::appendTrailingSpace() {
     int32_t count = characterCount();
     float share = count >= 1 ? extraWidth / static_cast<float>(count) : 0.0f;
     extraWidth += share;
-    if (text_.get() == sharedEmptyText()) text_ = makeOwnedString("");
+    // The text may be shared: the empty one every run starts with, or one
+    // handed to shareText.
+    if (text_->retainCount() > 1) text_ = QdRef<QdString>::adopt((new QdString())->initCopy(text_.get()));
     text_->appendBytes(" ", 1);
     endsWithSpace = 1;
     width += spaceWidth;
