@@ -169,7 +169,8 @@ private:
     QdRGBA strokeColorBytes() const;
 
     void startText(const QdString* text, float dx, float dy);
-    void addHorizontalRun(const QdString* text, float dx, float dy);
+    // `glyph` is the character's box under its matrix.
+    void addHorizontalRun(const QdString* text, const QdGlyphGeometry& glyph, float dx, float dy);
     void startTextBox(const QdString* text, float dx, float dy);
     void addToTextBox(const QdString* text, float dx, float dy);
     void continueTextBox(const QdString* text, float dx, float dy);

@@ -182,18 +182,17 @@ QdRGBA QdDocxPDFPageParser::strokeColorBytes() const {
 }
 
 void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
-    const float angle = glyphBoxUnder(characterMatrix_).angle;
-    if (isHorizontalAngle(angle)) {
-        addHorizontalRun(text, dx, dy);
-    } else if (isQuarterTurnAngle(angle)) {
+    const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+    if (isHorizontalAngle(glyph.angle)) {
+        addHorizontalRun(text, glyph, dx, dy);
+    } else if (isQuarterTurnAngle(glyph.angle)) {
         startTextBox(text, dx, dy);
     } else {
         startTextPath(text, dx, dy);
     }
 }
 
-void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, float dx, float dy) {
-    const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGeometry& glyph, float dx, float dy) {
     const float halfAlong = glyph.emWidth / 2;
     const float halfAcross = glyph.emHeight / 2;
     if (glyph.baseX < -halfAlong || glyph.baselineEndX > page->pageWidth() + halfAlong ||

@@ -1,6 +1,8 @@
 #include "QdDocxRunText.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -51,15 +53,15 @@ struct FontMeasure {
     float space = 0;
 };
 
-// What font fitting asks about a run's fonts apart from its text: which of
-// them is installed, and the width of a blank in it. Runs come character by
-// character in one font and size, so each thread keeps the answers for the
-// fonts it asked about last; they hold while the same measurer is installed.
 // The NUL-terminated field holds exactly the text.
 bool fieldHolds(const char* field, const std::string& text) {
     return memcmp(field, text.data(), text.size()) == 0 && field[text.size()] == '\0';
 }
 
+// What font fitting asks about a run's fonts apart from its text: which of
+// them is installed, and the width of a blank in it. Runs come character by
+// character in one font and size, so each thread keeps the answers for the
+// fonts it asked about last; they hold while the same measurer is installed.
 struct FontAnswers {
     uint64_t installation = 0;
     bool valid = false;
@@ -70,6 +72,9 @@ struct FontAnswers {
     bool primaryInstalled = false;
     bool substituteInstalled = false;
     float space = 0;
+    // The measured widths of one-byte texts in these fonts, by byte.
+    std::array<float, 128> asciiWidths{};
+    std::bitset<128> asciiMeasured;
 
     bool holdFor(const char* primaryName, const char* substituteName, float fontSize, bool isBold) const {
         return valid && installation == textMeasurerInstallation() && size == fontSize && bold == isBold &&
@@ -77,7 +82,7 @@ struct FontAnswers {
     }
 };
 
-const FontAnswers& fontAnswers(const QdTextMeasurer& measurer, const QdDocxRunProperties& properties, float size) {
+FontAnswers& fontAnswers(const QdTextMeasurer& measurer, const QdDocxRunProperties& properties, float size) {
     thread_local FontAnswers answers;
     const char* primary = properties.fontNames[0];
     const char* substitute = properties.substituteFontNames[0];
@@ -89,6 +94,7 @@ const FontAnswers& fontAnswers(const QdTextMeasurer& measurer, const QdDocxRunPr
     answers.substitute = substitute;
     answers.size = size;
     answers.bold = bold;
+    answers.asciiMeasured.reset();
     answers.primaryInstalled = measurer.isFontInstalled(primary, true);
     answers.substituteInstalled = !answers.primaryInstalled && measurer.isFontInstalled(substitute, false);
     if (answers.primaryInstalled) {
@@ -99,23 +105,39 @@ const FontAnswers& fontAnswers(const QdTextMeasurer& measurer, const QdDocxRunPr
     return answers;
 }
 
-// Measures in the run's own font when it is installed, else in its
-// substitute, whose names then take the font names' places. A substitute
-// width above two ems a character is not believed.
-FontMeasure measureInInstalledFont(QdDocxRunProperties& properties, const char* text, int32_t characterCount,
-                                   float size) {
-    const QdTextMeasurer& measurer = currentTextMeasurer();
-    const FontAnswers& answers = fontAnswers(measurer, properties, size);
-    const bool bold = properties.bold != 0;
-    if (answers.primaryInstalled) return {measurer.widthOfString(answers.primary.c_str(), size, bold, text), answers.space};
-    if (!answers.substituteInstalled) return {};
-    memcpy(properties.fontNames, properties.substituteFontNames, sizeof properties.fontNames);
+// The width of the text in the run's own font when it is installed, else in
+// its substitute. A substitute width above two ems a character is not
+// believed.
+float measuredWidth(const QdTextMeasurer& measurer, const FontAnswers& answers, bool bold, const char* text,
+                    int32_t characterCount, float size) {
+    if (answers.primaryInstalled) return measurer.widthOfString(answers.primary.c_str(), size, bold, text);
     const char* substitute = answers.substitute.c_str();
     float measured = measurer.widthOfString(substitute, size, bold, text);
     if (measured < 0.1f) measured = measurer.widthOfString(substitute, size, false, text);
     float limit = 2.0f * size * static_cast<float>(std::max(characterCount, 1));
     if (measured < 0.1f || measured > limit) measured = 0;
-    return {measured, answers.space};
+    return measured;
+}
+
+// Measures in the run's own font when it is installed, else in its
+// substitute, whose names then take the font names' places.
+FontMeasure measureInInstalledFont(QdDocxRunProperties& properties, const char* text, int32_t characterCount,
+                                   float size) {
+    const QdTextMeasurer& measurer = currentTextMeasurer();
+    FontAnswers& answers = fontAnswers(measurer, properties, size);
+    if (!answers.primaryInstalled && !answers.substituteInstalled) return {};
+    if (!answers.primaryInstalled)
+        memcpy(properties.fontNames, properties.substituteFontNames, sizeof properties.fontNames);
+    // Runs of one character mostly hold one ASCII byte: its width is kept.
+    const auto byte = static_cast<unsigned char>(text[0]);
+    const bool oneByte = byte != 0 && byte < 128 && text[1] == '\0';
+    if (oneByte && answers.asciiMeasured[byte]) return {answers.asciiWidths[byte], answers.space};
+    const float width = measuredWidth(measurer, answers, properties.bold != 0, text, characterCount, size);
+    if (oneByte) {
+        answers.asciiWidths[byte] = width;
+        answers.asciiMeasured.set(byte);
+    }
+    return {width, answers.space};
 }
 
 // Removes the text's last character when it is its only white space after
