@@ -169,7 +169,7 @@ QdRef<QdArray> overprintedDuplicates(const QdArray* runs, bool emboldenKept) {
 }
 
 void mergeAdjacentRuns(QdDocxPage* page) {
-    page->textRuns->sort(compareRunsByZOrder);
+    sortRunsByZOrder(page->textRuns.get());
     QdRef<QdArray> runs = page->textRuns;
     page->textRuns = newArray();
     for (int32_t start = 0; start < runs->count();) {

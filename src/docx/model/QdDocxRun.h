@@ -76,6 +76,11 @@ int compareRunsByYDescending(QdObject* a, QdObject* b);
 // By element count, smaller first.
 int compareArraysByCount(QdObject* a, QdObject* b);
 
+// Sorts the runs by zIndex as QdArray::sort with compareRunsByZOrder does,
+// without a call through the comparison for each pair when they are in
+// order already, as they mostly are.
+void sortRunsByZOrder(QdArray* runs);
+
 // Sorts the runs by zIndex (when there are two or more), then numbers them
 // 0, 1, 2, ...: zIndex = position, firstZIndex = position when unset, zSpan 1.
 void renumberZOrder(QdArray* runs);
