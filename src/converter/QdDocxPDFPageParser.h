@@ -144,6 +144,10 @@ public:
 
 private:
     bool isCancelled() const;
+    // runPropertiesFromState for the character being placed, worked out
+    // again only when what it depends on changed since the last character:
+    // a line of text in one font, size and colour shares one record.
+    const QdDocxRunProperties& currentRunProperties(float referenceAngle) const;
     // The character's matrix with the text position moved by (dx, dy) in
     // text space.
     QdMatrix glyphMatrixAt(double dx, double dy) const;
@@ -167,7 +171,8 @@ private:
     QdRGBA strokeColorBytes() const;
 
     void startText(const QdString* text, float dx, float dy);
-    void addHorizontalRun(const QdString* text, float dx, float dy);
+    // `glyph` is the character's box under its matrix.
+    void addHorizontalRun(const QdString* text, const QdGlyphGeometry& glyph, float dx, float dy);
     void startTextBox(const QdString* text, float dx, float dy);
     void addToTextBox(const QdString* text, float dx, float dy);
     void continueTextBox(const QdString* text, float dx, float dy);
@@ -229,6 +234,24 @@ private:
     // the scan so far; emptied when a scan starts, since fonts serve many
     // pages. A font keeps its address for the whole drawing.
     mutable std::unordered_map<const GfxFont*, double> smallestWidths_;
+    // What the run properties of the last character were drawn from, and
+    // the record.
+    struct RunPropertiesMemo {
+        bool valid = false;
+        const GfxFont* font = nullptr;
+        GfxFontRef fontId;
+        std::string fontName;
+        std::string substituteName;
+        int fontFlags = 0;
+        int renderMode = 0;
+        double fontSize = 0;
+        double fillOpacity = 0;
+        QdRGBA fill;
+        float matrix[4] = {};
+        float referenceAngle = 0;
+        QdDocxRunProperties properties;
+    };
+    mutable RunPropertiesMemo runPropertiesMemo_;
     // The cell of the character last placed in the open box of vertical
     // writing.
     QdRect verticalCell_;

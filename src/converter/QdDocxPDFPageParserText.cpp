@@ -3,6 +3,8 @@
 // graphics state.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "GfxFont.h"
 #include "PdfGraphicsState.h"
@@ -56,6 +58,15 @@ int32_t channelByte(GfxColorComp value) {
 unsigned char firstByte(const QdString* text) { return static_cast<unsigned char>(text->UTF8String()[0]); }
 
 bool isHorizontalAngle(float angle) { return angle < 5 || (angle > 355 && angle < 365); }
+
+bool holdsBytes(const std::string& kept, const PdfByteString* text) {
+    const std::string_view bytes = text ? std::string_view(text->data(), static_cast<size_t>(text->length())) : "";
+    return kept == bytes;
+}
+
+std::string bytesOf(const PdfByteString* text) {
+    return text ? std::string(text->data(), static_cast<size_t>(text->length())) : std::string();
+}
 
 bool isQuarterTurnAngle(float angle) {
     return (angle > 85 && angle < 95) || (angle > 175 && angle < 185) || (angle > 265 && angle < 275);
@@ -178,18 +189,17 @@ QdRGBA QdDocxPDFPageParser::strokeColorBytes() const {
 }
 
 void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
-    const float angle = glyphBoxUnder(characterMatrix_).angle;
-    if (isHorizontalAngle(angle)) {
-        addHorizontalRun(text, dx, dy);
-    } else if (isQuarterTurnAngle(angle)) {
+    const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+    if (isHorizontalAngle(glyph.angle)) {
+        addHorizontalRun(text, glyph, dx, dy);
+    } else if (isQuarterTurnAngle(glyph.angle)) {
         startTextBox(text, dx, dy);
     } else {
         startTextPath(text, dx, dy);
     }
 }
 
-void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, float dx, float dy) {
-    const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGeometry& glyph, float dx, float dy) {
     const float halfAlong = glyph.emWidth / 2;
     const float halfAcross = glyph.emHeight / 2;
     if (glyph.baseX < -halfAlong || glyph.baselineEndX > page->pageWidth() + halfAlong ||
@@ -203,7 +213,7 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, float dx, float
     previousGlyph = advancedGlyph(dx, dy);
     currentGlyph = previousGlyph;
 
-    QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
+    QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText(currentRunProperties(0)));
     run->fromAnnotation = state->drawingAnnotations;
     run->sourceTag = state->formDepth;
     run->zIndex = page->nextDrawingOrder++;
@@ -217,8 +227,8 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, float dx, float
     run->textGeometry = glyph;
     run->textGeometry.baselineEndX = glyph.baseX + width;
     run->textGeometry.bounds.width = width;
-    run->runProperties = runPropertiesFromState(0);
-    run->setText(text);
+    // The scanner makes a string for each character and lets go of it.
+    run->shareText(text);
     run->spaceWidth = std::isfinite(smallestWidth) ? smallestWidth : 0;
     run->wordGap = wordGapWidth();
     page->textRuns->addObject(run.get());
@@ -241,4 +251,36 @@ QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceA
     properties.color.alpha = std::isfinite(alpha) ? static_cast<int32_t>(alpha) : 0;
     if (properties.color.alpha < kFaintAlpha) properties.color = kFaintColor;
     return properties;
+}
+
+const QdDocxRunProperties& QdDocxPDFPageParser::currentRunProperties(float referenceAngle) const {
+    RunPropertiesMemo& memo = runPropertiesMemo_;
+    const GfxFont* font = state ? state->font : nullptr;
+    const QdRGBA fill = state ? fillColorBytes() : QdRGBA{};
+    const float matrix[4] = {characterMatrix_.a, characterMatrix_.b, characterMatrix_.c, characterMatrix_.d};
+    const bool same = memo.valid && memo.font == font && memo.referenceAngle == referenceAngle &&
+                      std::equal(matrix, matrix + 4, memo.matrix) && memo.fill == fill &&
+                      (!font || (memo.fontId.number == font->fontId().number &&
+                                 memo.fontId.generation == font->fontId().generation &&
+                                 memo.fontFlags == font->flags() && holdsBytes(memo.fontName, font->name()) &&
+                                 holdsBytes(memo.substituteName, font->substituteName()) &&
+                                 memo.renderMode == state->renderMode && memo.fontSize == state->fontSize &&
+                                 memo.fillOpacity == state->fillOpacity));
+    if (same) return memo.properties;
+    memo.properties = runPropertiesFromState(referenceAngle);
+    memo.valid = true;
+    memo.font = font;
+    memo.referenceAngle = referenceAngle;
+    std::copy(matrix, matrix + 4, memo.matrix);
+    memo.fill = fill;
+    if (font) {
+        memo.fontId = font->fontId();
+        memo.fontFlags = font->flags();
+        memo.fontName = bytesOf(font->name());
+        memo.substituteName = bytesOf(font->substituteName());
+        memo.renderMode = state->renderMode;
+        memo.fontSize = state->fontSize;
+        memo.fillOpacity = state->fillOpacity;
+    }
+    return memo.properties;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "Gfx8BitFont.h"
@@ -139,13 +140,20 @@ QdPdfFontMetrics measurePdfFont(const GfxFont& font) {
     return metrics;
 }
 
+bool QdPdfFontMetricsCache::Entry::isOf(const GfxFont& font) const {
+    const GfxFontRef fontId = font.fontId();
+    const std::string_view fontTag(font.tag().data(), static_cast<size_t>(font.tag().length()));
+    return id.number == fontId.number && id.generation == fontId.generation && tag == fontTag;
+}
+
 const QdPdfFontMetrics& QdPdfFontMetricsCache::metricsOf(const GfxFont& font) {
-    const std::string tag(font.tag().data(), static_cast<size_t>(font.tag().length()));
-    const GfxFontRef id = font.fontId();
+    if (lastFont_ == &font && last_->isOf(font)) return last_->metrics;
     auto found = entries_.find(&font);
-    if (found == entries_.end() || found->second.id.number != id.number ||
-        found->second.id.generation != id.generation || found->second.tag != tag) {
-        found = entries_.insert_or_assign(&font, Entry{id, tag, measurePdfFont(font)}).first;
+    if (found == entries_.end() || !found->second.isOf(font)) {
+        const std::string tag(font.tag().data(), static_cast<size_t>(font.tag().length()));
+        found = entries_.insert_or_assign(&font, Entry{font.fontId(), tag, measurePdfFont(font)}).first;
     }
-    return found->second.metrics;
+    lastFont_ = &font;
+    last_ = &found->second;
+    return last_->metrics;
 }

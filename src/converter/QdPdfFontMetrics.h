@@ -36,6 +36,13 @@ private:
         GfxFontRef id;
         std::string tag;
         QdPdfFontMetrics metrics;
+
+        // The entry still holds for the font at its address.
+        bool isOf(const GfxFont& font) const;
     };
     std::unordered_map<const GfxFont*, Entry> entries_;
+    // The font asked about last and its entry: characters come font by font.
+    // Entries stay where they are while the map grows.
+    const GfxFont* lastFont_ = nullptr;
+    const Entry* last_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "QdDocxNewArray.h"
@@ -47,14 +48,21 @@ template <class Key>
 QdRef<QdArray> orderedBy(const QdArray* items, Key key) {
     QdRef<QdArray> ordered = newArray();
     if (!items) return ordered;
-    std::vector<QdObject*> unique;
+    // Blocks are taken from what is left of a page again and again, so this
+    // runs often on short lists: the keys are read once, and the list is
+    // searched for repeats only when sorting its addresses shows one.
+    std::vector<QdObject*> addresses(items->begin(), items->end());
+    std::sort(addresses.begin(), addresses.end());
+    const bool repeats = std::adjacent_find(addresses.begin(), addresses.end()) != addresses.end();
+    std::vector<std::pair<double, QdObject*>> keyed;
+    keyed.reserve(addresses.size());
     std::unordered_set<const QdObject*> seen;
     for (QdObject* item : *items) {
-        if (seen.insert(item).second) unique.push_back(item);
+        if (!repeats || seen.insert(item).second) keyed.emplace_back(key(item), item);
     }
-    std::stable_sort(unique.begin(), unique.end(),
-                     [&key](QdObject* a, QdObject* b) { return keyLess(key(a), key(b)); });
-    for (QdObject* item : unique) ordered->addObject(item);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return keyLess(a.first, b.first); });
+    for (const auto& entry : keyed) ordered->addObject(entry.second);
     return ordered;
 }
 

@@ -156,7 +156,7 @@ bool QdDocxPage::applyLanguageAndFontSizes() {
 // blanks where the operation moved on by more than a point. The groups are
 // those of `runsOfSameShowText` taken one after the other, found in one pass.
 void QdDocxPage::regroupRunsByShowText() {
-    textRuns->sort(compareRunsByZOrder);
+    sortRunsByZOrder(textRuns.get());
     std::unordered_map<int32_t, size_t> slots;
     std::vector<QdRef<QdArray>> groups;
     for (QdObject* item : *textRuns) {

@@ -90,7 +90,7 @@ QdRef<QdArray> mergeGroupAt(const QdArray* runs, int32_t start, const std::unord
 // leaves with the first group that takes it.
 QdRef<QdArray> mergedRunsByZOrder(const QdArray* runs) {
     QdRef<QdArray> sorted = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs));
-    sorted->sort(compareRunsByZOrder);
+    sortRunsByZOrder(sorted.get());
     QdRef<QdArray> merged = newArray();
     std::unordered_set<const QdObject*> taken;
     for (int32_t start = 0;; ++start) {

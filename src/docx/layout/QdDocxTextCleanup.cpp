@@ -4,10 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "QdDocxLeadingRunGroup.h"
@@ -18,22 +16,6 @@
 
 namespace {
 
-// Only runs of one text can repeat each other, so each text's runs are
-// matched among themselves: the groups are the ones a walk over the whole
-// list finds, without comparing every run with every other.
-std::vector<QdRef<QdArray>> runsByText(const QdArray* runs) {
-    std::unordered_map<std::string, size_t> slots;
-    std::vector<QdRef<QdArray>> buckets;
-    for (QdObject* item : *runs) {
-        auto* run = dynamic_cast<const QdDocxRunText*>(item);
-        const QdString* text = run ? run->text() : nullptr;
-        if (!text) continue;
-        auto [slot, added] = slots.try_emplace(std::string(text->UTF8String(), text->byteLength()), buckets.size());
-        if (added) buckets.push_back(newArray());
-        buckets[slot->second]->addObject(item);
-    }
-    return buckets;
-}
 
 // Copies of a run stand within 1.5 points across and 1 point up or down of
 // it, so on a grid of cells this size they lie in its cell or the eight
@@ -43,90 +25,111 @@ constexpr double kCellSize = 4.0;
 // apart unless they are equal.
 constexpr double kFarthestCell = 1e12;
 
-using Cell = std::pair<int64_t, int64_t>;
-
-struct CellHash {
-    size_t operator()(const Cell& cell) const {
-        return std::hash<uint64_t>()(static_cast<uint64_t>(cell.first) * 0x9E3779B97F4A7C15ULL ^
-                                     static_cast<uint64_t>(cell.second));
-    }
-};
-
 std::optional<int64_t> cellNumber(float position) {
     if (!std::isfinite(position)) return std::nullopt;
     return static_cast<int64_t>(std::floor(std::clamp(position / kCellSize, -kFarthestCell, kFarthestCell)));
 }
 
-// The cell of the run's left edge and baseline; none for a place that is not
-// finite, which repeats nothing.
-std::optional<Cell> cellOf(const QdDocxRun* run) {
-    std::optional<int64_t> column = cellNumber(run->leftX());
-    std::optional<int64_t> row = cellNumber(run->baselineY());
-    if (!column || !row) return std::nullopt;
-    return Cell{*column, *row};
-}
+// A text run in the grid: the cell of its left edge and baseline, its place
+// in the list and its text.
+struct GridEntry {
+    int64_t row;
+    int64_t column;
+    int32_t index;
+    std::string_view text;
 
-// The runs of one text by grid cell, each cell's positions in list order.
+    bool operator<(const GridEntry& other) const {
+        return std::tie(row, column, index) < std::tie(other.row, other.column, other.index);
+    }
+};
+
+// The text runs in one table sorted by row and column, cut into rows. Runs
+// come line by line, left to right, so the table mostly has that order
+// already; the runs around one are then its neighbours in its own row and,
+// when those hold runs, in the rows right before and after it. A run at a
+// place that is not finite repeats nothing and has no entry.
 class RunGrid {
 public:
-    explicit RunGrid(const QdArray* runs) {
+    explicit RunGrid(const QdArray* runs) : entryOf_(static_cast<size_t>(runs->count()), -1) {
+        entries_.reserve(static_cast<size_t>(runs->count()));
         for (int32_t i = 0; i < runs->count(); ++i) {
-            if (std::optional<Cell> cell = cellOf(static_cast<QdDocxRun*>(runs->objectAtIndex(i))))
-                cells_[*cell].push_back(i);
+            auto* run = dynamic_cast<const QdDocxRunText*>(runs->objectAtIndex(i));
+            const QdString* text = run ? run->text() : nullptr;
+            if (!text) continue;
+            std::optional<int64_t> column = cellNumber(run->leftX());
+            std::optional<int64_t> row = cellNumber(run->baselineY());
+            if (!column || !row) continue;
+            entries_.push_back({*row, *column, i, {text->UTF8String(), static_cast<size_t>(text->byteLength())}});
+        }
+        if (!std::is_sorted(entries_.begin(), entries_.end())) std::sort(entries_.begin(), entries_.end());
+        for (size_t e = 0; e < entries_.size(); ++e) {
+            if (e == 0 || entries_[e].row != entries_[e - 1].row) rows_.push_back({e, e});
+            rows_.back().end = e + 1;
+            entryOf_[static_cast<size_t>(entries_[e].index)] = static_cast<int32_t>(e);
+            rowOf_.push_back(rows_.size() - 1);
         }
     }
 
-    // The positions after `index` in the cells around the run there, in
-    // list order.
-    std::vector<int32_t> neighboursAfter(const QdArray* runs, int32_t index) const {
-        std::vector<int32_t> found;
-        std::optional<Cell> centre = cellOf(static_cast<QdDocxRun*>(runs->objectAtIndex(index)));
-        if (!centre) return found;
-        for (int64_t dx = -1; dx <= 1; ++dx) {
-            for (int64_t dy = -1; dy <= 1; ++dy) {
-                auto cell = cells_.find({centre->first + dx, centre->second + dy});
-                if (cell == cells_.end()) continue;
-                for (int32_t other : cell->second) {
-                    if (other > index) found.push_back(other);
-                }
+    // The positions after `index` of the runs of its text in the cells
+    // around it, in list order, into `found`.
+    void neighboursAfter(int32_t index, std::vector<int32_t>& found) const {
+        found.clear();
+        const int32_t at = entryOf_[static_cast<size_t>(index)];
+        if (at < 0) return;
+        const GridEntry& centre = entries_[static_cast<size_t>(at)];
+        const size_t row = rowOf_[static_cast<size_t>(at)];
+        for (size_t r = row > 0 ? row - 1 : 0; r <= row + 1 && r < rows_.size(); ++r) {
+            const Row& cells = rows_[r];
+            if (entries_[cells.begin].row < centre.row - 1 || entries_[cells.begin].row > centre.row + 1) continue;
+            const GridEntry left{centre.row, centre.column - 1, INT32_MIN, {}};
+            auto entry = std::lower_bound(entries_.begin() + static_cast<std::ptrdiff_t>(cells.begin),
+                                          entries_.begin() + static_cast<std::ptrdiff_t>(cells.end), left,
+                                          [](const GridEntry& a, const GridEntry& b) { return a.column < b.column; });
+            for (; entry != entries_.begin() + static_cast<std::ptrdiff_t>(cells.end); ++entry) {
+                if (entry->column > centre.column + 1) break;
+                if (entry->index > index && entry->text == centre.text) found.push_back(entry->index);
             }
         }
         std::sort(found.begin(), found.end());
-        return found;
     }
 
 private:
-    std::unordered_map<Cell, std::vector<int32_t>, CellHash> cells_;
+    struct Row {
+        size_t begin;
+        size_t end;
+    };
+
+    std::vector<GridEntry> entries_;
+    std::vector<Row> rows_;
+    // Per entry, its row.
+    std::vector<size_t> rowOf_;
+    // Per list position, its entry; -1 for none.
+    std::vector<int32_t> entryOf_;
 };
 
 // The overprintedCopies group of the run at `index` among its neighbours
 // after it that no earlier group took.
 QdRef<QdArray> copiesAt(const QdArray* runs, int32_t index, const std::vector<int32_t>& neighbours,
-                        const std::unordered_set<const QdObject*>& taken) {
+                        const std::vector<bool>& taken) {
     QdRef<QdArray> nearby = newArray();
     nearby->addObject(runs->objectAtIndex(index));
     for (int32_t other : neighbours) {
-        if (!taken.count(runs->objectAtIndex(other))) nearby->addObject(runs->objectAtIndex(other));
+        if (!taken[static_cast<size_t>(other)]) nearby->addObject(runs->objectAtIndex(other));
     }
     return overprintedCopies(nearby.get());
 }
 
-// Takes the runs' groups in list order, each the first run no group took yet
-// and its copies; every copy but the last of each group goes into `dropped`.
-void collectOverprintedCopies(const QdArray* runs, QdArray* dropped, bool emboldenKept) {
-    const RunGrid grid(runs);
-    std::unordered_set<const QdObject*> taken;
-    for (int32_t i = 0; i < runs->count(); ++i) {
-        if (taken.count(runs->objectAtIndex(i))) continue;
-        const std::vector<int32_t> neighbours = grid.neighboursAfter(runs, i);
-        // A run with no neighbour after it is a group of its own, and no
-        // later group reaches back to it.
-        if (neighbours.empty()) continue;
-        QdRef<QdArray> group = copiesAt(runs, i, neighbours, taken);
-        auto* kept = static_cast<QdDocxRun*>(group->objectAtIndex(group->count() - 1));
-        if (emboldenKept && group->count() > 1) kept->runProperties.bold = 1;
-        taken.insert(group->begin(), group->end());
-        for (int32_t j = 0; j + 1 < group->count(); ++j) dropped->addObject(group->objectAtIndex(j));
+// Marks the group's runs as taken: the run at `index` and those of its
+// neighbours that made it into the group, which keeps their order.
+void markTaken(const QdArray* runs, const QdArray* group, int32_t index, const std::vector<int32_t>& neighbours,
+               std::vector<bool>& taken) {
+    taken[static_cast<size_t>(index)] = true;
+    int32_t member = 1;
+    for (int32_t other : neighbours) {
+        if (member == group->count()) break;
+        if (runs->objectAtIndex(other) != group->objectAtIndex(member)) continue;
+        taken[static_cast<size_t>(other)] = true;
+        ++member;
     }
 }
 
@@ -134,6 +137,8 @@ void collectOverprintedCopies(const QdArray* runs, QdArray* dropped, bool embold
 
 void mergeOverprintedRuns(QdDocxPage* page) {
     QdRef<QdArray> dropped = overprintedDuplicates(page->textRuns.get(), true);
+    // The objects are numbered already: only a removal leaves gaps.
+    if (dropped->count() == 0) return;
     page->textRuns->removeObjectsInArray(dropped.get());
     page->sortObjectsByZOrder();
 }
@@ -141,13 +146,30 @@ void mergeOverprintedRuns(QdDocxPage* page) {
 QdRef<QdArray> overprintedDuplicates(const QdArray* runs, bool emboldenKept) {
     QdRef<QdArray> dropped = newArray();
     if (!runs) return dropped;
-    for (const QdRef<QdArray>& bucket : runsByText(runs))
-        collectOverprintedCopies(bucket.get(), dropped.get(), emboldenKept);
+    // Groups are taken in list order, each the first run no group took yet
+    // and its copies; every copy but the last of each group is dropped. Runs
+    // of different texts never meet, so one walk serves every text.
+    const RunGrid grid(runs);
+    std::vector<bool> taken(static_cast<size_t>(runs->count()), false);
+    std::vector<int32_t> neighbours;
+    for (int32_t i = 0; i < runs->count(); ++i) {
+        if (taken[static_cast<size_t>(i)]) continue;
+        grid.neighboursAfter(i, neighbours);
+        // A run with no neighbour after it is a group of its own, and no
+        // later group reaches back to it.
+        if (neighbours.empty()) continue;
+        QdRef<QdArray> group = copiesAt(runs, i, neighbours, taken);
+        if (group->count() < 2) continue;
+        auto* kept = static_cast<QdDocxRun*>(group->objectAtIndex(group->count() - 1));
+        if (emboldenKept) kept->runProperties.bold = 1;
+        for (int32_t j = 0; j + 1 < group->count(); ++j) dropped->addObject(group->objectAtIndex(j));
+        markTaken(runs, group.get(), i, neighbours, taken);
+    }
     return dropped;
 }
 
 void mergeAdjacentRuns(QdDocxPage* page) {
-    page->textRuns->sort(compareRunsByZOrder);
+    sortRunsByZOrder(page->textRuns.get());
     QdRef<QdArray> runs = page->textRuns;
     page->textRuns = newArray();
     for (int32_t start = 0; start < runs->count();) {

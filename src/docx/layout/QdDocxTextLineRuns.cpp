@@ -1,7 +1,10 @@
 #include "QdDocxTextLineRuns.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <typeinfo>
 
 #include "QdDocxComparisons.h"
@@ -19,6 +22,15 @@ bool hasItems(const QdArray* array) { return array && array->count() > 0; }
 const QdString* textOfRun(const QdDocxRun* run) {
     auto* text = dynamic_cast<const QdDocxRunText*>(run);
     return text ? text->text() : nullptr;
+}
+
+// A string of exactly these bytes, NULs included.
+QdRef<QdString> stringOfBytes(const std::string& bytes) {
+    QdRef<QdString> string = QdRef<QdString>::adopt(new QdString());
+    string->setByteLength(static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
+    const auto length = static_cast<size_t>(string->byteLength());
+    if (length > 0) memcpy(string->mutableBuffer(), bytes.data(), length);
+    return string;
 }
 
 // The union frame replaces the run's box; its edges and corners follow it,
@@ -165,18 +177,23 @@ QdDocxRunText* mergeRuns(const QdArray* group, bool insertSpaces) {
     auto* first = dynamic_cast<QdDocxRunText*>(group->objectAtIndex(0));
     if (!first || group->count() == 1) return first;
 
-    QdRef<QdString> text = QdRef<QdString>::adopt((new QdString())->initCopy(first->text()));
+    // Gathered as bytes and made a string once: a group holds a character
+    // per run.
+    const QdString* firstText = first->text();
+    std::string text = firstText ? std::string(firstText->UTF8String(), static_cast<size_t>(firstText->byteLength()))
+                                 : std::string();
     float right = first->rightX();
     float total = first->width;
     QdRect frame = first->frame();
     for (int32_t i = 1; i < group->count(); ++i) {
         QdDocxRun* run = runAt(group, i);
         if (insertSpaces) {
-            if (isWordGap(runAt(group, i - 1), run, run->leftX() - right)) text->appendBytes(" ", 1);
+            if (isWordGap(runAt(group, i - 1), run, run->leftX() - right)) text += ' ';
             right = run->rightX();
         }
         const QdString* piece = textOfRun(run);
-        if (piece && piece->hasText()) text->appendBytes(piece->UTF8String(), piece->byteLength());
+        if (piece && piece->hasText())
+            text.append(piece->UTF8String(), strnlen(piece->UTF8String(), static_cast<size_t>(piece->byteLength())));
         if (auto* textRun = dynamic_cast<QdDocxRunText*>(run)) {
             total += textRun->width;
             // The gap after the merged run follows its last piece.
@@ -186,7 +203,7 @@ QdDocxRunText* mergeRuns(const QdArray* group, bool insertSpaces) {
         absorbOrder(first, run);
     }
     moveEdgesToFrame(first->textGeometry, frame);
-    first->setText(text.get());
+    first->shareText(stringOfBytes(text).get());
     first->width = total;
     first->extraWidth = frame.width - total;
     first->runProperties.characterSpacing = frame.width - total;

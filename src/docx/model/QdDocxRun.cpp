@@ -1,8 +1,12 @@
 #include "QdDocxRun.h"
 
+#include <algorithm>
+
 #include "QdArray.h"
 
 QdDocxRun::QdDocxRun() = default;
+
+QdDocxRun::QdDocxRun(const QdDocxRunProperties& properties) : runProperties(properties) {}
 
 QdDocxRun::~QdDocxRun() {
     paragraphPropertiesRef = nullptr;
@@ -52,9 +56,17 @@ int compareArraysByCount(QdObject* a, QdObject* b) {
     return first < second ? -1 : (first > second ? 1 : 0);
 }
 
+void sortRunsByZOrder(QdArray* runs) {
+    const auto zIndexOf = [](const QdObject* run) { return static_cast<const QdDocxRun*>(run)->zIndex; };
+    const bool ordered = std::is_sorted(runs->begin(), runs->end(), [&zIndexOf](const QdObject* a, const QdObject* b) {
+        return zIndexOf(a) < zIndexOf(b);
+    });
+    if (!ordered) runs->sort(compareRunsByZOrder);
+}
+
 void renumberZOrder(QdArray* runs) {
     if (!runs) return;
-    if (runs->count() >= 2) runs->sort(compareRunsByZOrder);
+    if (runs->count() >= 2) sortRunsByZOrder(runs);
     int32_t position = 0;
     for (QdObject* item : *runs) {
         auto* run = static_cast<QdDocxRun*>(item);

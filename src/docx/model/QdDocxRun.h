@@ -14,6 +14,8 @@ struct QdDocxParagraphProperties;
 class QdDocxRun : public QdDocxObject {
 public:
     QdDocxRun();
+    // A run with these properties in place of the defaults.
+    explicit QdDocxRun(const QdDocxRunProperties& properties);
 
     // The box of the run: zero here; text runs answer their geometry's
     // frame, image runs their picture's box.
@@ -73,6 +75,11 @@ int compareRunsByZOrder(QdObject* a, QdObject* b);
 int compareRunsByYDescending(QdObject* a, QdObject* b);
 // By element count, smaller first.
 int compareArraysByCount(QdObject* a, QdObject* b);
+
+// Sorts the runs by zIndex as QdArray::sort with compareRunsByZOrder does,
+// without a call through the comparison for each pair when they are in
+// order already, as they mostly are.
+void sortRunsByZOrder(QdArray* runs);
 
 // Sorts the runs by zIndex (when there are two or more), then numbers them
 // 0, 1, 2, ...: zIndex = position, firstZIndex = position when unset, zSpan 1.

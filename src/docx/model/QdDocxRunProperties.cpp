@@ -1,7 +1,9 @@
 #include "QdDocxRunProperties.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "QdDocxComparisons.h"
@@ -86,55 +88,112 @@ const char* verticalAlignName(int32_t verticalAlign) {
     }
 }
 
-void writeFonts(QdXMLFileWriter* writer, const QdDocxRunProperties& properties) {
-    std::string font = cleanFontName(properties);
-    startWordElement(writer, "rFonts");
-    for (const char* attribute : {"ascii", "hAnsi", "cs", "eastAsia"})
-        writeWordAttribute(writer, attribute, font.c_str());
-    writer->writeEndElement();
+// "%0.0f" of the value, kept finite and within the markup's limits.
+std::string wholeNumber(double value) {
+    char text[32];
+    snprintf(text, sizeof text, "%0.0f", outputNumber(value));
+    return text;
 }
 
-void writeCharacterSpacing(QdXMLFileWriter* writer, float characterSpacing) {
+void appendElement(std::string& markup, const char* name, const char* value = nullptr) {
+    markup += "<w:";
+    markup += name;
+    if (value) {
+        markup += " w:val=\"";
+        markup += value;
+        markup += '"';
+    }
+    markup += "/>";
+}
+
+std::string spacingElement(float characterSpacing) {
     float value = characterSpacing * 19.8125f;
     value = value < 0 ? std::floor(value) : std::roundf(value);
     value = std::clamp(value, -1585.0f, 1585.0f);
-    startWordElement(writer, "spacing");
-    writeWordNumber(writer, "val", value);
-    writer->writeEndElement();
+    std::string markup;
+    appendElement(markup, "spacing", wholeNumber(value).c_str());
+    return markup;
 }
 
-void writeScale(QdXMLFileWriter* writer, float scale) {
-    startWordElement(writer, "w");
-    // Word refuses a text scale outside 1 ... 600 percent.
-    writeWordNumber(writer, "val", std::clamp(outputNumber(scale), 1.0, 600.0));
-    writer->writeEndElement();
-}
-
-void writeSize(QdXMLFileWriter* writer, const QdDocxRunProperties& properties) {
+void appendSizes(std::string& markup, const QdDocxRunProperties& properties) {
     float size = properties.size;
     if (properties.verticalAlign > 0) size = std::max(8.0f, size);
     // Half points; Word refuses sizes outside 1 ... 1638 points.
-    double halfPoints = std::clamp(outputNumber(size * 2.0), 2.0, 3276.0);
-    for (const char* name : {"sz", "szCs"}) {
-        startWordElement(writer, name);
-        writeWordNumber(writer, "val", halfPoints);
-        writer->writeEndElement();
+    const std::string halfPoints = wholeNumber(std::clamp(outputNumber(size * 2.0), 2.0, 3276.0));
+    for (const char* name : {"sz", "szCs"}) appendElement(markup, name, halfPoints.c_str());
+}
+
+// The w:rPr of one property record, but for its character spacing, which
+// changes from run to run while the rest stays: the children follow the
+// schema's order of CT_RPr: rFonts, b, bCs, i, strike, noProof, color,
+// spacing, w, sz, szCs, highlight, u, shd, vertAlign. The font name goes
+// through the writer's escaping as it is written; everything else is ASCII
+// that needs none.
+struct RunPropertiesMarkup {
+    // The record with a character spacing of 0.
+    QdDocxRunProperties properties;
+    std::string font;
+    // From the end of rFonts to the end of color.
+    std::string beforeSpacing;
+    // From w to the end of rPr.
+    std::string afterSpacing;
+};
+
+void buildMarkup(RunPropertiesMarkup& markup, const QdDocxRunProperties& properties) {
+    markup.properties = properties;
+    markup.properties.characterSpacing = 0;
+    markup.font = cleanFontName(properties);
+    std::string& before = markup.beforeSpacing;
+    before = "/>";
+    if (properties.bold) {
+        appendElement(before, "b");
+        appendElement(before, "bCs");
     }
+    if (properties.italic) appendElement(before, "i");
+    if (properties.strike > 0) appendElement(before, "strike", "true");
+    appendElement(before, "noProof");
+    appendElement(before, "color", rgbHexText(properties.color).data());
+    std::string& after = markup.afterSpacing;
+    after.clear();
+    // Word refuses a text scale outside 1 ... 600 percent.
+    if (properties.scale != 100.0f)
+        appendElement(after, "w", wholeNumber(std::clamp(outputNumber(properties.scale), 1.0, 600.0)).c_str());
+    appendSizes(after, properties);
+    const char* highlight = properties.isHighlighted ? highlightColorName(properties.highlightColor) : nullptr;
+    if (highlight) appendElement(after, "highlight", highlight);
+    if (properties.underline > 0) {
+        after += "<w:u w:val=\"";
+        after += underlineName(properties.underline);
+        after += "\" w:color=\"";
+        after += rgbHexText(properties.color).data();
+        after += "\"/>";
+    }
+    if (properties.isHighlighted && !highlight) {
+        after += "<w:shd w:fill=\"";
+        after += rgbHexText(properties.highlightColor).data();
+        after += "\" w:color=\"auto\" w:val=\"clear\"/>";
+    }
+    if (properties.verticalAlign > 0) appendElement(after, "vertAlign", verticalAlignName(properties.verticalAlign));
+    after += "</w:rPr>";
 }
 
-void writeHighlightShading(QdXMLFileWriter* writer, const QdRGBA& color) {
-    startWordElement(writer, "shd");
-    writeWordAttribute(writer, "fill", rgbHexText(color).data());
-    writeWordAttribute(writer, "color", "auto");
-    writeWordAttribute(writer, "val", "clear");
-    writer->writeEndElement();
-}
-
-void writeUnderline(QdXMLFileWriter* writer, const QdDocxRunProperties& properties) {
-    startWordElement(writer, "u");
-    writeWordAttribute(writer, "val", underlineName(properties.underline));
-    writeWordAttribute(writer, "color", rgbHexText(properties.color).data());
-    writer->writeEndElement();
+// The markup of the record: runs of a paragraph mostly share a few
+// records, so each thread keeps the markup of the last few it wrote.
+const RunPropertiesMarkup& markupOf(const QdDocxRunProperties& properties) {
+    constexpr size_t kKept = 4;
+    thread_local std::array<RunPropertiesMarkup, kKept> kept;
+    thread_local std::array<bool, kKept> filled{};
+    thread_local size_t next = 0;
+    QdDocxRunProperties key = properties;
+    key.characterSpacing = 0;
+    for (size_t i = 0; i < kKept; ++i) {
+        if (filled[i] && memcmp(&kept[i].properties, &key, sizeof key) == 0) return kept[i];
+    }
+    RunPropertiesMarkup& markup = kept[next];
+    buildMarkup(markup, key);
+    filled[next] = true;
+    next = (next + 1) % kKept;
+    return markup;
 }
 
 }  // namespace
@@ -176,27 +235,22 @@ std::string cleanFontName(const QdDocxRunProperties& properties) {
     return name;
 }
 
-// The children follow the schema's order of CT_RPr: rFonts, b, bCs, i,
-// strike, noProof, color, spacing, w, sz, szCs, highlight, u, shd, vertAlign.
+// Written as bytes rather than element by element: a page writes a w:rPr for
+// every run. Every part that holds runs binds the word namespace to "w".
 void writeRunProperties(QdXMLFileWriter* writer, const QdDocxRunProperties& properties) {
-    startWordElement(writer, "rPr");
-    writeFonts(writer, properties);
-    if (properties.bold) {
-        writeWordElement(writer, "b");
-        writeWordElement(writer, "bCs");
+    const RunPropertiesMarkup& markup = markupOf(properties);
+    // Ends the start tag of the element the properties belong to.
+    writer->writeCharacters(nullptr);
+    writer->writeString("<w:rPr><w:rFonts");
+    for (const char* attribute : {" w:ascii=\"", " w:hAnsi=\"", " w:cs=\"", " w:eastAsia=\""}) {
+        writer->writeString(attribute);
+        writer->writeEscaped(markup.font.data(), markup.font.size());
+        writer->writeString("\"");
     }
-    if (properties.italic) writeWordElement(writer, "i");
-    if (properties.strike > 0) writeWordElement(writer, "strike", "true");
-    writeWordElement(writer, "noProof");
-    writeWordElement(writer, "color", rgbHexText(properties.color).data());
-    if (properties.characterSpacing != 0) writeCharacterSpacing(writer, properties.characterSpacing);
-    if (properties.scale != 100.0f) writeScale(writer, properties.scale);
-    writeSize(writer, properties);
-    const char* highlight = properties.isHighlighted ? highlightColorName(properties.highlightColor) : nullptr;
-    if (highlight) writeWordElement(writer, "highlight", highlight);
-    if (properties.underline > 0) writeUnderline(writer, properties);
-    if (properties.isHighlighted && !highlight) writeHighlightShading(writer, properties.highlightColor);
-    if (properties.verticalAlign > 0)
-        writeWordElement(writer, "vertAlign", verticalAlignName(properties.verticalAlign));
-    writer->writeEndElement();
+    writer->writeBytes(markup.beforeSpacing.data(), markup.beforeSpacing.size());
+    if (properties.characterSpacing != 0) {
+        const std::string spacing = spacingElement(properties.characterSpacing);
+        writer->writeBytes(spacing.data(), spacing.size());
+    }
+    writer->writeBytes(markup.afterSpacing.data(), markup.afterSpacing.size());
 }

@@ -1,6 +1,8 @@
 #include "QdDocxRunText.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,8 +18,6 @@ namespace {
 
 // White space in the C locale's sense, whatever the process locale.
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string recordText(const char* field, size_t capacity) { return std::string(field, strnlen(field, capacity)); }
 
 // Places the geometry's box at `box`, with its edges, corners and baseline
 // ends following it.
@@ -53,26 +53,91 @@ struct FontMeasure {
     float space = 0;
 };
 
+// The NUL-terminated field holds exactly the text.
+bool fieldHolds(const char* field, const std::string& text) {
+    return memcmp(field, text.data(), text.size()) == 0 && field[text.size()] == '\0';
+}
+
+// What font fitting asks about a run's fonts apart from its text: which of
+// them is installed, and the width of a blank in it. Runs come character by
+// character in one font and size, so each thread keeps the answers for the
+// fonts it asked about last; they hold while the same measurer is installed.
+struct FontAnswers {
+    uint64_t installation = 0;
+    bool valid = false;
+    std::string primary;
+    std::string substitute;
+    float size = 0;
+    bool bold = false;
+    bool primaryInstalled = false;
+    bool substituteInstalled = false;
+    float space = 0;
+    // The measured widths of one-byte texts in these fonts, by byte.
+    std::array<float, 128> asciiWidths{};
+    std::bitset<128> asciiMeasured;
+
+    bool holdFor(const char* primaryName, const char* substituteName, float fontSize, bool isBold) const {
+        return valid && installation == textMeasurerInstallation() && size == fontSize && bold == isBold &&
+               fieldHolds(primaryName, primary) && fieldHolds(substituteName, substitute);
+    }
+};
+
+FontAnswers& fontAnswers(const QdTextMeasurer& measurer, const QdDocxRunProperties& properties, float size) {
+    thread_local FontAnswers answers;
+    const char* primary = properties.fontNames[0];
+    const char* substitute = properties.substituteFontNames[0];
+    const bool bold = properties.bold != 0;
+    if (answers.holdFor(primary, substitute, size, bold)) return answers;
+    answers.installation = textMeasurerInstallation();
+    answers.valid = true;
+    answers.primary = primary;
+    answers.substitute = substitute;
+    answers.size = size;
+    answers.bold = bold;
+    answers.asciiMeasured.reset();
+    answers.primaryInstalled = measurer.isFontInstalled(primary, true);
+    answers.substituteInstalled = !answers.primaryInstalled && measurer.isFontInstalled(substitute, false);
+    if (answers.primaryInstalled) {
+        answers.space = measurer.widthOfString(primary, size, bold, " ");
+    } else if (answers.substituteInstalled) {
+        answers.space = measurer.widthOfString(substitute, size, bold, " ");
+    }
+    return answers;
+}
+
+// The width of the text in the run's own font when it is installed, else in
+// its substitute. A substitute width above two ems a character is not
+// believed.
+float measuredWidth(const QdTextMeasurer& measurer, const FontAnswers& answers, bool bold, const char* text,
+                    int32_t characterCount, float size) {
+    if (answers.primaryInstalled) return measurer.widthOfString(answers.primary.c_str(), size, bold, text);
+    const char* substitute = answers.substitute.c_str();
+    float measured = measurer.widthOfString(substitute, size, bold, text);
+    if (measured < 0.1f) measured = measurer.widthOfString(substitute, size, false, text);
+    float limit = 2.0f * size * static_cast<float>(std::max(characterCount, 1));
+    if (measured < 0.1f || measured > limit) measured = 0;
+    return measured;
+}
+
 // Measures in the run's own font when it is installed, else in its
-// substitute, whose names then take the font names' places. A substitute
-// width above two ems a character is not believed.
+// substitute, whose names then take the font names' places.
 FontMeasure measureInInstalledFont(QdDocxRunProperties& properties, const char* text, int32_t characterCount,
                                    float size) {
     const QdTextMeasurer& measurer = currentTextMeasurer();
-    std::string primary = recordText(properties.fontNames[0], QdDocxRunProperties::fontNameCapacity);
-    std::string substitute = recordText(properties.substituteFontNames[0], QdDocxRunProperties::fontNameCapacity);
-    bool bold = properties.bold != 0;
-    if (measurer.isFontInstalled(primary.c_str(), true)) {
-        return {measurer.widthOfString(primary.c_str(), size, bold, text),
-                measurer.widthOfString(primary.c_str(), size, bold, " ")};
+    FontAnswers& answers = fontAnswers(measurer, properties, size);
+    if (!answers.primaryInstalled && !answers.substituteInstalled) return {};
+    if (!answers.primaryInstalled)
+        memcpy(properties.fontNames, properties.substituteFontNames, sizeof properties.fontNames);
+    // Runs of one character mostly hold one ASCII byte: its width is kept.
+    const auto byte = static_cast<unsigned char>(text[0]);
+    const bool oneByte = byte != 0 && byte < 128 && text[1] == '\0';
+    if (oneByte && answers.asciiMeasured[byte]) return {answers.asciiWidths[byte], answers.space};
+    const float width = measuredWidth(measurer, answers, properties.bold != 0, text, characterCount, size);
+    if (oneByte) {
+        answers.asciiWidths[byte] = width;
+        answers.asciiMeasured.set(byte);
     }
-    if (!measurer.isFontInstalled(substitute.c_str(), false)) return {};
-    memcpy(properties.fontNames, properties.substituteFontNames, sizeof properties.fontNames);
-    float measured = measurer.widthOfString(substitute.c_str(), size, bold, text);
-    if (measured < 0.1f) measured = measurer.widthOfString(substitute.c_str(), size, false, text);
-    float limit = 2.0f * size * static_cast<float>(std::max(characterCount, 1));
-    if (measured < 0.1f || measured > limit) measured = 0;
-    return {measured, measurer.widthOfString(substitute.c_str(), size, bold, " ")};
+    return {width, answers.space};
 }
 
 // Removes the text's last character when it is its only white space after
@@ -117,14 +182,49 @@ QdDocxRunText* newBlankAfter(const QdDocxRunText& run) {
     return blank;
 }
 
+// A run's text and language until it is given its own. Pages make runs by
+// the thousand, so they share one of each; neither is ever changed in place
+// (a run copies the empty text before it appends to it), and counts are
+// atomic, so every thread may share them.
+QdString* sharedEmptyText() {
+    static QdString* const text = new QdString();
+    return text;
+}
+
+QdString* sharedDefaultLanguage() {
+    static QdString* const language = [] {
+        QdString* text = (new QdString())->initWithBytes(-1, "en-US");
+        // Counted here, so that readers on any thread never store the count.
+        text->length();
+        return text;
+    }();
+    return language;
+}
+
 }  // namespace
 
-QdDocxRunText::QdDocxRunText() : text_(makeOwnedString("")), language_(makeOwnedString("en-US")) {}
+QdDocxRunText::QdDocxRunText()
+    : text_(QdRef<QdString>::retain(sharedEmptyText())), language_(QdRef<QdString>::retain(sharedDefaultLanguage())) {}
+
+QdDocxRunText::QdDocxRunText(const QdDocxRunProperties& properties)
+    : QdDocxRun(properties),
+      text_(QdRef<QdString>::retain(sharedEmptyText())),
+      language_(QdRef<QdString>::retain(sharedDefaultLanguage())) {}
 
 QdRect QdDocxRunText::frame() const { return textGeometry.bounds; }
 
 void QdDocxRunText::setText(const QdString* text) {
     if (text != text_.get()) text_ = QdRef<QdString>::adopt((new QdString())->initWithString(text));
+    noteSpaceFlags();
+}
+
+void QdDocxRunText::shareText(const QdString* text) {
+    // Held, never changed: appendTrailingSpace copies a text with other holders.
+    text_ = QdRef<QdString>::retain(text ? const_cast<QdString*>(text) : sharedEmptyText());
+    noteSpaceFlags();
+}
+
+void QdDocxRunText::noteSpaceFlags() {
     startsWithSpace = 0;
     endsWithSpace = 0;
     if (text_->hasText()) {
@@ -154,6 +254,9 @@ float QdDocxRunText::appendTrailingSpace() {
     int32_t count = characterCount();
     float share = count >= 1 ? extraWidth / static_cast<float>(count) : 0.0f;
     extraWidth += share;
+    // The text may be shared: the empty one every run starts with, or one
+    // handed to shareText.
+    if (text_->retainCount() > 1) text_ = QdRef<QdString>::adopt((new QdString())->initCopy(text_.get()));
     text_->appendBytes(" ", 1);
     endsWithSpace = 1;
     width += spaceWidth;

@@ -12,6 +12,8 @@
 class QdDocxRunText : public QdDocxRun {
 public:
     QdDocxRunText();
+    // An empty run with these properties.
+    explicit QdDocxRunText(const QdDocxRunProperties& properties);
 
     // The frame of the text geometry.
     QdRect frame() const override;
@@ -33,6 +35,11 @@ public:
     // A copy of `text` (empty for null) becomes the text, unless it is the
     // text already; the space flags follow its first and last bytes.
     void setText(const QdString* text);
+    // Keeps a reference to `text` itself (null as empty) as the text, with
+    // the space flags of setText: for a string nobody changes any more, such
+    // as a character the scanner made. The run never changes a text that
+    // another holder keeps: it copies it first.
+    void shareText(const QdString* text);
     // Characters of the text.
     int32_t characterCount() const { return text_ ? text_->length() : 0; }
     const QdString* language() const { return language_.get(); }
@@ -82,6 +89,8 @@ protected:
     ~QdDocxRunText() override = default;
 
 private:
+    // startsWithSpace and endsWithSpace from the text's first and last bytes.
+    void noteSpaceFlags();
     // letterSpacingTotal spread over the characters.
     float spacingPerCharacter() const;
     void writeRecognizedLines(QdXMLFileWriter* writer, const QdDocxRunProperties& properties);

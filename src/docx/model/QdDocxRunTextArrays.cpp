@@ -51,7 +51,7 @@ Join joinOnBaseline(QdDocxRunText* q, QdDocxRunText* r, float gap, QdArray* line
 
 int32_t renumberSequence(QdArray* runs) {
     if (!runs) return 0;
-    if (runs->count() >= 2) runs->sort(compareRunsByZOrder);
+    if (runs->count() >= 2) sortRunsByZOrder(runs);
     int32_t position = 0;
     for (QdObject* item : *runs) {
         if (auto* run = dynamic_cast<QdDocxRunText*>(item)) {

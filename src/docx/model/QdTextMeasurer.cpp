@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "QdString.h"
 
@@ -12,6 +13,7 @@ constexpr float kAverageGlyphWidth = 0.5f;
 
 const QdTextMeasurer standIn;
 std::atomic<const QdTextMeasurer*> installed{&standIn};
+std::atomic<uint64_t> installations{0};
 
 }  // namespace
 
@@ -26,4 +28,7 @@ const QdTextMeasurer& currentTextMeasurer() { return *installed.load(std::memory
 
 void setTextMeasurer(const QdTextMeasurer* measurer) {
     installed.store(measurer ? measurer : &standIn, std::memory_order_release);
+    installations.fetch_add(1, std::memory_order_acq_rel);
 }
+
+uint64_t textMeasurerInstallation() { return installations.load(std::memory_order_acquire); }

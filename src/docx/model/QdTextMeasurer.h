@@ -4,6 +4,8 @@
 // installed and estimates widths at half an em per character.
 #pragma once
 
+#include <cstdint>
+
 class QdTextMeasurer {
 public:
     virtual ~QdTextMeasurer() = default;
@@ -20,3 +22,6 @@ const QdTextMeasurer& currentTextMeasurer();
 // Installs a measurer that lives as long as it is installed; null puts the
 // stand-in back. Called while no page is being converted.
 void setTextMeasurer(const QdTextMeasurer* measurer);
+// Counts the installations: answers kept from a measurer hold while this
+// stays the same (a measurer at the same address may answer differently).
+uint64_t textMeasurerInstallation();

@@ -149,6 +149,24 @@ TEST(QdDocxRunProperties, CharacterSpacingInTwentiethsHeldToTheLimit) {
     }
 }
 
+TEST(QdDocxRunProperties, ARecordWrittenAgainTakesItsOwnSpacingAndChanges) {
+    QdDocxRunProperties properties = makeDefaultRunProperties();
+    const std::string plain = runPropertiesXML(properties);
+    properties.characterSpacing = 1;
+    EXPECT_NE(runPropertiesXML(properties).find("<w:color w:val=\"000000\"/><w:spacing w:val=\"20\"/><w:sz"),
+              std::string::npos);
+    properties.characterSpacing = 2;
+    EXPECT_NE(runPropertiesXML(properties).find("<w:spacing w:val=\"40\"/>"), std::string::npos);
+    properties.characterSpacing = 0;
+    EXPECT_EQ(runPropertiesXML(properties), plain);
+    properties.bold = 1;
+    setRecordText(properties.fontNames[0], "Other Bold");
+    const std::string bold = runPropertiesXML(properties);
+    EXPECT_NE(bold.find("w:ascii=\"Other\""), std::string::npos) << bold;
+    EXPECT_NE(bold.find("<w:b/><w:bCs/>"), std::string::npos) << bold;
+    EXPECT_EQ(runPropertiesXML(makeDefaultRunProperties()), plain);
+}
+
 TEST(QdDocxRunProperties, UntrustedValuesStayWithinTheMarkup) {
     QdDocxRunProperties properties = makeDefaultRunProperties();
     properties.size = std::numeric_limits<float>::infinity();

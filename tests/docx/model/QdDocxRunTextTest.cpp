@@ -234,6 +234,23 @@ TEST_F(TextRunTest, TrailingSpaceWidensTheRun) {
     EXPECT_FLOAT_EQ(text->rightX(), 125);
 }
 
+TEST_F(TextRunTest, TrailingSpaceLeavesASharedTextAlone) {
+    QdRef<QdString> shared = makeOwnedString("ab");
+    QdRef<QdDocxRunText> text = run("", 100, 20);
+    text->shareText(shared.get());
+    EXPECT_EQ(text->text(), shared.get());
+    EXPECT_EQ(text->characterCount(), 2);
+    text->appendTrailingSpace();
+    EXPECT_STREQ(text->text()->UTF8String(), "ab ");
+    EXPECT_STREQ(shared->UTF8String(), "ab");
+
+    // Every new run starts from one shared empty text.
+    QdRef<QdDocxRunText> blank = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
+    blank->appendTrailingSpace();
+    EXPECT_STREQ(blank->text()->UTF8String(), " ");
+    EXPECT_STREQ(QdRef<QdDocxRunText>::adopt(new QdDocxRunText())->text()->UTF8String(), "");
+}
+
 TEST_F(TextRunTest, SplitTrailingSeparatorMakesABlankRunAfterIt) {
     QdRef<QdDocxRunText> text = run("ab ", 100, 23);
     bool removed = true;
@@ -364,6 +381,33 @@ TEST_F(FontFittingTest, SubstituteReplacesTheFontNamesAndItsWidthIsBounded) {
     EXPECT_FLOAT_EQ(wide->width, 25);
     EXPECT_FLOAT_EQ(wide->spaceWidth, 2);
     EXPECT_STREQ(wide->runProperties.fontNames[0], "Wide");
+}
+
+// "Installed" twice as wide as FixedMeasurer has it.
+class DoubledMeasurer : public FixedMeasurer {
+public:
+    float widthOfString(const char* name, float size, bool bold, const char* text) const override {
+        return 2 * FixedMeasurer::widthOfString(name, size, bold, text);
+    }
+};
+
+TEST_F(FontFittingTest, AnotherMeasurerIsAskedAgain) {
+    QdRef<QdDocxRunText> first = run("a", 0, 10);
+    setRecordText(first->runProperties.fontNames[0], "Installed");
+    first->roundFontSizeToHalfPoints();
+    EXPECT_FLOAT_EQ(first->width, 10);
+    EXPECT_FLOAT_EQ(first->spaceWidth, 4);
+
+    // The same character in the same font and size, with another measurer
+    // installed in between.
+    DoubledMeasurer doubled;
+    setTextMeasurer(&doubled);
+    QdRef<QdDocxRunText> second = run("a", 0, 10);
+    setRecordText(second->runProperties.fontNames[0], "Installed");
+    second->roundFontSizeToHalfPoints();
+    setTextMeasurer(&measurer_);
+    EXPECT_FLOAT_EQ(second->width, 20);
+    EXPECT_FLOAT_EQ(second->spaceWidth, 8);
 }
 
 TEST_F(TextRunTest, StandInMeasurerEstimatesHalfAnEm) {
