@@ -8,10 +8,12 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 
 # The lines changed since the branch left main keep the layout of
-# .clang-format (the generated tables keep their generator's). Only those
-# lines are looked at, so the check stays quick; a clone without main skips it.
+# .clang-format (the generated tables keep their generator's layout, the
+# Unicode range table its columns). Only those lines are looked at, so the
+# check stays quick; a clone without main skips it.
 if base=$(git merge-base HEAD main 2>/dev/null); then
-  layout=$(git clang-format --diff --quiet "$base" -- '*.cpp' '*.h' ':!src/pdf/fonts/tables/*')
+  layout=$(git clang-format --diff --quiet "$base" -- '*.cpp' '*.h' ':!src/pdf/fonts/tables/*' \
+    ':!src/pdf/reader/PdfUnicodeRangeTables.cpp')
   if [ -n "$layout" ]; then
     echo "$layout"
     echo "test.sh: the changed lines above do not follow .clang-format (git clang-format $base formats them)" >&2
