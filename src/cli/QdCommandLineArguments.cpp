@@ -88,10 +88,14 @@ private:
     bool readValueOption(std::string_view argument) {
         using Reader = void (ArgumentReader::*)(std::string_view option, std::string_view value);
         const std::map<std::string_view, Reader> options = {
-            {"-o", &ArgumentReader::readOutput},       {"--output", &ArgumentReader::readOutput},
-            {"-f", &ArgumentReader::readFormat},       {"--format", &ArgumentReader::readFormat},
-            {"-p", &ArgumentReader::readPages},        {"--pages", &ArgumentReader::readPages},
-            {"-j", &ArgumentReader::readThreads},      {"--threads", &ArgumentReader::readThreads},
+            {"-o", &ArgumentReader::readOutput},
+            {"--output", &ArgumentReader::readOutput},
+            {"-f", &ArgumentReader::readFormat},
+            {"--format", &ArgumentReader::readFormat},
+            {"-p", &ArgumentReader::readPages},
+            {"--pages", &ArgumentReader::readPages},
+            {"-j", &ArgumentReader::readThreads},
+            {"--threads", &ArgumentReader::readThreads},
             {"--password", &ArgumentReader::readPassword},
         };
         const auto found = options.find(argument);
@@ -209,4 +213,6 @@ the password is wrong.
 )";
 }
 
-std::string versionText() { return std::string("verdocta-convert ") + QD_VERSION + "\n"; }
+std::string versionText() {
+    return std::string("verdocta-convert ") + QD_VERSION + "\n";
+}

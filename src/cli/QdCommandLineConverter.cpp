@@ -11,9 +11,13 @@ namespace {
 // How often the wait for a run's end looks for an interruption.
 constexpr std::chrono::milliseconds kInterruptPoll{100};
 
-QdString* text(const std::string& value) { return QdString::stringWithUTF8String(value.c_str()); }
+QdString* text(const std::string& value) {
+    return QdString::stringWithUTF8String(value.c_str());
+}
 
-QdFileOutcome failure(QdExitCode exitCode, std::string message) { return {exitCode, std::move(message)}; }
+QdFileOutcome failure(QdExitCode exitCode, std::string message) {
+    return {exitCode, std::move(message)};
+}
 
 std::string fileName(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -101,4 +105,6 @@ void QdCommandLineConverter::didConvertPage(QdPDFConverterMultiThread*, int32_t 
     progress_->update(pagesDone, total);
 }
 
-void QdCommandLineConverter::willSaveDocument(QdPDFConverterMultiThread*) { progress_->saving(); }
+void QdCommandLineConverter::willSaveDocument(QdPDFConverterMultiThread*) {
+    progress_->saving();
+}

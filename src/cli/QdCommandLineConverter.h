@@ -51,8 +51,8 @@ public:
 
     void didStartConversion(QdPDFConverterMultiThread* converter, int32_t status, const char* message) override;
     void didEndConversion(QdPDFConverterMultiThread* converter, bool success, const char* message) override;
-    void didConvertPage(QdPDFConverterMultiThread* converter, int32_t pagesDone, int32_t total,
-                        bool pageSucceeded, const char* message) override;
+    void didConvertPage(QdPDFConverterMultiThread* converter, int32_t pagesDone, int32_t total, bool pageSucceeded,
+                        const char* message) override;
     void willSaveDocument(QdPDFConverterMultiThread* converter) override;
 
 private:

@@ -37,9 +37,13 @@ std::string nameWithoutExtension(const std::string& path) {
 }
 
 // What is written in place rather than replaced.
-bool isStreamed(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode); }
+bool isStreamed(mode_t mode) {
+    return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode);
+}
 
-std::u16string widePath(const std::string& path) { return utf16FromUtf8(path.data(), path.size()); }
+std::u16string widePath(const std::string& path) {
+    return utf16FromUtf8(path.data(), path.size());
+}
 
 }  // namespace
 
@@ -85,8 +89,8 @@ bool QdOutputDestination::prepare(const std::string& input, const std::string& o
             conversionPath_ = shownPath_ = output;
             return true;
         case QdOutputTarget::Folder:
-            return reserveFreeName(output.back() == '/' ? output.substr(0, output.size() - 1) : output, stem,
-                                   extension, error);
+            return reserveFreeName(output.back() == '/' ? output.substr(0, output.size() - 1) : output, stem, extension,
+                                   error);
         case QdOutputTarget::BesideInput:
             return reserveFreeName(folderOf(input), stem, extension, error);
         case QdOutputTarget::StandardOutput:

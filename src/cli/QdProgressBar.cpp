@@ -8,7 +8,9 @@ constexpr int32_t kBarWidth = 30;
 // Fits an 80-column terminal beside the bar and the counts.
 constexpr size_t kLabelWidth = 28;
 
-bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool isContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 // At most kLabelWidth characters, the end kept (file names differ there),
 // never cutting a UTF-8 sequence.

@@ -19,9 +19,13 @@ bool isPlainText(QdOutputKind kind) {
 }
 
 // The kinds whose writers are built: .docx and text.
-bool isAvailable(QdOutputKind kind) { return kind == QdOutputDocx || kind == QdOutputText; }
+bool isAvailable(QdOutputKind kind) {
+    return kind == QdOutputDocx || kind == QdOutputText;
+}
 
-bool cancelled(const std::atomic<bool>* cancelFlag) { return cancelFlag && cancelFlag->load(); }
+bool cancelled(const std::atomic<bool>* cancelFlag) {
+    return cancelFlag && cancelFlag->load();
+}
 
 std::string joinFailureMessage(const std::vector<int32_t>& pageNumbers) {
     std::string message = pageNumbers.size() == 1 ? "Failed to join page: " : "Failed to join pages: ";
@@ -35,13 +39,21 @@ std::string joinFailureMessage(const std::vector<int32_t>& pageNumbers) {
 
 QdDocxPDFExporter::QdDocxPDFExporter() = default;
 
-QdDocxPDFExporter::~QdDocxPDFExporter() { discardDocument(); }
+QdDocxPDFExporter::~QdDocxPDFExporter() {
+    discardDocument();
+}
 
-int32_t QdDocxPDFExporter::writtenPageCount() { return document_ ? document_->writtenPageCount() : 0; }
+int32_t QdDocxPDFExporter::writtenPageCount() {
+    return document_ ? document_->writtenPageCount() : 0;
+}
 
-int32_t QdDocxPDFExporter::appendedPageCount() { return document_ ? document_->appendedPageCount() : 0; }
+int32_t QdDocxPDFExporter::appendedPageCount() {
+    return document_ ? document_->appendedPageCount() : 0;
+}
 
-bool QdDocxPDFExporter::appendFinishedPages() { return document_ && document_->appendFinishedPages() > 0; }
+bool QdDocxPDFExporter::appendFinishedPages() {
+    return document_ && document_->appendFinishedPages() > 0;
+}
 
 void QdDocxPDFExporter::skipFailedPage(int32_t position) {
     if (document_) document_->skipPage(position);

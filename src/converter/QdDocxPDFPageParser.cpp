@@ -28,7 +28,9 @@ constexpr int32_t kFewestRotatedRuns = 2;
 
 enum PageBoxKind : int32_t { MediaBoxKind = 0, CropBoxKind = 1 };
 
-bool isQuarterTurn(int32_t rotation) { return rotation == 90 || rotation == 270; }
+bool isQuarterTurn(int32_t rotation) {
+    return rotation == 90 || rotation == 270;
+}
 
 QdRect turned(QdRect box, int32_t rotation) {
     return isQuarterTurn(rotation) ? QdRect{box.y, box.x, box.height, box.width} : box;
@@ -55,10 +57,14 @@ double sizeScale(double width, double height) {
 // its precision.
 QdMatrix quarterTurn(float width, float height, int32_t rotation) {
     switch (rotation) {
-        case 90: return {0, 1, 1, 0, 0, 0};
-        case 180: return {-1, 0, 0, 1, width, 0};
-        case 270: return {0, -1, -1, 0, width, height};
-        default: return {1, 0, 0, -1, 0, height};
+        case 90:
+            return {0, 1, 1, 0, 0, 0};
+        case 180:
+            return {-1, 0, 0, 1, width, 0};
+        case 270:
+            return {0, -1, -1, 0, width, height};
+        default:
+            return {1, 0, 0, -1, 0, height};
     }
 }
 
@@ -113,12 +119,15 @@ QdDocxPDFPageParser::QdDocxPDFPageParser(QdDocxDocument* document, const std::at
                                          QdPDFOptions* options)
     : options(options), cancelFlag(cancelFlag), document(document) {}
 
-QdDocxPDFPageParser::~QdDocxPDFPageParser() { qdRelease(page); }
+QdDocxPDFPageParser::~QdDocxPDFPageParser() {
+    qdRelease(page);
+}
 
-bool QdDocxPDFPageParser::isCancelled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed); }
+bool QdDocxPDFPageParser::isCancelled() const {
+    return cancelFlag && cancelFlag->load(std::memory_order_relaxed);
+}
 
-bool QdDocxPDFPageParser::parsePage(PdfPageObject* pdfPage, int32_t position, bool isFirst, bool isLast,
-                                    bool plain) {
+bool QdDocxPDFPageParser::parsePage(PdfPageObject* pdfPage, int32_t position, bool isFirst, bool isLast, bool plain) {
     if (!pdfPage) return false;
     setupPageGeometry(pdfPage, 0);
     plainText = plain;

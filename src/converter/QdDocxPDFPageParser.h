@@ -101,15 +101,13 @@ public:
     // The scanner's reports. Graphics (images, paths, pattern and shading
     // fills) leave the page model unchanged: this parser keeps the text, and
     // notes only that something was painted under what follows.
-    void didScanText(QdPdfScanner* scanner, const PdfGraphicsState* state, QdString* text, float dx,
-                     float dy) override;
+    void didScanText(QdPdfScanner* scanner, const PdfGraphicsState* state, QdString* text, float dx, float dy) override;
     void didScanImage(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPdfXObjectImage* image) override;
     void didScanPath(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
                      bool eoFill) override;
-    void didScanPathPattern(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke,
-                            bool fill, bool eoFill) override;
-    void didScanShadingFill(QdPdfScanner* scanner, const PdfGraphicsState* state,
-                            const GfxShading* shading) override;
+    void didScanPathPattern(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
+                            bool eoFill) override;
+    void didScanShadingFill(QdPdfScanner* scanner, const PdfGraphicsState* state, const GfxShading* shading) override;
 
     // Font, size, bold, italic and colour of what the state draws with the
     // character being placed; `referenceAngle` is the direction upright

@@ -49,15 +49,21 @@ constexpr double kWordGapShareOfSize = 0.15;
 constexpr double kNarrowestSpace = 0.1;
 constexpr double kWidestSpace = 1.0;
 
-float lengthUnderMatrix(QdMatrix m, float x, float y) { return std::hypot(m.a * x + m.c * y, m.b * x + m.d * y); }
+float lengthUnderMatrix(QdMatrix m, float x, float y) {
+    return std::hypot(m.a * x + m.c * y, m.b * x + m.d * y);
+}
 
 int32_t channelByte(GfxColorComp value) {
     return static_cast<int32_t>(std::clamp<int64_t>((static_cast<int64_t>(value) * 255 + 32768) >> 16, 0, 255));
 }
 
-unsigned char firstByte(const QdString* text) { return static_cast<unsigned char>(text->UTF8String()[0]); }
+unsigned char firstByte(const QdString* text) {
+    return static_cast<unsigned char>(text->UTF8String()[0]);
+}
 
-bool isHorizontalAngle(float angle) { return angle < 5 || (angle > 355 && angle < 365); }
+bool isHorizontalAngle(float angle) {
+    return angle < 5 || (angle > 355 && angle < 365);
+}
 
 bool holdsBytes(const std::string& kept, const PdfByteString* text) {
     const std::string_view bytes = text ? std::string_view(text->data(), static_cast<size_t>(text->length())) : "";
@@ -113,8 +119,8 @@ bool QdDocxPDFPageParser::isCharacterKept(const QdString* text) const {
 
 bool QdDocxPDFPageParser::isVisibleInClip(QdRect box) const {
     QdRef<QdArray> clipPaths = QdRef<QdArray>::adopt(QdPdfCreateClipPathArray(&state->getClipPaths(), true));
-    return QdPdfClipIsContentVisibleInClipContext(page->pageWidth(), page->pageHeight(), pageMatrix,
-                                                  clipPaths.get(), box, nullptr, nullptr);
+    return QdPdfClipIsContentVisibleInClipContext(page->pageWidth(), page->pageHeight(), pageMatrix, clipPaths.get(),
+                                                  box, nullptr, nullptr);
 }
 
 QdMatrix QdDocxPDFPageParser::glyphMatrixAt(double dx, double dy) const {
@@ -202,8 +208,8 @@ void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
 void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGeometry& glyph, float dx, float dy) {
     const float halfAlong = glyph.emWidth / 2;
     const float halfAcross = glyph.emHeight / 2;
-    if (glyph.baseX < -halfAlong || glyph.baselineEndX > page->pageWidth() + halfAlong ||
-        glyph.topY < -halfAcross || glyph.bottomY > page->pageHeight() + halfAcross) {
+    if (glyph.baseX < -halfAlong || glyph.baselineEndX > page->pageWidth() + halfAlong || glyph.topY < -halfAcross ||
+        glyph.bottomY > page->pageHeight() + halfAcross) {
         return;
     }
     atLineStart = 0;
@@ -239,10 +245,11 @@ QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceA
     const GfxFont& font = *state->font;
     const QdRunFontStyle& style = fontStyles_.styleOf(font);
     QdDocxRunProperties properties = style.properties;
-    properties.bold = style.boldByName || (font.flags() & kFontBold) || state->renderMode == 2 || state->renderMode == 6;
+    properties.bold =
+        style.boldByName || (font.flags() & kFontBold) || state->renderMode == 2 || state->renderMode == 6;
     const int32_t upright = rotationAngleOfMatrix(characterMatrix_, referenceAngle);
-    properties.italic = style.italicByName || (font.flags() & kFontItalic) || upright > kUprightHigh ||
-                        upright < kUprightLow;
+    properties.italic =
+        style.italicByName || (font.flags() & kFontItalic) || upright > kUprightHigh || upright < kUprightLow;
     const float size = lengthUnderMatrix(characterMatrix_, static_cast<float>(textSize()), 0);
     properties.size = properties.sizeCopy = std::isfinite(size) ? std::max(kSmallestSize, size) : kSmallestSize;
 
@@ -258,14 +265,13 @@ const QdDocxRunProperties& QdDocxPDFPageParser::currentRunProperties(float refer
     const GfxFont* font = state ? state->font : nullptr;
     const QdRGBA fill = state ? fillColorBytes() : QdRGBA{};
     const float matrix[4] = {characterMatrix_.a, characterMatrix_.b, characterMatrix_.c, characterMatrix_.d};
-    const bool same = memo.valid && memo.font == font && memo.referenceAngle == referenceAngle &&
-                      std::equal(matrix, matrix + 4, memo.matrix) && memo.fill == fill &&
-                      (!font || (memo.fontId.number == font->fontId().number &&
-                                 memo.fontId.generation == font->fontId().generation &&
-                                 memo.fontFlags == font->flags() && holdsBytes(memo.fontName, font->name()) &&
-                                 holdsBytes(memo.substituteName, font->substituteName()) &&
-                                 memo.renderMode == state->renderMode && memo.fontSize == state->fontSize &&
-                                 memo.fillOpacity == state->fillOpacity));
+    const bool same =
+        memo.valid && memo.font == font && memo.referenceAngle == referenceAngle &&
+        std::equal(matrix, matrix + 4, memo.matrix) && memo.fill == fill &&
+        (!font || (memo.fontId.number == font->fontId().number && memo.fontId.generation == font->fontId().generation &&
+                   memo.fontFlags == font->flags() && holdsBytes(memo.fontName, font->name()) &&
+                   holdsBytes(memo.substituteName, font->substituteName()) && memo.renderMode == state->renderMode &&
+                   memo.fontSize == state->fontSize && memo.fillOpacity == state->fillOpacity));
     if (same) return memo.properties;
     memo.properties = runPropertiesFromState(referenceAngle);
     memo.valid = true;

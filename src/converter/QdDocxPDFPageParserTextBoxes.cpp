@@ -66,8 +66,8 @@ bool isOneByteBlank(const QdString* text) {
 
 // The direction from one point to another in whole degrees, 0 to 359, y down.
 int32_t directionInDegrees(float fromX, float fromY, float toX, float toY) {
-    double degrees = std::atan2(static_cast<double>(toY) - fromY, static_cast<double>(toX) - fromX) * 180.0 /
-                     std::numbers::pi;
+    double degrees =
+        std::atan2(static_cast<double>(toY) - fromY, static_cast<double>(toX) - fromX) * 180.0 / std::numbers::pi;
     if (!std::isfinite(degrees)) return 0;
     if (degrees < 0) degrees += 360.0;
     const auto whole = static_cast<int32_t>(std::round(degrees));
@@ -328,8 +328,7 @@ void QdDocxPDFPageParser::appendToTextPath(const QdString* text, float dx, float
 void QdDocxPDFPageParser::continueTextPath(const QdString* text, float dx, float dy) {
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
     const QdDocxTextPathInfo* info = page->currentTextPath->textPathInfo();
-    const auto chord =
-        static_cast<float>(directionInDegrees(info->x, info->y, glyph.topPoint.x, glyph.topPoint.y));
+    const auto chord = static_cast<float>(directionInDegrees(info->x, info->y, glyph.topPoint.x, glyph.topPoint.y));
     if (std::fabs(glyph.angle - previousGlyph.box.angle) <= kPathAngleTolerance &&
         std::fabs(glyph.angle - chord) <= kPathAngleTolerance) {
         appendToTextPath(text, dx, dy);

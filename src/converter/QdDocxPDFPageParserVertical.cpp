@@ -43,9 +43,13 @@ constexpr double kDefaultVerticalOrigin = 0.88;
 // Full width: one em in a column, as the gap it stands for.
 constexpr const char* kIdeographicSpace = "\xE3\x80\x80";
 
-float centreX(QdRect rect) { return rect.x + rect.width / 2; }
+float centreX(QdRect rect) {
+    return rect.x + rect.width / 2;
+}
 
-float bottomOf(QdRect rect) { return rect.y + rect.height; }
+float bottomOf(QdRect rect) {
+    return rect.y + rect.height;
+}
 
 bool isOneByteBlank(const QdString* text) {
     return text->byteLength() == 1 && static_cast<unsigned char>(text->UTF8String()[0]) <= ' ';
@@ -174,8 +178,7 @@ void QdDocxPDFPageParser::startVerticalColumn(float pitch, float top) {
     startTextBoxParagraph(pitch, top - info->y);
 }
 
-void QdDocxPDFPageParser::addToVerticalColumn(const QdString* text, QdRect cell, float columnEnd, float dx,
-                                              float dy) {
+void QdDocxPDFPageParser::addToVerticalColumn(const QdString* text, QdRect cell, float columnEnd, float dx, float dy) {
     QdDocxTextBoxInfo* info = page->currentTextBox->textBoxInfo();
     // Upright: the glyph's own up is the reference, as for horizontal text.
     QdDocxRunText* run = addTextBoxRun(text, 0, cell.width);

@@ -154,8 +154,14 @@ void QdPDFConverterMultiThread::_convertPDF(QdPDFExporter* exporter, const QdStr
                                             const QdString* password, const QdArray* pageList,
                                             const QdString* outputFormat, const QdString* outputPath,
                                             QdPDFOptions* options, bool background) {
-    start({exporter, retained(sourcePath), retained(password), retained(pageList), {}, retained(outputFormat),
-           retained(outputPath), options},
+    start({exporter,
+           retained(sourcePath),
+           retained(password),
+           retained(pageList),
+           {},
+           retained(outputFormat),
+           retained(outputPath),
+           options},
           background);
 }
 
@@ -163,8 +169,14 @@ void QdPDFConverterMultiThread::convertPDFPageRange(QdPDFExporter* exporter, con
                                                     const QdString* password, const QdString* pageRange,
                                                     const QdString* outputFormat, const QdString* outputPath,
                                                     QdPDFOptions* options) {
-    start({exporter, retained(sourcePath), retained(password), {}, retained(pageRange), retained(outputFormat),
-           retained(outputPath), options},
+    start({exporter,
+           retained(sourcePath),
+           retained(password),
+           {},
+           retained(pageRange),
+           retained(outputFormat),
+           retained(outputPath),
+           options},
           true);
 }
 
@@ -282,7 +294,7 @@ QdConversionResult QdPDFConverterMultiThread::convertDocument(const RunArguments
 }
 
 QdConversionResult QdPDFConverterMultiThread::_startConvertPDFQueue(const RunArguments& arguments,
-                                                                   QdPdfDocument* document, const QdArray* pageList) {
+                                                                    QdPdfDocument* document, const QdArray* pageList) {
     QdPageTaskQueue queue(pageList, document->getPageCount());
     if (queue.total() == 0) return ended(QdConversionStatus::NoValidPages, kNoValidPagesMessage);
 
@@ -366,8 +378,7 @@ void QdPDFConverterMultiThread::_convertPageWorker(QdPDFExporter* exporter, QdPd
     }
 }
 
-bool QdPDFConverterMultiThread::convertPage(QdPDFExporter* exporter, QdPdfDocument* document,
-                                            const PageTask& task) {
+bool QdPDFConverterMultiThread::convertPage(QdPDFExporter* exporter, QdPdfDocument* document, const PageTask& task) {
     QdAutoReleasePoolScope pool;
     PdfPageObject* page = document->getPage(task.pageNumber);
     if (!page) {

@@ -28,7 +28,9 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(start, text.find_last_not_of(kWhiteSpace) - start + 1);
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 // The value of a text of digits.
 int64_t numberOf(std::string_view digits) {

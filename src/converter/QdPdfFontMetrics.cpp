@@ -27,11 +27,15 @@ bool mapsToSpace(const PdfCodeToUnicodeMap* map, uint32_t code) {
     return map->unicodeForCode(code, units, PdfCodeToUnicodeMap::kMaxUnitsPerCode) == 1 && units[0] == kSpace;
 }
 
-double positive(double advance) { return advance > 0 && std::isfinite(advance) ? advance : 0; }
+double positive(double advance) {
+    return advance > 0 && std::isfinite(advance) ? advance : 0;
+}
 
 // The advance of the codes outside a simple font's Widths: its
 // MissingWidth, which measures no glyph of the font.
-double missingAdvance(const Gfx8BitFont& font) { return font.missingWidth() * kUsualGlyphScale; }
+double missingAdvance(const Gfx8BitFont& font) {
+    return font.missingWidth() * kUsualGlyphScale;
+}
 
 // The embedded program's own encoding names the codes of glyphs a subset may
 // have left out, and its gaps are filled with standard names: a typesetter's

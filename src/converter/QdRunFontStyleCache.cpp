@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string byteStringText(const PdfByteString* text) { return text ? std::string(text->data(), text->length()) : ""; }
+std::string byteStringText(const PdfByteString* text) {
+    return text ? std::string(text->data(), text->length()) : "";
+}
 
 void appendByteString(std::string& key, const PdfByteString* text) {
     if (text) key.append(text->data(), text->length());

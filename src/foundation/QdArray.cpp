@@ -50,7 +50,9 @@ QdObject* QdArray::objectAtIndex(int32_t index) const {
     return index >= 0 && index < count_ ? items_[index] : nullptr;
 }
 
-QdObject* QdArray::firstObject() const { return objectAtIndex(0); }
+QdObject* QdArray::firstObject() const {
+    return objectAtIndex(0);
+}
 
 bool QdArray::containsObject(const QdObject* object) const {
     debugLog("QdArray::containsObject()");
@@ -174,7 +176,9 @@ bool QdArray::removeAllObjects() {
     return true;
 }
 
-void QdArray::reverse() { std::reverse(items_, items_ + count_); }
+void QdArray::reverse() {
+    std::reverse(items_, items_ + count_);
+}
 
 void QdArray::sort(const std::function<int(QdObject*, QdObject*)>& compare) {
     const auto before = [&compare](QdObject* a, QdObject* b) { return compare(a, b) < 0; };
@@ -211,4 +215,6 @@ QdObject* QdArray::copy() const {
     return array;
 }
 
-const char* QdArray::className() const { return "QdArray"; }
+const char* QdArray::className() const {
+    return "QdArray";
+}

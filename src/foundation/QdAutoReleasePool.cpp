@@ -3,7 +3,9 @@
 #include "QdDiagnostics.h"
 #include "QdObject.h"
 
-QdAutoReleasePool::QdAutoReleasePool() { QdAutoReleasePoolRegistry::shared().registerPool(this); }
+QdAutoReleasePool::QdAutoReleasePool() {
+    QdAutoReleasePoolRegistry::shared().registerPool(this);
+}
 
 QdAutoReleasePool::~QdAutoReleasePool() {
     // Unregister first: a release to zero on another thread may be searching
@@ -104,8 +106,14 @@ void QdAutoReleasePoolRegistry::eraseFromAllPools(QdObject* object) {
     }
 }
 
-QdAutoReleasePoolStack& currentPoolStack() { return QdAutoReleasePoolRegistry::shared().currentStack(); }
+QdAutoReleasePoolStack& currentPoolStack() {
+    return QdAutoReleasePoolRegistry::shared().currentStack();
+}
 
-void pushAutoReleasePool() { currentPoolStack().push(); }
+void pushAutoReleasePool() {
+    currentPoolStack().push();
+}
 
-void popAutoReleasePool() { currentPoolStack().pop(); }
+void popAutoReleasePool() {
+    currentPoolStack().pop();
+}

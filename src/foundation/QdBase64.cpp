@@ -22,8 +22,8 @@ struct MimeType {
 };
 
 const MimeType kMimeTypes[] = {
-    {"png", "image/png"},      {"jpg", "image/jpeg"},   {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
-    {"svg", "image/svg+xml"},  {"webp", "image/webp"},  {"bmp", "image/bmp"},   {"ico", "image/x-icon"},
+    {"png", "image/png"},     {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
+    {"svg", "image/svg+xml"}, {"webp", "image/webp"}, {"bmp", "image/bmp"},   {"ico", "image/x-icon"},
 };
 
 struct FileCloser {
@@ -64,7 +64,9 @@ int64_t measuredSize(FILE* file) {
 
 }  // namespace
 
-size_t base64EncodedLength(size_t count) { return (count + 2) / 3 * 4; }
+size_t base64EncodedLength(size_t count) {
+    return (count + 2) / 3 * 4;
+}
 
 size_t base64EncodeBlock(const uint8_t* input, size_t count, char* output, QdBase64EncoderState* state) {
     char* out = output;

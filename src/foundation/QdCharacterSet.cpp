@@ -70,9 +70,13 @@ const std::string& punctuationList() {
 
 }  // namespace
 
-QdCharacterSet::QdCharacterSet() { debugLog("QdCharacterSet QdCharacterSet()"); }
+QdCharacterSet::QdCharacterSet() {
+    debugLog("QdCharacterSet QdCharacterSet()");
+}
 
-QdCharacterSet::~QdCharacterSet() { debugLog("QdCharacterSet ~QdCharacterSet()"); }
+QdCharacterSet::~QdCharacterSet() {
+    debugLog("QdCharacterSet ~QdCharacterSet()");
+}
 
 QdCharacterSet* QdCharacterSet::initWithCharacterSet(const QdCharacterSet* other) {
     if (!other) return this;
@@ -110,4 +114,6 @@ QdObject* QdCharacterSet::copy() const {
     return set;
 }
 
-const char* QdCharacterSet::className() const { return "QdCharacterSet"; }
+const char* QdCharacterSet::className() const {
+    return "QdCharacterSet";
+}

@@ -48,4 +48,6 @@ QdObject* QdColor::copy() const {
     return color;
 }
 
-const char* QdColor::className() const { return "QdColor"; }
+const char* QdColor::className() const {
+    return "QdColor";
+}

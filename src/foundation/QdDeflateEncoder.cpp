@@ -40,7 +40,9 @@ private:
     bool ready_ = false;
 };
 
-QdDeflateEncoder::QdDeflateEncoder(FILE* output) : output_(output) { failed_ = !output_; }
+QdDeflateEncoder::QdDeflateEncoder(FILE* output) : output_(output) {
+    failed_ = !output_;
+}
 
 QdDeflateEncoder::~QdDeflateEncoder() = default;
 

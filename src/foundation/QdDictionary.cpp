@@ -136,4 +136,6 @@ QdObject* QdDictionary::copy() const {
     return dictionary;
 }
 
-const char* QdDictionary::className() const { return "QdDictionary"; }
+const char* QdDictionary::className() const {
+    return "QdDictionary";
+}

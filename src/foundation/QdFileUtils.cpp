@@ -59,7 +59,9 @@ private:
     int fd_;
 };
 
-bool isEmpty(const char16_t* path) { return !path || !path[0]; }
+bool isEmpty(const char16_t* path) {
+    return !path || !path[0];
+}
 
 // Trailing separators would make lstat look through a symbolic link.
 std::string withoutTrailingSeparators(std::string path) {
@@ -146,7 +148,9 @@ bool isDirectoryPath(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool isAlphanumeric(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The machine (or container) this process runs on, as 8 hex digits of its
 // host name: whether a process lives can only be asked on its own host, and
@@ -202,7 +206,9 @@ std::optional<RunFolderName> readRunFolderName(std::string_view entry) {
 
 // Only "no such process" counts: a process of another user answers EPERM
 // and is alive.
-bool isProcessGone(pid_t process) { return process > 0 && kill(process, 0) != 0 && errno == ESRCH; }
+bool isProcessGone(pid_t process) {
+    return process > 0 && kill(process, 0) != 0 && errno == ESRCH;
+}
 
 }  // namespace
 
@@ -379,8 +385,8 @@ void removeAbandonedRunFolders(const std::string& folder) {
         const std::optional<RunFolderName> name = readRunFolderName(entry->d_name);
         if (!name || name->host != host || name->process == getpid() || !isProcessGone(name->process)) continue;
         struct stat status;
-        if (fstatat(dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(status.st_mode) || status.st_uid != geteuid()) {
+        if (fstatat(dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != geteuid()) {
             continue;
         }
         abandoned.emplace_back(folder + "/" + entry->d_name, *name);

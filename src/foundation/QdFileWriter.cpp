@@ -21,7 +21,9 @@ struct Utf8Step {
     size_t length;
 };
 
-bool inRange(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
+bool inRange(unsigned char byte, unsigned char low, unsigned char high) {
+    return byte >= low && byte <= high;
+}
 
 Utf8Step nextUtf8Step(const unsigned char* bytes, size_t available) {
     unsigned char lead = bytes[0];
@@ -58,16 +60,23 @@ Utf8Step nextUtf8Step(const unsigned char* bytes, size_t available) {
 const char* replacementFor(const Utf8Step& step, unsigned char lead, bool escapeMarkup) {
     if (step.codePoint < 0) return (lead == 0xFE || lead == 0xFF) ? "" : kReplacementCharacter;
     switch (step.codePoint) {
-        case '"': return escapeMarkup ? "&quot;" : nullptr;
-        case '&': return escapeMarkup ? "&amp;" : nullptr;
-        case '<': return escapeMarkup ? "&lt;" : nullptr;
-        case '>': return escapeMarkup ? "&gt;" : nullptr;
+        case '"':
+            return escapeMarkup ? "&quot;" : nullptr;
+        case '&':
+            return escapeMarkup ? "&amp;" : nullptr;
+        case '<':
+            return escapeMarkup ? "&lt;" : nullptr;
+        case '>':
+            return escapeMarkup ? "&gt;" : nullptr;
         case '\t':
         case '\n':
-        case '\r': return nullptr;
+        case '\r':
+            return nullptr;
         case 0xFFFE:
-        case 0xFFFF: return kReplacementCharacter;
-        default: return step.codePoint < 0x20 ? "" : nullptr;
+        case 0xFFFF:
+            return kReplacementCharacter;
+        default:
+            return step.codePoint < 0x20 ? "" : nullptr;
     }
 }
 
@@ -94,8 +103,7 @@ void forEachSanitizedChunk(const char* bytes, size_t length, bool escapeMarkup, 
 
 }  // namespace
 
-QdFileWriter::QdFileWriter(const QdString* path, bool writeBOM, const char* openFailureFormat,
-                           QdFileContent content)
+QdFileWriter::QdFileWriter(const QdString* path, bool writeBOM, const char* openFailureFormat, QdFileContent content)
     : path_(qdRetain(const_cast<QdString*>(path))) {
     if (path_) file_ = fopenUTF8(path_->UTF8String(), "wb");
     if (!file_) {
@@ -115,7 +123,9 @@ QdFileWriter::~QdFileWriter() {
     qdRelease(path_);
 }
 
-bool QdFileWriter::hasError() const { return writeFailed_ || misused_ || (file_ && ferror(file_)); }
+bool QdFileWriter::hasError() const {
+    return writeFailed_ || misused_ || (file_ && ferror(file_));
+}
 
 bool QdFileWriter::writeBytes(const char* bytes, size_t length) {
     if (!file_ || writeFailed_ || !bytes) return false;
@@ -125,9 +135,13 @@ bool QdFileWriter::writeBytes(const char* bytes, size_t length) {
     return !writeFailed_;
 }
 
-bool QdFileWriter::writeString(const char* text) { return text && writeBytes(text, strlen(text)); }
+bool QdFileWriter::writeString(const char* text) {
+    return text && writeBytes(text, strlen(text));
+}
 
-void QdFileWriter::writeEscaped(const char* bytes, size_t length) { writeSanitized(bytes, length, true); }
+void QdFileWriter::writeEscaped(const char* bytes, size_t length) {
+    writeSanitized(bytes, length, true);
+}
 
 void QdFileWriter::writeSanitized(const char* bytes, size_t length, bool escapeMarkup) {
     forEachSanitizedChunk(bytes, length, escapeMarkup,
@@ -163,7 +177,9 @@ bool QdFileWriter::seekToEnd() {
     return encoder_ || fseek(file_, 0, SEEK_END) == 0;
 }
 
-QdDeflatedContent QdFileWriter::deflatedContent() const { return encoder_ ? encoder_->content() : QdDeflatedContent(); }
+QdDeflatedContent QdFileWriter::deflatedContent() const {
+    return encoder_ ? encoder_->content() : QdDeflatedContent();
+}
 
 bool QdFileWriter::closeFile() {
     if (!file_) return !hasError();
@@ -174,7 +190,9 @@ bool QdFileWriter::closeFile() {
     return !hasError();
 }
 
-QdObject* QdFileWriter::copy() const { return nullptr; }
+QdObject* QdFileWriter::copy() const {
+    return nullptr;
+}
 
 std::string QdFileWriter::formatText(const char* format, va_list arguments) {
     QdRef<QdString> text = QdRef<QdString>::adopt(new QdString);

@@ -15,14 +15,22 @@ QdRect normalized(QdRect rect) {
     return {minX, minY, std::fabs(rect.width), std::fabs(rect.height)};
 }
 
-float maxX(QdRect normal) { return normal.x + normal.width; }
-float maxY(QdRect normal) { return normal.y + normal.height; }
+float maxX(QdRect normal) {
+    return normal.x + normal.width;
+}
+float maxY(QdRect normal) {
+    return normal.y + normal.height;
+}
 
-QdRect rectFromCorners(float x1, float y1, float x2, float y2) { return {x1, y1, x2 - x1, y2 - y1}; }
+QdRect rectFromCorners(float x1, float y1, float x2, float y2) {
+    return {x1, y1, x2 - x1, y2 - y1};
+}
 
 // Coordinates that overflowed or came from non-finite input become 0, so that
 // no NaN reaches the text runs built from a glyph's geometry.
-QdPoint finitePoint(QdPoint p) { return {std::isfinite(p.x) ? p.x : 0.0f, std::isfinite(p.y) ? p.y : 0.0f}; }
+QdPoint finitePoint(QdPoint p) {
+    return {std::isfinite(p.x) ? p.x : 0.0f, std::isfinite(p.y) ? p.y : 0.0f};
+}
 
 struct GlyphRatios {
     float ascent, descent;
@@ -57,7 +65,9 @@ float baselineAngle(QdPoint origin, QdPoint end) {
     return degreesInTurn(radians);
 }
 
-float atLeastThree(float length) { return length >= 3.0f ? length : 3.0f; }
+float atLeastThree(float length) {
+    return length >= 3.0f ? length : 3.0f;
+}
 
 QdMatrix rotationMatrix(float radians) {
     auto cosine = static_cast<float>(std::cos(static_cast<double>(radians)));
@@ -67,9 +77,13 @@ QdMatrix rotationMatrix(float radians) {
 
 }  // namespace
 
-bool rectIsZeroSized(QdRect rect) { return rect.width == 0 || rect.height == 0; }
+bool rectIsZeroSized(QdRect rect) {
+    return rect.width == 0 || rect.height == 0;
+}
 
-bool rectIsEmpty(QdRect rect) { return rect.width <= 0 && rect.height <= 0; }
+bool rectIsEmpty(QdRect rect) {
+    return rect.width <= 0 && rect.height <= 0;
+}
 
 bool rectIsInfinite(QdRect rect) {
     return rect.x >= FLT_MAX || rect.y >= FLT_MAX || rect.width >= FLT_MAX || rect.height >= FLT_MAX;
@@ -95,7 +109,9 @@ bool rectContainsPoint(QdRect rect, QdPoint point) {
     return point.x >= n.x && point.x <= maxX(n) && point.y >= n.y && point.y <= maxY(n);
 }
 
-bool rectContainsRect(QdRect r1, QdRect r2) { return rectUnion(r1, r2) == r1; }
+bool rectContainsRect(QdRect r1, QdRect r2) {
+    return rectUnion(r1, r2) == r1;
+}
 
 QdRect rectIntersection(QdRect r1, QdRect r2) {
     QdRect n1 = normalized(r1);
@@ -116,15 +132,13 @@ QdPoint transformPoint(QdMatrix m, float x, float y) {
     return {m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty};
 }
 
-QdMatrix translationMatrix(float tx, float ty) { return {1, 0, 0, 1, tx, ty}; }
+QdMatrix translationMatrix(float tx, float ty) {
+    return {1, 0, 0, 1, tx, ty};
+}
 
 QdMatrix multiplyMatrices(QdMatrix m1, QdMatrix m2) {
-    return {m1.a * m2.a + m1.b * m2.c,
-            m1.a * m2.b + m1.b * m2.d,
-            m1.c * m2.a + m1.d * m2.c,
-            m1.c * m2.b + m1.d * m2.d,
-            m1.tx * m2.a + m1.ty * m2.c + m2.tx,
-            m1.tx * m2.b + m1.ty * m2.d + m2.ty};
+    return {m1.a * m2.a + m1.b * m2.c, m1.a * m2.b + m1.b * m2.d,           m1.c * m2.a + m1.d * m2.c,
+            m1.c * m2.b + m1.d * m2.d, m1.tx * m2.a + m1.ty * m2.c + m2.tx, m1.tx * m2.b + m1.ty * m2.d + m2.ty};
 }
 
 QdRect boundingRectUnderMatrix(QdRect rect, QdMatrix m) {
@@ -149,16 +163,17 @@ QdMatrix matrixFromDoubles(const double values[6]) {
             narrow(values[3]), narrow(values[4]), narrow(values[5])};
 }
 
-double pointsToRem(double points) { return points / 10.0; }
+double pointsToRem(double points) {
+    return points / 10.0;
+}
 
 QdString* stringFromPoint(QdPoint point) {
     return QdString::stringWithFormat("{%f, %f}", static_cast<double>(point.x), static_cast<double>(point.y));
 }
 
 QdString* stringFromRect(QdRect rect) {
-    return QdString::stringWithFormat("{{%f, %f}, {%f, %f}}", static_cast<double>(rect.x),
-                                      static_cast<double>(rect.y), static_cast<double>(rect.width),
-                                      static_cast<double>(rect.height));
+    return QdString::stringWithFormat("{{%f, %f}, {%f, %f}}", static_cast<double>(rect.x), static_cast<double>(rect.y),
+                                      static_cast<double>(rect.width), static_cast<double>(rect.height));
 }
 
 QdString* stringFromMatrix(QdMatrix m) {
@@ -180,8 +195,8 @@ bool isTriangle(float minimumSide, QdPoint p1, QdPoint p2, QdPoint p3) {
 
 bool polylineHasClosedTriangle(const QdPoint* points, int32_t count, float minimumSide) {
     for (int32_t i = 0; i + 3 < count; ++i) {
-        bool closes = std::fabs(points[i].x - points[i + 3].x) <= 0.01f &&
-                      std::fabs(points[i].y - points[i + 3].y) <= 0.01f;
+        bool closes =
+            std::fabs(points[i].x - points[i + 3].x) <= 0.01f && std::fabs(points[i].y - points[i + 3].y) <= 0.01f;
         if (closes && isTriangle(minimumSide, points[i], points[i + 1], points[i + 2])) return true;
     }
     return false;

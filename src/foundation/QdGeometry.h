@@ -32,11 +32,15 @@ struct QdRange {
 
 inline constexpr QdRange QdNotFound{-1, -1};
 
-inline bool operator==(const QdPoint& p, const QdPoint& q) { return p.x == q.x && p.y == q.y; }
+inline bool operator==(const QdPoint& p, const QdPoint& q) {
+    return p.x == q.x && p.y == q.y;
+}
 inline bool operator==(const QdRect& r, const QdRect& s) {
     return r.x == s.x && r.y == s.y && r.width == s.width && r.height == s.height;
 }
-inline bool operator==(const QdRange& r, const QdRange& s) { return r.location == s.location && r.length == s.length; }
+inline bool operator==(const QdRange& r, const QdRange& s) {
+    return r.location == s.location && r.length == s.length;
+}
 
 // Rectangles.
 bool rectIsZeroSized(QdRect rect);

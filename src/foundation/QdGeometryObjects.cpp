@@ -14,7 +14,9 @@ namespace {
 // asking for gigabytes of spaces.
 constexpr int32_t kMaxIndentLevel = 256;
 
-std::string indentFor(int32_t level) { return std::string(4 * std::clamp(level, 0, kMaxIndentLevel), ' '); }
+std::string indentFor(int32_t level) {
+    return std::string(4 * std::clamp(level, 0, kMaxIndentLevel), ' ');
+}
 
 // "%s<%s 0x%p>%s": indent, type name, address and the value text.
 char* describe(int32_t level, const QdObject* object, const QdString* value) {
@@ -34,7 +36,9 @@ QdObject* QdPointClass::copy() const {
     return object;
 }
 
-const char* QdPointClass::className() const { return "QdPointClass"; }
+const char* QdPointClass::className() const {
+    return "QdPointClass";
+}
 
 const char* QdPointClass::descriptionWithIndent(int32_t level) {
     QdRef<QdString> value = QdRef<QdString>::adopt(new QdString);
@@ -48,7 +52,9 @@ QdObject* QdRectClass::copy() const {
     return object;
 }
 
-const char* QdRectClass::className() const { return "QdRectClass"; }
+const char* QdRectClass::className() const {
+    return "QdRectClass";
+}
 
 const char* QdRectClass::descriptionWithIndent(int32_t level) {
     QdRef<QdString> value = QdRef<QdString>::adopt(new QdString);

@@ -28,9 +28,13 @@ std::string commentSafeText(const std::string& text) {
 QdHTMLFileWriter::QdHTMLFileWriter(const QdString* path, bool writeBOM)
     : QdFileWriter(path, writeBOM, "QdHTMLFileWriter: Couldn't open file '%s'") {}
 
-const char* QdHTMLFileWriter::className() const { return "QdHTMLFileWriter"; }
+const char* QdHTMLFileWriter::className() const {
+    return "QdHTMLFileWriter";
+}
 
-void QdHTMLFileWriter::writeStartElement(const char* name) { writeStartElementInline(name, false); }
+void QdHTMLFileWriter::writeStartElement(const char* name) {
+    writeStartElementInline(name, false);
+}
 
 void QdHTMLFileWriter::writeStartElementInline(const char* name, bool inlineTag) {
     closeStartTag();
@@ -110,7 +114,9 @@ void QdHTMLFileWriter::writeCommentFormat(const char* format, ...) {
     writeString("-->");
 }
 
-void QdHTMLFileWriter::writeRaw(const char* text) { writeString(text); }
+void QdHTMLFileWriter::writeRaw(const char* text) {
+    writeString(text);
+}
 
 void QdHTMLFileWriter::writeIndent() {
     for (int32_t level = 0; level < depth_; ++level) writeString(kIndentUnit);

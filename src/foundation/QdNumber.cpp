@@ -32,7 +32,9 @@ double valueOfKind(QdNumber::Kind kind, double value) {
 
 QdNumber::QdNumber(Kind kind, double value) : value_(valueOfKind(kind, value)), kind_(kind) {}
 
-int32_t QdNumber::intValue() const { return saturatedInt(value_); }
+int32_t QdNumber::intValue() const {
+    return saturatedInt(value_);
+}
 
 QdObject* QdNumber::copy() const {
     auto* number = new QdNumber(kind_, value_);
@@ -40,4 +42,6 @@ QdObject* QdNumber::copy() const {
     return number;
 }
 
-const char* QdNumber::className() const { return "QdNumber"; }
+const char* QdNumber::className() const {
+    return "QdNumber";
+}

@@ -31,7 +31,9 @@ const char* demangledName(const std::type_info& type) {
 
 }  // namespace
 
-QdObject::QdObject() { debugLog("QdObject::QdObject()"); }
+QdObject::QdObject() {
+    debugLog("QdObject::QdObject()");
+}
 
 QdObject::~QdObject() {
     debugLog("QdObject::~QdObject(%s)", "QdObject");
@@ -63,7 +65,9 @@ QdObject* QdObject::retain() {
     return this;
 }
 
-void QdObject::decrementRetainCount() { retainCount_.fetch_sub(1); }
+void QdObject::decrementRetainCount() {
+    retainCount_.fetch_sub(1);
+}
 
 bool QdObject::autorelease() {
     debugLog("QdObject::autorelease");
@@ -85,27 +89,45 @@ void QdObject::release() {
     delete this;
 }
 
-int32_t QdObject::retainCount() const { return retainCount_.load(); }
+int32_t QdObject::retainCount() const {
+    return retainCount_.load();
+}
 
-const char* QdObject::typeName() const { return demangledName(typeid(*this)); }
+const char* QdObject::typeName() const {
+    return demangledName(typeid(*this));
+}
 
-const std::type_info& QdObject::classType() const { return typeid(*this); }
+const std::type_info& QdObject::classType() const {
+    return typeid(*this);
+}
 
-const char* QdObject::className() const { return "QdObject"; }
+const char* QdObject::className() const {
+    return "QdObject";
+}
 
 bool QdObject::isMemberOfClass(const std::type_info& type) const {
     return typeid(*this).hash_code() == type.hash_code();
 }
 
-const char* QdObject::description() { return descriptionWithIndent(0); }
+const char* QdObject::description() {
+    return descriptionWithIndent(0);
+}
 
-const char* QdObject::descriptionWithIndent(int32_t) { return typeName(); }
+const char* QdObject::descriptionWithIndent(int32_t) {
+    return typeName();
+}
 
-bool QdObject::isEqual(const QdObject* other) const { return other == this; }
+bool QdObject::isEqual(const QdObject* other) const {
+    return other == this;
+}
 
-QdObject* QdObject::self() { return this; }
+QdObject* QdObject::self() {
+    return this;
+}
 
-size_t QdObject::classHash() const { return typeid(*this).hash_code(); }
+size_t QdObject::classHash() const {
+    return typeid(*this).hash_code();
+}
 
 const char* QdObject::keepDescription(char* text) {
     free(descriptionText_);

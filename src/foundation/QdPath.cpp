@@ -22,9 +22,13 @@ constexpr int32_t kRectangleShape = 5;
 // pathDescription stops adding elements once its text passes this length.
 constexpr size_t kDescriptionLimit = 9216;
 
-QdPoint firstPoint(const QdPathElement& e) { return {e.x1, e.y1}; }
+QdPoint firstPoint(const QdPathElement& e) {
+    return {e.x1, e.y1};
+}
 
-bool isCurve(const QdPathElement& e) { return e.kind == QdPathCurveTo || e.kind == QdPathQuadCurveTo; }
+bool isCurve(const QdPathElement& e) {
+    return e.kind == QdPathCurveTo || e.kind == QdPathQuadCurveTo;
+}
 
 bool within(QdPoint p, QdPoint q, float tolerance) {
     return std::fabs(p.x - q.x) <= tolerance && std::fabs(p.y - q.y) <= tolerance;
@@ -54,7 +58,9 @@ float bendSlope(QdPoint from, QdPoint to) {
     return dy / dx;
 }
 
-double scaled(float value, float scale) { return static_cast<double>(value * scale); }
+double scaled(float value, float scale) {
+    return static_cast<double>(value * scale);
+}
 
 QdPath* emptyPathLike(const QdPath* path) {
     auto* copy = new QdPath;
@@ -65,7 +71,9 @@ QdPath* emptyPathLike(const QdPath* path) {
 
 }  // namespace
 
-QdPath::QdPath() { debugLog("QdPath QdPath()"); }
+QdPath::QdPath() {
+    debugLog("QdPath QdPath()");
+}
 
 QdPath::~QdPath() {
     debugLog("QdPath ~QdPath()");
@@ -103,7 +111,9 @@ void QdPath::append(const QdPathElement& element) {
     elements_[count_++] = element;
 }
 
-bool QdPath::endsWith(int32_t kind) const { return count_ > 0 && elements_[count_ - 1].kind == kind; }
+bool QdPath::endsWith(int32_t kind) const {
+    return count_ > 0 && elements_[count_ - 1].kind == kind;
+}
 
 bool QdPath::moveTo(float x, float y) {
     if (endsWith(QdPathMoveTo)) {
@@ -412,8 +422,7 @@ QdString* QdPath::vmlPathString(float scale) const {
             case QdPathCurveTo:
                 writeMove();
                 text->appendFormat("c%0.0f,%0.0f,%0.0f,%0.0f,%0.0f,%0.0f", scaled(e.x1, scale), scaled(e.y1, scale),
-                                   scaled(e.x2, scale), scaled(e.y2, scale), scaled(e.x3, scale),
-                                   scaled(e.y3, scale));
+                                   scaled(e.x2, scale), scaled(e.y2, scale), scaled(e.x3, scale), scaled(e.y3, scale));
                 break;
             case QdPathClose:
                 text->appendFormat("x");
@@ -452,9 +461,8 @@ QdString* QdPath::svgPathString(float scale) const {
                 break;
             case QdPathCurveTo:
                 writeMove(true);
-                text->appendFormat("C %0.4f %0.4f %0.4f %0.4f %0.4f %0.4f ", scaled(e.x1, scale),
-                                   scaled(e.y1, scale), scaled(e.x2, scale), scaled(e.y2, scale), scaled(e.x3, scale),
-                                   scaled(e.y3, scale));
+                text->appendFormat("C %0.4f %0.4f %0.4f %0.4f %0.4f %0.4f ", scaled(e.x1, scale), scaled(e.y1, scale),
+                                   scaled(e.x2, scale), scaled(e.y2, scale), scaled(e.x3, scale), scaled(e.y3, scale));
                 break;
             case QdPathClose:
                 text->appendFormat("Z ");
@@ -470,4 +478,6 @@ QdObject* QdPath::copy() const {
     return path;
 }
 
-const char* QdPath::className() const { return "QdPath"; }
+const char* QdPath::className() const {
+    return "QdPath";
+}

@@ -56,11 +56,17 @@ private:
     locale_t previous_;
 };
 
-const char* nativeUtf16Name() { return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE"; }
+const char* nativeUtf16Name() {
+    return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+}
 
-std::string codePageName(int32_t codePage) { return "CP" + std::to_string(codePage); }
+std::string codePageName(int32_t codePage) {
+    return "CP" + std::to_string(codePage);
+}
 
-bool isUtf8CodePage(int32_t codePage) { return codePage == QdCodePageDefault || codePage == QdCodePageUTF8; }
+bool isUtf8CodePage(int32_t codePage) {
+    return codePage == QdCodePageDefault || codePage == QdCodePageUTF8;
+}
 
 // One iconv conversion descriptor, opened per call as the descriptors are not
 // safe to share between threads.
@@ -187,7 +193,9 @@ void deliverLine(std::string& line, bool endedWithLineFeed, bool firstLine, void
 
 QdString::QdString() = default;
 
-QdString::~QdString() { free(buffer_); }
+QdString::~QdString() {
+    free(buffer_);
+}
 
 int32_t QdString::bufferSizeForLength(int32_t n) {
     int64_t length = std::max<int64_t>(n, 0);
@@ -220,7 +228,9 @@ bool QdString::reserve(int32_t n) {
     return true;
 }
 
-void QdString::resizeBuffer(int32_t n) { reserve(n); }
+void QdString::resizeBuffer(int32_t n) {
+    reserve(n);
+}
 
 void QdString::setByteLength(int32_t n) {
     n = std::clamp(n, 0, kMaxByteLength);
@@ -358,7 +368,8 @@ QdString* QdString::setString(const QdString* other) {
     if (other == this) return this;
     if (buffer_) setByteLength(0);
     if (other && other->hasText())
-        appendRaw(other->buffer_, static_cast<int32_t>(strnlen(other->buffer_, static_cast<size_t>(other->byteLength_))));
+        appendRaw(other->buffer_,
+                  static_cast<int32_t>(strnlen(other->buffer_, static_cast<size_t>(other->byteLength_))));
     return this;
 }
 
@@ -384,7 +395,8 @@ char16_t* QdString::copyUTF16String() const {
     if (!buffer_ || byteLength_ <= 0) return nullptr;
     IconvConverter converter(nativeUtf16Name(), "UTF-8");
     std::string units;
-    if (!converter.valid() || !converter.convert(std::string_view(buffer_, static_cast<size_t>(byteLength_)), units, {}))
+    if (!converter.valid() ||
+        !converter.convert(std::string_view(buffer_, static_cast<size_t>(byteLength_)), units, {}))
         return nullptr;
     auto* block = static_cast<char16_t*>(malloc(units.size() + sizeof(char16_t)));
     if (!block) return nullptr;
@@ -457,4 +469,6 @@ QdObject* QdString::copy() const {
     return string;
 }
 
-const char* QdString::className() const { return "QdString"; }
+const char* QdString::className() const {
+    return "QdString";
+}

@@ -36,8 +36,12 @@ int32_t characterLengthAt(const char* text, int32_t offset, int32_t end) {
     return std::min(positionSequenceLength(text[offset]), end - offset);
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool bytesEqual(const char* a, const char* b, int32_t count, bool ignoreCase) {
     for (int32_t i = 0; i < count; ++i) {
@@ -64,7 +68,9 @@ bool isWordSeparator(const char* character, int32_t length) {
     return length == 2 && character[0] == '\xC2' && (character[1] == '\xAB' || character[1] == '\xBB');
 }
 
-bool isCWhitespace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isCWhitespace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 std::string_view textOf(const QdString* string) {
     return string && string->hasText() ? std::string_view(string->buffer(), static_cast<size_t>(string->byteLength()))
@@ -77,7 +83,9 @@ std::string slashedPath(const QdString* string) {
     return path;
 }
 
-bool existsAtPath(const std::string& path) { return fileExistsW(utf16FromUtf8(path.data(), path.size()).c_str()); }
+bool existsAtPath(const std::string& path) {
+    return fileExistsW(utf16FromUtf8(path.data(), path.size()).c_str());
+}
 
 // Maps the ASCII bytes and leaves every multibyte sequence alone, even an
 // ASCII letter cut into one.
@@ -117,9 +125,13 @@ int32_t QdString::compare(const char* text) const {
     return own.size() > other.size() ? 1 : -1;
 }
 
-bool QdString::isEqualToCString(const char* text) const { return compare(text) == 0; }
+bool QdString::isEqualToCString(const char* text) const {
+    return compare(text) == 0;
+}
 
-bool QdString::isEqualToString(const QdString* other) const { return other && textOf(this) == textOf(other); }
+bool QdString::isEqualToString(const QdString* other) const {
+    return other && textOf(this) == textOf(other);
+}
 
 QdRange QdString::rangeOfString(const char* text, int32_t offset) const {
     if (!text) return QdNotFound;
@@ -184,7 +196,9 @@ QdString* QdString::subString(int32_t index, int32_t length) const {
     return autoreleasedWithBytes(buffer_ + index, static_cast<size_t>(length));
 }
 
-QdString* QdString::prefixOfLength(int32_t n) const { return subString(0, n); }
+QdString* QdString::prefixOfLength(int32_t n) const {
+    return subString(0, n);
+}
 
 QdString* QdString::suffixOfLength(int32_t n) const {
     if (n <= 0) return autoreleasedWithBytes(nullptr, 0);
@@ -218,7 +232,9 @@ QdString* QdString::substringFromCharacterIndex(int32_t index) const {
     return substringWithCharacterRange(std::max(index, 0), -1);
 }
 
-QdString* QdString::substringToCharacterIndex(int32_t n) const { return substringWithCharacterRange(0, n); }
+QdString* QdString::substringToCharacterIndex(int32_t n) const {
+    return substringWithCharacterRange(0, n);
+}
 
 QdString* QdString::leadingWord() const {
     if (!hasText()) return nullptr;
@@ -290,8 +306,8 @@ QdString* QdString::uniqueFilePath() const {
     std::string extension = dotInName ? path.substr(dot + 1) : std::string();
     std::string candidate(textOf(this));
     for (int32_t number = 2; existsAtPath(candidate) && number <= kMaxUniqueNumber; ++number) {
-        candidate = extension.empty() ? base + std::to_string(number)
-                                      : base + " (" + std::to_string(number) + ")." + extension;
+        candidate =
+            extension.empty() ? base + std::to_string(number) : base + " (" + std::to_string(number) + ")." + extension;
     }
     return autoreleasedWithBytes(candidate.data(), candidate.size());
 }

@@ -8,9 +8,13 @@
 QdTextFileWriter::QdTextFileWriter(const QdString* path, bool writeBOM)
     : QdFileWriter(path, writeBOM, "QdTextFileWriter: Couldn't open file '%s'") {}
 
-const char* QdTextFileWriter::className() const { return "QdTextFileWriter"; }
+const char* QdTextFileWriter::className() const {
+    return "QdTextFileWriter";
+}
 
-void QdTextFileWriter::writeText(const char* text, size_t length) { writeSanitized(text, length, false); }
+void QdTextFileWriter::writeText(const char* text, size_t length) {
+    writeSanitized(text, length, false);
+}
 
 void QdTextFileWriter::writeText(const char* text) {
     if (text) writeText(text, strlen(text));

@@ -30,14 +30,22 @@ struct LeadByte {
 // The ranges of the second byte exclude overlong forms, surrogates and code
 // points above U+10FFFF.
 bool describeLead(unsigned char lead, LeadByte& out) {
-    if (lead >= 0xC2 && lead <= 0xDF) out = {1, 0x80, 0xBF, 0x1F};
-    else if (lead == 0xE0) out = {2, 0xA0, 0xBF, 0x0F};
-    else if (lead == 0xED) out = {2, 0x80, 0x9F, 0x0F};
-    else if (lead >= 0xE1 && lead <= 0xEF) out = {2, 0x80, 0xBF, 0x0F};
-    else if (lead == 0xF0) out = {3, 0x90, 0xBF, 0x07};
-    else if (lead >= 0xF1 && lead <= 0xF3) out = {3, 0x80, 0xBF, 0x07};
-    else if (lead == 0xF4) out = {3, 0x80, 0x8F, 0x07};
-    else return false;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        out = {1, 0x80, 0xBF, 0x1F};
+    else if (lead == 0xE0)
+        out = {2, 0xA0, 0xBF, 0x0F};
+    else if (lead == 0xED)
+        out = {2, 0x80, 0x9F, 0x0F};
+    else if (lead >= 0xE1 && lead <= 0xEF)
+        out = {2, 0x80, 0xBF, 0x0F};
+    else if (lead == 0xF0)
+        out = {3, 0x90, 0xBF, 0x07};
+    else if (lead >= 0xF1 && lead <= 0xF3)
+        out = {3, 0x80, 0xBF, 0x07};
+    else if (lead == 0xF4)
+        out = {3, 0x80, 0x8F, 0x07};
+    else
+        return false;
     return true;
 }
 
@@ -85,8 +93,12 @@ void appendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // Continuation bytes that the lead byte announces in the lax reading of the
 // check: 0 for ASCII, -1 for a byte that cannot lead.
@@ -228,14 +240,18 @@ void safeFileNameFromPath(const char* path, char* buffer, size_t size) {
             if (copy) length = step.length;
         }
         if (written + length >= size) break;
-        if (copy) memcpy(buffer + written, name + i, length);
-        else buffer[written] = '_';
+        if (copy)
+            memcpy(buffer + written, name + i, length);
+        else
+            buffer[written] = '_';
         written += length;
         i += length;
     }
     const bool onlyUnderscores = std::all_of(buffer, buffer + written, [](char c) { return c == '_'; });
-    if (onlyUnderscores) writeInvalidName(buffer, size);
-    else buffer[written] = '\0';
+    if (onlyUnderscores)
+        writeInvalidName(buffer, size);
+    else
+        buffer[written] = '\0';
 }
 
 const char* findStringIgnoringCase(const char* haystack, const char* needle) {
@@ -244,7 +260,8 @@ const char* findStringIgnoringCase(const char* haystack, const char* needle) {
     for (const char* start = haystack; *start; ++start) {
         const char* h = start;
         const char* n = needle;
-        while (*h && *n && std::tolower(static_cast<unsigned char>(*h)) == std::tolower(static_cast<unsigned char>(*n))) {
+        while (*h && *n &&
+               std::tolower(static_cast<unsigned char>(*h)) == std::tolower(static_cast<unsigned char>(*n))) {
             ++h;
             ++n;
         }

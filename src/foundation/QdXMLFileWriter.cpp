@@ -18,7 +18,9 @@ QdXMLFileWriter::QdXMLFileWriter(const QdString* path, bool writeBOM, QdFileCont
     scopeMarks_.push_back(bindings_.size());
 }
 
-const char* QdXMLFileWriter::className() const { return "QdXMLFileWriter"; }
+const char* QdXMLFileWriter::className() const {
+    return "QdXMLFileWriter";
+}
 
 void QdXMLFileWriter::writeStartDocument(const char* encoding, const char* version, const char* standalone) {
     if (!seekToEnd()) return;
@@ -58,11 +60,17 @@ void QdXMLFileWriter::setPrefix(const char* prefix, const char* uri) {
     bindings_.push_back({boundPrefix, boundURI, false});
 }
 
-void QdXMLFileWriter::pushNamespaceScope() { scopeMarks_.push_back(bindings_.size()); }
+void QdXMLFileWriter::pushNamespaceScope() {
+    scopeMarks_.push_back(bindings_.size());
+}
 
-void QdXMLFileWriter::writeStartElement(const char* name) { startElement(nullptr, name); }
+void QdXMLFileWriter::writeStartElement(const char* name) {
+    startElement(nullptr, name);
+}
 
-void QdXMLFileWriter::writeStartElementNS(const char* uri, const char* name) { startElement(uri, name); }
+void QdXMLFileWriter::writeStartElementNS(const char* uri, const char* name) {
+    startElement(uri, name);
+}
 
 void QdXMLFileWriter::startElement(const char* uri, const char* name) {
     closeStartTag();

@@ -83,8 +83,8 @@ bool isServedByScriptFont(const CJKFamily& family) {
 bool isServedByStandIn(const MetricCompatibleFamily& family) {
     const FcPatternPtr match = matchFont(std::string(family.windowsFamily), FC_WEIGHT_REGULAR);
     const std::string matched = patternString(match.get(), FC_FAMILY);
-    return !matched.empty() && std::find(std::begin(family.standIns), std::end(family.standIns), matched) !=
-                                   std::end(family.standIns);
+    return !matched.empty() &&
+           std::find(std::begin(family.standIns), std::end(family.standIns), matched) != std::end(family.standIns);
 }
 
 std::set<std::string> installedFamilies() {

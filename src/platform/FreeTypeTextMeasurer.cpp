@@ -199,7 +199,7 @@ FreeTypeTextMeasurer& FreeTypeTextMeasurer::shared() {
 }
 
 std::shared_ptr<const FreeTypeTextMeasurer::MatchedFont> FreeTypeTextMeasurer::matchedFont(const std::string& family,
-                                                                                            bool bold) {
+                                                                                           bool bold) {
     const auto key = std::make_pair(family, bold);
     {
         const std::lock_guard lock(mutex_);

@@ -38,8 +38,9 @@ std::string cleanupDocument() {
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
     builder.addObject(2, "<</Type /Pages /Kids [4 0 R] /Count 1>>");
     builder.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
-    builder.addObject(4, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources <</Font <</F1 3 0 R>>>> "
-                         "/Contents 5 0 R>>");
+    builder.addObject(4,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources <</Font <</F1 3 0 R>>>> "
+                      "/Contents 5 0 R>>");
     builder.addStream(5, "", content);
     builder.addXRefTable("/Size 6 /Root 1 0 R");
     return builder.bytes();
@@ -70,7 +71,9 @@ public:
 private:
     static constexpr const char* kWord = "http://schemas.openxmlformats.org/wordprocessingml/2006/main|";
 
-    static bool isWord(const XML_Char* name, const char* local) { return std::string(name) == kWord + std::string(local); }
+    static bool isWord(const XML_Char* name, const char* local) {
+        return std::string(name) == kWord + std::string(local);
+    }
 
     static void start(void* data, const XML_Char* name, const XML_Char** attributes) {
         auto* self = static_cast<RunCollector*>(data);
@@ -115,7 +118,9 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-bool isBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+bool isBlank(const std::string& text) {
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
 
 }  // namespace
 

@@ -22,7 +22,9 @@ extern char** environ;
 inline const std::filesystem::path kProgram = std::filesystem::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
 
 // Pages that each show "Page N of the test".
-inline std::string textDocument(int pageCount) { return pagesOfText(pageCount, " of the test"); }
+inline std::string textDocument(int pageCount) {
+    return pagesOfText(pageCount, " of the test");
+}
 
 // One page that takes seconds to draw unless the run is cancelled: forms
 // nested three deep, each drawing the next 200 times, 8 million short
@@ -31,8 +33,9 @@ inline std::string slowDocument() {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
     builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
-                         "<</XObject <</A 5 0 R>>>> /Contents 4 0 R>>");
+    builder.addObject(3,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                      "<</XObject <</A 5 0 R>>>> /Contents 4 0 R>>");
     builder.addStream(4, "", "/A Do");
     std::string draws;
     for (int i = 0; i < 200; ++i) draws += "/N Do ";
@@ -62,8 +65,7 @@ inline pid_t startProgram(const std::vector<std::string>& arguments, int outputF
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

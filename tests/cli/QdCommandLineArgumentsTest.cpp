@@ -89,8 +89,8 @@ TEST(QdCommandLineArgumentsTest, HelpWinsOverEverythingElse) {
         EXPECT_EQ(parsed.error, "");
     }
     const std::string usage = usageText();
-    for (const char* option : {"-o", "-f", "-p", "--password", "-j", "--no-trim", "--merge-paragraphs",
-                               "--annotations", "--ocr", "--dpi", "Exit status"}) {
+    for (const char* option : {"-o", "-f", "-p", "--password", "-j", "--no-trim", "--merge-paragraphs", "--annotations",
+                               "--ocr", "--dpi", "Exit status"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -15,7 +15,9 @@ struct ResultCase {
     std::string message;
 };
 
-void PrintTo(const ResultCase& run, std::ostream* out) { *out << run.name; }
+void PrintTo(const ResultCase& run, std::ostream* out) {
+    *out << run.name;
+}
 
 class OutcomeOfResultTest : public testing::TestWithParam<ResultCase> {};
 
@@ -46,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "The converter's message."},
         ResultCase{"Unreadable", QdConversionStatus::Unreadable, "", QdExitConversionFailed,
                    "The converter's message."},
-        ResultCase{"Cancelled", QdConversionStatus::Cancelled, "", QdExitConversionFailed,
-                   "The converter's message."},
+        ResultCase{"Cancelled", QdConversionStatus::Cancelled, "", QdExitConversionFailed, "The converter's message."},
         ResultCase{"PagesFailed", QdConversionStatus::PagesFailed, "", QdExitConversionFailed,
                    "The converter's message."},
         ResultCase{"Failed", QdConversionStatus::Failed, "", QdExitConversionFailed, "The converter's message."}),

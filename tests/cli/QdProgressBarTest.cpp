@@ -10,7 +10,8 @@
 TEST(QdProgressBarTest, TheLineShowsThePagesSettled) {
     const std::string dots(30, '.');
     EXPECT_EQ(QdProgressBar::render("a.pdf", 0, 0, ""), "a.pdf [" + dots + "] 0/0");
-    EXPECT_EQ(QdProgressBar::render("a.pdf", 1, 3, ""), "a.pdf [" + std::string(10, '#') + std::string(20, '.') + "] 1/3");
+    EXPECT_EQ(QdProgressBar::render("a.pdf", 1, 3, ""),
+              "a.pdf [" + std::string(10, '#') + std::string(20, '.') + "] 1/3");
     EXPECT_EQ(QdProgressBar::render("a.pdf", 9, 3, "saving"), "a.pdf [" + std::string(30, '#') + "] 3/3 saving");
     EXPECT_EQ(QdProgressBar::render("a.pdf", -2, 3, ""), "a.pdf [" + dots + "] 0/3");
     // Long names keep their end, cut between whole characters.

@@ -194,8 +194,7 @@ TEST_F(VerdoctaConvertOutputTest, StandardOutputTakesTextAndPackagesButNotAPacka
 
     const ProgramRun full = run({input, "-f", "txt", "-o", "-"}, "/dev/full");
     EXPECT_EQ(full.exitCode, 1);
-    EXPECT_NE(full.err.find("cannot write to standard output: No space left on device"), std::string::npos)
-        << full.err;
+    EXPECT_NE(full.err.find("cannot write to standard output: No space left on device"), std::string::npos) << full.err;
     const ProgramRun names = run({input, "--version"}, "/dev/full");
     EXPECT_EQ(names.exitCode, 1);
     EXPECT_NE(names.err.find("cannot write to standard output"), std::string::npos) << names.err;

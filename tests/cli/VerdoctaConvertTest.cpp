@@ -31,10 +31,12 @@ std::string glyphNameDocument() {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
     builder.addObject(2, "<</Type /Pages /Kids [4 0 R] /Count 1>>");
-    builder.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding <</Type /Encoding "
-                         "/Differences [1 /N /a /m /e /d /space /t /e /x /t]>>>>");
-    builder.addObject(4, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources <</Font <</F1 3 0 R>>>> "
-                         "/Contents 5 0 R>>");
+    builder.addObject(3,
+                      "<</Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding <</Type /Encoding "
+                      "/Differences [1 /N /a /m /e /d /space /t /e /x /t]>>>>");
+    builder.addObject(4,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources <</Font <</F1 3 0 R>>>> "
+                      "/Contents 5 0 R>>");
     builder.addStream(5, "", "BT /F1 24 Tf 72 700 Td <0102030405060708090A> Tj ET");
     builder.addXRefTable("/Size 6 /Root 1 0 R");
     return builder.bytes();
@@ -175,8 +177,8 @@ TEST_F(VerdoctaConvertTest, AMissingCMapConfigurationFailsTheConversion) {
     const fs::path alone = folder / "alone";
     fs::create_directory(alone);
     fs::copy_file(kProgram, alone / "verdocta-convert");
-    const std::string command = shellQuoted((alone / "verdocta-convert").string()) + " " + shellQuoted(input) +
-                                " 2>" + shellQuoted((folder / "stderr").string());
+    const std::string command = shellQuoted((alone / "verdocta-convert").string()) + " " + shellQuoted(input) + " 2>" +
+                                shellQuoted((folder / "stderr").string());
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);

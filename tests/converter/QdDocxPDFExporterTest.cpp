@@ -26,9 +26,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Pages that each show "Page N".
-std::string textDocument(int pageCount) { return pagesOfText(pageCount, ""); }
+std::string textDocument(int pageCount) {
+    return pagesOfText(pageCount, "");
+}
 
-QdString* text(const std::string& value) { return QdString::stringWithUTF8String(value.c_str()); }
+QdString* text(const std::string& value) {
+    return QdString::stringWithUTF8String(value.c_str());
+}
 
 std::vector<int32_t> pagesUpTo(int count) {
     std::vector<int32_t> pages;

@@ -20,7 +20,9 @@ struct GeometryCase {
     float width, height;
 };
 
-void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GeometryCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr double kA4[4] = {0, 0, 595, 842};
 

@@ -35,8 +35,10 @@ std::string pagesOfNarrowAndWideLetters() {
     }
     std::string widths = "900";
     for (int code = 88; code < 105; ++code) widths += " 500";
-    builder.addObject(8, "<</Type /Font /Subtype /Type1 /BaseFont /NarrowAndWide /FirstChar 87 /LastChar 105"
-                         " /Widths [" + widths + " 200]>>");
+    builder.addObject(8,
+                      "<</Type /Font /Subtype /Type1 /BaseFont /NarrowAndWide /FirstChar 87 /LastChar 105"
+                      " /Widths [" +
+                          widths + " 200]>>");
     builder.addXRefTable("/Size 9 /Root 1 0 R");
     return builder.bytes();
 }
@@ -46,8 +48,8 @@ protected:
     PageParserPagesTest() {
         useFontStore();
         writeFile(folder / "pages.pdf", pagesOfNarrowAndWideLetters());
-        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "pages.pdf").c_str()),
-                                              nullptr, nullptr, nullptr);
+        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "pages.pdf").c_str()), nullptr,
+                                              nullptr, nullptr);
         output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String("docx"),
                                                   QdString::stringWithUTF8String((folder / "out.docx").c_str()), 1);
     }
@@ -56,9 +58,9 @@ protected:
     // placed.
     float lastSmallestAdvance(QdDocxPDFPageParser& parser, int pageNumber) {
         parser.setupPageGeometry(pdf->getPage(pageNumber), 0);
-        EXPECT_EQ(parser.scanPageIntoModel(pdf->getPage(pageNumber), pageNumber, pageNumber == 1, pageNumber == 2,
-                                           false),
-                  QdPdfScanDrawn);
+        EXPECT_EQ(
+            parser.scanPageIntoModel(pdf->getPage(pageNumber), pageNumber, pageNumber == 1, pageNumber == 2, false),
+            QdPdfScanDrawn);
         const QdArray* runs = parser.page->textRuns.get();
         if (runs->count() == 0) return -1;
         return static_cast<QdDocxRunText*>(runs->objectAtIndex(runs->count() - 1))->spaceWidth;

@@ -46,7 +46,9 @@ std::string sameWidths(int count, int width) {
 
 // Widths of the codes 33 to 122: 0.6 em each, wider than the letters of
 // the installed font that stands in for the fonts using them.
-std::string letterWidths() { return sameWidths(122 - 33 + 1, 600); }
+std::string letterWidths() {
+    return sameWidths(122 - 33 + 1, 600);
+}
 
 // A Type 3 font of the letters a and b, 0.6 em wide and 0.7 em high in a
 // glyph space of `unitsPerEm`, under `fontMatrix`.
@@ -80,7 +82,8 @@ std::string pagePdf(const std::string& content, const std::string& pageEntries, 
     builder.addObject(3, "<</Type /Page /Parent 2 0 R " + pageEntries +
                              " /Contents 4 0 R /Resources <</Font <</F1 5 0 R /F2 6 0 R /F3 8 0 R /F4 9 0 R /F5 10 0 R"
                              " /F6 14 0 R /F7 15 0 R /F8 17 0 R /F9 18 0 R /F10 19 0 R /F11 21 0 R /F12 24 0 R"
-                             " /F13 26 0 R>> /ExtGState <</Clear <</ca 0>> /Faint <</ca 0.005>> /Dim <</ca 0.01>> /Pale <</ca 0.1>>>> /XObject <</Fm1 7 0 R>>>>>>");
+                             " /F13 26 0 R>> /ExtGState <</Clear <</ca 0>> /Faint <</ca 0.005>> /Dim <</ca 0.01>> "
+                             "/Pale <</ca 0.1>>>> /XObject <</Fm1 7 0 R>>>>>>");
     builder.addStream(4, "", content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Courier>>");
@@ -100,19 +103,27 @@ std::string pagePdf(const std::string& content, const std::string& pageEntries, 
     builder.addStream(16, "", "600 0 0 0 500 700 d1 0 0 500 700 re f");
     builder.addObject(17, "<</Type /Font /Subtype /Type1 /BaseFont /NoSpaceSans /FirstChar 33 /LastChar 122 /Widths [" +
                               letterWidths() + "] /FontDescriptor 13 0 R>>");
-    builder.addObject(18, "<</Type /Font /Subtype /Type1 /BaseFont /QuarterSpaceSans /FirstChar 32 /LastChar 122"
-                          " /Widths [250" + letterWidths() + "] /FontDescriptor 13 0 R>>");
+    builder.addObject(18,
+                      "<</Type /Font /Subtype /Type1 /BaseFont /QuarterSpaceSans /FirstChar 32 /LastChar 122"
+                      " /Widths [250" +
+                          letterWidths() + "] /FontDescriptor 13 0 R>>");
     builder.addObject(19, type3Font("[1 0 0 1 0 0]", 1, 20));
     builder.addStream(20, "", "0.6 0 0 0 0.5 0.7 d1 0 0 0.5 0.7 re f");
-    builder.addObject(21, "<</Type /Font /Subtype /Type1 /BaseFont /ABCDEF+TestCFF /FirstChar 32 /LastChar 66"
-                          " /Widths [1000" + sameWidths(65 - 33, 0) + " 600 600] /FontDescriptor 23 0 R>>");
+    builder.addObject(21,
+                      "<</Type /Font /Subtype /Type1 /BaseFont /ABCDEF+TestCFF /FirstChar 32 /LastChar 66"
+                      " /Widths [1000" +
+                          sameWidths(65 - 33, 0) + " 600 600] /FontDescriptor 23 0 R>>");
     builder.addStream(22, "/Subtype /Type1C", cff::eightBitFont());
-    builder.addObject(23, "<</Type /FontDescriptor /FontName /ABCDEF+TestCFF /Flags 4 /FontBBox [0 -250 1000 750]"
-                          " /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 /FontFile3 22 0 R>>");
-    builder.addObject(24, "<</Type /Font /Subtype /Type1 /BaseFont /MissingSpaceSans /FirstChar 33 /LastChar 122"
-                          " /Widths [" + letterWidths() + "] /FontDescriptor 25 0 R>>");
-    builder.addObject(25, "<</Type /FontDescriptor /FontName /MissingSpaceSans /Flags 32 /FontBBox [0 -250 1000 750]"
-                          " /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 /MissingWidth 1000>>");
+    builder.addObject(23,
+                      "<</Type /FontDescriptor /FontName /ABCDEF+TestCFF /Flags 4 /FontBBox [0 -250 1000 750]"
+                      " /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 /FontFile3 22 0 R>>");
+    builder.addObject(24,
+                      "<</Type /Font /Subtype /Type1 /BaseFont /MissingSpaceSans /FirstChar 33 /LastChar 122"
+                      " /Widths [" +
+                          letterWidths() + "] /FontDescriptor 25 0 R>>");
+    builder.addObject(25,
+                      "<</Type /FontDescriptor /FontName /MissingSpaceSans /Flags 32 /FontBBox [0 -250 1000 750]"
+                      " /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 /MissingWidth 1000>>");
     builder.addObject(26, type3Font("[1 0 0 1 0 0]", 64, 27));
     builder.addStream(27, "", "38.4 0 0 0 32 44.8 d1 0 0 32 44.8 re f");
     builder.addXRefTable("/Size 28 /Root 1 0 R");
@@ -131,8 +142,8 @@ std::string turnedMatrix(double degrees, double x, double y) {
     std::ostringstream out;
     out.setf(std::ios::fixed);
     out.precision(9);
-    out << std::cos(radians) << " " << std::sin(radians) << " " << -std::sin(radians) << " " << std::cos(radians)
-        << " " << x << " " << y;
+    out << std::cos(radians) << " " << std::sin(radians) << " " << -std::sin(radians) << " " << std::cos(radians) << " "
+        << x << " " << y;
     return out.str();
 }
 
@@ -191,8 +202,8 @@ protected:
         open(content);
         EXPECT_TRUE(parser->parsePage(pdf->getPage(1), 1, true, true, true));
         const std::filesystem::path path = folder / "page.txt";
-        QdRef<QdTextFileWriter> writer = QdRef<QdTextFileWriter>::adopt(
-            new QdTextFileWriter(QdString::stringWithUTF8String(path.c_str()), false));
+        QdRef<QdTextFileWriter> writer =
+            QdRef<QdTextFileWriter>::adopt(new QdTextFileWriter(QdString::stringWithUTF8String(path.c_str()), false));
         parser->page->writePageText(writer.get());
         writer->close();
         return readFile(path);
@@ -200,9 +211,7 @@ protected:
 
     std::vector<QdDocxRunText*> runs() const { return itemsOf<QdDocxRunText>(parser->page->textRuns.get()); }
     std::vector<QdDocxRunTextBox*> boxes() const { return itemsOf<QdDocxRunTextBox>(parser->page->textBoxes.get()); }
-    std::vector<QdDocxRunTextPath*> paths() const {
-        return itemsOf<QdDocxRunTextPath>(parser->page->textPaths.get());
-    }
+    std::vector<QdDocxRunTextPath*> paths() const { return itemsOf<QdDocxRunTextPath>(parser->page->textPaths.get()); }
 
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
@@ -415,7 +424,8 @@ TEST_F(PageParserTest, WordsSetApartByPositionAloneStayApart) {
         // Letters are 6 points wide.
         const std::string content =
             showText("1 0 0 1 100 700", "[(support) -260 (for) -150 (the) -350 (ke) 5 (rn) -8 (ing)] TJ", font) +
-            "BT " + font + " 100 650 Td (November) Tj 50 0 Td (3) Tj 8.5 0 Td (Moha) Tj 24.03 0 Td (med) Tj"
+            "BT " + font +
+            " 100 650 Td (November) Tj 50 0 Td (3) Tj 8.5 0 Td (Moha) Tj 24.03 0 Td (med) Tj"
             " 20.6 0 Td (El) Tj ET\n";
         EXPECT_EQ(wordsOf(convertedText(content)), wordsOf(expected)) << font;
         if (std::system("mutool -v > /dev/null 2>&1") == 0) {
@@ -505,7 +515,7 @@ TEST_F(PageParserTest, BaselineAngleChoosesRunTextBoxOrTextPath) {
     // Counter-clockwise turns in user space; on the page, with y down, a
     // turn of -4 degrees has a baseline angle of 4.
     const Case cases[] = {
-        {-4, 1, 0, 0, 0}, {4, 1, 0, 0, 0}, {-10, 0, 0, 1, 0}, {30, 0, 0, 1, 0},
+        {-4, 1, 0, 0, 0},   {4, 1, 0, 0, 0},     {-10, 0, 0, 1, 0},  {30, 0, 0, 1, 0},
         {-86, 0, 1, 0, 90}, {180, 0, 1, 0, 180}, {90, 0, 1, 0, 270},
     };
     for (const Case& c : cases) {

@@ -36,9 +36,9 @@ const char* const kSpace = "\xE3\x80\x80";
 
 // The characters of the vertical font, CIDs 1, 2, ... in this order; the
 // last three are half-width digits.
-const std::vector<std::string> kCharacters = {"春", "眠", "不", "覚", "暁", "処", "聞", "啼", "鳥", "夜", "来",
-                                              "風", "雨", "声", "花", "落", "知", "多", "少", "令", "和", "年",
-                                              "2",  "0",  "1"};
+const std::vector<std::string> kCharacters = {"春", "眠", "不", "覚", "暁", "処", "聞", "啼", "鳥",
+                                              "夜", "来", "風", "雨", "声", "花", "落", "知", "多",
+                                              "少", "令", "和", "年", "2",  "0",  "1"};
 constexpr int kFirstDigit = 23;
 constexpr int kLastDigit = 25;
 
@@ -96,15 +96,19 @@ std::string verticalPagePdf(const std::string& content, const std::string& pageE
     builder.addObject(3, "<</Type /Page /Parent 2 0 R " + pageEntries +
                              " /Contents 4 0 R /Resources <</Font <</V1 5 0 R /H1 9 0 R>>>>>>");
     builder.addStream(4, "", content);
-    builder.addObject(5, "<</Type /Font /Subtype /Type0 /BaseFont /MSMincho /Encoding /Identity-V "
-                         "/DescendantFonts [6 0 R] /ToUnicode 8 0 R>>");
-    builder.addObject(6, "<</Type /Font /Subtype /CIDFontType2 /BaseFont /MSMincho /CIDSystemInfo "
-                         "<</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor 7 0 R "
-                         "/DW 1000 /W [" + std::to_string(kFirstDigit) + " " + std::to_string(kLastDigit) +
-                             " 500] /DW2 [880 -1000] /W2 [" + std::to_string(kFirstDigit) + " " +
-                             std::to_string(kLastDigit) + " -500 250 880]>>");
-    builder.addObject(7, "<</Type /FontDescriptor /FontName /MSMincho /Flags 6 /FontBBox [0 -141 1000 859] "
-                         "/ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80>>");
+    builder.addObject(5,
+                      "<</Type /Font /Subtype /Type0 /BaseFont /MSMincho /Encoding /Identity-V "
+                      "/DescendantFonts [6 0 R] /ToUnicode 8 0 R>>");
+    builder.addObject(6,
+                      "<</Type /Font /Subtype /CIDFontType2 /BaseFont /MSMincho /CIDSystemInfo "
+                      "<</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor 7 0 R "
+                      "/DW 1000 /W [" +
+                          std::to_string(kFirstDigit) + " " + std::to_string(kLastDigit) +
+                          " 500] /DW2 [880 -1000] /W2 [" + std::to_string(kFirstDigit) + " " +
+                          std::to_string(kLastDigit) + " -500 250 880]>>");
+    builder.addObject(7,
+                      "<</Type /FontDescriptor /FontName /MSMincho /Flags 6 /FontBBox [0 -141 1000 859] "
+                      "/ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80>>");
     builder.addStream(8, "", toUnicodeMap());
     builder.addObject(9, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addXRefTable("/Size 10 /Root 1 0 R");
@@ -197,8 +201,8 @@ std::vector<ReferenceChar> referenceChars(const std::filesystem::path& file) {
         const size_t at = line.find(" quad=\"");
         const size_t c = line.find(" c=\"");
         if (line.rfind("<char ", 0) != 0 || at == std::string::npos || c == std::string::npos) continue;
-        if (std::sscanf(line.c_str() + at, " quad=\"%f %f %f %f %f %f %f %f\"", &quad[0], &quad[1], &quad[2],
-                        &quad[3], &quad[4], &quad[5], &quad[6], &quad[7]) != 8) {
+        if (std::sscanf(line.c_str() + at, " quad=\"%f %f %f %f %f %f %f %f\"", &quad[0], &quad[1], &quad[2], &quad[3],
+                        &quad[4], &quad[5], &quad[6], &quad[7]) != 8) {
             continue;
         }
         std::string text = line.substr(c + 4, line.find('"', c + 4) - c - 4);
@@ -333,9 +337,9 @@ TEST_F(VerticalWritingTest, GapsDownAColumnEndWordsAndLines) {
 TEST_F(VerticalWritingTest, ColumnsStartingLowerOrHigherKeepTheirPlaceInTheBox) {
     // The second column starts one em lower, the third one em higher than
     // the first: the box's top is the third's, the others are indented.
-    scan(verticalText(400, 700,
-                      codes("春眠不覚暁") + " Tj -40 -20 Td " + codes("処聞啼鳥夜") + " Tj -40 40 Td " +
-                          codes("来風雨声") + " Tj"));
+    scan(verticalText(
+        400, 700,
+        codes("春眠不覚暁") + " Tj -40 -20 Td " + codes("処聞啼鳥夜") + " Tj -40 40 Td " + codes("来風雨声") + " Tj"));
     ASSERT_EQ(boxes().size(), 1u);
     const QdDocxRunTextBox* box = boxes()[0];
     EXPECT_EQ(columnTexts(box), (std::vector<std::string>{"春眠不覚暁", "処聞啼鳥夜", "来風雨声"}));
@@ -351,12 +355,14 @@ TEST_F(VerticalWritingTest, TextThatDoesNotContinueTheColumnsStartsAnotherBox) {
         std::vector<std::vector<std::string>> boxes;
     };
     const Case cases[] = {
-        {"next column to the right", verticalText(400, 700, codes("春眠") + " Tj 40 0 Td " + codes("不覚") + " Tj"),
+        {"next column to the right",
+         verticalText(400, 700, codes("春眠") + " Tj 40 0 Td " + codes("不覚") + " Tj"),
          {{"春眠"}, {"不覚"}}},
         {"next column far to the left",
          verticalText(400, 700, codes("春眠") + " Tj -120 0 Td " + codes("不覚") + " Tj"),
          {{"春眠"}, {"不覚"}}},
-        {"back up the column", verticalText(400, 700, "[" + codes("春眠") + " -3000 " + codes("不覚") + "] TJ"),
+        {"back up the column",
+         verticalText(400, 700, "[" + codes("春眠") + " -3000 " + codes("不覚") + "] TJ"),
          {{"春眠"}, {"不覚"}}},
         {"horizontal text between",
          verticalText(400, 700, codes("春眠") + " Tj") + kTitle + verticalText(360, 700, codes("不覚") + " Tj"),
@@ -440,8 +446,7 @@ TEST_F(VerticalWritingTest, WrittenAsATextBoxWithVerticalFlowAndAsColumnsOfText)
 
     page = parse(kPoem, true);
     const std::string text = textFragment([&](QdTextFileWriter* writer) { page->writeTextPart(writer); });
-    EXPECT_NE(text.find(kPoemColumns[0] + "\n" + kPoemColumns[1] + "\n" + kPoemColumns[2]), std::string::npos)
-        << text;
+    EXPECT_NE(text.find(kPoemColumns[0] + "\n" + kPoemColumns[1] + "\n" + kPoemColumns[2]), std::string::npos) << text;
 }
 
 }  // namespace

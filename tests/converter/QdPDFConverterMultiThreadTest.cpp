@@ -22,8 +22,7 @@
 
 namespace {
 
-const std::filesystem::path kEncryptedFolder =
-    std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
+const std::filesystem::path kEncryptedFolder = std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
 
 constexpr const char* kCancelled = "PDF conversion has been canceled.";
 constexpr const char* kNoValidPages = "No valid pages to convert.";
@@ -102,8 +101,8 @@ TEST_F(ConverterTest, JoinsPagesInListOrderWithOneFourOrEightWorkers) {
         ScriptedExporter runExporter(folder / std::to_string(workers));
         runExporter.pageDelay = unevenDelay;
         options.threadMax = workers;
-        runConverter.convertPDF(&runExporter, text(source), nullptr, pageList(order), text("txt"),
-                                text("out.txt"), &options);
+        runConverter.convertPDF(&runExporter, text(source), nullptr, pageList(order), text("txt"), text("out.txt"),
+                                &options);
         ASSERT_TRUE(runDelegate.waitForEnds());
 
         EXPECT_TRUE(runDelegate.end().succeeded);
@@ -238,14 +237,14 @@ TEST_P(ConverterCancelTest, EndsWithTheCancelMessage) {
     EXPECT_TRUE(converter.isCancelled());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, ConverterCancelTest,
-    testing::Values(CancelCase{"BeforeAnyPage", "start", {}, false, 0},
-                    CancelCase{"DuringAPage", "page", {1, 2, 3}, false, 1},
-                    CancelCase{"DuringTheLastPage", "last page", {1, 2, 3, 4, 5, 6}, false, 1},
-                    CancelCase{"AfterTheLastPage", "after last page", {1, 2, 3, 4, 5, 6}, false, 1},
-                    CancelCase{"WhileSaving", "saving", {1, 2, 3, 4, 5, 6}, true, 1}),
-    [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moments, ConverterCancelTest,
+                         testing::Values(CancelCase{"BeforeAnyPage", "start", {}, false, 0},
+                                         CancelCase{"DuringAPage", "page", {1, 2, 3}, false, 1},
+                                         CancelCase{"DuringTheLastPage", "last page", {1, 2, 3, 4, 5, 6}, false, 1},
+                                         CancelCase{
+                                             "AfterTheLastPage", "after last page", {1, 2, 3, 4, 5, 6}, false, 1},
+                                         CancelCase{"WhileSaving", "saving", {1, 2, 3, 4, 5, 6}, true, 1}),
+                         [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConverterTest, ANewConversionClearsTheCancelFlag) {
     delegate.onStart = [](QdPDFConverterMultiThread* c) { c->stopConversionIfNeed(); };
@@ -307,19 +306,19 @@ TEST_P(ConverterPageFailureTest, NamesTheFailedPagesAndJoinsTheOthersInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ConverterPageFailureTest,
-    testing::Values(
-        FailureCase{"OnePage", {1, 2, 3, 4}, {2}, {}, {2}, "Failed to convert page: 2.", {1, 3, 4}, {2}},
-        FailureCase{"FirstPosition", {3, 1, 2}, {3}, {}, {3}, "Failed to convert page: 3.", {1, 2}, {1}},
-        FailureCase{"SeveralPages",
-                    {6, 5, 4, 3, 2, 1},
-                    {2, 4, 5},
-                    {},
-                    {2, 4, 5},
-                    "Failed to convert pages: 2, 4, 5.",
-                    {6, 3, 1},
-                    {2, 3, 5}},
-        FailureCase{"ExceptionInThePageStep", {1, 2, 3}, {}, {2}, {2}, "Failed to convert page: 2.", {1, 3}, {2}},
-        FailureCase{"EveryPage", {1, 2}, {1, 2}, {}, {1, 2}, "Failed to convert pages: 1, 2.", {}, {1, 2}}),
+    testing::Values(FailureCase{"OnePage", {1, 2, 3, 4}, {2}, {}, {2}, "Failed to convert page: 2.", {1, 3, 4}, {2}},
+                    FailureCase{"FirstPosition", {3, 1, 2}, {3}, {}, {3}, "Failed to convert page: 3.", {1, 2}, {1}},
+                    FailureCase{"SeveralPages",
+                                {6, 5, 4, 3, 2, 1},
+                                {2, 4, 5},
+                                {},
+                                {2, 4, 5},
+                                "Failed to convert pages: 2, 4, 5.",
+                                {6, 3, 1},
+                                {2, 3, 5}},
+                    FailureCase{
+                        "ExceptionInThePageStep", {1, 2, 3}, {}, {2}, {2}, "Failed to convert page: 2.", {1, 3}, {2}},
+                    FailureCase{"EveryPage", {1, 2}, {1, 2}, {}, {1, 2}, "Failed to convert pages: 1, 2.", {}, {1, 2}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConverterTest, ALongListOfFailedPagesStaysWithinTheMessageLimit) {
@@ -408,13 +407,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "The PDF document cannot be opened."},
                     SourceCase{"NoPassword", "encrypted/r4-aes-user.pdf", nullptr, QdConversionStatus::NeedsPassword,
                                "The PDF document cannot be opened."},
-                    SourceCase{"WrongPassword", "encrypted/r4-aes-user.pdf", "wrong",
-                               QdConversionStatus::WrongPassword, "The PDF document cannot be opened."},
+                    SourceCase{"WrongPassword", "encrypted/r4-aes-user.pdf", "wrong", QdConversionStatus::WrongPassword,
+                               "The PDF document cannot be opened."},
                     SourceCase{"EmptyPassword", "encrypted/r4-aes-user.pdf", "", QdConversionStatus::WrongPassword,
                                "The PDF document cannot be opened."},
                     SourceCase{"UserPassword", "encrypted/r4-aes-user.pdf", "user", QdConversionStatus::Converted, ""},
-                    SourceCase{"OwnerPassword", "encrypted/r5-user.pdf", "owner", QdConversionStatus::Converted,
-                               ""}),
+                    SourceCase{"OwnerPassword", "encrypted/r5-user.pdf", "owner", QdConversionStatus::Converted, ""}),
     [](const testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
 struct OutputCase {
@@ -445,13 +443,12 @@ TEST_P(ConverterOutputTest, AnOutputThatCannotBeMadeFailsTheRun) {
     EXPECT_EQ(exporter.endCalls(), run.failBegin ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, ConverterOutputTest,
-    testing::Values(OutputCase{"Begin", true, false, "", "The output document cannot be created."},
-                    OutputCase{"BeginWithReason", true, false, "No room left.", "No room left."},
-                    OutputCase{"End", false, true, "", "The output document cannot be written."},
-                    OutputCase{"EndWithReason", false, true, "Cannot zip.", "Cannot zip."}),
-    [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, ConverterOutputTest,
+                         testing::Values(OutputCase{"Begin", true, false, "", "The output document cannot be created."},
+                                         OutputCase{"BeginWithReason", true, false, "No room left.", "No room left."},
+                                         OutputCase{"End", false, true, "", "The output document cannot be written."},
+                                         OutputCase{"EndWithReason", false, true, "Cannot zip.", "Cannot zip."}),
+                         [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
 
 struct RangeCase {
     const char* name;
@@ -486,8 +483,7 @@ TEST_P(ConverterRangeTest, ReadsTheRangeAgainstTheOpenedDocument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, ConverterRangeTest,
-    testing::Values(RangeCase{"AllPages", "All Pages", {1, 2, 3, 4}, ""},
-                    RangeCase{"ListedTwiceOnce", "1,1", {1}, ""},
+    testing::Values(RangeCase{"AllPages", "All Pages", {1, 2, 3, 4}, ""}, RangeCase{"ListedTwiceOnce", "1,1", {1}, ""},
                     RangeCase{"InPageOrder", "4,2-3", {2, 3, 4}, ""},
                     RangeCase{"BeyondTheLastPage", "2-5", {}, "page 5 is beyond the last page, 4"},
                     RangeCase{"Spaces", "1, 1", {}, "only page numbers, \",\" and \"-\" may appear"}),
@@ -563,8 +559,8 @@ TEST_F(ConverterTest, NeedsAnExporterAndASource) {
 }
 
 TEST_F(ConverterTest, RunsOnTheCallingThreadWhenAskedTo) {
-    converter._convertPDF(&exporter, text(writeDocument(3)), nullptr, pageList({1, 2, 3}), text("txt"),
-                          text("out.txt"), &options, false);
+    converter._convertPDF(&exporter, text(writeDocument(3)), nullptr, pageList({1, 2, 3}), text("txt"), text("out.txt"),
+                          &options, false);
 
     ASSERT_EQ(delegate.count(RecordingDelegate::End), 1u);
     EXPECT_TRUE(delegate.end().succeeded);

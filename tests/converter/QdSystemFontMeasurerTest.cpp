@@ -18,7 +18,9 @@ namespace {
 // of 2048 to the em.
 constexpr float kHelloInArialEms = 4667.0f / 2048.0f;
 
-const QdTextMeasurer& measurer() { return QdSystemFontMeasurer::shared(); }
+const QdTextMeasurer& measurer() {
+    return QdSystemFontMeasurer::shared();
+}
 
 TEST(QdSystemFontMeasurerTest, RunFontsMustBeInstalledUnderTheirOwnName) {
     EXPECT_TRUE(measurer().isFontInstalled("Arial", true));

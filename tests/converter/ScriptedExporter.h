@@ -151,8 +151,7 @@ private:
         if (cancelFlag != this->cancelFlag()) foreignCancelFlag_ = true;
         const int running = ++inFlight_;
         int largest = maxInFlight_.load();
-        while (running > largest && !maxInFlight_.compare_exchange_weak(largest, running)) {
-        }
+        while (running > largest && !maxInFlight_.compare_exchange_weak(largest, running)) {}
         std::lock_guard<std::mutex> lock(mutex_);
         pageCalls_.push_back(call);
     }

@@ -5,8 +5,8 @@
 // packages made from the samples open in python-docx and in LibreOffice and
 // name only installed fonts, and the text output of each sample keeps the
 // characters and words the reference tool extracts.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,8 +28,8 @@
 
 #include "QdRef.h"
 #include "QdString.h"
-#include "SystemFont.h"
 #include "QdWritingScripts.h"
+#include "SystemFont.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
@@ -226,16 +226,17 @@ private:
         const std::string program = kProgram.string();
         const std::string outputText = output.string();
         const std::string messagesText = messages.string();
-        std::vector<const char*> arguments = {program.c_str(), input.c_str(), "-o", outputText.c_str(),
-                                              "-f", format_.c_str(), "-j", kThreadsPerChild, nullptr};
+        std::vector<const char*> arguments = {
+            program.c_str(),  input.c_str(), "-o", outputText.c_str(), "-f", format_.c_str(), "-j",
+            kThreadsPerChild, nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messagesText.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr,
-                                        const_cast<char* const*>(arguments.data()), environ);
+        const int spawned =
+            posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char* const*>(arguments.data()), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             outcomes_[name].messages = "cannot start " + program;
@@ -334,7 +335,9 @@ bool isBlank(char32_t c) {
 // Blanks of any kind, the byte-order mark and the replacement character are
 // not text to compare: outputs lay out blanks differently, and the reference
 // tool writes the replacement character for glyphs it cannot name.
-bool isComparedCharacter(char32_t c) { return !isBlank(c) && c != 0xFEFF && c != 0xFFFD; }
+bool isComparedCharacter(char32_t c) {
+    return !isBlank(c) && c != 0xFEFF && c != 0xFFFD;
+}
 
 std::map<char32_t, size_t> characterCounts(const std::string& text) {
     std::map<char32_t, size_t> counts;
@@ -392,7 +395,9 @@ const char* ligatureLetters(char32_t c) {
 
 // The text format marks a text box with braces and a text path with
 // brackets; a word of the page ends at them.
-bool isTextMark(char32_t c) { return c == '{' || c == '}' || c == '[' || c == ']'; }
+bool isTextMark(char32_t c) {
+    return c == '{' || c == '}' || c == '[' || c == ']';
+}
 
 // The words of the text (the stretches between blanks and marks) with their
 // counts. As for characters, the byte-order mark and the replacement
@@ -435,7 +440,9 @@ WordMatch wordMatch(const std::map<std::string, size_t>& reference, const std::s
     return match;
 }
 
-bool hasReferenceTool() { return std::system("mutool -v >/dev/null 2>&1") == 0; }
+bool hasReferenceTool() {
+    return std::system("mutool -v >/dev/null 2>&1") == 0;
+}
 
 // The text the reference tool extracts from the corpus file.
 std::string referenceText(const std::string& name) {
@@ -491,7 +498,8 @@ TEST_F(ConversionCorpusTest, EveryFileConvertsInTimeIntoWellFormedParts) {
             // 1 is a conversion that failed with its message; anything else
             // is a fault of the program.
             EXPECT_TRUE(outcome.exitCode == 0 || outcome.exitCode == 1)
-                << file.name << ": exit status " << outcome.exitCode << "\n" << outcome.messages;
+                << file.name << ": exit status " << outcome.exitCode << "\n"
+                << outcome.messages;
             if (file.mustConvert) {
                 EXPECT_EQ(outcome.exitCode, 0) << file.name << ": " << outcome.messages;
             }
@@ -543,7 +551,8 @@ TEST_F(ConversionCorpusTest, SampleTextKeepsTheReferenceCharacters) {
             continue;
         }
         EXPECT_TRUE(enough) << file.name << ": " << text.kept << " of " << text.reference
-                            << " characters; missing:" << text.missing << "\n" << outcome.messages;
+                            << " characters; missing:" << text.missing << "\n"
+                            << outcome.messages;
     }
 }
 

@@ -181,8 +181,12 @@ std::vector<std::string> linesOf(const fs::path& path) {
     return lines;
 }
 
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isLetter(char c) { return isLower(c) || (c >= 'A' && c <= 'Z'); }
+bool isLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool isLetter(char c) {
+    return isLower(c) || (c >= 'A' && c <= 'Z');
+}
 
 // The text with a word hyphenated across two lines ("adip- iscing") made
 // whole again; blanks are collapsed already.
@@ -211,7 +215,9 @@ struct Tally {
     double share() const { return known == 0 ? 1.0 : static_cast<double>(whole) / static_cast<double>(known); }
 };
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 class ParagraphCorpusTest : public testing::Test {
 protected:
@@ -230,8 +236,8 @@ TEST_F(ParagraphCorpusTest, KnownParagraphsComeBackWhole) {
     const fs::path script = folder / "documents.py";
     writeFile(script, kDocumentScript);
     const std::string python = std::string(kPython) + " " + shellQuoted(script.string());
-    ASSERT_TRUE(run(python + " make " + shellQuoted(folder.path().string()) + " " + std::to_string(kDocuments) +
-                    " " + std::to_string(kSeed)))
+    ASSERT_TRUE(run(python + " make " + shellQuoted(folder.path().string()) + " " + std::to_string(kDocuments) + " " +
+                    std::to_string(kSeed)))
         << "python-docx could not make the documents";
 
     // One office run for all documents, with a profile and home of its own.
@@ -262,7 +268,8 @@ TEST_F(ParagraphCorpusTest, KnownParagraphsComeBackWhole) {
     for (int i = 0; i < kDocuments; ++i) {
         const std::string name = "doc" + std::to_string(i);
         std::set<std::string> found;
-        for (const std::string& line : linesOf(folder / (name + ".out.read.txt"))) found.insert(withoutHyphenation(line));
+        for (const std::string& line : linesOf(folder / (name + ".out.read.txt")))
+            found.insert(withoutHyphenation(line));
         for (const std::string& line : linesOf(folder / (name + ".known.txt"))) {
             const size_t tab = line.find('\t');
             ASSERT_NE(tab, std::string::npos) << "a known paragraph without its kind: " << line;

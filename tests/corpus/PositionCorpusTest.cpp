@@ -82,7 +82,9 @@ char32_t attributeCodePoint(const std::string& value) {
     return 0;
 }
 
-bool isCompared(char32_t c) { return c > 0x20 && c != 0xA0 && c != 0xFFFD && c != 0x3000; }
+bool isCompared(char32_t c) {
+    return c > 0x20 && c != 0xA0 && c != 0xFFFD && c != 0x3000;
+}
 
 std::string shellQuoted(const std::string& text) {
     std::string quoted = "'";
@@ -108,8 +110,7 @@ void addReferenceChar(const std::string& line, float shiftX, float shiftY, PageP
 // structured text with characters off the page kept.
 std::map<int, PagePlaces> referencePlaces(const fs::path& file, const fs::path& scratch) {
     const std::string command = "mutool convert -F stext -O preserve-ligatures,inhibit-spaces,mediabox-clip=no -o " +
-                                shellQuoted(scratch.string()) + " " + shellQuoted(file.string()) +
-                                " > /dev/null 2>&1";
+                                shellQuoted(scratch.string()) + " " + shellQuoted(file.string()) + " > /dev/null 2>&1";
     std::map<int, PagePlaces> pages;
     if (system(command.c_str()) != 0) return pages;
     std::ifstream lines(scratch);
@@ -306,9 +307,8 @@ std::vector<std::map<int, PagePlaces>> referenceAll(const std::vector<std::strin
 bool hasNearby(const PagePlaces& reference, const PlacedChar& placed) {
     const auto found = reference.find(placed.c);
     if (found == reference.end()) return false;
-    return std::any_of(found->second.begin(), found->second.end(), [&](const PlacedChar& c) {
-        return std::hypot(c.x - placed.x, c.y - placed.y) <= kTolerance;
-    });
+    return std::any_of(found->second.begin(), found->second.end(),
+                       [&](const PlacedChar& c) { return std::hypot(c.x - placed.x, c.y - placed.y) <= kTolerance; });
 }
 
 class PositionCorpusTest : public testing::Test {
@@ -318,8 +318,7 @@ protected:
         names_ = corpusPdfFiles(kCorpus);
         references_ = referenceAll(names_, folder_->path());
         setPdfErrorQuiet(true);
-        QdPdfInitializeGlobalParams(fs::exists(kCMapConfig) ? kCMapConfig.c_str() : "",
-                                     &PdfFontMapLoader::instance());
+        QdPdfInitializeGlobalParams(fs::exists(kCMapConfig) ? kCMapConfig.c_str() : "", &PdfFontMapLoader::instance());
         FontSubstitution::shared();
         placings_ = placeAll(names_, folder_->path());
         for (size_t k = 0; k < placings_.size(); ++k) {
@@ -392,9 +391,10 @@ TEST_F(PositionCorpusTest, CharactersLieWhereTheReferenceToolPutsThem) {
     std::ostringstream differences;
     for (size_t i = 0; i < std::min<size_t>(worst.size(), 40); ++i) differences << worst[i].second << "\n";
     const double agreement = static_cast<double>(agreeing) / compared;
-    printf("characters within %.0f pt of the reference tool's: %lld of %lld (%.2f%%); on turned or cropped pages "
-           "%lld of %lld\n",
-           static_cast<double>(kTolerance), static_cast<long long>(agreeing), static_cast<long long>(compared),
-           100 * agreement, static_cast<long long>(shapedAgreeing), static_cast<long long>(shapedCompared));
+    printf(
+        "characters within %.0f pt of the reference tool's: %lld of %lld (%.2f%%); on turned or cropped pages "
+        "%lld of %lld\n",
+        static_cast<double>(kTolerance), static_cast<long long>(agreeing), static_cast<long long>(compared),
+        100 * agreement, static_cast<long long>(shapedAgreeing), static_cast<long long>(shapedCompared));
     EXPECT_GE(agreement, kRequiredAgreement) << differences.str();
 }

@@ -54,8 +54,7 @@ const std::map<std::string, std::string> kKnownDifferences = {
      "the reference tool none"},
 };
 
-const char* const kSimpleFilters[] = {"FlateDecode", "LZWDecode", "ASCII85Decode", "ASCIIHexDecode",
-                                      "RunLengthDecode"};
+const char* const kSimpleFilters[] = {"FlateDecode", "LZWDecode", "ASCII85Decode", "ASCIIHexDecode", "RunLengthDecode"};
 
 struct OpenOutcome {
     bool finished = false;  // false: ended by a signal
@@ -67,9 +66,11 @@ struct OpenOutcome {
 };
 
 const char* fullFilterName(const char* name) {
-    static const std::map<std::string, const char*> abbreviations = {
-        {"Fl", "FlateDecode"}, {"LZW", "LZWDecode"}, {"A85", "ASCII85Decode"}, {"AHx", "ASCIIHexDecode"},
-        {"RL", "RunLengthDecode"}};
+    static const std::map<std::string, const char*> abbreviations = {{"Fl", "FlateDecode"},
+                                                                     {"LZW", "LZWDecode"},
+                                                                     {"A85", "ASCII85Decode"},
+                                                                     {"AHx", "ASCIIHexDecode"},
+                                                                     {"RL", "RunLengthDecode"}};
     const auto found = abbreviations.find(name);
     return found == abbreviations.end() ? name : found->second;
 }
@@ -193,8 +194,7 @@ bool haveReferenceTool() {
 // The reference tool's page count; none when it does not open the file
 // without a password.
 std::optional<int> referencePageCount(const std::string& name) {
-    const std::string info =
-        commandOutput("mutool info -M " + shellQuoted((kCorpus / name).string()) + " 2>/dev/null");
+    const std::string info = commandOutput("mutool info -M " + shellQuoted((kCorpus / name).string()) + " 2>/dev/null");
     const size_t at = info.find("\nPages: ");
     if (at == std::string::npos) return std::nullopt;
     return std::stoi(info.substr(at + 8));
@@ -256,9 +256,9 @@ TEST_F(ReaderCorpusTest, PageCountsAgreeWithTheReferenceTool) {
         if (!reference || !outcome.finished) continue;
         // Neither finds a page when the reference tool counts none and the
         // catalog or the table cannot be read here.
-        const bool agree = outcome.pageCount == *reference ||
-                           (*reference == 0 && (outcome.errorCode == PdfOpenBadCatalog ||
-                                                outcome.errorCode == PdfOpenDamaged));
+        const bool agree =
+            outcome.pageCount == *reference ||
+            (*reference == 0 && (outcome.errorCode == PdfOpenBadCatalog || outcome.errorCode == PdfOpenDamaged));
         const auto known = kKnownDifferences.find(name);
         if (known == kKnownDifferences.end()) {
             EXPECT_TRUE(agree) << name << ": " << outcome.pageCount << " pages (open result " << outcome.errorCode

@@ -52,10 +52,12 @@ using Characters = std::vector<char32_t>;
 
 const std::string kZapfDingbats =
     "ZapfDingbats glyphs are the Dingbats characters (a20 is U+2714); the reference tool reports their char codes";
-const std::string kMissingAppearance = "the appearance of a form field or annotation that carries none is not made "
-                                       "yet; the reference tool makes one from its value";
-const std::string kLigatures = "ligature glyph names such as f_f_i give all their letters; the reference tool keeps "
-                               "the first only";
+const std::string kMissingAppearance =
+    "the appearance of a form field or annotation that carries none is not made "
+    "yet; the reference tool makes one from its value";
+const std::string kLigatures =
+    "ligature glyph names such as f_f_i give all their letters; the reference tool keeps "
+    "the first only";
 
 // Pages where the reference tool is mistaken and the scanner reads what the
 // page shows. They are left out of the share of agreeing pages.
@@ -175,8 +177,7 @@ std::string shellQuoted(const std::string& text) {
 // receives the structured text on the way.
 std::map<int, Characters> referenceCharacters(const fs::path& file, const fs::path& scratch) {
     const std::string command = "mutool convert -F stext -O preserve-ligatures,inhibit-spaces -o " +
-                                shellQuoted(scratch.string()) + " " + shellQuoted(file.string()) +
-                                " > /dev/null 2>&1";
+                                shellQuoted(scratch.string()) + " " + shellQuoted(file.string()) + " > /dev/null 2>&1";
     std::map<int, Characters> pages;
     if (system(command.c_str()) != 0) return pages;
     std::ifstream lines(scratch);
@@ -329,8 +330,7 @@ std::vector<FileScan> scanAll(const std::vector<std::string>& names, const fs::p
 }
 
 // The reference tool's characters of every file, a few files at a time.
-std::vector<std::map<int, Characters>> referenceAll(const std::vector<std::string>& names,
-                                                    const fs::path& folder) {
+std::vector<std::map<int, Characters>> referenceAll(const std::vector<std::string>& names, const fs::path& folder) {
     std::vector<std::map<int, Characters>> references(names.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
@@ -354,8 +354,7 @@ protected:
         // Set up once here, so that every child starts with the CMaps and
         // the installed fonts read.
         setPdfErrorQuiet(true);
-        QdPdfInitializeGlobalParams(fs::exists(kCMapConfig) ? kCMapConfig.c_str() : "",
-                                     &PdfFontMapLoader::instance());
+        QdPdfInitializeGlobalParams(fs::exists(kCMapConfig) ? kCMapConfig.c_str() : "", &PdfFontMapLoader::instance());
         FontSubstitution::shared();
         scans_ = scanAll(names_, folder_->path());
     }
@@ -407,16 +406,16 @@ TEST_F(ScannerCorpusTest, CharactersAgreeWithTheReferenceTool) {
                 EXPECT_FALSE(agrees) << scans_[k].name << " page " << page
                                      << " agrees now; remove it from the known differences";
             } else if (!agrees) {
-                ADD_FAILURE() << scans_[k].name << " page " << page << ": character F1 " << score << ", "
-                              << ours.size() << " characters here, " << reference.size()
-                              << " from the reference tool";
+                ADD_FAILURE() << scans_[k].name << " page " << page << ": character F1 " << score << ", " << ours.size()
+                              << " characters here, " << reference.size() << " from the reference tool";
             }
         }
     }
     ASSERT_GT(compared, 0);
     const double agreement = static_cast<double>(agreeing) / compared;
-    printf("characters agree (F1 >= %.2f) on %d of %d pages with text (%.1f%%); %zu differ for a known reason; "
-           "%zu more where the reference tool is mistaken are not counted\n",
-           kLeastPageScore, agreeing, compared, 100 * agreement, kKnownDifferences.size(), kReferenceMistakes.size());
+    printf(
+        "characters agree (F1 >= %.2f) on %d of %d pages with text (%.1f%%); %zu differ for a known reason; "
+        "%zu more where the reference tool is mistaken are not counted\n",
+        kLeastPageScore, agreeing, compared, 100 * agreement, kKnownDifferences.size(), kReferenceMistakes.size());
     EXPECT_GE(agreement, kRequiredAgreement);
 }

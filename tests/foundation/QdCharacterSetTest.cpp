@@ -40,8 +40,18 @@ TEST(QdCharacterSet, PunctuationListIsBuiltOnceAndCopied) {
     // The last bullet of the private use area closes the list.
     EXPECT_EQ(std::string(first->members + 508), "\xEF\x81\xB5");
 
-    const char* members[] = {" ", "~", "\xC3\x97", "\xE2\x91\xA9", "\xE2\x92\x91", "\xE2\x93\xBE", "\xE3\x88\xA9",
-                             "\xE2\x93\x8F", "\xE2\x85\xAB", "\xEF\xBC\x8C", "\xE3\x80\x9B", "\xE2\x80\x94"};
+    const char* members[] = {" ",
+                             "~",
+                             "\xC3\x97",
+                             "\xE2\x91\xA9",
+                             "\xE2\x92\x91",
+                             "\xE2\x93\xBE",
+                             "\xE3\x88\xA9",
+                             "\xE2\x93\x8F",
+                             "\xE2\x85\xAB",
+                             "\xEF\xBC\x8C",
+                             "\xE3\x80\x9B",
+                             "\xE2\x80\x94"};
     for (const char* member : members) EXPECT_TRUE(hasMember(first, member)) << member;
     for (const char* outsider : {"a", "0", "\xC3\xA9", "\xE4\xB8\xAD", "\xE2\x85\xAC"})
         EXPECT_FALSE(hasMember(first, outsider)) << outsider;
@@ -55,7 +65,8 @@ TEST(QdCharacterSet, CopiesKeepTheFlagAndMembers) {
     EXPECT_TRUE(copy->inverted);
     EXPECT_STREQ(copy->members, "ab");
     EXPECT_EQ(copy->retainCount(), 1);
-    QdRef<QdCharacterSet> initialised = QdRef<QdCharacterSet>::adopt((new QdCharacterSet)->initWithCharacterSet(set.get()));
+    QdRef<QdCharacterSet> initialised =
+        QdRef<QdCharacterSet>::adopt((new QdCharacterSet)->initWithCharacterSet(set.get()));
     EXPECT_TRUE(initialised->inverted);
     EXPECT_STREQ(initialised->members, "ab");
 }

@@ -29,8 +29,8 @@ uint32_t crcOf(const std::string& text) {
 std::string paragraphs(int first, int count) {
     std::string text;
     for (int i = first; i < first + count; ++i) {
-        text += "<w:p><w:pPr><w:spacing w:before=\"" + std::to_string(i % 7 * 20) +
-                "\"/></w:pPr><w:r><w:t>paragraph " + std::to_string(i) + "</w:t></w:r></w:p>";
+        text += "<w:p><w:pPr><w:spacing w:before=\"" + std::to_string(i % 7 * 20) + "\"/></w:pPr><w:r><w:t>paragraph " +
+                std::to_string(i) + "</w:t></w:r></w:p>";
     }
     return text;
 }
@@ -63,7 +63,9 @@ Segment encode(const fs::path& path, const std::string& text, const std::string&
     return segment;
 }
 
-QdRef<QdString> pathString(const fs::path& path) { return makeOwnedString(path.string()); }
+QdRef<QdString> pathString(const fs::path& path) {
+    return makeOwnedString(path.string());
+}
 
 }  // namespace
 
@@ -134,8 +136,8 @@ TEST(QdDeflateEncoderTest, AWriterJoinsSegmentsBetweenWhatItCompressesItself) {
     for (const fs::path& segment : {folder / "first", folder / "second"}) {
         FILE* source = fopen(segment.c_str(), "rb");
         ASSERT_NE(source, nullptr);
-        EXPECT_TRUE(writer->appendDeflatedContents(
-            source, segment == folder / "first" ? first.content : second.content));
+        EXPECT_TRUE(
+            writer->appendDeflatedContents(source, segment == folder / "first" ? first.content : second.content));
         fclose(source);
     }
     writer->writeBytes(repeated.data(), repeated.size());
@@ -146,7 +148,8 @@ TEST(QdDeflateEncoderTest, AWriterJoinsSegmentsBetweenWhatItCompressesItself) {
     EXPECT_EQ(writer->deflatedContent().size, expected.size());
     EXPECT_EQ(writer->deflatedContent().crc, crcOf(expected));
 
-    const auto plain = QdRef<QdXMLFileWriter>::adopt(new QdXMLFileWriter(pathString(folder / "plain.xml").get(), false));
+    const auto plain =
+        QdRef<QdXMLFileWriter>::adopt(new QdXMLFileWriter(pathString(folder / "plain.xml").get(), false));
     FILE* source = fopen((folder / "first").c_str(), "rb");
     ASSERT_NE(source, nullptr);
     EXPECT_FALSE(plain->appendDeflatedContents(source, first.content)) << "a plain file cannot take a segment";

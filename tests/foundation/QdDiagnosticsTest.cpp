@@ -36,8 +36,7 @@ TEST(DiagnosticsDeathTest, ImpossibleRequestsEndTheProcessWithAMessage) {
     EXPECT_EXIT(allocArrayOrExit(INT32_MAX / 4, 4), testing::ExitedWithCode(1), bogus);
     EXPECT_EXIT(allocArrayOrExit(INT64_MAX, 8), testing::ExitedWithCode(1), bogus);
     EXPECT_EXIT(reallocArrayOrExit(nullptr, 101, 4, 100), testing::ExitedWithCode(1), bogus);
-    EXPECT_EXIT(reallocArrayOrExit(nullptr, -1, 4, 100), testing::ExitedWithCode(1),
-                "Invalid memory allocation size");
+    EXPECT_EXIT(reallocArrayOrExit(nullptr, -1, 4, 100), testing::ExitedWithCode(1), "Invalid memory allocation size");
     EXPECT_EXIT(reallocArrayOrExit(nullptr, INT64_MAX / 2, 8, INT64_MAX), testing::ExitedWithCode(1),
                 "Invalid memory allocation size");
 }

@@ -23,7 +23,9 @@ std::vector<std::string> keysOf(const QdDictionary* dictionary) {
     return keys;
 }
 
-QdRef<QdString> key(const char* text) { return QdRef<QdString>::adopt((new QdString)->initWithBytes(-1, text)); }
+QdRef<QdString> key(const char* text) {
+    return QdRef<QdString>::adopt((new QdString)->initWithBytes(-1, text));
+}
 
 }  // namespace
 
@@ -111,7 +113,8 @@ TEST(QdDictionary, CopyHoldsTheSameObjectsAtTheExactCapacity) {
     EXPECT_EQ(dictionary->count(), 3);
     EXPECT_STREQ(copy->className(), "QdDictionary");
 
-    DictionaryRef empty = DictionaryRef::adopt(static_cast<QdDictionary*>(DictionaryRef::adopt(new QdDictionary)->copy()));
+    DictionaryRef empty =
+        DictionaryRef::adopt(static_cast<QdDictionary*>(DictionaryRef::adopt(new QdDictionary)->copy()));
     EXPECT_EQ(empty->capacity(), 0);
     empty->setStringForKey("v", "k");
     EXPECT_EQ(empty->count(), 1);

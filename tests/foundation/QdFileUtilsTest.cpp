@@ -20,7 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::u16string wide(const std::string& path) { return utf16FromUtf8(path.c_str()); }
+std::u16string wide(const std::string& path) {
+    return utf16FromUtf8(path.c_str());
+}
 
 std::string patternOf(size_t size) {
     std::string bytes(size, '\0');
@@ -64,12 +66,8 @@ TEST(FileNameFromWidePath, AnswersThePartAfterTheLastSeparator) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {u"/tmp/dir/c.txt", u"c.txt"},
-        {u"C:\\d\\e.png", u"e.png"},
-        {u"mixed\\a/b", u"b"},
-        {u"mixed/a\\b", u"b"},
-        {u"plain", u"plain"},
-        {u"dir/", u""},
+        {u"/tmp/dir/c.txt", u"c.txt"}, {u"C:\\d\\e.png", u"e.png"}, {u"mixed\\a/b", u"b"},
+        {u"mixed/a\\b", u"b"},         {u"plain", u"plain"},        {u"dir/", u""},
     };
     for (const Case& c : cases) EXPECT_EQ(std::u16string(fileNameFromWidePath(c.path)), c.expected);
     EXPECT_EQ(fileNameFromWidePath(nullptr), nullptr);

@@ -36,11 +36,11 @@ void expectMatrixNear(QdMatrix actual, QdMatrix expected) {
 }
 
 bool allFinite(const QdGlyphGeometry& g) {
-    const float values[] = {g.angle,         g.topY,          g.topY2,          g.baseY,        g.bottomY,
-                            g.bottomY2,      g.topX,          g.topX2,          g.baseX,        g.bottomX,
-                            g.bottomX2,      g.baselineStartX, g.baselineEndX,  g.baselineStartY, g.baselineEndY,
-                            g.bounds.x,      g.bounds.y,      g.bounds.width,   g.bounds.height, g.topPoint.x,
-                            g.topPoint.y,    g.bottomPoint.x, g.bottomPoint.y,  g.emWidth,      g.emHeight};
+    const float values[] = {g.angle,      g.topY,           g.topY2,         g.baseY,          g.bottomY,
+                            g.bottomY2,   g.topX,           g.topX2,         g.baseX,          g.bottomX,
+                            g.bottomX2,   g.baselineStartX, g.baselineEndX,  g.baselineStartY, g.baselineEndY,
+                            g.bounds.x,   g.bounds.y,       g.bounds.width,  g.bounds.height,  g.topPoint.x,
+                            g.topPoint.y, g.bottomPoint.x,  g.bottomPoint.y, g.emWidth,        g.emHeight};
     for (float v : values)
         if (!std::isfinite(v)) return false;
     return true;
@@ -116,9 +116,9 @@ TEST(QdGeometry, QuarterTurnMatrix) {
         QdMatrix expected;
     };
     const Case cases[] = {
-        {0, {1, 0, 0, -1, 0, h}},     {45, {1, 0, 0, -1, 0, h}},       {90, {0, 1, 1, 0, 0, 0}},
-        {450, {0, 1, 1, 0, 0, 0}},    {180, {-1, 0, 0, 1, w, 0}},       {270, {0, -1, -1, 0, w, h}},
-        {-90, {0, -1, -1, 0, w, h}},  {-720, {1, 0, 0, -1, 0, h}},
+        {0, {1, 0, 0, -1, 0, h}},    {45, {1, 0, 0, -1, 0, h}},   {90, {0, 1, 1, 0, 0, 0}},
+        {450, {0, 1, 1, 0, 0, 0}},   {180, {-1, 0, 0, 1, w, 0}},  {270, {0, -1, -1, 0, w, h}},
+        {-90, {0, -1, -1, 0, w, h}}, {-720, {1, 0, 0, -1, 0, h}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rotation);
@@ -137,8 +137,8 @@ TEST(QdGeometry, RotationAngleOfMatrix) {
     EXPECT_EQ(rotationAngleOfMatrix({1, 0, 0, 1, 0, 0}, -180), 90);
     // -0.4 degrees is 359.6, which rounds to a full turn: 0, never 360.
     const double r = -0.4 * std::numbers::pi / 180;
-    EXPECT_EQ(rotationAngleOfMatrix({0, 0, static_cast<float>(-std::cos(r)), static_cast<float>(-std::sin(r)), 0, 0}, 0),
-              0);
+    EXPECT_EQ(
+        rotationAngleOfMatrix({0, 0, static_cast<float>(-std::cos(r)), static_cast<float>(-std::sin(r)), 0, 0}, 0), 0);
     EXPECT_EQ(rotationAngleOfMatrix({kNaN, 0, kNaN, kNaN, 0, 0}, 0), 0);
 }
 

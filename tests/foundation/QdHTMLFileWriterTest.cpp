@@ -130,13 +130,8 @@ TEST_F(HTMLWriterTest, CommentsCannotBeEndedByTheirText) {
         std::string expected;
     };
     const Case cases[] = {
-        {"page 3 <b>", "page 3 <b>"},
-        {"a--b", "a- -b"},
-        {"-->x", " - ->x"},
-        {"x-", "x- "},
-        {">y", " >y"},
-        {"--!>", " - -!>"},
-        {"a-\x01-b\xFF", "a- -b"},
+        {"page 3 <b>", "page 3 <b>"}, {"a--b", "a- -b"},         {"-->x", " - ->x"}, {"x-", "x- "}, {">y", " >y"},
+        {"--!>", " - -!>"},           {"a-\x01-b\xFF", "a- -b"},
     };
     for (const Case& c : cases) {
         auto writer = makeWriter();
@@ -150,8 +145,9 @@ TEST_F(HTMLWriterTest, CommentsCannotBeEndedByTheirText) {
 }
 
 TEST_F(HTMLWriterTest, HostileTextAlwaysGivesWellFormedMarkup) {
-    std::vector<std::string> inputs = {"\xFF\xFE", "\x80\xBF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xEF\xBF\xBE",
-                                       "\x01\x1B", "]]>", "<script>", "&lt", "--", "-", "\"'"};
+    std::vector<std::string> inputs = {"\xFF\xFE",     "\x80\xBF", "\xC3", "\xE2\x82", "\xED\xA0\x80",
+                                       "\xEF\xBF\xBE", "\x01\x1B", "]]>",  "<script>", "&lt",
+                                       "--",           "-",        "\"'"};
     std::mt19937 random(7);
     for (int i = 0; i < 1000; ++i) {
         std::string text(random() % 16, '\0');

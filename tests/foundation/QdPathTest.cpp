@@ -17,7 +17,9 @@ namespace {
 
 using PathRef = QdRef<QdPath>;
 
-PathRef newPath() { return PathRef::adopt(new QdPath); }
+PathRef newPath() {
+    return PathRef::adopt(new QdPath);
+}
 
 // A closed polygon through the points.
 PathRef polygon(std::initializer_list<QdPoint> points, bool close = true) {
@@ -54,7 +56,9 @@ std::string text(QdString* string) {
     return result;
 }
 
-QdPath* pathAt(const QdArray* array, int32_t index) { return static_cast<QdPath*>(array->objectAtIndex(index)); }
+QdPath* pathAt(const QdArray* array, int32_t index) {
+    return static_cast<QdPath*>(array->objectAtIndex(index));
+}
 
 }  // namespace
 

@@ -34,8 +34,8 @@ TEST_F(QdStringOperations, CompareAnswersTheFirstDifference) {
         int32_t result;
     };
     const Case cases[] = {
-        {"abc", "abc", 0}, {"abc", "ab", 1}, {"ab", "abc", -1}, {"", "", 0},
-        {"abd", "abb", 2}, {"a\xC3", "ab", -98 - 61},
+        {"abc", "abc", 0}, {"abc", "ab", 1},  {"ab", "abc", -1},
+        {"", "", 0},       {"abd", "abb", 2}, {"a\xC3", "ab", -98 - 61},
     };
     for (const Case& c : cases) EXPECT_EQ(make(c.text)->compare(c.other), c.result) << c.text << " " << c.other;
     QdString* none = QdString::stringWithUTF8String(nullptr);
@@ -55,9 +55,8 @@ TEST_F(QdStringOperations, RangeOfStringSearchesFromAnOffset) {
         QdRange range;
     };
     const Case cases[] = {
-        {"abcbc", "bc", 2, {3, 2}}, {"abcbc", "bc", 0, {1, 2}}, {"abcbc", "bc", 4, QdNotFound},
-        {"abc", "", 3, {3, 0}},     {"abc", "", 4, QdNotFound}, {"abc", "x", 0, QdNotFound},
-        {"", "a", 0, QdNotFound},
+        {"abcbc", "bc", 2, {3, 2}}, {"abcbc", "bc", 0, {1, 2}},  {"abcbc", "bc", 4, QdNotFound}, {"abc", "", 3, {3, 0}},
+        {"abc", "", 4, QdNotFound}, {"abc", "x", 0, QdNotFound}, {"", "a", 0, QdNotFound},
     };
     for (const Case& c : cases) EXPECT_EQ(make(c.text)->rangeOfString(c.needle, c.offset), c.range) << c.text;
     EXPECT_EQ(make("abc")->rangeOfString(nullptr, 0), QdNotFound);
@@ -81,7 +80,8 @@ TEST_F(QdStringOperations, RangeOfCharacterFromSetCountsCharacters) {
         {"\xE4\xB8\xAD\xE6\x96\x87 ", QdSkipFirstCharacterSearch, {2, 1}},
         {"", 0, QdNotFound},
     };
-    for (const Case& c : cases) EXPECT_EQ(make(c.text)->rangeOfCharacterFromSet(whitespace, c.options), c.range) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(make(c.text)->rangeOfCharacterFromSet(whitespace, c.options), c.range) << c.text;
 
     QdCharacterSet* letters = qdAutorelease(new QdCharacterSet);
     letters->setMembers("Q\xC3\xA9");
@@ -96,8 +96,9 @@ TEST_F(QdStringOperations, RangeOfCharacterFromSetCountsCharacters) {
     empty->inverted = true;
     EXPECT_EQ(make("abc")->rangeOfCharacterFromSet(empty, 0), (QdRange{0, 1}));
     EXPECT_EQ(make("abc")->rangeOfCharacterFromSet(nullptr, 0), QdNotFound);
-    EXPECT_EQ(make("a-z b")->rangeOfCharacterFromSet(QdCharacterSet::punctuationCharacterSet(), QdSkipFirstCharacterSearch),
-              (QdRange{1, 1}));
+    EXPECT_EQ(
+        make("a-z b")->rangeOfCharacterFromSet(QdCharacterSet::punctuationCharacterSet(), QdSkipFirstCharacterSearch),
+        (QdRange{1, 1}));
     EXPECT_EQ(make("ab c")->rangeOfCharacterFromSet(QdCharacterSet::punctuationCharacterSet(), 0), (QdRange{2, 1}));
 }
 
@@ -118,14 +119,22 @@ TEST_F(QdStringOperations, CuttingByBytes) {
         const char* expected;
     };
     const Case cases[] = {
-        {text->subString(2, 10), "llo"},      {text->subString(1, 2), "el"},
-        {text->subString(1, -1), "ello"},     {text->subString(1, 0), ""},
-        {text->subString(-1, 2), ""},         {text->subString(5, 1), ""},
-        {text->prefixOfLength(2), "he"},      {text->prefixOfLength(50), "hello"},
-        {text->suffixOfLength(3), "llo"},     {text->suffixOfLength(50), "hello"},
-        {text->suffixOfLength(0), ""},        {text->substringWithRange(-3, 2), "he"},
-        {text->substringWithRange(3, -1), "lo"}, {text->substringWithRange(0, -1), "hello"},
-        {text->substringWithRange(9, 1), ""},  {make("ab")->substringWithRange(0, 1), "a"},
+        {text->subString(2, 10), "llo"},
+        {text->subString(1, 2), "el"},
+        {text->subString(1, -1), "ello"},
+        {text->subString(1, 0), ""},
+        {text->subString(-1, 2), ""},
+        {text->subString(5, 1), ""},
+        {text->prefixOfLength(2), "he"},
+        {text->prefixOfLength(50), "hello"},
+        {text->suffixOfLength(3), "llo"},
+        {text->suffixOfLength(50), "hello"},
+        {text->suffixOfLength(0), ""},
+        {text->substringWithRange(-3, 2), "he"},
+        {text->substringWithRange(3, -1), "lo"},
+        {text->substringWithRange(0, -1), "hello"},
+        {text->substringWithRange(9, 1), ""},
+        {make("ab")->substringWithRange(0, 1), "a"},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.result, nullptr);
@@ -151,7 +160,9 @@ TEST_F(QdStringOperations, LeadingWordStopsAtSeparators) {
         {", world", ","},
         {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD"},
         {"na\xC3\xAFve\xE4\xB8\xAD", "na\xC3\xAFve"},
-        {"\xC2\xAB" "quoted", "\xC2\xAB"},
+        {"\xC2\xAB"
+         "quoted",
+         "\xC2\xAB"},
         {"word\xC2\xBB", "word"},
         {"tab\there", "tab"},
         {"x", "x"},
@@ -165,11 +176,23 @@ TEST_F(QdStringOperations, LeadingWordStopsAtSeparators) {
 }
 
 TEST_F(QdStringOperations, CaseMappingChangesOnlyAsciiLetters) {
-    EXPECT_EQ(textOf(make("stra\xC3\x9F" "e")->uppercaseString()), "STRA\xC3\x9F" "E");
+    EXPECT_EQ(textOf(make("stra\xC3\x9F"
+                          "e")
+                         ->uppercaseString()),
+              "STRA\xC3\x9F"
+              "E");
     EXPECT_EQ(textOf(make("ABC\xC3\x89")->lowercaseString()), "abc\xC3\x89");
     // A letter inside a sequence started by a lead byte stays as it is.
-    EXPECT_EQ(textOf(make("\xC3" "ab")->uppercaseString()), "\xC3" "aB");
-    EXPECT_EQ(textOf(make("\xE4" "ab")->uppercaseString()), "\xE4" "ab");
+    EXPECT_EQ(textOf(make("\xC3"
+                          "ab")
+                         ->uppercaseString()),
+              "\xC3"
+              "aB");
+    EXPECT_EQ(textOf(make("\xE4"
+                          "ab")
+                         ->uppercaseString()),
+              "\xE4"
+              "ab");
 }
 
 TEST_F(QdStringOperations, PathComponents) {
@@ -248,9 +271,9 @@ TEST_F(QdStringOperations, ReplaceOccurrencesWorksInPlace) {
         const char* result;
     };
     const Case cases[] = {
-        {"aaaa", "aa", "a", "aa"},  {"a.b.c", ".", "::", "a::b::c"}, {"abc", "b", nullptr, "ac"},
-        {"abc", "", "x", "abc"},    {"abc", nullptr, "x", "abc"},    {"abc", "b", "b", "abc"},
-        {"abcab", "ab", "", "c"},   {"xyz", "q", "r", "xyz"},
+        {"aaaa", "aa", "a", "aa"}, {"a.b.c", ".", "::", "a::b::c"}, {"abc", "b", nullptr, "ac"},
+        {"abc", "", "x", "abc"},   {"abc", nullptr, "x", "abc"},    {"abc", "b", "b", "abc"},
+        {"abcab", "ab", "", "c"},  {"xyz", "q", "r", "xyz"},
     };
     for (const Case& c : cases) {
         QdString* text = make(c.text);

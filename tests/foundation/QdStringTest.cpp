@@ -16,7 +16,9 @@ namespace {
 
 using StringRef = QdRef<QdString>;
 
-StringRef adopt(QdString* string) { return StringRef::adopt(string); }
+StringRef adopt(QdString* string) {
+    return StringRef::adopt(string);
+}
 
 std::string textOf(const QdString* string) {
     return std::string(string->UTF8String(), static_cast<size_t>(string->byteLength()));
@@ -54,9 +56,15 @@ TEST(QdString, ConstructionDecidesWhetherThereIsABuffer) {
 }
 
 TEST(QdString, BufferSizesGrowInSteps) {
-    const std::pair<int32_t, int32_t> cases[] = {{0, 8},         {7, 8},          {8, 16},
-                                                 {9, 16},        {1000, 1024},    {1024, 2048},
-                                                 {1048575, 1048576}, {1048576, 2097152}, {1048577, 2097152}};
+    const std::pair<int32_t, int32_t> cases[] = {{0, 8},
+                                                 {7, 8},
+                                                 {8, 16},
+                                                 {9, 16},
+                                                 {1000, 1024},
+                                                 {1024, 2048},
+                                                 {1048575, 1048576},
+                                                 {1048576, 2097152},
+                                                 {1048577, 2097152}};
     for (auto [length, size] : cases) EXPECT_EQ(QdString::bufferSizeForLength(length), size) << length;
     EXPECT_GT(QdString::bufferSizeForLength(QdString::kMaxByteLength), QdString::kMaxByteLength);
 }
@@ -166,7 +174,9 @@ TEST(QdString, WideConversionsFollowTheCodePage) {
     const Case toWide[] = {
         {"\xC3\xA9", QdCodePageUTF8, u"\u00E9"},
         {"\xC3\xA9", QdCodePageDefault, u"\u00E9"},
-        {"a\xFF" "b", QdCodePageUTF8, u"a\uFFFDb"},
+        {"a\xFF"
+         "b",
+         QdCodePageUTF8, u"a\uFFFDb"},
         {"\xE9\x80", 1252, u"\u00E9\u20AC"},
         {"a\x81", 1252, u"a\uFFFD"},
         {"abc", 99999, u""},
@@ -181,7 +191,9 @@ TEST(QdString, WideConversionsFollowTheCodePage) {
     EXPECT_EQ(textOf(QdString::stringWithWideString(u"\u00E9", QdCodePageDefault)), "\xC3\xA9");
     EXPECT_EQ(textOf(QdString::stringWithWideString(u"\u00E9\u20AC\u4E2D.", 1252)), "\xE9\x80?.");
     char16_t unpaired[] = {u'a', 0xD800, u'b', 0};
-    EXPECT_EQ(textOf(QdString::stringWithWideString(unpaired, QdCodePageUTF8)), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(textOf(QdString::stringWithWideString(unpaired, QdCodePageUTF8)),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(QdString::stringWithWideString(nullptr, QdCodePageUTF8)->byteLength(), 0);
     StringRef inPlace = adopt((new QdString)->initStringWithWideString(u"x\u00E9", QdCodePageUTF8));
     EXPECT_EQ(textOf(inPlace.get()), "x\xC3\xA9");
@@ -224,11 +236,20 @@ TEST(QdString, ReadTextFileLinesDeliversWholeLines) {
     std::string longLine(10000, 'x');
     longLine += "end";
     std::string path = (folder / "lines.txt").string();
-    writeFile(path, "\xEF\xBB\xBF" "first\r\n\xEF\xBB\xBF" "second\n\n" + longLine + "\r\nlast");
+    writeFile(path,
+              "\xEF\xBB\xBF"
+              "first\r\n\xEF\xBB\xBF"
+              "second\n\n" +
+                  longLine + "\r\nlast");
     std::vector<std::string> lines;
-    auto collect = [](void* context, const char* line) { static_cast<std::vector<std::string>*>(context)->push_back(line); };
+    auto collect = [](void* context, const char* line) {
+        static_cast<std::vector<std::string>*>(context)->push_back(line);
+    };
     QdString::readTextFileLines(path.c_str(), &lines, collect);
-    const std::vector<std::string> expected = {"first", "\xEF\xBB\xBF" "second", "", longLine, "last"};
+    const std::vector<std::string> expected = {"first",
+                                               "\xEF\xBB\xBF"
+                                               "second",
+                                               "", longLine, "last"};
     EXPECT_EQ(lines, expected);
 
     lines.clear();

@@ -44,7 +44,9 @@ TEST(CheckUTF8, FlagsAsciiAndCompleteSequences) {
         {"caf\xC3\xA9", 0x0001},
         {"\xC3", 0x0000},
         {"\x80", 0x0000},
-        {"\xC3" "A", 0x0000},
+        {"\xC3"
+         "A",
+         0x0000},
         {"\xE2\x82", 0x0000},
         {"\xF0\x9F\x98\x80", 0x0001},
         {"\xF8\x80\x80\x80\x80", 0x0001},
@@ -71,17 +73,18 @@ TEST(Utf8ToWide, ConvertsEverySequenceLength) {
 
 TEST(Utf8ToWide, AnswersNullForIllFormedText) {
     const char* cases[] = {
-        "\x80",                 // continuation byte without a lead
-        "\xF8\x88\x80\x80\x80", // five-byte form
+        "\x80",                  // continuation byte without a lead
+        "\xF8\x88\x80\x80\x80",  // five-byte form
         "\xFF",
-        "ab\xC3",               // cut short by the end of the text
+        "ab\xC3",  // cut short by the end of the text
         "ab\xE2\x82",
         "ab\xF0\x9F\x98",
-        "\xC3" "A",             // lead followed by ASCII
-        "\xC0\xAF",             // overlong "/"
+        "\xC3"
+        "A",         // lead followed by ASCII
+        "\xC0\xAF",  // overlong "/"
         "\xE0\x80\xAF",
-        "\xED\xA0\x80",         // surrogate
-        "\xF4\x90\x80\x80",     // above U+10FFFF
+        "\xED\xA0\x80",      // surrogate
+        "\xF4\x90\x80\x80",  // above U+10FFFF
     };
     for (const char* text : cases) {
         EXPECT_FALSE(toWide(text)) << text;
@@ -96,7 +99,9 @@ TEST(Utf16FromUtf8, ReplacesEachMaximalInvalidPart) {
     const Case cases[] = {
         {"a\xC3\xA9\xF0\x9F\x98\x80", u"a\u00E9\U0001F600"},
         {"a\xC3", u"a\uFFFD"},
-        {"\xE2\x82" "A", u"\uFFFDA"},
+        {"\xE2\x82"
+         "A",
+         u"\uFFFDA"},
         {"\xC0\xAF", u"\uFFFD\uFFFD"},
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
@@ -155,8 +160,10 @@ TEST(SafeFileNameFromPath, KeepsTheLastComponentsSafeBytes) {
         {"ab\xE6\x97\xA5z", 5, "ab"},
         {"", 6, "inval"},
         {nullptr, 8, ""},
-        {"\xC3" "a", 64, "_a"},   // a lead byte that starts no sequence
-        {"a\xC3", 64, "a_"},      // a sequence cut short by the end
+        {"\xC3"
+         "a",
+         64, "_a"},           // a lead byte that starts no sequence
+        {"a\xC3", 64, "a_"},  // a sequence cut short by the end
         {"\xC3\"", 64, "invalid_name"},
     };
     for (const Case& c : cases) {

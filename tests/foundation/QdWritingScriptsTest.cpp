@@ -11,8 +11,8 @@ TEST(WritingScriptsTest, ScriptsWithoutBlanksAreTheEastAndSouthEastAsianOnes) {
         char32_t character;
         bool withoutBlanks;
     } cases[] = {
-        {U'中', true}, {U'あ', true}, {U'カ', true}, {U'한', true},   {U'ก', true},    {U'ក', true},
-        {U'。', true}, {U'Ａ', true}, {U'a', false}, {U'ä', false},  {U'Ж', false},   {U'λ', false},
+        {U'中', true}, {U'あ', true}, {U'カ', true}, {U'한', true},   {U'ก', true},     {U'ក', true},
+        {U'。', true}, {U'Ａ', true}, {U'a', false}, {U'ä', false},   {U'Ж', false},    {U'λ', false},
         {U'א', false}, {U'ع', false}, {U' ', false}, {0x20B9F, true}, {0x1F600, false},
     };
     for (const auto& c : cases) {
@@ -47,8 +47,9 @@ TEST(WritingScriptsTest, MostlyWithoutBlanksCountsCharactersNotBytes) {
         std::string_view text;
         bool mostly;
     } cases[] = {
-        {"中文", true},     {"ab中", true},       {"abc中", false}, {"Привет", false},
-        {"Καλημέρα", false}, {"Größenänderung", false}, {"", false},     {"\xE4\xB8", false},
+        {"中文", true},    {"ab中", true},      {"abc中", false},
+        {"Привет", false}, {"Καλημέρα", false}, {"Größenänderung", false},
+        {"", false},       {"\xE4\xB8", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isMostlyWrittenWithoutBlanks(c.text), c.mostly) << c.text;
 }

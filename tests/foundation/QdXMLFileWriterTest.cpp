@@ -65,7 +65,9 @@ TEST_F(XMLWriterTest, PackagePartHasMarkDeclarationAndNoLayout) {
 
     std::string expected = std::string("\xEF\xBB\xBF") +
                            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>"
-                           "<w:document xmlns:w=\"" + kW + "\" xmlns:r=\"" + kR + "\"><w:body>"
+                           "<w:document xmlns:w=\"" +
+                           kW + "\" xmlns:r=\"" + kR +
+                           "\"><w:body>"
                            "<w:p r:id=\"rId1\" plain=\"it's\">a&lt;b</w:p><w:br/></w:body></w:document>";
     EXPECT_EQ(written(), expected);
     ParsedXML parsed = parseXML(written(), true);
@@ -137,12 +139,17 @@ TEST_F(XMLWriterTest, EscapingKeepsWellFormedTextAndMendsTheRest) {
     };
     const Case cases[] = {
         {"<&>\"'", "&lt;&amp;&gt;&quot;'"},
-        {"a\x01" "b\x1F" "c", "abc"},
+        {"a\x01"
+         "b\x1F"
+         "c",
+         "abc"},
         {std::string("a\0b", 3), "ab"},
         {"\t\r\n\x7F", "\t\r\n\x7F"},
         {"\xC3\xA9\xC2\x85\xF0\x9F\x98\x80", "\xC3\xA9\xC2\x85\xF0\x9F\x98\x80"},
         {"x\xFEy\xFF", "xy"},
-        {"\x80" "a\xBF", kFFFD + "a" + kFFFD},
+        {"\x80"
+         "a\xBF",
+         kFFFD + "a" + kFFFD},
         {"\xC0\xAF", kFFFD + kFFFD},
         {"\xE0\x80\xAF", kFFFD + kFFFD + kFFFD},
         {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD},
@@ -160,14 +167,31 @@ TEST_F(XMLWriterTest, EscapingKeepsWellFormedTextAndMendsTheRest) {
 // they hold, a strict parser accepts the file.
 TEST_F(XMLWriterTest, HostileTextAlwaysGivesWellFormedXML) {
     std::vector<std::string> inputs = {
-        "\xFF\xFE", "\x80\x81\x82", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xED\xB0\x80", "\xED\xA0\xBD\xED\xB8\x80",
-        "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xF8\x88\x80\x80\x80", "\xC1\xBF", "\x01\x02\x0B\x0C\x1B", "]]>",
-        "<!-- -->", "&#0;", "&amp", "\"'<>&", std::string("\0\0", 2), "\xF4\x90\x80\x80", "\xC2",
+        "\xFF\xFE",
+        "\x80\x81\x82",
+        "\xC3",
+        "\xE2\x82",
+        "\xF0\x9F\x98",
+        "\xED\xB0\x80",
+        "\xED\xA0\xBD\xED\xB8\x80",
+        "\xEF\xBF\xBE",
+        "\xEF\xBF\xBF",
+        "\xF8\x88\x80\x80\x80",
+        "\xC1\xBF",
+        "\x01\x02\x0B\x0C\x1B",
+        "]]>",
+        "<!-- -->",
+        "&#0;",
+        "&amp",
+        "\"'<>&",
+        std::string("\0\0", 2),
+        "\xF4\x90\x80\x80",
+        "\xC2",
     };
     std::mt19937 random(20240611);
-    const unsigned char interesting[] = {0x00, 0x01, 0x09, 0x0A, 0x0D, 0x1F, 0x22, 0x26, 0x27, 0x3C, 0x3E,
-                                         0x41, 0x5D, 0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0,
-                                         0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFE, 0xFF};
+    const unsigned char interesting[] = {0x00, 0x01, 0x09, 0x0A, 0x0D, 0x1F, 0x22, 0x26, 0x27, 0x3C,
+                                         0x3E, 0x41, 0x5D, 0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
+                                         0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFE, 0xFF};
     for (int i = 0; i < 2000; ++i) {
         std::string text(random() % 24, '\0');
         for (char& byte : text) byte = static_cast<char>(interesting[random() % sizeof interesting]);
@@ -211,8 +235,7 @@ TEST_F(XMLWriterTest, PrefixIsDeclaredOnceWhereItComesIntoForce) {
               "<w:after/></w:body>");
     ParsedXML parsed = parseXML(written(), true);
     ASSERT_TRUE(parsed.ok) << parsed.error;
-    EXPECT_EQ(parsed.elements,
-              (std::vector<std::string>{"urn:w|body", "urn:w|p", "urn:default|shape", "urn:w|after"}));
+    EXPECT_EQ(parsed.elements, (std::vector<std::string>{"urn:w|body", "urn:w|p", "urn:default|shape", "urn:w|after"}));
 }
 
 TEST_F(XMLWriterTest, ShadowedBindingComesBackWhenTheInnerScopeEnds) {

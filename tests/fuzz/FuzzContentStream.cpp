@@ -48,39 +48,49 @@ std::string documentAround(const std::string& content) {
                                      " /Contents 4 0 R /Resources <<") +
                              kResources + ">>>>");
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
-    builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding <</Type /Encoding"
-                         " /BaseEncoding /WinAnsiEncoding /Differences [65 /Aring /fi 97 /uni0410]>>>>");
-    builder.addObject(7, "<</Type /Font /Subtype /Type0 /BaseFont /Sample /Encoding /Identity-H"
-                         " /DescendantFonts [8 0 R] /ToUnicode 9 0 R>>");
-    builder.addObject(8, "<</Type /Font /Subtype /CIDFontType2 /BaseFont /Sample"
-                         " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>>"
-                         " /DW 1000 /W [1 [500 600] 10 20 250] /DW2 [880 -1000] /W2 [1 [-1000 250 772]]>>");
+    builder.addObject(6,
+                      "<</Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding <</Type /Encoding"
+                      " /BaseEncoding /WinAnsiEncoding /Differences [65 /Aring /fi 97 /uni0410]>>>>");
+    builder.addObject(7,
+                      "<</Type /Font /Subtype /Type0 /BaseFont /Sample /Encoding /Identity-H"
+                      " /DescendantFonts [8 0 R] /ToUnicode 9 0 R>>");
+    builder.addObject(8,
+                      "<</Type /Font /Subtype /CIDFontType2 /BaseFont /Sample"
+                      " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>>"
+                      " /DW 1000 /W [1 [500 600] 10 20 250] /DW2 [880 -1000] /W2 [1 [-1000 250 772]]>>");
     builder.addStream(9, "",
                       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
                       "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
                       "2 beginbfchar <0001> <0041> <0002> <00660069> endbfchar\n"
                       "1 beginbfrange <0010> <0020> <0061> endbfrange\n"
                       "endcmap CMapName currentdict /CMap defineresource pop end end");
-    builder.addObject(10, "<</Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0]"
-                          " /CharProcs <</a 11 0 R>> /Encoding <</Type /Encoding /Differences [97 /a]>>"
-                          " /FirstChar 97 /LastChar 97 /Widths [1000] /Resources <</Font <</F1 5 0 R>>>>>>");
+    builder.addObject(10,
+                      "<</Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0]"
+                      " /CharProcs <</a 11 0 R>> /Encoding <</Type /Encoding /Differences [97 /a]>>"
+                      " /FirstChar 97 /LastChar 97 /Widths [1000] /Resources <</Font <</F1 5 0 R>>>>>>");
     builder.addStream(11, "", "1000 0 0 0 1000 1000 d1 0 0 m 1000 1000 l f BT /F1 1 Tf (a) Tj ET");
-    builder.addStream(12, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB"
-                          " /BitsPerComponent 8 /SMask 15 0 R",
+    builder.addStream(12,
+                      "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB"
+                      " /BitsPerComponent 8 /SMask 15 0 R",
                       std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\x80\x80\x80", 12));
-    builder.addStream(13, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [1 0 0 1 5 5]"
-                          " /Group <</S /Transparency>> /Resources <</Font <</F1 5 0 R>>>>",
+    builder.addStream(13,
+                      "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [1 0 0 1 5 5]"
+                      " /Group <</S /Transparency>> /Resources <</Font <</F1 5 0 R>>>>",
                       "0 0 m 50 50 l S BT /F1 12 Tf 10 10 Td (form) Tj ET");
-    builder.addStream(14, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10"
-                          " /Resources <<>>",
+    builder.addStream(14,
+                      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10"
+                      " /Resources <<>>",
                       "0 0 5 5 re f");
-    builder.addStream(15, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray"
-                          " /BitsPerComponent 8",
+    builder.addStream(15,
+                      "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray"
+                      " /BitsPerComponent 8",
                       std::string("\x00\x40\x80\xff", 4));
-    builder.addObject(16, "<</Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /FirstChar 32 /LastChar 34"
-                          " /Widths [278 333 474] /Encoding /WinAnsiEncoding>>");
-    builder.addObject(17, "<</ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function"
-                          " <</FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1>> /Extend [true true]>>");
+    builder.addObject(16,
+                      "<</Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /FirstChar 32 /LastChar 34"
+                      " /Widths [278 333 474] /Encoding /WinAnsiEncoding>>");
+    builder.addObject(17,
+                      "<</ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function"
+                      " <</FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1>> /Extend [true true]>>");
     builder.addStream(4, "", content);
     builder.addXRefTable("/Size 18 /Root 1 0 R");
     return builder.bytes();
@@ -93,9 +103,7 @@ public:
         text->UTF8String();
     }
     void didScanImage(QdPdfScanner*, const PdfGraphicsState*, QdPdfXObjectImage*) override {}
-    void didScanPath(QdPdfScanner*, const PdfGraphicsState*, QdPath* path, bool, bool, bool) override {
-        walk(*path);
-    }
+    void didScanPath(QdPdfScanner*, const PdfGraphicsState*, QdPath* path, bool, bool, bool) override { walk(*path); }
     void didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath* path, bool, bool, bool) override {
         walk(*path);
     }

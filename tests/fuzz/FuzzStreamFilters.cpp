@@ -15,8 +15,8 @@
 namespace {
 
 const char* const kFilters[] = {
-    "/ASCIIHexDecode", "/ASCII85Decode", "/LZWDecode", "/RunLengthDecode", "/FlateDecode",
-    "[/AHx /Fl]",      "[/A85 /LZW]",    "[/Fl /RL]",
+    "/ASCIIHexDecode", "/ASCII85Decode", "/LZWDecode",  "/RunLengthDecode",
+    "/FlateDecode",    "[/AHx /Fl]",     "[/A85 /LZW]", "[/Fl /RL]",
 };
 
 const char* const kParameters[] = {
@@ -38,10 +38,10 @@ constexpr size_t kDecodedBytesRead = 1 << 18;
 PdfObjectValue dictionaryFor(uint8_t filter, uint8_t parameters) {
     const std::string text = std::string("<</Filter ") + kFilters[filter % std::size(kFilters)] + " " +
                              kParameters[parameters % std::size(kParameters)] + ">>";
-    PdfObjectParser parser(nullptr,
-                           std::make_unique<PdfTokenReader>(fuzz::streamOver(
-                               reinterpret_cast<const uint8_t*>(text.data()), text.size())),
-                           false);
+    PdfObjectParser parser(
+        nullptr,
+        std::make_unique<PdfTokenReader>(fuzz::streamOver(reinterpret_cast<const uint8_t*>(text.data()), text.size())),
+        false);
     PdfObjectValue dictionary;
     parser.readObject(dictionary);
     return dictionary;
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PdfObjectValue dictionary = dictionaryFor(data[0], data[1]);
     std::unique_ptr<Stream> decoded;
     try {
-        decoded = Stream::applyFilterChain(fuzz::streamOver(data + 2, size - 2, PdfObjectValue(dictionary)),
-                                           dictionary);
+        decoded =
+            Stream::applyFilterChain(fuzz::streamOver(data + 2, size - 2, PdfObjectValue(dictionary)), dictionary);
     } catch (const std::bad_alloc&) {
         // A decoder refuses parameters it cannot hold this way.
         return 0;

@@ -13,9 +13,8 @@
 inline std::optional<std::string> inflateRaw(const std::string& data, const std::string& dictionary = {}) {
     z_stream stream = {};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
-    if (!dictionary.empty() &&
-        inflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
-                             static_cast<uInt>(dictionary.size())) != Z_OK) {
+    if (!dictionary.empty() && inflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                                    static_cast<uInt>(dictionary.size())) != Z_OK) {
         inflateEnd(&stream);
         return std::nullopt;
     }

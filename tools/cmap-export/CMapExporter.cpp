@@ -55,8 +55,12 @@ uint32_t largestCode(const pdf_cmap& cmap) {
     return largest;
 }
 
-bool isHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHighSurrogate(int unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(int unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // The first character of a CID's UTF-16 text; a cidToUnicode file holds
 // one value per CID. 0 for none or a broken surrogate.

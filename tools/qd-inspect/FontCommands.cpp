@@ -22,15 +22,14 @@
 
 namespace {
 
-const char* const kFontTypeNames[] = {"unknown",  "Type1",     "Type1C",       "Type1C-OT",
-                                      "Type3",    "TrueType",  "TrueType-OT",  "CIDType0",
-                                      "CIDType0C", "CIDType0C-OT", "CIDType2", "CIDType2-OT"};
+const char* const kFontTypeNames[] = {"unknown",   "Type1",        "Type1C",      "Type1C-OT",
+                                      "Type3",     "TrueType",     "TrueType-OT", "CIDType0",
+                                      "CIDType0C", "CIDType0C-OT", "CIDType2",    "CIDType2-OT"};
 
-const char* const kScriptNames[] = {"not computed", "none",   "Latin",   "Latin",     "Latin",     "Latin",
-                                    "Latin",        "Latin",  "Latin",   "Latin",     "Latin",     "Latin",
-                                    "Latin",        "Latin",  "Chinese", "Bopomofo",  "Hangul",    "Kana",
-                                    "Greek",        "Cyrillic", "Arabic", "Thai",     "Devanagari", "Khmer",
-                                    "Myanmar",      "no Unicode map"};
+const char* const kScriptNames[] = {
+    "not computed", "none",     "Latin",  "Latin", "Latin",      "Latin",   "Latin",    "Latin",         "Latin",
+    "Latin",        "Latin",    "Latin",  "Latin", "Latin",      "Chinese", "Bopomofo", "Hangul",        "Kana",
+    "Greek",        "Cyrillic", "Arabic", "Thai",  "Devanagari", "Khmer",   "Myanmar",  "no Unicode map"};
 
 struct FontArguments {
     const char* file = nullptr;
@@ -69,7 +68,8 @@ void initializeStore() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::string config =
-        error ? std::string() : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
+        error ? std::string()
+              : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
     QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
 }
 

@@ -61,7 +61,8 @@ void initializeStore() {
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     const std::string config =
-        error ? std::string() : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
+        error ? std::string()
+              : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
     QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
 }
 
@@ -76,7 +77,9 @@ std::string hexColor(const GfxColorSpace& space, const GfxColor& color) {
     return text;
 }
 
-const char* textOf(const PdfByteString* bytes) { return bytes ? bytes->data() : ""; }
+const char* textOf(const PdfByteString* bytes) {
+    return bytes ? bytes->data() : "";
+}
 
 class PrintingDelegate : public QdPdfScannerDelegate {
 public:
@@ -89,8 +92,8 @@ public:
         transformPoint(tm, state->textPositionX, state->textPositionY + state->rise, x, y);
         transformPoint(state->getCTM(), x, y, x, y);
         const GfxFont* font = state->font;
-        printf("\"%s\" at %.2f,%.2f adv %.3f,%.3f font %s (%s) size %.2f mode %d fill %s\n", text->UTF8String(), x,
-               y, static_cast<double>(dx), static_cast<double>(dy), font ? textOf(font->name()) : "",
+        printf("\"%s\" at %.2f,%.2f adv %.3f,%.3f font %s (%s) size %.2f mode %d fill %s\n", text->UTF8String(), x, y,
+               static_cast<double>(dx), static_cast<double>(dy), font ? textOf(font->name()) : "",
                font ? textOf(font->substituteName()) : "", state->fontSize, state->renderMode,
                hexColor(state->getFillColorSpace(), state->fillColor).c_str());
     }
@@ -108,8 +111,7 @@ public:
     }
 
 private:
-    void printPath(const char* kind, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
-                   bool eoFill) {
+    void printPath(const char* kind, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill, bool eoFill) {
         if (!paths_) return;
         const QdMatrix& m = path->transform;
         const QdRef<QdPath> mapped = QdRef<QdPath>::adopt(path->transformedCopy(m.a, m.b, m.c, m.d, m.tx, m.ty));
@@ -169,6 +171,10 @@ int scanPage(std::span<char*> arguments, bool paths) {
 
 }  // namespace
 
-int inspectChars(std::span<char*> arguments) { return scanPage(arguments, false); }
+int inspectChars(std::span<char*> arguments) {
+    return scanPage(arguments, false);
+}
 
-int inspectPaths(std::span<char*> arguments) { return scanPage(arguments, true); }
+int inspectPaths(std::span<char*> arguments) {
+    return scanPage(arguments, true);
+}

@@ -14,7 +14,9 @@ namespace {
 constexpr float kBodySizeRatio = 0.6f;
 constexpr float kSmallestBodyWidth = 30.0f;
 
-float sizeOf(const QdObject* run) { return static_cast<const QdDocxRun*>(run)->runProperties.size; }
+float sizeOf(const QdObject* run) {
+    return static_cast<const QdDocxRun*>(run)->runProperties.size;
+}
 
 bool isOneCharacter(const QdObject* run) {
     auto* text = dynamic_cast<const QdDocxRunText*>(run);

@@ -26,10 +26,16 @@ QdRef<QdArray> arrayWith(const QdArray* items, QdObject* extra) {
     return array;
 }
 
-QdDocxRunTextLine* asLine(QdObject* object) { return static_cast<QdDocxRunTextLine*>(object); }
-QdDocxRun* asRun(QdObject* object) { return static_cast<QdDocxRun*>(object); }
+QdDocxRunTextLine* asLine(QdObject* object) {
+    return static_cast<QdDocxRunTextLine*>(object);
+}
+QdDocxRun* asRun(QdObject* object) {
+    return static_cast<QdDocxRun*>(object);
+}
 
-float bottomOf(const QdDocxRunTextLine* line) { return line->box.y + line->box.height; }
+float bottomOf(const QdDocxRunTextLine* line) {
+    return line->box.y + line->box.height;
+}
 
 // Every occurrence of `object` leaves the array.
 void removeEvery(QdArray* array, QdObject* object) {
@@ -39,7 +45,9 @@ void removeEvery(QdArray* array, QdObject* object) {
 }
 
 // A value that is not a number sorts after every number.
-bool keyLess(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
+bool keyLess(double a, double b) {
+    return !std::isnan(a) && (std::isnan(b) || a < b);
+}
 
 // The items once each, in the order of their first occurrence, then stably
 // sorted by the key: the same order as taking the smallest key out of the
@@ -135,8 +143,8 @@ void moveToBaseline(const QdDocxRunTextLine* line, const QdDocxRunTextLine* tall
 bool stacksOnGroupLine(const QdArray* group, const QdDocxRunTextLine* line) {
     return std::any_of(group->begin(), group->end(), [line](QdObject* item) {
         const QdRect other = asLine(item)->box;
-        const float across = std::min(line->box.x + line->box.width, other.x + other.width) -
-                             std::max(line->box.x, other.x);
+        const float across =
+            std::min(line->box.x + line->box.width, other.x + other.width) - std::max(line->box.x, other.x);
         const float down = std::min(bottomOf(line), other.y + other.height) - std::max(line->box.y, other.y);
         return across > 0.5f * std::min(line->box.width, other.width) &&
                down < 0.5f * std::min(line->box.height, other.height);

@@ -46,7 +46,9 @@ std::string_view textOf(const QdDocxRunTextLine* line) {
     return {line->text->UTF8String(), static_cast<size_t>(std::max(0, line->text->byteLength()))};
 }
 
-int32_t characterCount(const QdDocxRunTextLine* line) { return line->text ? line->text->length() : 0; }
+int32_t characterCount(const QdDocxRunTextLine* line) {
+    return line->text ? line->text->length() : 0;
+}
 
 size_t characterBytes(unsigned char lead) {
     if (lead >= 0xF0) return 4;
@@ -132,8 +134,12 @@ bool sharesRunSize(const QdDocxParagraph* paragraph, const QdDocxParagraph* prev
     return false;
 }
 
-float rightOf(QdRect box) { return box.x + box.width; }
-float centreOf(QdRect box) { return box.x + box.width / 2.0f; }
+float rightOf(QdRect box) {
+    return box.x + box.width;
+}
+float centreOf(QdRect box) {
+    return box.x + box.width / 2.0f;
+}
 
 // The alignment of the first two lines of a run.
 int32_t alignmentOfTwoLines(const QdDocxRunTextLine* a, const QdDocxRunTextLine* b, QdRect area) {
@@ -210,7 +216,9 @@ bool startsListItem(const QdDocxRunTextLine* line, const RunState& state) {
 }
 
 // How far apart two left edges may be and still line up.
-float itemTolerance(const RunState& state) { return std::max(1.0f, state.first->box.height / 10.0f); }
+float itemTolerance(const RunState& state) {
+    return std::max(1.0f, state.first->box.height / 10.0f);
+}
 
 // The second line of a list item may hang below the item's text: past the
 // marker and its blank, as far as a first line may be indented.
@@ -293,7 +301,9 @@ bool seamNeedsBlank(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next
     return !isBlank(last) && !isBlank(first);
 }
 
-float floorToTwentieths(float points) { return std::floor(points * 20.0f) / 20.0f; }
+float floorToTwentieths(float points) {
+    return std::floor(points * 20.0f) / 20.0f;
+}
 
 void placeJoinedIndents(QdDocxParagraph* joined, const QdArray* paragraphs, int32_t alignment) {
     if (alignment < 0 || alignment > 4) return;

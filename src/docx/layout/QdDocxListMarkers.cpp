@@ -27,8 +27,8 @@ const std::unordered_set<char32_t>& listSigns() {
             // codes their symbol fonts draw them with.
             U"▪▫■►▸▹▶✔✘➤⁃∙❖";
         for (char32_t c : signs) characters.insert(c);
-        for (char32_t c : {0xF052, 0xF06C, 0xF06E, 0xF075, 0xF076, 0xF097, 0xF0D8, 0xF0A7, 0xF0A8, 0xF0B7, 0xF0E8,
-                           0xF0FC}) {
+        for (char32_t c :
+             {0xF052, 0xF06C, 0xF06E, 0xF075, 0xF076, 0xF097, 0xF0D8, 0xF0A7, 0xF0A8, 0xF0B7, 0xF0E8, 0xF0FC}) {
             characters.insert(c);
         }
         const std::pair<char32_t, char32_t> ranges[] = {{0x2460, 0x246A}, {0x2488, 0x2491}, {0x24F5, 0x24FE},
@@ -45,7 +45,9 @@ bool isBlank(char32_t c) {
     return c == ' ' || c == '\t' || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x3000;
 }
 
-bool isDash(char32_t c) { return c == '-' || c == 0x2013 || c == 0x2014 || c == '*'; }
+bool isDash(char32_t c) {
+    return c == '-' || c == 0x2013 || c == 0x2014 || c == '*';
+}
 
 // The text from `start` is empty or starts with a blank.
 bool endsWord(std::string_view text, size_t start) {
@@ -64,10 +66,14 @@ size_t skipBlanks(std::string_view text) {
 
 int32_t romanDigit(char c) {
     switch (std::tolower(static_cast<unsigned char>(c))) {
-        case 'i': return 1;
-        case 'v': return 5;
-        case 'x': return 10;
-        default: return 0;
+        case 'i':
+            return 1;
+        case 'v':
+            return 5;
+        case 'x':
+            return 10;
+        default:
+            return 0;
     }
 }
 
@@ -165,9 +171,9 @@ std::string_view wordBefore(std::string_view text, size_t end) {
 // without their last full stop.
 bool isAbbreviation(std::string_view word) {
     static const std::unordered_set<std::string> kAbbreviations = {
-        "fig", "figs", "p",   "pp",   "no",  "nos",  "sec",  "sect", "eq", "eqs", "vol", "vols", "ch",
-        "chap", "ref", "refs", "tab", "art", "para", "cf",  "e.g",  "i.e", "vs",  "viz", "approx", "ca",
-        "al",  "ed",   "eds", "mr",   "mrs", "ms",   "dr",   "st",   "prof", "jr", "sr", "resp", "op"};
+        "fig",  "figs", "p",    "pp",  "no",  "nos",  "sec", "sect", "eq",   "eqs", "vol", "vols",   "ch",
+        "chap", "ref",  "refs", "tab", "art", "para", "cf",  "e.g",  "i.e",  "vs",  "viz", "approx", "ca",
+        "al",   "ed",   "eds",  "mr",  "mrs", "ms",   "dr",  "st",   "prof", "jr",  "sr",  "resp",   "op"};
     std::string lower(word);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return kAbbreviations.count(lower) > 0;
@@ -186,7 +192,9 @@ size_t lastCharacterStart(std::string_view text, size_t end) {
 
 }  // namespace
 
-bool isListSign(char32_t character) { return listSigns().count(character) > 0; }
+bool isListSign(char32_t character) {
+    return listSigns().count(character) > 0;
+}
 
 QdListMarker listMarkerOf(std::string_view text) {
     size_t at = skipBlanks(text);
@@ -213,9 +221,11 @@ QdListMarker listMarkerOf(std::string_view text) {
 
 bool followsMarker(const QdListMarker& next, const QdListMarker& previous) {
     if (next.kind != previous.kind) return false;
-    if (next.kind != QdListMarkerKind::Enumerator) return next.kind != QdListMarkerKind::None && next.glyph == previous.glyph;
+    if (next.kind != QdListMarkerKind::Enumerator)
+        return next.kind != QdListMarkerKind::None && next.glyph == previous.glyph;
     if (next.closer != previous.closer || next.opensBracket != previous.opensBracket) return false;
-    if (next.number > 0 || previous.number > 0) return next.levels == previous.levels && next.number == previous.number + 1;
+    if (next.number > 0 || previous.number > 0)
+        return next.levels == previous.levels && next.number == previous.number + 1;
     return (next.letter > 0 && next.letter == previous.letter + 1) ||
            (next.roman > 0 && next.roman == previous.roman + 1);
 }

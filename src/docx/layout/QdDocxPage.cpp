@@ -28,9 +28,13 @@ namespace {
 constexpr float kFallbackWidth = 595.0f;
 constexpr float kFallbackHeight = 842.0f;
 
-float usableLength(float length, float fallback) { return std::isfinite(length) && length > 0 ? length : fallback; }
+float usableLength(float length, float fallback) {
+    return std::isfinite(length) && length > 0 ? length : fallback;
+}
 
-bool isOCRConversion(const QdPDFOptions* options) { return options && options->isOCREnabled; }
+bool isOCRConversion(const QdPDFOptions* options) {
+    return options && options->isOCREnabled;
+}
 
 // A section that ended up without a paragraph gets the empty paragraph of a
 // page without text, at the top of its band, so that the steps after the
@@ -97,7 +101,9 @@ QdDocxPage* QdDocxPage::copy() const {
     return page;
 }
 
-const char* QdDocxPage::className() const { return "QdDocxPage"; }
+const char* QdDocxPage::className() const {
+    return "QdDocxPage";
+}
 
 QdDocxParagraph* QdDocxPage::newParagraph() {
     QdDocxParagraph* previous = lastParagraph();

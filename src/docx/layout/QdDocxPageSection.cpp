@@ -100,13 +100,21 @@ QdDocxPageSection* QdDocxPageSection::copy() const {
     return section;
 }
 
-const char* QdDocxPageSection::className() const { return "QdDocxPageSection"; }
+const char* QdDocxPageSection::className() const {
+    return "QdDocxPageSection";
+}
 
-void QdDocxPageSection::writeTextBoxDocx(QdXMLFileWriter* writer) { writeDocx(writer, 0); }
+void QdDocxPageSection::writeTextBoxDocx(QdXMLFileWriter* writer) {
+    writeDocx(writer, 0);
+}
 
-void QdDocxPageSection::writeTextBoxText(QdTextFileWriter* writer) { writeText(writer, false); }
+void QdDocxPageSection::writeTextBoxText(QdTextFileWriter* writer) {
+    writeText(writer, false);
+}
 
-void QdDocxPageSection::writeTextBoxHTML(QdHTMLFileWriter* writer) { writeHTML(writer, false); }
+void QdDocxPageSection::writeTextBoxHTML(QdHTMLFileWriter* writer) {
+    writeHTML(writer, false);
+}
 
 void QdDocxPageSection::appendLineRuns(QdArray* runs) {
     if (!runs || !lineColumns) return;
@@ -118,7 +126,9 @@ void QdDocxPageSection::appendLineRuns(QdArray* runs) {
     }
 }
 
-float QdDocxPageSection::anchorOriginY() const { return frame.y; }
+float QdDocxPageSection::anchorOriginY() const {
+    return frame.y;
+}
 
 QdDocxParagraph* QdDocxPageSection::firstParagraph(bool searchBody) const {
     if (searchBody) return firstParagraphOfArray(body.get());

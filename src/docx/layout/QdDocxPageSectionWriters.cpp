@@ -33,10 +33,14 @@ bool startsWithText(const QdDocxParagraph* paragraph) {
     return line && line->text && line->text->hasText() && !line->text->isWhitespaceOnly();
 }
 
-double rem(double points) { return outputNumber(pointsToRem(points)); }
+double rem(double points) {
+    return outputNumber(pointsToRem(points));
+}
 
 // Points as a percentage of `width`.
-double percentOf(double points, double width) { return outputNumber(points * 100.0 / width); }
+double percentOf(double points, double width) {
+    return outputNumber(points * 100.0 / width);
+}
 
 void appendGridColumns(QdString* style, const QdDocxSectionProperties& section, int32_t layoutMode) {
     double width = section.pageWidth > 10 ? section.pageWidth - section.marginLeft - section.marginRight : 524.0;

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool isTextRun(const QdObject* object) { return object && object->isMemberOfClass(typeid(QdDocxRunText)); }
+bool isTextRun(const QdObject* object) {
+    return object && object->isMemberOfClass(typeid(QdDocxRunText));
+}
 
 QdRef<QdDocxRunTextLine> newLine(const QdArray* runs) {
     return QdRef<QdDocxRunTextLine>::adopt(new QdDocxRunTextLine(runs));
@@ -56,7 +58,9 @@ QdDocxParagraph* QdDocxParagraph::copy() const {
     return paragraph;
 }
 
-const char* QdDocxParagraph::className() const { return "QdDocxParagraph"; }
+const char* QdDocxParagraph::className() const {
+    return "QdDocxParagraph";
+}
 
 void QdDocxParagraph::writeTextBoxDocx(QdXMLFileWriter* writer) {
     flattenLineRuns();
@@ -77,7 +81,9 @@ void QdDocxParagraph::appendLineRuns(QdArray* runs) {
     if (runs) runs->addObjectsFromArray(allLineRuns().get());
 }
 
-float QdDocxParagraph::anchorOriginY() const { return textRect.y - paragraphProperties.spaceBefore; }
+float QdDocxParagraph::anchorOriginY() const {
+    return textRect.y - paragraphProperties.spaceBefore;
+}
 
 QdArray* QdDocxParagraph::ensureRunGroups() {
     if (!runGroups) runGroups = newArray();

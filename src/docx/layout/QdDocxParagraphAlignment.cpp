@@ -23,11 +23,17 @@ struct LineEdges {
     float left, right, centre;
 };
 
-LineEdges edgesOf(QdRect box) { return {box.x, box.x + box.width, box.x + box.width / 2.0f}; }
+LineEdges edgesOf(QdRect box) {
+    return {box.x, box.x + box.width, box.x + box.width / 2.0f};
+}
 
-float centreOf(QdRect box) { return box.x + box.width / 2.0f; }
+float centreOf(QdRect box) {
+    return box.x + box.width / 2.0f;
+}
 
-bool within(float a, float b, float tolerance) { return std::fabs(a - b) < tolerance; }
+bool within(float a, float b, float tolerance) {
+    return std::fabs(a - b) < tolerance;
+}
 
 bool keysAlign(const LineEdges& a, const LineEdges& b, int32_t mode) {
     switch (mode) {
@@ -86,7 +92,9 @@ bool lineUsesSymbolFont(const QdDocxRunTextLine* line) {
     return isSymbolFontName(static_cast<QdDocxRun*>(line->runs->objectAtIndex(0))->runProperties.fontNames[0]);
 }
 
-int32_t centreRule(bool first, bool second) { return first && second ? Centre : Left; }
+int32_t centreRule(bool first, bool second) {
+    return first && second ? Centre : Left;
+}
 
 // The width of the blank that would have gone between the line and a word
 // added to it. A line's box may or may not hold a trailing blank of its

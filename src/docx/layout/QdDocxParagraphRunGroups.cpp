@@ -108,8 +108,8 @@ private:
         const bool knowsWordGap = wordGap > 0;
         float limit = std::max(1.0f, previous->priorSpaceWidth / 3.0f);
         if (knowsWordGap) limit = std::min(limit, wordGap);
-        const bool withinWord = knowsWordGap ? gap < wordGap
-                                             : previous->characterCount() == 1 && gap < 0.5f * previous->priorSpaceWidth;
+        const bool withinWord =
+            knowsWordGap ? gap < wordGap : previous->characterCount() == 1 && gap < 0.5f * previous->priorSpaceWidth;
         if (overlaps(previous, run, gap)) {
             placeOverlapping(run, gap, index);
         } else if (gap < limit) {

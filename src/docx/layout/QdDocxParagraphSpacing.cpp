@@ -23,7 +23,9 @@ QdDocxRunTextLine* lineAt(const QdArray* lines, int32_t index) {
     return static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(index));
 }
 
-float bottomOf(const QdDocxRunTextLine* line) { return line->box.y + line->box.height; }
+float bottomOf(const QdDocxRunTextLine* line) {
+    return line->box.y + line->box.height;
+}
 
 // n rounded up to an even number, at least 1.
 int32_t evenDivisor(int32_t n) {

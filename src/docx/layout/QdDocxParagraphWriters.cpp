@@ -24,14 +24,24 @@ namespace {
 // WordprocessingML does not read as an exact height.
 constexpr float kSmallestExactPitch = 0.05f;
 
-float rightEdge(QdRect rect) { return std::max(rect.x, rect.x + rect.width); }
-float leftEdge(QdRect rect) { return std::min(rect.x, rect.x + rect.width); }
+float rightEdge(QdRect rect) {
+    return std::max(rect.x, rect.x + rect.width);
+}
+float leftEdge(QdRect rect) {
+    return std::min(rect.x, rect.x + rect.width);
+}
 
-bool isTabRun(const QdObject* run) { return run->isMemberOfClass(typeid(QdDocxRunTab)); }
+bool isTabRun(const QdObject* run) {
+    return run->isMemberOfClass(typeid(QdDocxRunTab));
+}
 
-int32_t paragraphMarginMode(const QdPDF2WordOptions* options) { return options ? options->paragraphMarginMode : 0; }
+int32_t paragraphMarginMode(const QdPDF2WordOptions* options) {
+    return options ? options->paragraphMarginMode : 0;
+}
 
-int32_t layoutModeOf(const QdPDF2WordOptions* options) { return options ? options->layoutMode : 0; }
+int32_t layoutModeOf(const QdPDF2WordOptions* options) {
+    return options ? options->layoutMode : 0;
+}
 
 // How many points the indents may lose to the trimming of G4: one per 5
 // points of the text size, between 1 and 6.

@@ -28,9 +28,15 @@ QdDocxRunTextLine* lineAt(const QdArray* lines, int32_t index) {
     return static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(index));
 }
 
-float topOf(const QdDocxRunTextLine* line) { return line->box.y; }
-float bottomOf(const QdDocxRunTextLine* line) { return line->box.y + line->box.height; }
-float bottomOf(QdRect rect) { return rect.y + rect.height; }
+float topOf(const QdDocxRunTextLine* line) {
+    return line->box.y;
+}
+float bottomOf(const QdDocxRunTextLine* line) {
+    return line->box.y + line->box.height;
+}
+float bottomOf(QdRect rect) {
+    return rect.y + rect.height;
+}
 
 QdDocxSectionProperties withoutBreak(const QdDocxSectionProperties& properties) {
     QdDocxSectionProperties copy = properties;

@@ -29,13 +29,23 @@ QdDocxRunTextLine* lineAt(const QdArray* lines, int32_t index) {
     return static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(index));
 }
 
-QdArray* listAt(const QdArray* lists, int32_t index) { return static_cast<QdArray*>(lists->objectAtIndex(index)); }
+QdArray* listAt(const QdArray* lists, int32_t index) {
+    return static_cast<QdArray*>(lists->objectAtIndex(index));
+}
 
-QdRect gapAt(const QdArray* gaps, int32_t index) { return static_cast<QdRectClass*>(gaps->objectAtIndex(index))->rect; }
+QdRect gapAt(const QdArray* gaps, int32_t index) {
+    return static_cast<QdRectClass*>(gaps->objectAtIndex(index))->rect;
+}
 
-float leftEdge(QdRect rect) { return std::min(rect.x, rect.x + rect.width); }
-float rightEdge(QdRect rect) { return std::max(rect.x, rect.x + rect.width); }
-float centreX(QdRect rect) { return rect.x + rect.width * 0.5f; }
+float leftEdge(QdRect rect) {
+    return std::min(rect.x, rect.x + rect.width);
+}
+float rightEdge(QdRect rect) {
+    return std::max(rect.x, rect.x + rect.width);
+}
+float centreX(QdRect rect) {
+    return rect.x + rect.width * 0.5f;
+}
 
 QdRef<QdRectClass> newStrip(float x, float width, QdRect column) {
     return QdRef<QdRectClass>::adopt(new QdRectClass({x, column.y, width, column.height}));
@@ -275,7 +285,9 @@ QdDocxRunTextColumn* QdDocxRunTextColumn::copy() const {
     return column;
 }
 
-const char* QdDocxRunTextColumn::className() const { return "QdDocxRunTextColumn"; }
+const char* QdDocxRunTextColumn::className() const {
+    return "QdDocxRunTextColumn";
+}
 
 void QdDocxRunTextColumn::setLines(const QdArray* newLines) {
     lines = arrayWith(newLines);
@@ -396,7 +408,9 @@ void QdDocxRunTextColumn::dropBlankSubColumns() {
     subColumns = kept;
 }
 
-float QdDocxRunTextColumn::lineGap() const { return lineGapOfColumns(subColumns.get()); }
+float QdDocxRunTextColumn::lineGap() const {
+    return lineGapOfColumns(subColumns.get());
+}
 
 QdRef<QdDocxRunTextColumn> makeTextColumn(const QdArray* lines, bool findsGaps) {
     QdRef<QdDocxRunTextColumn> column = QdRef<QdDocxRunTextColumn>::adopt(new QdDocxRunTextColumn());

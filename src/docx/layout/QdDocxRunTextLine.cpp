@@ -13,9 +13,13 @@
 
 namespace {
 
-QdRef<QdString> copyOfText(const QdString* text) { return QdRef<QdString>::adopt((new QdString())->initCopy(text)); }
+QdRef<QdString> copyOfText(const QdString* text) {
+    return QdRef<QdString>::adopt((new QdString())->initCopy(text));
+}
 
-QdDocxRun* runAt(const QdArray* runs, int32_t index) { return static_cast<QdDocxRun*>(runs->objectAtIndex(index)); }
+QdDocxRun* runAt(const QdArray* runs, int32_t index) {
+    return static_cast<QdDocxRun*>(runs->objectAtIndex(index));
+}
 
 const QdString* textOfRun(const QdDocxRun* run) {
     auto* text = dynamic_cast<const QdDocxRunText*>(run);
@@ -136,7 +140,9 @@ QdRef<QdArray> runsLeftToRight(const QdArray* runs) {
 QdDocxRunTextLineSpace::QdDocxRunTextLineSpace(QdRect rect, QdDocxRun* runBefore, QdDocxRun* runAfter)
     : rect(rect), runBefore(QdRef<QdDocxRun>::retain(runBefore)), runAfter(QdRef<QdDocxRun>::retain(runAfter)) {}
 
-const char* QdDocxRunTextLineSpace::className() const { return "QdDocxRunTextLineSpace"; }
+const char* QdDocxRunTextLineSpace::className() const {
+    return "QdDocxRunTextLineSpace";
+}
 
 QdDocxRunTextLine::QdDocxRunTextLine() : runs(newArray()), text(copyOfText(nullptr)), spaces(newArray()) {}
 
@@ -160,7 +166,9 @@ QdDocxRunTextLine* QdDocxRunTextLine::copy() const {
     return line;
 }
 
-const char* QdDocxRunTextLine::className() const { return "QdDocxRunTextLine"; }
+const char* QdDocxRunTextLine::className() const {
+    return "QdDocxRunTextLine";
+}
 
 void QdDocxRunTextLine::updateBounds(const QdArray* lineRuns) {
     if (!lineRuns || lineRuns->count() == 0) return;

@@ -28,7 +28,9 @@ struct BottomState {
     bool noClosingProperty = true;
 };
 
-bool hasItems(const QdArray* array) { return array && array->count() > 0; }
+bool hasItems(const QdArray* array) {
+    return array && array->count() > 0;
+}
 
 QdDocxParagraph* asParagraph(QdObject* object) {
     return object && object->isMemberOfClass(typeid(QdDocxParagraph)) ? static_cast<QdDocxParagraph*>(object) : nullptr;
@@ -38,7 +40,9 @@ int32_t textColumnCount(const QdDocxPageSection* section) {
     return section->paragraphColumns ? section->paragraphColumns->count() : 0;
 }
 
-float rightEdge(QdRect rect) { return rect.x + rect.width; }
+float rightEdge(QdRect rect) {
+    return rect.x + rect.width;
+}
 
 void appendSeparator(QdArray* body, int32_t kind) {
     body->addObject(QdRef<QdDocxSeparator>::adopt(new QdDocxSeparator(kind)).get());

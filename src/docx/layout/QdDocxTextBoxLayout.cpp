@@ -13,7 +13,9 @@ namespace {
 constexpr float kBoxPadding = 2.0f;
 
 // A size that is not a number counts as none.
-float sizeOrNone(float size) { return size > 0 ? size : 0.0f; }
+float sizeOrNone(float size) {
+    return size > 0 ? size : 0.0f;
+}
 
 QdRect paddedBox(QdRect box) {
     return {box.x - kBoxPadding, box.y - kBoxPadding, sizeOrNone(box.width + 2 * kBoxPadding),

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // Copies of a run stand within 1.5 points across and 1 point up or down of
 // it, so on a grid of cells this size they lie in its cell or the eight
 // around it.

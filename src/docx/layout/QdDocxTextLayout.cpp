@@ -43,16 +43,24 @@ bool trimsBlankSpace() {
 
 // The larger and smaller of two values, where a value that is not a number
 // never wins: measures from broken input stay finite.
-float atLeast(float value, float floor) { return value > floor ? value : floor; }
-float atMost(float value, float ceiling) { return value < ceiling ? value : ceiling; }
+float atLeast(float value, float floor) {
+    return value > floor ? value : floor;
+}
+float atMost(float value, float ceiling) {
+    return value < ceiling ? value : ceiling;
+}
 
-float bottomOf(QdRect rect) { return rect.y + rect.height; }
+float bottomOf(QdRect rect) {
+    return rect.y + rect.height;
+}
 
 QdDocxRunTextColumn* columnAt(const QdArray* columns, int32_t index) {
     return static_cast<QdDocxRunTextColumn*>(columns->objectAtIndex(index));
 }
 
-int32_t gapCount(const QdDocxRunTextColumn* column) { return column->gaps ? column->gaps->count() : 0; }
+int32_t gapCount(const QdDocxRunTextColumn* column) {
+    return column->gaps ? column->gaps->count() : 0;
+}
 
 // Box height of the column's first or last line; 0 without lines.
 float edgeLineHeight(const QdDocxRunTextColumn* column, bool last) {

@@ -14,9 +14,13 @@
 
 namespace {
 
-QdDocxRun* runAt(const QdArray* runs, int32_t index) { return static_cast<QdDocxRun*>(runs->objectAtIndex(index)); }
+QdDocxRun* runAt(const QdArray* runs, int32_t index) {
+    return static_cast<QdDocxRun*>(runs->objectAtIndex(index));
+}
 
-bool hasItems(const QdArray* array) { return array && array->count() > 0; }
+bool hasItems(const QdArray* array) {
+    return array && array->count() > 0;
+}
 
 // The run's text bytes, or "" for a run without text.
 const QdString* textOfRun(const QdDocxRun* run) {
@@ -180,8 +184,8 @@ QdDocxRunText* mergeRuns(const QdArray* group, bool insertSpaces) {
     // Gathered as bytes and made a string once: a group holds a character
     // per run.
     const QdString* firstText = first->text();
-    std::string text = firstText ? std::string(firstText->UTF8String(), static_cast<size_t>(firstText->byteLength()))
-                                 : std::string();
+    std::string text =
+        firstText ? std::string(firstText->UTF8String(), static_cast<size_t>(firstText->byteLength())) : std::string();
     float right = first->rightX();
     float total = first->width;
     QdRect frame = first->frame();

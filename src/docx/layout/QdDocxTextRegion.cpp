@@ -21,7 +21,9 @@ enum VerticalAlignment : int32_t { AlignTop = 0, AlignCentre = 1, AlignBottom = 
 // A section starts at most this far above its text.
 constexpr float kLargestLeadIn = 8.0f;
 
-float bottomOf(QdRect rect) { return std::max(rect.y, rect.y + rect.height); }
+float bottomOf(QdRect rect) {
+    return std::max(rect.y, rect.y + rect.height);
+}
 
 // Lowest baselines last; a run without a usable baseline goes to the end.
 int compareBaselines(QdObject* a, QdObject* b) {

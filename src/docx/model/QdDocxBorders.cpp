@@ -29,9 +29,13 @@ QdDocxBorders makeEmptyBorders() {
     return borders;
 }
 
-QdDocxBorders makeTableBorders() { return bordersWithLines(6); }
+QdDocxBorders makeTableBorders() {
+    return bordersWithLines(6);
+}
 
-QdDocxBorders makeCellBorders() { return bordersWithLines(4); }
+QdDocxBorders makeCellBorders() {
+    return bordersWithLines(4);
+}
 
 void writeBorder(QdXMLFileWriter* writer, const char* name, const QdDocxBorder& border) {
     startWordElement(writer, name);

@@ -13,7 +13,9 @@ bool colorsWithinTolerance(const QdRGBA& a, const QdRGBA& b, int32_t tolerance) 
     return within(a.red, b.red) && within(a.green, b.green) && within(a.blue, b.blue) && within(a.alpha, b.alpha);
 }
 
-bool colorsNearlyEqual(const QdRGBA& a, const QdRGBA& b) { return colorsWithinTolerance(a, b, 5); }
+bool colorsNearlyEqual(const QdRGBA& a, const QdRGBA& b) {
+    return colorsWithinTolerance(a, b, 5);
+}
 
 bool compareBorders(const QdDocxBorder& a, const QdDocxBorder& b) {
     return a.style == b.style && a.width == b.width && colorsNearlyEqual(a.color, b.color) && a.shadow == b.shadow &&

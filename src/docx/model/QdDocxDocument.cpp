@@ -29,7 +29,9 @@ constexpr const char* kSegmentSuffix = ".deflate";
 // The compressor's window: no match reaches further back.
 constexpr size_t kDictionaryBytes = 32768;
 
-std::u16string widePath(const std::string& path) { return utf16FromUtf8(path.data(), path.size()); }
+std::u16string widePath(const std::string& path) {
+    return utf16FromUtf8(path.data(), path.size());
+}
 
 // The path as the file system takes it: backslashes read as "/".
 std::string fileSystemPathOf(const QdString* path) {
@@ -48,7 +50,9 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool isContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 // The first `characters` UTF-8 characters, then at most `bytes` bytes, never
 // cutting a character in two.
@@ -381,8 +385,8 @@ bool QdDocxDocument::writePage(QdDocxPagePart* page, std::vector<int32_t>* claim
     int failure = 0;
     if (!writePagePart(page, part.path, &failure)) {
         deleteFileOrDirectoryW(widePath(part.path).c_str());
-        recordFailure(withSystemReason(
-            "Cannot write the part of page " + std::to_string(position) + " to " + part.path, failure));
+        recordFailure(withSystemReason("Cannot write the part of page " + std::to_string(position) + " to " + part.path,
+                                       failure));
         return false;
     }
     std::vector<int32_t> claimed;

@@ -12,11 +12,16 @@ namespace {
 
 const double* chosenBox(const QdPageBoxes& boxes, int32_t boxKind) {
     switch (boxKind) {
-        case 0: return boxes.mediaBox;
-        case 2: return boxes.bleedBox;
-        case 3: return boxes.trimBox;
-        case 4: return boxes.artBox;
-        default: return boxes.cropBox;
+        case 0:
+            return boxes.mediaBox;
+        case 2:
+            return boxes.bleedBox;
+        case 3:
+            return boxes.trimBox;
+        case 4:
+            return boxes.artBox;
+        default:
+            return boxes.cropBox;
     }
 }
 
@@ -153,7 +158,9 @@ float parallelSegmentOverlap(float ax1, float ay1, float ax2, float ay2, float b
     return 0;
 }
 
-float segmentLength(float x1, float y1, float x2, float y2) { return std::hypot(x2 - x1, y2 - y1); }
+float segmentLength(float x1, float y1, float x2, float y2) {
+    return std::hypot(x2 - x1, y2 - y1);
+}
 
 bool isAxisAlignedSegment(float x1, float y1, float x2, float y2) {
     return std::fabs(x1 - x2) < 0.1f || std::fabs(y1 - y2) < 0.1f;

@@ -16,7 +16,9 @@ QdDocxObject* QdDocxObject::copy() const {
     return object;
 }
 
-const char* QdDocxObject::className() const { return "QdDocxObject"; }
+const char* QdDocxObject::className() const {
+    return "QdDocxObject";
+}
 
 const QdPDF2WordOptions* currentWordOptions() {
     const QdPDFOptions* options = QdConversionContext::sharedContext()->options;

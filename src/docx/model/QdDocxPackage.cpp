@@ -35,14 +35,18 @@ constexpr const char* kTemplateFolder = "/Resources.bundle/QdPDF2Word.bundle/XML
 constexpr const char* kArchiveName = "/package.docx";
 constexpr const char* kCompanyName = "Orvanta Software Co., LTD";
 
-std::u16string widePath(const std::string& path) { return utf16FromUtf8(path.data(), path.size()); }
+std::u16string widePath(const std::string& path) {
+    return utf16FromUtf8(path.data(), path.size());
+}
 
 std::string lastComponent(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool ensureFolder(const std::string& path) { return ensureDirectory(widePath(path).c_str()); }
+bool ensureFolder(const std::string& path) {
+    return ensureDirectory(widePath(path).c_str());
+}
 
 bool isRegularFile(const std::string& path) {
     bool isDirectory = true;
@@ -214,7 +218,9 @@ bool removeWorkFiles(QdDocxDocument* document, const std::string& folder) {
 
 }  // namespace
 
-QdString* docxTemplateFolder() { return pathInProgramFolder(QdString::stringWithUTF8String(kTemplateFolder)); }
+QdString* docxTemplateFolder() {
+    return pathInProgramFolder(QdString::stringWithUTF8String(kTemplateFolder));
+}
 
 QdString* docxTemplatePath(const QdString* folder, const char* name) {
     return QdString::stringWithFormat("%s/%s", folder ? folder->UTF8String() : "", name);

@@ -35,7 +35,9 @@ void writeNumbering(QdXMLFileWriter* writer, const QdDocxParagraphProperties& pa
 }
 
 // Negative spaces are written as 0.
-double spaceTwips(float space) { return space < 0 ? 0.0 : twips(space); }
+double spaceTwips(float space) {
+    return space < 0 ? 0.0 : twips(space);
+}
 
 void writeSpacing(QdXMLFileWriter* writer, const QdDocxParagraphProperties& paragraph) {
     startWordElement(writer, "spacing");

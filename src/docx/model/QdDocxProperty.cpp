@@ -30,4 +30,6 @@ QdDocxProperty* QdDocxProperty::copy() const {
     return property;
 }
 
-const char* QdDocxProperty::className() const { return "QdDocxProperty"; }
+const char* QdDocxProperty::className() const {
+    return "QdDocxProperty";
+}

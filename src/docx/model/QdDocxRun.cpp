@@ -13,7 +13,9 @@ QdDocxRun::~QdDocxRun() {
     sectionPropertiesRef = nullptr;
 }
 
-QdRect QdDocxRun::frame() const { return QdRect{}; }
+QdRect QdDocxRun::frame() const {
+    return QdRect{};
+}
 
 void QdDocxRun::copyRunFieldsTo(QdDocxRun* run) const {
     run->firstZIndex = firstZIndex == -1 ? zIndex : firstZIndex;
@@ -36,7 +38,9 @@ QdDocxRun* QdDocxRun::copy() const {
     return run;
 }
 
-const char* QdDocxRun::className() const { return "QdDocxRun"; }
+const char* QdDocxRun::className() const {
+    return "QdDocxRun";
+}
 
 int compareRunsByZOrder(QdObject* a, QdObject* b) {
     int32_t first = static_cast<QdDocxRun*>(a)->zIndex;

@@ -27,7 +27,9 @@ int32_t QdDocxRunPict::wordZIndex() const {
     return static_cast<int32_t>(value);
 }
 
-const char* QdDocxRunPict::className() const { return "QdDocxRunPict"; }
+const char* QdDocxRunPict::className() const {
+    return "QdDocxRunPict";
+}
 
 int32_t nextVMLShapeNumber() {
     return static_cast<int32_t>((lastVMLShapeNumber.fetch_add(1, std::memory_order_relaxed) + 1) & 0x7FFFFFFF);

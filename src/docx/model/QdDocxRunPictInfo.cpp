@@ -19,7 +19,9 @@ QdDocxRunPictInfo* QdDocxRunPictInfo::copy() const {
     return info;
 }
 
-const char* QdDocxRunPictInfo::className() const { return "QdDocxRunPictInfo"; }
+const char* QdDocxRunPictInfo::className() const {
+    return "QdDocxRunPictInfo";
+}
 
 const char* colorHexOrWhite(bool used, const QdColor* color) {
     if (used && color) return color->hexString();

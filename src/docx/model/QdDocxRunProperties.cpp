@@ -34,7 +34,9 @@ const char* const kItalicRemoved[] = {" BoldItalOS", " BookItalOS", " ItalOS",  
                                       "-Oblique",    ".Oblique",    ",Oblique", "+Oblique", "@Oblique", "Italic",
                                       "Ital",        "Oblique",     "斜体"};
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Position of the first ASCII case-insensitive occurrence of `word` at or
 // after `from`, or npos.
@@ -72,19 +74,27 @@ const char* styledArialName(const QdDocxRunProperties& properties) {
 
 const char* underlineName(int32_t underline) {
     switch (underline) {
-        case 1: return "single";
-        case 2: return "double";
-        case 4: return "dotted";
-        case 6: return "dash";
-        default: return "normal";
+        case 1:
+            return "single";
+        case 2:
+            return "double";
+        case 4:
+            return "dotted";
+        case 6:
+            return "dash";
+        default:
+            return "normal";
     }
 }
 
 const char* verticalAlignName(int32_t verticalAlign) {
     switch (verticalAlign) {
-        case 1: return "superscript";
-        case 2: return "subscript";
-        default: return "normal";
+        case 1:
+            return "superscript";
+        case 2:
+            return "subscript";
+        default:
+            return "normal";
     }
 }
 

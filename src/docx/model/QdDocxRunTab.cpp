@@ -18,7 +18,9 @@ void QdDocxRunTab::writeTabStop(QdXMLFileWriter* writer) {
     writer->writeEndElement();
 }
 
-void QdDocxRunTab::writeText(QdTextFileWriter* writer, bool) { writer->writeText("  "); }
+void QdDocxRunTab::writeText(QdTextFileWriter* writer, bool) {
+    writer->writeText("  ");
+}
 
 void QdDocxRunTab::writeHTML(QdHTMLFileWriter* writer, bool) {
     double gap = outputNumber(width);
@@ -43,4 +45,6 @@ QdDocxRunTab* QdDocxRunTab::copy() const {
     return tab;
 }
 
-const char* QdDocxRunTab::className() const { return "QdDocxRunTab"; }
+const char* QdDocxRunTab::className() const {
+    return "QdDocxRunTab";
+}

@@ -17,7 +17,9 @@
 namespace {
 
 // White space in the C locale's sense, whatever the process locale.
-bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Places the geometry's box at `box`, with its edges, corners and baseline
 // ends following it.
@@ -211,7 +213,9 @@ QdDocxRunText::QdDocxRunText(const QdDocxRunProperties& properties)
       text_(QdRef<QdString>::retain(sharedEmptyText())),
       language_(QdRef<QdString>::retain(sharedDefaultLanguage())) {}
 
-QdRect QdDocxRunText::frame() const { return textGeometry.bounds; }
+QdRect QdDocxRunText::frame() const {
+    return textGeometry.bounds;
+}
 
 void QdDocxRunText::setText(const QdString* text) {
     if (text != text_.get()) text_ = QdRef<QdString>::adopt((new QdString())->initWithString(text));
@@ -376,4 +380,6 @@ QdDocxRunText* QdDocxRunText::copy() const {
     return run;
 }
 
-const char* QdDocxRunText::className() const { return "QdDocxRunText"; }
+const char* QdDocxRunText::className() const {
+    return "QdDocxRunText";
+}

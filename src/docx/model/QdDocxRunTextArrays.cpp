@@ -27,8 +27,8 @@ Join joinOnBaseline(QdDocxRunText* q, QdDocxRunText* r, float gap, QdArray* line
         return Join::Continue;
     }
     if (gap >= q->priorSpaceWidth * 1.5f) return Join::Stop;
-    bool close = !knowsWordGap && gap < q->extraWidth && gap + 0.1f < q->priorSpaceWidth &&
-                 gap + 0.1f < r->priorSpaceWidth;
+    bool close =
+        !knowsWordGap && gap < q->extraWidth && gap + 0.1f < q->priorSpaceWidth && gap + 0.1f < r->priorSpaceWidth;
     bool withinWord = knowsWordGap ? gap < wordGap : q->characterCount() == 1 && gap < q->priorSpaceWidth * 0.5f;
     bool spaced = close || q->endsWithSpace || r->startsWithSpace;
     if (withinWord || spaced) {

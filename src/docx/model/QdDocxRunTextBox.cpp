@@ -12,7 +12,9 @@
 
 namespace {
 
-bool hasItems(const QdRef<QdArray>& array) { return array && array->count() > 0; }
+bool hasItems(const QdRef<QdArray>& array) {
+    return array && array->count() > 0;
+}
 
 // The flow objects of the box's content: its sections, else its paragraphs.
 template <class Action>
@@ -112,7 +114,9 @@ QdDocxRunTextBox::QdDocxRunTextBox(QdArray* paragraphList, QdDocxTextBoxInfo* in
     setPictInfo(info);
 }
 
-QdDocxTextBoxInfo* QdDocxRunTextBox::textBoxInfo() const { return dynamic_cast<QdDocxTextBoxInfo*>(pictInfo()); }
+QdDocxTextBoxInfo* QdDocxRunTextBox::textBoxInfo() const {
+    return dynamic_cast<QdDocxTextBoxInfo*>(pictInfo());
+}
 
 QdRef<QdDocxTextBoxInfo> QdDocxRunTextBox::descriptionOrDefault() const {
     if (QdDocxTextBoxInfo* info = textBoxInfo()) return QdRef<QdDocxTextBoxInfo>::retain(info);
@@ -205,7 +209,8 @@ void QdDocxRunTextBox::writeHTML(QdHTMLFileWriter* writer, bool) {
     QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
     writer->writeStartElement("div");
     writer->writeAttribute("class", "textbox");
-    writer->writeAttribute("style", htmlStyle(*info, currentLayoutMode(), htmlZIndex(), verticalWriting != 0)->UTF8String());
+    writer->writeAttribute("style",
+                           htmlStyle(*info, currentLayoutMode(), htmlZIndex(), verticalWriting != 0)->UTF8String());
     writer->writeStartElement("div");
     writer->writeAttribute("class", "textbox-content");
     writeContentHTML(writer);
@@ -238,7 +243,9 @@ QdDocxRunTextBox* QdDocxRunTextBox::copy() const {
     return box;
 }
 
-const char* QdDocxRunTextBox::className() const { return "QdDocxRunTextBox"; }
+const char* QdDocxRunTextBox::className() const {
+    return "QdDocxRunTextBox";
+}
 
 int32_t dominantTextBoxRotation(const QdArray* textBoxes) {
     static constexpr int32_t kAngles[] = {0, 90, 180, 270};

@@ -94,7 +94,9 @@ void QdDocxRunTextPath::setText(const QdString* text) {
     text_ = QdRef<QdString>::adopt((new QdString())->initWithString(text));
 }
 
-QdDocxTextPathInfo* QdDocxRunTextPath::textPathInfo() const { return dynamic_cast<QdDocxTextPathInfo*>(pictInfo()); }
+QdDocxTextPathInfo* QdDocxRunTextPath::textPathInfo() const {
+    return dynamic_cast<QdDocxTextPathInfo*>(pictInfo());
+}
 
 QdRef<QdDocxTextPathInfo> QdDocxRunTextPath::descriptionOrDefault() const {
     if (QdDocxTextPathInfo* info = textPathInfo()) return QdRef<QdDocxTextPathInfo>::retain(info);
@@ -176,4 +178,6 @@ QdDocxRunTextPath* QdDocxRunTextPath::copy() const {
     return path;
 }
 
-const char* QdDocxRunTextPath::className() const { return "QdDocxRunTextPath"; }
+const char* QdDocxRunTextPath::className() const {
+    return "QdDocxRunTextPath";
+}

@@ -1,5 +1,9 @@
 #include "QdDocxSeparator.h"
 
-QdDocxSeparator* QdDocxSeparator::copy() const { return new QdDocxSeparator(kind); }
+QdDocxSeparator* QdDocxSeparator::copy() const {
+    return new QdDocxSeparator(kind);
+}
 
-const char* QdDocxSeparator::className() const { return "QdDocxSeparator"; }
+const char* QdDocxSeparator::className() const {
+    return "QdDocxSeparator";
+}

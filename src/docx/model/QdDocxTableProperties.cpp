@@ -182,7 +182,9 @@ void QdDocxTableProperties::clear() {
     *this = cleared;
 }
 
-QdDocxTableProperties makeDefaultTableProperties() { return QdDocxTableProperties(); }
+QdDocxTableProperties makeDefaultTableProperties() {
+    return QdDocxTableProperties();
+}
 
 void QdDocxRowProperties::reset() {
     QdDocxBorders cleared;
@@ -200,7 +202,9 @@ void QdDocxCellProperties::clear() {
     *this = cleared;
 }
 
-QdDocxCellProperties makeDefaultCellProperties() { return QdDocxCellProperties(); }
+QdDocxCellProperties makeDefaultCellProperties() {
+    return QdDocxCellProperties();
+}
 
 // The children follow the schema's order of CT_TblPr: tblStyle, tblpPr,
 // tblStyleRowBandSize, tblStyleColBandSize, tblW, jc, tblCellSpacing, tblInd,

@@ -18,4 +18,6 @@ QdDocxTextBoxInfo* QdDocxTextBoxInfo::copy() const {
     return info;
 }
 
-const char* QdDocxTextBoxInfo::className() const { return "QdDocxTextBoxInfo"; }
+const char* QdDocxTextBoxInfo::className() const {
+    return "QdDocxTextBoxInfo";
+}

@@ -14,4 +14,6 @@ QdDocxTextPathInfo* QdDocxTextPathInfo::copy() const {
     return info;
 }
 
-const char* QdDocxTextPathInfo::className() const { return "QdDocxTextPathInfo"; }
+const char* QdDocxTextPathInfo::className() const {
+    return "QdDocxTextPathInfo";
+}

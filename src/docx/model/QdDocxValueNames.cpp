@@ -21,13 +21,35 @@ const char* const kAlignmentNames[] = {"left", "right", "center"};
 const char* const kVerticalAlignmentNames[] = {"top", "center", "bottom"};
 const char* const kWidthTypeNames[] = {"nil", "auto", "dxa", "pct"};
 const char* const kJustificationNames[] = {"left", "right", "center", "both", "distribute"};
-const char* const kBorderStyleNames[] = {
-    "none", "nil", "single", "dashDotStroked", "dashed", "dashSmallGap", "dotDash", "dotDotDash", "dotted", "inset",
-    "outset", "thick", "threeDEmboss", "threeDEngrave", "wave", "double", "doubleWave", "thickThinLargeGap",
-    "thickThinMediumGap", "thickThinSmallGap", "thinThickLargeGap", "thinThickMediumGap", "thinThickSmallGap",
-    "triple", "thinThickThinLargeGap", "thinThickThinMediumGap", "thinThickThinSmallGap"};
-const char* const kShadingPatternNames[] = {"nil",       "clear",      "pct10",      "pct12",
-                                            "pct15",     "diagCross",  "diagStripe", "horzCross",
+const char* const kBorderStyleNames[] = {"none",
+                                         "nil",
+                                         "single",
+                                         "dashDotStroked",
+                                         "dashed",
+                                         "dashSmallGap",
+                                         "dotDash",
+                                         "dotDotDash",
+                                         "dotted",
+                                         "inset",
+                                         "outset",
+                                         "thick",
+                                         "threeDEmboss",
+                                         "threeDEngrave",
+                                         "wave",
+                                         "double",
+                                         "doubleWave",
+                                         "thickThinLargeGap",
+                                         "thickThinMediumGap",
+                                         "thickThinSmallGap",
+                                         "thinThickLargeGap",
+                                         "thinThickMediumGap",
+                                         "thinThickSmallGap",
+                                         "triple",
+                                         "thinThickThinLargeGap",
+                                         "thinThickThinMediumGap",
+                                         "thinThickThinSmallGap"};
+const char* const kShadingPatternNames[] = {"nil",        "clear",         "pct10",      "pct12",
+                                            "pct15",      "diagCross",     "diagStripe", "horzCross",
                                             "horzStripe", "thinDiagCross", "solid"};
 
 // Dash style names by index 1 ... 10.
@@ -46,17 +68,39 @@ int32_t dashStyleIndex(int32_t shortClass, int32_t longClass, int32_t shortCount
 
 }  // namespace
 
-const char* booleanName(int32_t code) { return (code & 0xFF) != 0 ? "true" : "false"; }
-const char* frameAnchorName(int32_t code) { return nameAt(kFrameAnchorNames, code, "none"); }
-const char* heightRuleName(int32_t code) { return nameAt(kHeightRuleNames, code, "auto"); }
-const char* tableLayoutName(int32_t code) { return nameAt(kTableLayoutNames, code, "fixed"); }
-const char* mergeStateName(int32_t code) { return nameAt(kMergeStateNames, code, "continue"); }
-const char* alignmentName(int32_t code) { return nameAt(kAlignmentNames, code, "left"); }
-const char* verticalAlignmentName(int32_t code) { return nameAt(kVerticalAlignmentNames, code, "top"); }
-const char* widthTypeName(int32_t code) { return nameAt(kWidthTypeNames, code, "auto"); }
-const char* justificationName(int32_t code) { return nameAt(kJustificationNames, code, nullptr); }
-const char* borderStyleName(int32_t code) { return nameAt(kBorderStyleNames, code, "none"); }
-const char* shadingPatternName(int32_t code) { return nameAt(kShadingPatternNames, code, "start"); }
+const char* booleanName(int32_t code) {
+    return (code & 0xFF) != 0 ? "true" : "false";
+}
+const char* frameAnchorName(int32_t code) {
+    return nameAt(kFrameAnchorNames, code, "none");
+}
+const char* heightRuleName(int32_t code) {
+    return nameAt(kHeightRuleNames, code, "auto");
+}
+const char* tableLayoutName(int32_t code) {
+    return nameAt(kTableLayoutNames, code, "fixed");
+}
+const char* mergeStateName(int32_t code) {
+    return nameAt(kMergeStateNames, code, "continue");
+}
+const char* alignmentName(int32_t code) {
+    return nameAt(kAlignmentNames, code, "left");
+}
+const char* verticalAlignmentName(int32_t code) {
+    return nameAt(kVerticalAlignmentNames, code, "top");
+}
+const char* widthTypeName(int32_t code) {
+    return nameAt(kWidthTypeNames, code, "auto");
+}
+const char* justificationName(int32_t code) {
+    return nameAt(kJustificationNames, code, nullptr);
+}
+const char* borderStyleName(int32_t code) {
+    return nameAt(kBorderStyleNames, code, "none");
+}
+const char* shadingPatternName(int32_t code) {
+    return nameAt(kShadingPatternNames, code, "start");
+}
 
 const char* DashTypeName(const QdArray* dashPattern, float lineWidth, int32_t markupVersion) {
     if (!dashPattern || dashPattern->count() == 0) return nullptr;

@@ -17,7 +17,9 @@ inline double outputNumber(double value) {
 }
 
 // Points in twentieths of a point, as a double ready for "%0.0f".
-inline double twips(double points) { return outputNumber(points * 20.0); }
+inline double twips(double points) {
+    return outputNumber(points * 20.0);
+}
 
 inline void startWordElement(QdXMLFileWriter* writer, const char* name) {
     writer->writeStartElementNS(kWordNamespace, name);

@@ -26,7 +26,9 @@ QdPDF2WordOptions::QdPDF2WordOptions(const QdPDF2WordOptions* other) {
     if (other) *this = *other;
 }
 
-QdPDFOCROptions::QdPDFOCROptions() { setLanguages("eng"); }
+QdPDFOCROptions::QdPDFOCROptions() {
+    setLanguages("eng");
+}
 
 QdPDFOCROptions::QdPDFOCROptions(const QdPDFOCROptions* other) : QdPDFOCROptions() {
     if (!other) return;
@@ -38,9 +40,13 @@ QdPDFOCROptions::QdPDFOCROptions(const QdPDFOCROptions* other) : QdPDFOCROptions
     minimumConfidence = other->minimumConfidence;
 }
 
-void QdPDFOCROptions::setLanguages(const char* text) { copyText(languages, text); }
+void QdPDFOCROptions::setLanguages(const char* text) {
+    copyText(languages, text);
+}
 
-QdPDF2ImageOptions::QdPDF2ImageOptions() { copyText(namePrefix, "IMG"); }
+QdPDF2ImageOptions::QdPDF2ImageOptions() {
+    copyText(namePrefix, "IMG");
+}
 
 QdPDF2ImageOptions::QdPDF2ImageOptions(const QdPDF2ImageOptions* other) : QdPDF2ImageOptions() {
     if (!other) return;
@@ -55,7 +61,9 @@ QdPDF2ExcelOptions::QdPDF2ExcelOptions(const QdPDF2ExcelOptions* other) {
     if (other) *this = *other;
 }
 
-QdPDF2ElementOptions::QdPDF2ElementOptions() { copyText(namePrefix, "IMG"); }
+QdPDF2ElementOptions::QdPDF2ElementOptions() {
+    copyText(namePrefix, "IMG");
+}
 
 QdPDF2ElementOptions::QdPDF2ElementOptions(const QdPDF2ElementOptions* other) : QdPDF2ElementOptions() {
     if (!other) return;
@@ -90,4 +98,6 @@ QdPDFOptions::QdPDFOptions(const QdPDFOptions* other) : QdPDFOptions() {
 
 QdPDFOptions::~QdPDFOptions() = default;
 
-void QdPDFOptions::setImageDPI(int32_t dpi) { imageDPI = std::clamp(dpi, minimumImageDPI, maximumImageDPI); }
+void QdPDFOptions::setImageDPI(int32_t dpi) {
+    imageDPI = std::clamp(dpi, minimumImageDPI, maximumImageDPI);
+}

@@ -71,7 +71,9 @@ bool isASCII(const std::string& text) {
 }
 
 // Seconds since 1970 as the 32-bit field of the "UT" extra holds them.
-uint32_t unixSeconds32(time_t seconds) { return static_cast<uint32_t>(std::clamp<int64_t>(seconds, 0, INT32_MAX)); }
+uint32_t unixSeconds32(time_t seconds) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(seconds, 0, INT32_MAX));
+}
 
 // The DOS date and time of the modification time, in UTC; times outside the
 // years the fields can hold are pinned to their ends.
@@ -94,7 +96,9 @@ void dosDateTime(time_t seconds, uint16_t* date, uint16_t* time) {
 
 // The largest raw deflate stream zlib makes from `size` bytes at these
 // settings: stored blocks in the worst case, a few bytes per block more.
-uint64_t deflateBoundFor(uint64_t size) { return size + (size >> 12) + (size >> 14) + (size >> 25) + 64; }
+uint64_t deflateBoundFor(uint64_t size) {
+    return size + (size >> 12) + (size >> 14) + (size >> 25) + 64;
+}
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');

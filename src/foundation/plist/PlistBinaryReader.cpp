@@ -22,18 +22,19 @@ constexpr uint64_t kValueCost = 64;
 constexpr uint64_t kBaseBudget = uint64_t{64} << 20;
 constexpr uint64_t kBudgetPerByte = 64;
 
-[[noreturn]] void outOfBounds() { throw Error("Out of bounds getRange"); }
+[[noreturn]] void outOfBounds() {
+    throw Error("Out of bounds getRange");
+}
 
 // bytes[index, index + size), checked without overflow.
-std::span<const uint8_t> checkedSpan(std::span<const uint8_t> bytes, uint64_t index,
-                                     uint64_t size) {
+std::span<const uint8_t> checkedSpan(std::span<const uint8_t> bytes, uint64_t index, uint64_t size) {
     if (index > bytes.size() || size > bytes.size() - index) outOfBounds();
     return bytes.subspan(index, size);
 }
 
 // count items of itemSize bytes each from index.
-std::span<const uint8_t> checkedItems(std::span<const uint8_t> bytes, uint64_t index,
-                                      uint64_t count, uint64_t itemSize) {
+std::span<const uint8_t> checkedItems(std::span<const uint8_t> bytes, uint64_t index, uint64_t count,
+                                      uint64_t itemSize) {
     if (count > std::numeric_limits<uint64_t>::max() / itemSize) outOfBounds();
     return checkedSpan(bytes, index, count * itemSize);
 }
@@ -78,11 +79,16 @@ Counted readCount(const BinaryState& state, uint8_t info, uint64_t position) {
 
 Object parseSimple(uint8_t info) {
     switch (info) {
-    case 0x0: throw Error("Plist: null byte encountered, unsure how to parse");
-    case 0x8: return false;
-    case 0x9: return true;
-    case 0xF: throw Error("Plist: fill byte encountered, unsure how to parse");
-    default: throw Error("Plist: unknown header " + std::to_string(info));
+        case 0x0:
+            throw Error("Plist: null byte encountered, unsure how to parse");
+        case 0x8:
+            return false;
+        case 0x9:
+            return true;
+        case 0xF:
+            throw Error("Plist: fill byte encountered, unsure how to parse");
+        default:
+            throw Error("Plist: unknown header " + std::to_string(info));
     }
 }
 
@@ -158,14 +164,12 @@ private:
     uint32_t reference_;
 };
 
-uint32_t referenceAt(const BinaryState& state, std::span<const uint8_t> references,
-                     size_t index) {
+uint32_t referenceAt(const BinaryState& state, std::span<const uint8_t> references, size_t index) {
     const size_t size = state.objectRefSize;
     return static_cast<uint32_t>(readBigEndian(references.subspan(index * size, size)));
 }
 
-std::span<const uint8_t> referenceList(const BinaryState& state, uint64_t position,
-                                       uint64_t count) {
+std::span<const uint8_t> referenceList(const BinaryState& state, uint64_t position, uint64_t count) {
     return checkedItems(state.objects, position, count, state.objectRefSize);
 }
 
@@ -191,8 +195,7 @@ Object parseDictionary(BinaryState& state, uint32_t reference, uint8_t info, uin
         Object key = parseBinaryObject(state, referenceAt(state, keys, i));
         String* keyText = objectCast<String>(&key);
         if (!keyText) throw Error("Error parsing dictionary.  Key can't be parsed as a string");
-        dictionary.insert_or_assign(std::move(*keyText),
-                                    parseBinaryObject(state, referenceAt(state, values, i)));
+        dictionary.insert_or_assign(std::move(*keyText), parseBinaryObject(state, referenceAt(state, values, i)));
     }
     return dictionary;
 }
@@ -201,8 +204,7 @@ Object parseDictionary(BinaryState& state, uint32_t reference, uint8_t info, uin
 
 std::vector<uint8_t> getRange(std::span<const uint8_t> bytes, int64_t index, int64_t size) {
     if (index < 0 || size < 0) outOfBounds();
-    const auto range =
-        checkedSpan(bytes, static_cast<uint64_t>(index), static_cast<uint64_t>(size));
+    const auto range = checkedSpan(bytes, static_cast<uint64_t>(index), static_cast<uint64_t>(size));
     return {range.begin(), range.end()};
 }
 
@@ -215,23 +217,32 @@ Object parseBinaryObject(BinaryState& state, int64_t reference) {
     const uint64_t contents = offset + 1;
     charge(state, kValueCost);
     switch (marker >> 4) {
-    case 0x0: return parseSimple(info);
-    case 0x1: return parseInteger(state, info, contents);
-    case 0x2: return parseReal(state, info, contents);
-    case 0x3: return parseDate(state, contents);
-    case 0x4: return parseData(state, info, contents);
-    case 0x5: return parseAsciiString(state, info, contents);
-    case 0x6: return parseUnicodeString(state, info, contents);
-    case 0xA: return parseArray(state, number, info, contents);
-    case 0xD: return parseDictionary(state, number, info, contents);
-    default: throw Error("This type is not supported");
+        case 0x0:
+            return parseSimple(info);
+        case 0x1:
+            return parseInteger(state, info, contents);
+        case 0x2:
+            return parseReal(state, info, contents);
+        case 0x3:
+            return parseDate(state, contents);
+        case 0x4:
+            return parseData(state, info, contents);
+        case 0x5:
+            return parseAsciiString(state, info, contents);
+        case 0x6:
+            return parseUnicodeString(state, info, contents);
+        case 0xA:
+            return parseArray(state, number, info, contents);
+        case 0xD:
+            return parseDictionary(state, number, info, contents);
+        default:
+            throw Error("This type is not supported");
     }
 }
 
 void readBinary(const void* data, int64_t length, Object& out) {
     requireBuffer(data, length);
-    const std::span<const uint8_t> all(static_cast<const uint8_t*>(data),
-                                       static_cast<size_t>(length));
+    const std::span<const uint8_t> all(static_cast<const uint8_t*>(data), static_cast<size_t>(length));
     if (all.size() < kTrailerSize) outOfBounds();
     const size_t tableEnd = all.size() - kTrailerSize;
     const auto trailer = all.subspan(tableEnd);

@@ -34,18 +34,15 @@ constexpr int64_t kLastYear = int64_t{std::numeric_limits<int32_t>::max()} + 190
 }  // namespace
 
 Date::Date()
-    : seconds_(std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
+    : seconds_(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                    .count()) {}
 
-void Date::set(int32_t month, int32_t day, int32_t year, int32_t hour, int32_t minute,
-               int32_t second) {
+void Date::set(int32_t month, int32_t day, int32_t year, int32_t hour, int32_t minute, int32_t second) {
     const int64_t monthIndex = int64_t{month} - 1;
     const int64_t fullYear = int64_t{year} + floorDiv(monthIndex, 12);
     const int64_t monthOfYear = monthIndex - floorDiv(monthIndex, 12) * 12 + 1;
     const int64_t days = daysFromCivil(fullYear, monthOfYear) + (int64_t{day} - 1);
-    const int64_t seconds = days * kSecondsPerDay + int64_t{hour} * 3600 +
-                            int64_t{minute} * 60 + second;
+    const int64_t seconds = days * kSecondsPerDay + int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
     const int64_t earliest = daysFromCivil(kFirstYear, 1) * kSecondsPerDay;
     const int64_t latest = daysFromCivil(kLastYear + 1, 1) * kSecondsPerDay - 1;
     if (seconds < earliest || seconds > latest) throw Error("Plist::Date::set() date invalid");

@@ -15,8 +15,7 @@ public:
     // of their usual range carry over as a calendar normalises them (month 13
     // is January of the next year); raises Plist::Error when the resulting
     // year does not fit a broken-down time.
-    void set(int32_t month, int32_t day, int32_t year, int32_t hour, int32_t minute,
-             int32_t second);
+    void set(int32_t month, int32_t day, int32_t year, int32_t hour, int32_t minute, int32_t second);
 
     int64_t secondsSince1970() const { return seconds_; }
 

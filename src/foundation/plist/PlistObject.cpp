@@ -11,8 +11,7 @@ Object::Object(Date value) : Object(std::in_place, value) {}
 Object::Object(Real value) : Object(std::in_place, value) {}
 Object::Object(Boolean value) : Object(std::in_place, value) {}
 
-Object::Object(const Object& other)
-    : content_(other.content_ ? other.content_->clone() : nullptr) {}
+Object::Object(const Object& other) : content_(other.content_ ? other.content_->clone() : nullptr) {}
 
 Object& Object::operator=(const Object& other) {
     if (this != &other) content_ = other.content_ ? other.content_->clone() : nullptr;

@@ -46,9 +46,7 @@ public:
     public:
         explicit holder(T content) : value(std::move(content)) {}
         const std::type_info& type() const override { return typeid(T); }
-        std::unique_ptr<placeholder> clone() const override {
-            return std::make_unique<holder>(value);
-        }
+        std::unique_ptr<placeholder> clone() const override { return std::make_unique<holder>(value); }
 
         T value;
     };
@@ -64,8 +62,7 @@ public:
     Object(Boolean value);
     // Every other integer type is held as Integer, so that casts find it.
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    Object(T value) : Object(std::in_place, static_cast<Integer>(value)) {}
+    requires(!std::same_as<T, bool>) Object(T value) : Object(std::in_place, static_cast<Integer>(value)) {}
 
     Object(const Object& other);
     Object(Object&& other) noexcept = default;

@@ -1,10 +1,10 @@
 #include "plist/PlistXmlReader.h"
 
+#include <locale.h>
+#include <stdlib.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
-#include <stdlib.h>
 
 #include "plist/Plist.h"
 #include "plist/PlistBase64.h"
@@ -37,8 +37,7 @@ Real parseReal(const std::string& text) {
 // Fields that the text does not give stay at 1970-01-01T00:00:00Z.
 Date parseDate(const std::string& text) {
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ", &year, &month, &day, &hour, &minute,
-                &second);
+    std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ", &year, &month, &day, &hour, &minute, &second);
     Date date(0);
     date.set(month, day, year, hour, minute, second);
     return date;
@@ -69,14 +68,12 @@ void readXML(const void* data, int64_t length, Object& out) {
     requireBuffer(data, length);
     pugi::xml_document document;
     const pugi::xml_parse_result result =
-        document.load_buffer(data, static_cast<size_t>(length), pugi::parse_default,
-                             pugi::encoding_auto);
+        document.load_buffer(data, static_cast<size_t>(length), pugi::parse_default, pugi::encoding_auto);
     if (result.status != pugi::status_ok) {
         throw Error(std::string("Plist: XML parsed with error ") + result.description());
     }
     pugi::xml_node plist;
-    for (pugi::xml_node node = document.first_child(); node && !plist;
-         node = node.next_sibling()) {
+    for (pugi::xml_node node = document.first_child(); node && !plist; node = node.next_sibling()) {
         if (named(node, "plist")) plist = node;
     }
     out = parseXMLNode(plist.first_child());
@@ -106,8 +103,7 @@ Dictionary parseXMLDictionary(const pugi::xml_node& node, int depth) {
             throw Error("Plist: XML dictionary value expected for key " + key + "but not found");
         }
         if (named(valueNode, "key")) {
-            throw Error("Plist: XML dictionary value expected for key " + key +
-                        "but found another key node");
+            throw Error("Plist: XML dictionary value expected for key " + key + "but found another key node");
         }
         dictionary.insert_or_assign(key, parseXMLNode(valueNode, depth + 1));
         keyNode = valueNode.next_sibling();

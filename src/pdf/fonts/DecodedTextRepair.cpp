@@ -11,8 +11,12 @@ namespace {
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
 
-bool isHighSurrogate(uint32_t value) { return value >= 0xD800 && value <= 0xDBFF; }
-bool isLowSurrogate(uint32_t value) { return value >= 0xDC00 && value <= 0xDFFF; }
+bool isHighSurrogate(uint32_t value) {
+    return value >= 0xD800 && value <= 0xDBFF;
+}
+bool isLowSurrogate(uint32_t value) {
+    return value >= 0xDC00 && value <= 0xDFFF;
+}
 
 bool startsWith(const uint32_t* values, std::initializer_list<uint32_t> expected) {
     return std::equal(expected.begin(), expected.end(), values);

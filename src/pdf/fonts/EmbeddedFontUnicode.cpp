@@ -41,7 +41,8 @@ void readCff(const uint8_t* data, int length, ProgramGlyphs& glyphs) {
     if (!glyphs.unicode.empty()) return;
     glyphs.unicode.resize(static_cast<size_t>(count));
     for (int glyph = 0; glyph < count; ++glyph) {
-        if (const std::optional<std::string> name = cff->glyphName(glyph)) glyphs.unicode[glyph] = unicodeOfGlyphName(*name);
+        if (const std::optional<std::string> name = cff->glyphName(glyph))
+            glyphs.unicode[glyph] = unicodeOfGlyphName(*name);
     }
 }
 
@@ -79,7 +80,8 @@ PdfCodeToUnicodeMap* unicodeMapFromFontProgram(const std::vector<uint8_t>& progr
         mapped = true;
     };
     if (!glyphs.cids.empty()) {
-        for (uint32_t glyph = 0; glyph < glyphs.cids.size(); ++glyph) set(glyphs.cids[glyph], unicodeOfGlyph(glyphs, glyph));
+        for (uint32_t glyph = 0; glyph < glyphs.cids.size(); ++glyph)
+            set(glyphs.cids[glyph], unicodeOfGlyph(glyphs, glyph));
     } else if (!cidToGID.empty()) {
         for (uint32_t cid = 0; cid < cidToGID.size(); ++cid) set(cid, unicodeOfGlyph(glyphs, cidToGID[cid]));
     } else {

@@ -93,11 +93,20 @@ std::vector<uint32_t> FoFiTrueType::unicodeByGlyph() const {
     if (subtable < 0) return unicode;
     bool ok = true;
     switch (getU16BE(subtable, ok)) {
-        case 0: readFormat0(subtable, unicode); break;
-        case 4: readFormat4(subtable, unicode); break;
-        case 6: readFormat6(subtable, unicode); break;
-        case 12: readFormat12(subtable, unicode); break;
-        default: break;
+        case 0:
+            readFormat0(subtable, unicode);
+            break;
+        case 4:
+            readFormat4(subtable, unicode);
+            break;
+        case 6:
+            readFormat6(subtable, unicode);
+            break;
+        case 12:
+            readFormat12(subtable, unicode);
+            break;
+        default:
+            break;
     }
     return unicode;
 }

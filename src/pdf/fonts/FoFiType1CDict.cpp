@@ -117,8 +117,8 @@ bool FoFiType1C::readDictOperand(int& pos, Operand& operand) const {
 
 // Nibbles up to the end nibble 0xF: digits, ".", "e", "e-" and "-".
 bool FoFiType1C::readRealOperand(int& pos, Operand& operand) const {
-    static const char* const kNibbleTexts[16] = {"0", "1", "2", "3", "4", "5", "6", "7",
-                                                 "8", "9", ".", "e", "e-", "", "-", ""};
+    static const char* const kNibbleTexts[16] = {"0", "1", "2", "3", "4",  "5", "6", "7",
+                                                 "8", "9", ".", "e", "e-", "",  "-", ""};
     std::string text;
     bool ok = true;
     ++pos;
@@ -173,25 +173,63 @@ bool FoFiType1C::setTopDictEntry(int op) {
     if (topDict_.firstOperator < 0) topDict_.firstOperator = op;
     const bool one = !operands_.empty();
     switch (op) {
-        case kVersion: if (one) topDict_.versionSID = operandInt(0); break;
-        case kNotice: if (one) topDict_.noticeSID = operandInt(0); break;
-        case kCopyright: if (one) topDict_.copyrightSID = operandInt(0); break;
-        case kFullName: if (one) topDict_.fullNameSID = operandInt(0); break;
-        case kFamilyName: if (one) topDict_.familyNameSID = operandInt(0); break;
-        case kWeight: if (one) topDict_.weightSID = operandInt(0); break;
-        case kIsFixedPitch: if (one) topDict_.isFixedPitch = operandInt(0); break;
-        case kItalicAngle: if (one) topDict_.italicAngle = operandReal(0); break;
-        case kUnderlinePosition: if (one) topDict_.underlinePosition = operandReal(0); break;
-        case kUnderlineThickness: if (one) topDict_.underlineThickness = operandReal(0); break;
-        case kPaintType: if (one) topDict_.paintType = operandInt(0); break;
-        case kCharstringType: if (one) topDict_.charStringType = operandInt(0); break;
-        case kUniqueID: if (one) topDict_.uniqueID = operandInt(0); break;
-        case kStrokeWidth: if (one) topDict_.strokeWidth = operandReal(0); break;
-        case kCharset: if (one) topDict_.charsetOffset = operandInt(0); break;
-        case kEncoding: if (one) topDict_.encodingOffset = operandInt(0); break;
-        case kCharStrings: if (one) topDict_.charStringsOffset = operandInt(0); break;
-        case kFDArray: if (one) topDict_.fdArrayOffset = operandInt(0); break;
-        case kFDSelect: if (one) topDict_.fdSelectOffset = operandInt(0); break;
+        case kVersion:
+            if (one) topDict_.versionSID = operandInt(0);
+            break;
+        case kNotice:
+            if (one) topDict_.noticeSID = operandInt(0);
+            break;
+        case kCopyright:
+            if (one) topDict_.copyrightSID = operandInt(0);
+            break;
+        case kFullName:
+            if (one) topDict_.fullNameSID = operandInt(0);
+            break;
+        case kFamilyName:
+            if (one) topDict_.familyNameSID = operandInt(0);
+            break;
+        case kWeight:
+            if (one) topDict_.weightSID = operandInt(0);
+            break;
+        case kIsFixedPitch:
+            if (one) topDict_.isFixedPitch = operandInt(0);
+            break;
+        case kItalicAngle:
+            if (one) topDict_.italicAngle = operandReal(0);
+            break;
+        case kUnderlinePosition:
+            if (one) topDict_.underlinePosition = operandReal(0);
+            break;
+        case kUnderlineThickness:
+            if (one) topDict_.underlineThickness = operandReal(0);
+            break;
+        case kPaintType:
+            if (one) topDict_.paintType = operandInt(0);
+            break;
+        case kCharstringType:
+            if (one) topDict_.charStringType = operandInt(0);
+            break;
+        case kUniqueID:
+            if (one) topDict_.uniqueID = operandInt(0);
+            break;
+        case kStrokeWidth:
+            if (one) topDict_.strokeWidth = operandReal(0);
+            break;
+        case kCharset:
+            if (one) topDict_.charsetOffset = operandInt(0);
+            break;
+        case kEncoding:
+            if (one) topDict_.encodingOffset = operandInt(0);
+            break;
+        case kCharStrings:
+            if (one) topDict_.charStringsOffset = operandInt(0);
+            break;
+        case kFDArray:
+            if (one) topDict_.fdArrayOffset = operandInt(0);
+            break;
+        case kFDSelect:
+            if (one) topDict_.fdSelectOffset = operandInt(0);
+            break;
         case kFontMatrix:
             if (operands_.size() >= 6) {
                 for (size_t i = 0; i < 6; ++i) topDict_.fontMatrix[i] = operandReal(i);
@@ -275,25 +313,62 @@ bool FoFiType1C::readPrivateDict(int offset, int size, CffPrivateDict& privateDi
 bool FoFiType1C::setPrivateDictEntry(int op, int offset, CffPrivateDict& privateDict) {
     const bool one = !operands_.empty();
     switch (op) {
-        case kBlueValues: readDeltaArray(privateDict.blueValues, kMaxBlueValues); break;
-        case kOtherBlues: readDeltaArray(privateDict.otherBlues, kMaxOtherBlues); break;
-        case kFamilyBlues: readDeltaArray(privateDict.familyBlues, kMaxBlueValues); break;
-        case kFamilyOtherBlues: readDeltaArray(privateDict.familyOtherBlues, kMaxOtherBlues); break;
-        case kStemSnapH: readDeltaArray(privateDict.stemSnapH, kMaxStemSnaps); break;
-        case kStemSnapV: readDeltaArray(privateDict.stemSnapV, kMaxStemSnaps); break;
-        case kBlueScale: if (one) privateDict.blueScale = operandReal(0); break;
-        case kBlueShift: if (one) privateDict.blueShift = operandInt(0); break;
-        case kBlueFuzz: if (one) privateDict.blueFuzz = operandInt(0); break;
-        case kStdHW: if (one) privateDict.stdHW = operandReal(0); break;
-        case kStdVW: if (one) privateDict.stdVW = operandReal(0); break;
-        case kForceBold: if (one) privateDict.forceBold = operandInt(0) != 0; break;
-        case kLanguageGroup: if (one) privateDict.languageGroup = operandInt(0); break;
-        case kExpansionFactor: if (one) privateDict.expansionFactor = operandReal(0); break;
-        case kInitialRandomSeed: if (one) privateDict.initialRandomSeed = operandInt(0); break;
-        case kSubrs: if (one) privateDict.subrsOffset = clampToInt(static_cast<double>(offset) + operandReal(0)); break;
-        case kDefaultWidthX: if (one) privateDict.defaultWidthX = operandReal(0); break;
-        case kNominalWidthX: if (one) privateDict.nominalWidthX = operandReal(0); break;
-        default: break;
+        case kBlueValues:
+            readDeltaArray(privateDict.blueValues, kMaxBlueValues);
+            break;
+        case kOtherBlues:
+            readDeltaArray(privateDict.otherBlues, kMaxOtherBlues);
+            break;
+        case kFamilyBlues:
+            readDeltaArray(privateDict.familyBlues, kMaxBlueValues);
+            break;
+        case kFamilyOtherBlues:
+            readDeltaArray(privateDict.familyOtherBlues, kMaxOtherBlues);
+            break;
+        case kStemSnapH:
+            readDeltaArray(privateDict.stemSnapH, kMaxStemSnaps);
+            break;
+        case kStemSnapV:
+            readDeltaArray(privateDict.stemSnapV, kMaxStemSnaps);
+            break;
+        case kBlueScale:
+            if (one) privateDict.blueScale = operandReal(0);
+            break;
+        case kBlueShift:
+            if (one) privateDict.blueShift = operandInt(0);
+            break;
+        case kBlueFuzz:
+            if (one) privateDict.blueFuzz = operandInt(0);
+            break;
+        case kStdHW:
+            if (one) privateDict.stdHW = operandReal(0);
+            break;
+        case kStdVW:
+            if (one) privateDict.stdVW = operandReal(0);
+            break;
+        case kForceBold:
+            if (one) privateDict.forceBold = operandInt(0) != 0;
+            break;
+        case kLanguageGroup:
+            if (one) privateDict.languageGroup = operandInt(0);
+            break;
+        case kExpansionFactor:
+            if (one) privateDict.expansionFactor = operandReal(0);
+            break;
+        case kInitialRandomSeed:
+            if (one) privateDict.initialRandomSeed = operandInt(0);
+            break;
+        case kSubrs:
+            if (one) privateDict.subrsOffset = clampToInt(static_cast<double>(offset) + operandReal(0));
+            break;
+        case kDefaultWidthX:
+            if (one) privateDict.defaultWidthX = operandReal(0);
+            break;
+        case kNominalWidthX:
+            if (one) privateDict.nominalWidthX = operandReal(0);
+            break;
+        default:
+            break;
     }
     return true;
 }

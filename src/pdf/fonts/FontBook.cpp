@@ -33,9 +33,8 @@ struct Replacement {
 
 std::string asciiLowercase(std::string_view text) {
     std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char byte) {
-        return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-    });
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; });
     return lowered;
 }
 
@@ -67,8 +66,9 @@ bool isLookupName(const QdString* fontName, const char* lookup) {
 
 // The name without a subset tag: six capital letters and "+".
 std::string_view withoutSubsetTag(std::string_view name) {
-    const bool tagged = name.size() > 7 && name[6] == '+' &&
-                        std::all_of(name.begin(), name.begin() + 6, [](char byte) { return byte >= 'A' && byte <= 'Z'; });
+    const bool tagged = name.size() > 7 && name[6] == '+' && std::all_of(name.begin(), name.begin() + 6, [](char byte) {
+                            return byte >= 'A' && byte <= 'Z';
+                        });
     return tagged ? name.substr(7) : name;
 }
 

@@ -61,9 +61,8 @@ constexpr std::string_view kSansFontWords[] = {"helvetica", "tahoma", "verdana",
 
 std::string asciiLowercase(const QdString* name) {
     std::string lowered(name->UTF8String(), static_cast<size_t>(name->byteLength()));
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char byte) {
-        return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-    });
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; });
     return lowered;
 }
 
@@ -118,8 +117,7 @@ QdString* bookReplacement(const QdString* fontName, const QdString* styleSourceN
 }  // namespace
 
 FontSubstitution::FontSubstitution(InstalledFontDirectory& installedFonts)
-    : installedFonts_(installedFonts),
-      defaultCjkFont_(QdRef<QdString>::adopt(newString("Microsoft JhengHei"))) {}
+    : installedFonts_(installedFonts), defaultCjkFont_(QdRef<QdString>::adopt(newString("Microsoft JhengHei"))) {}
 
 FontSubstitution::~FontSubstitution() {
     for (QdDictionary* fonts : cjkFonts_) qdRelease(fonts);
@@ -163,10 +161,14 @@ QdString* FontSubstitution::preferredOrArial(const char* preferred) {
 
 const CjkCandidateList& FontSubstitution::candidates(CjkScript script) {
     switch (script) {
-        case CjkScript::SimplifiedChinese: return kSimplifiedChineseFonts;
-        case CjkScript::TraditionalChinese: return kTraditionalChineseFonts;
-        case CjkScript::Korean: return kKoreanFonts;
-        case CjkScript::Japanese: break;
+        case CjkScript::SimplifiedChinese:
+            return kSimplifiedChineseFonts;
+        case CjkScript::TraditionalChinese:
+            return kTraditionalChineseFonts;
+        case CjkScript::Korean:
+            return kKoreanFonts;
+        case CjkScript::Japanese:
+            break;
     }
     return kJapaneseFonts;
 }

@@ -420,7 +420,9 @@ void Gfx8BitFont::readWidths(const PdfDictionaryObject& fontDict) {
     } else if (standardFont_) {
         applyStandardWidths(*standardFont_);
     } else {
-        const int index = ((flags_ & kFontFixedWidth) ? 0 : (flags_ & kFontSerif) ? 8 : 4) +
+        const int index = ((flags_ & kFontFixedWidth) ? 0
+                           : (flags_ & kFontSerif)    ? 8
+                                                      : 4) +
                           ((flags_ & kFontBold) ? 2 : 0) + ((flags_ & kFontItalic) ? 1 : 0);
         if (const PdfStandardFont* substitute = findStandardFont(kSubstituteStandardFonts[index])) {
             applyStandardWidths(*substitute);

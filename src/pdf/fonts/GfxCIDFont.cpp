@@ -39,8 +39,7 @@ const Range* findRange(const std::vector<Range>& ranges, uint32_t cid) {
 
 template <class Range>
 void sortByFirst(std::vector<Range>& ranges) {
-    std::stable_sort(ranges.begin(), ranges.end(),
-                     [](const Range& a, const Range& b) { return a.first < b.first; });
+    std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
 }
 
 bool isCollection(const PdfByteString& collection, const char* name) {
@@ -185,8 +184,8 @@ void GfxCIDFont::applyUnicodeToUnicode() {
     std::vector<Replacement> replacements;
     toUnicodeMap_->forEachMapping([&](uint32_t code, std::span<const uint32_t> units) {
         Replacement replacement{code, {}, 0};
-        replacement.count = unicodeToUnicode->unicodeForCode(units[0], replacement.units,
-                                                             PdfCodeToUnicodeMap::kMaxUnitsPerCode);
+        replacement.count =
+            unicodeToUnicode->unicodeForCode(units[0], replacement.units, PdfCodeToUnicodeMap::kMaxUnitsPerCode);
         if (replacement.count > 0) replacements.push_back(replacement);
     });
     if (toUnicodeMap_->tag()) toUnicodeMap_.reset(toUnicodeMap_->copy());
@@ -401,8 +400,8 @@ int GfxCIDFont::getNextChar(const char* bytes, int length, GfxFontChar& out, int
     out.code = read.cid;
     const int capacity = std::clamp(unitCapacity, 0, GfxFontChar::kMaxUnits);
     if (toUnicodeMap_ && capacity > 0) {
-        out.unitCount = toUnicodeMap_->unicodeForCode(mapUsesCharCodes_ ? read.code : read.cid, out.units.data(),
-                                                      capacity);
+        out.unitCount =
+            toUnicodeMap_->unicodeForCode(mapUsesCharCodes_ ? read.code : read.cid, out.units.data(), capacity);
     }
     if (out.unitCount == 0 && capacity > 0 && globalParams()->mapsUnknownCharNames()) {
         out.units[0] = read.cid;

@@ -175,8 +175,7 @@ GfxFontType detectFontType(PdfReferenceResolver* table, const PdfDictionaryObjec
     detection.type = typeFromSubtype(fontDict, detection.isType0);
     PdfObjectValue descendant;
     findDescendant(fontDict, detection, descendant);
-    const PdfDictionaryObject& dictionary =
-        descendant.isDictionary() ? *descendant.dictionaryValue() : fontDict;
+    const PdfDictionaryObject& dictionary = descendant.isDictionary() ? *descendant.dictionaryValue() : fontDict;
     detection.expected = detection.type;
     PdfObjectValue descriptor;
     dictionary.valueForKey("FontDescriptor", descriptor);

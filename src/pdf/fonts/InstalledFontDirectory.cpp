@@ -90,7 +90,9 @@ std::u16string_view latinNameOf(const std::u16string& name) {
     return {};
 }
 
-bool contains(const std::u16string& text, const std::u16string& part) { return text.find(part) != std::u16string::npos; }
+bool contains(const std::u16string& text, const std::u16string& part) {
+    return text.find(part) != std::u16string::npos;
+}
 
 QdString* newString(const std::string& text) {
     return (new QdString)->initWithBytes(static_cast<int32_t>(text.size()), text.data());

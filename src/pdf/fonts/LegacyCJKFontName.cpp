@@ -126,7 +126,8 @@ const LegacyCJKFace* faceNamed(std::string_view name) {
 std::optional<LegacyCJKFontName> splitAndFind(std::string_view text) {
     const size_t comma = text.find(',');
     if (const LegacyCJKFace* face = faceNamed(text.substr(0, comma))) {
-        return LegacyCJKFontName{face, face->usualName + std::string(comma == std::string_view::npos ? "" : text.substr(comma))};
+        return LegacyCJKFontName{
+            face, face->usualName + std::string(comma == std::string_view::npos ? "" : text.substr(comma))};
     }
     if (comma != std::string_view::npos) return std::nullopt;
     const size_t dash = text.rfind('-');

@@ -63,8 +63,7 @@ struct PdfCMap::EmbeddedChain {
 PdfCMap::PdfCMap(const PdfByteString& collection, std::unique_ptr<PdfByteString> name)
     : collection_(collection), name_(std::move(name)) {}
 
-PdfCMap* PdfCMap::parseForCollection(PdfCMapCache* cache, const PdfByteString& collection,
-                                     const PdfByteString& name) {
+PdfCMap* PdfCMap::parseForCollection(PdfCMapCache* cache, const PdfByteString& collection, const PdfByteString& name) {
     const std::string_view text(name.data(), name.length());
     if (!isPlainMapFileName(text)) {
         reportPdfError(PdfErrorCategory::SyntaxError, -1, "Bad CMap_pdf name '{0:t}'", &name);
@@ -124,9 +123,8 @@ PdfCMap* PdfCMap::parseStream(const PdfByteString& collection, Stream& stream, E
     }
     stream.restart();
     int64_t read = 0;
-    PdfPostScriptTokenizer tokens([&stream, &read]() -> int {
-        return read++ < kMaxEmbeddedTextLength ? stream.readChar() : -1;
-    });
+    PdfPostScriptTokenizer tokens(
+        [&stream, &read]() -> int { return read++ < kMaxEmbeddedTextLength ? stream.readChar() : -1; });
     cmap->parseText(tokens, nullptr);
     stream.closeStream();
     return cmap.release();

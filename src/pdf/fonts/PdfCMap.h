@@ -52,8 +52,7 @@ public:
     // and for a name that is not a plain file name. The CMaps it inherits are
     // taken from `cache`, or from the store when that is null. Answers a new
     // CMap holding one reference for the caller.
-    static PdfCMap* parseForCollection(PdfCMapCache* cache, const PdfByteString& collection,
-                                       const PdfByteString& name);
+    static PdfCMap* parseForCollection(PdfCMapCache* cache, const PdfByteString& collection, const PdfByteString& name);
     // The CMap of a Type 0 font's Encoding value (resolved): a name, looked
     // up through the configuration store, or an embedded CMap stream. Null,
     // after a report, for another kind, an unknown name, or a chain of

@@ -90,8 +90,8 @@ PdfCodeToUnicodeMap* PdfCodeToUnicodeMap::parseCIDToUnicodeFile(const PdfByteStr
         }
         uint32_t unicode = 0;
         if (!leadingHex(line, unicode)) {
-            reportPdfError(PdfErrorCategory::SyntaxWarning, -1, "Bad line ({0:d}) in cidToUnicode file '{1:t}'",
-                           number, &file);
+            reportPdfError(PdfErrorCategory::SyntaxWarning, -1, "Bad line ({0:d}) in cidToUnicode file '{1:t}'", number,
+                           &file);
         }
         values.push_back(unicode);
     }

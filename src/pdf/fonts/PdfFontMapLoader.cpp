@@ -1,8 +1,8 @@
 #include "PdfFontMapLoader.h"
 
-#include "tables/BuiltinGlyphNames.h"
 #include "PdfCMap.h"
 #include "PdfCodeToUnicodeMap.h"
+#include "tables/BuiltinGlyphNames.h"
 
 const PdfFontMapLoader& PdfFontMapLoader::instance() {
     static const PdfFontMapLoader loader;

@@ -27,8 +27,7 @@ float SystemFont_GetFontWidthForString(const QdString* fontName, float size, boo
                                    static_cast<double>(std::numeric_limits<int32_t>::max()));
     const double pointSize = tenths / 100.0;
     const std::u16string wideText = utf16FromUtf8(text->UTF8String(), static_cast<size_t>(text->byteLength()));
-    const double width =
-        FreeTypeTextMeasurer::shared().textWidth(fontName->UTF8String(), bold, wideText, pointSize);
+    const double width = FreeTypeTextMeasurer::shared().textWidth(fontName->UTF8String(), bold, wideText, pointSize);
     debugLog("SystemFont_GetFontWidthForString[%s, %0.1f, %d, [%s]]: [%0.2f]", fontName->UTF8String(), size, bold,
              text->UTF8String(), width);
     return static_cast<float>(std::min(width, static_cast<double>(std::numeric_limits<float>::max())));

@@ -7,8 +7,8 @@
 #include "PdfDictionaryObject.h"
 #include "PostScriptFunction.h"
 #include "SampledFunction.h"
-#include "Stream.h"
 #include "StitchingFunction.h"
+#include "Stream.h"
 
 Function::~Function() = default;
 

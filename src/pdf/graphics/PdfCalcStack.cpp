@@ -11,10 +11,10 @@
 namespace {
 
 const char* const kOperatorNames[] = {
-    "abs",   "add",   "and",  "atan",  "bitshift", "ceiling", "copy", "cos", "cvi",  "cvr",
-    "div",   "dup",   "eq",   "exch",  "exp",      "false",   "floor", "ge", "gt",   "idiv",
-    "index", "le",    "ln",   "log",   "lt",       "mod",     "mul",  "ne",  "neg",  "not",
-    "or",    "pop",   "roll", "round", "sin",      "sqrt",    "sub",  "true", "truncate", "xor",
+    "abs",   "add", "and",  "atan",  "bitshift", "ceiling", "copy",  "cos",  "cvi",      "cvr",
+    "div",   "dup", "eq",   "exch",  "exp",      "false",   "floor", "ge",   "gt",       "idiv",
+    "index", "le",  "ln",   "log",   "lt",       "mod",     "mul",   "ne",   "neg",      "not",
+    "or",    "pop", "roll", "round", "sin",      "sqrt",    "sub",   "true", "truncate", "xor",
 };
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
@@ -129,31 +129,56 @@ bool PdfCalcStack::topTwoHoldBoolean() const {
 void PdfCalcStack::execute(PostScriptOperator op) {
     using Op = PostScriptOperator;
     switch (op) {
-        case Op::Abs: case Op::Add: case Op::Sub: case Op::Mul: case Op::Neg: case Op::Div:
+        case Op::Abs:
+        case Op::Add:
+        case Op::Sub:
+        case Op::Mul:
+        case Op::Neg:
+        case Op::Div:
             arithmetic(op);
             break;
-        case Op::And: case Op::Or: case Op::Xor: case Op::Not: case Op::Bitshift:
+        case Op::And:
+        case Op::Or:
+        case Op::Xor:
+        case Op::Not:
+        case Op::Bitshift:
             bitwise(op);
             break;
-        case Op::Idiv: case Op::Mod:
+        case Op::Idiv:
+        case Op::Mod:
             integerDivision(op);
             break;
-        case Op::Ge: case Op::Gt: case Op::Le: case Op::Lt:
+        case Op::Ge:
+        case Op::Gt:
+        case Op::Le:
+        case Op::Lt:
             comparison(op);
             break;
-        case Op::Eq: case Op::Ne:
+        case Op::Eq:
+        case Op::Ne:
             equality(op);
             break;
-        case Op::Ceiling: case Op::Floor: case Op::Round: case Op::Truncate:
+        case Op::Ceiling:
+        case Op::Floor:
+        case Op::Round:
+        case Op::Truncate:
             rounding(op);
             break;
-        case Op::Cvi: case Op::Cvr:
+        case Op::Cvi:
+        case Op::Cvr:
             conversion(op);
             break;
-        case Op::Atan: case Op::Cos: case Op::Sin: case Op::Exp: case Op::Ln: case Op::Log: case Op::Sqrt:
+        case Op::Atan:
+        case Op::Cos:
+        case Op::Sin:
+        case Op::Exp:
+        case Op::Ln:
+        case Op::Log:
+        case Op::Sqrt:
             mathematics(op);
             break;
-        case Op::True: case Op::False:
+        case Op::True:
+        case Op::False:
             pushBool(op == Op::True);
             break;
         default:
@@ -242,7 +267,7 @@ void PdfCalcStack::comparison(PostScriptOperator op) {
         // Any comparison with NaN is false: such an order matches none.
         order = x > y ? 1 : x < y ? -1 : x == y ? 0 : 2;
     }
-    const bool result = op == Op::Ge ? (order == 0 || order == 1)
+    const bool result = op == Op::Ge   ? (order == 0 || order == 1)
                         : op == Op::Gt ? order == 1
                         : op == Op::Le ? (order == 0 || order == -1)
                                        : order == -1;

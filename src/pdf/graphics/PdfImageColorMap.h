@@ -55,9 +55,9 @@ private:
     // colour the second tables hold directly; null for other kinds.
     const GfxColorSpace* secondSpace_ = nullptr;
     int secondComponentCount_ = 0;
-    int maxSample_ = 0;       // 2^bits − 1
-    int tableSize_ = 0;       // entries per table: one per byte value a pixel may hold
-    int sampleStep_ = 1;      // sample value of table entry 1 (257 for 16 bits)
+    int maxSample_ = 0;                       // 2^bits − 1
+    int tableSize_ = 0;                       // entries per table: one per byte value a pixel may hold
+    int sampleStep_ = 1;                      // sample value of table entry 1 (257 for 16 bits)
     std::vector<GfxColorComp> tables_;        // componentCount_ × tableSize_
     std::vector<GfxColorComp> secondTables_;  // secondComponentCount_ × tableSize_
     GfxColorRanges decodeLow_{};

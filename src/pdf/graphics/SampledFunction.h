@@ -43,8 +43,8 @@ private:
     double inputMultipliers_[kMaxInputs] = {};
     int bitsPerSample_ = 0;
     int64_t sampleCount_ = 0;
-    std::vector<int> cornerOffsets_;   // 2^m, one per corner of the interpolation cube
-    std::vector<double> samples_;      // normalised to 0..1; fewer than sampleCount_ for a short stream
+    std::vector<int> cornerOffsets_;  // 2^m, one per corner of the interpolation cube
+    std::vector<double> samples_;     // normalised to 0..1; fewer than sampleCount_ for a short stream
     std::vector<double> interpolation_;
     bool cacheValid_ = false;
     FunctionValues cacheIn_{};

@@ -46,8 +46,7 @@ bool StitchingFunction::readFunctions(const PdfDictionaryObject& dictionary, int
         functions.arrayValue()->itemAt(i, item);
         std::unique_ptr<Function> function = parse(item, depth + 1, budget);
         if (!function) return false;
-        if (function->getInputSize() > 1 ||
-            (i > 0 && function->getOutputSize() != functions_[0]->getOutputSize())) {
+        if (function->getInputSize() > 1 || (i > 0 && function->getOutputSize() != functions_[0]->getOutputSize())) {
             reportGraphicsError("Incompatible subfunctions in stitching function");
             return false;
         }

@@ -8,8 +8,7 @@ MemStream::MemStream(const uint8_t* buffer, int64_t start, int64_t length, PdfOb
     : MemStream(nullptr, buffer, start, length, std::move(dictionary)) {}
 
 MemStream::MemStream(std::vector<uint8_t> bytes, PdfObjectValue&& dictionary)
-    : MemStream(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), nullptr, 0, 0,
-                std::move(dictionary)) {
+    : MemStream(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), nullptr, 0, 0, std::move(dictionary)) {
     buffer_ = owned_->data();
     length_ = static_cast<int64_t>(owned_->size());
 }

@@ -27,8 +27,8 @@ public:
     void moveStart(int64_t delta) override;
 
 private:
-    MemStream(std::shared_ptr<const std::vector<uint8_t>> owned, const uint8_t* buffer,
-              int64_t start, int64_t length, PdfObjectValue&& dictionary);
+    MemStream(std::shared_ptr<const std::vector<uint8_t>> owned, const uint8_t* buffer, int64_t start, int64_t length,
+              PdfObjectValue&& dictionary);
 
     int64_t end() const { return start_ + length_; }
 

@@ -24,21 +24,16 @@ struct FormatType {
 
 // Matched in this order against the format; l is the 32-bit form.
 constexpr FormatType kTypes[] = {
-    {"d", ArgumentClass::Int, 10},       {"x", ArgumentClass::Int, 16},
-    {"o", ArgumentClass::Int, 8},        {"b", ArgumentClass::Int, 2},
-    {"ud", ArgumentClass::UInt, 10},     {"ux", ArgumentClass::UInt, 16},
-    {"uo", ArgumentClass::UInt, 8},      {"ub", ArgumentClass::UInt, 2},
-    {"ld", ArgumentClass::Int, 10},      {"lx", ArgumentClass::Int, 16},
-    {"lo", ArgumentClass::Int, 8},       {"lb", ArgumentClass::Int, 2},
-    {"uld", ArgumentClass::UInt, 10},    {"ulx", ArgumentClass::UInt, 16},
-    {"ulo", ArgumentClass::UInt, 8},     {"ulb", ArgumentClass::UInt, 2},
-    {"lld", ArgumentClass::Int64, 10},   {"llx", ArgumentClass::Int64, 16},
-    {"llo", ArgumentClass::Int64, 8},    {"llb", ArgumentClass::Int64, 2},
-    {"ulld", ArgumentClass::UInt64, 10}, {"ullx", ArgumentClass::UInt64, 16},
-    {"ullo", ArgumentClass::UInt64, 8},  {"ullb", ArgumentClass::UInt64, 2},
-    {"f", ArgumentClass::Double, 0},     {"g", ArgumentClass::Double, 0},
-    {"c", ArgumentClass::Char, 0},       {"s", ArgumentClass::Text, 0},
-    {"t", ArgumentClass::ByteString, 0}, {"w", ArgumentClass::Spaces, 0},
+    {"d", ArgumentClass::Int, 10},       {"x", ArgumentClass::Int, 16},       {"o", ArgumentClass::Int, 8},
+    {"b", ArgumentClass::Int, 2},        {"ud", ArgumentClass::UInt, 10},     {"ux", ArgumentClass::UInt, 16},
+    {"uo", ArgumentClass::UInt, 8},      {"ub", ArgumentClass::UInt, 2},      {"ld", ArgumentClass::Int, 10},
+    {"lx", ArgumentClass::Int, 16},      {"lo", ArgumentClass::Int, 8},       {"lb", ArgumentClass::Int, 2},
+    {"uld", ArgumentClass::UInt, 10},    {"ulx", ArgumentClass::UInt, 16},    {"ulo", ArgumentClass::UInt, 8},
+    {"ulb", ArgumentClass::UInt, 2},     {"lld", ArgumentClass::Int64, 10},   {"llx", ArgumentClass::Int64, 16},
+    {"llo", ArgumentClass::Int64, 8},    {"llb", ArgumentClass::Int64, 2},    {"ulld", ArgumentClass::UInt64, 10},
+    {"ullx", ArgumentClass::UInt64, 16}, {"ullo", ArgumentClass::UInt64, 8},  {"ullb", ArgumentClass::UInt64, 2},
+    {"f", ArgumentClass::Double, 0},     {"g", ArgumentClass::Double, 0},     {"c", ArgumentClass::Char, 0},
+    {"s", ArgumentClass::Text, 0},       {"t", ArgumentClass::ByteString, 0}, {"w", ArgumentClass::Spaces, 0},
 };
 
 // One fetched argument; a placeholder that reuses it under another class of
@@ -75,8 +70,7 @@ private:
 
 const char kDigits[] = "0123456789abcdef";
 
-void formatUnsigned(uint64_t value, bool zeroFill, int width, int base, bool negative,
-                    Scratch& out) {
+void formatUnsigned(uint64_t value, bool zeroFill, int width, int base, bool negative, Scratch& out) {
     if (value == 0) out.put('0');
     for (; value != 0 && !out.full(); value /= base) out.put(kDigits[value % base]);
     if (zeroFill) {

@@ -130,8 +130,9 @@ void PdfConfigParser::reportUnknown(const Line& line) const {
     if (command == "displayFontX" || command == "displayNamedCIDFontX" || command == "displayCIDFontX") {
         hint = "The reader no longer supports X fonts";
     } else if (command == "t1libControl" || command == "freetypeControl") {
-        hint = "The t1libControl and freetypeControl options have been replaced by the enableT1lib, "
-               "enableFreeType, and antialias options";
+        hint =
+            "The t1libControl and freetypeControl options have been replaced by the enableT1lib, "
+            "enableFreeType, and antialias options";
     } else if (command == "fontpath" || command == "fontmap") {
         hint = "The config file format has changed since version 0.9x";
     }

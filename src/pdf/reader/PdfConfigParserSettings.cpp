@@ -40,8 +40,7 @@ const SwitchSetting kSwitches[] = {
     {"psAlwaysRasterize", "psAlwaysRasterize",
      [](PdfConfiguration& c) -> bool& { return c.postScript.alwaysRasterize; }},
     {"textPageBreaks", "textPageBreaks", [](PdfConfiguration& c) -> bool& { return c.textOutput.pageBreaks; }},
-    {"textKeepTinyChars", "textKeepTinyChars",
-     [](PdfConfiguration& c) -> bool& { return c.textOutput.keepTinyChars; }},
+    {"textKeepTinyChars", "textKeepTinyChars", [](PdfConfiguration& c) -> bool& { return c.textOutput.keepTinyChars; }},
     {"continuousView", "continuousView", [](PdfConfiguration& c) -> bool& { return c.viewer.continuousView; }},
     {"enableT1lib", "enableT1lib", [](PdfConfiguration& c) -> bool& { return c.viewer.enableT1lib; }},
     {"enableFreeType", "enableFreeType", [](PdfConfiguration& c) -> bool& { return c.viewer.enableFreeType; }},
@@ -49,15 +48,12 @@ const SwitchSetting kSwitches[] = {
      [](PdfConfiguration& c) -> bool& { return c.viewer.disableFreeTypeHinting; }},
     {"antialias", "antialias", [](PdfConfiguration& c) -> bool& { return c.viewer.antialias; }},
     {"vectorAntialias", "vectorAntialias", [](PdfConfiguration& c) -> bool& { return c.viewer.vectorAntialias; }},
-    {"antialiasPrinting", "antialiasPrinting",
-     [](PdfConfiguration& c) -> bool& { return c.viewer.antialiasPrinting; }},
+    {"antialiasPrinting", "antialiasPrinting", [](PdfConfiguration& c) -> bool& { return c.viewer.antialiasPrinting; }},
     {"strokeAdjust", "strokeAdjust", [](PdfConfiguration& c) -> bool& { return c.viewer.strokeAdjust; }},
     {"drawAnnotations", "drawAnnotations", [](PdfConfiguration& c) -> bool& { return c.drawAnnotations; }},
     {"overprintPreview", "overprintPreview", [](PdfConfiguration& c) -> bool& { return c.viewer.overprintPreview; }},
-    {"mapNumericCharNames", "mapNumericCharNames",
-     [](PdfConfiguration& c) -> bool& { return c.mapNumericCharNames; }},
-    {"mapUnknownCharNames", "mapUnknownCharNames",
-     [](PdfConfiguration& c) -> bool& { return c.mapUnknownCharNames; }},
+    {"mapNumericCharNames", "mapNumericCharNames", [](PdfConfiguration& c) -> bool& { return c.mapNumericCharNames; }},
+    {"mapUnknownCharNames", "mapUnknownCharNames", [](PdfConfiguration& c) -> bool& { return c.mapUnknownCharNames; }},
     {"printCommands", "printCommands", [](PdfConfiguration& c) -> bool& { return c.printCommands; }},
     {"errQuiet", "errQuiet", [](PdfConfiguration& c) -> bool& { return c.errQuiet; }},
 };
@@ -164,20 +160,28 @@ bool PdfConfigParser::parseSetting(const Line& line) {
         }
     } else if (const IntegerSetting* integer = findIn(kIntegers, name)) {
         const auto value = oneArgument ? parseInteger(argument) : std::nullopt;
-        if (value) integer->field(config_) = *value;
-        else reportBad(line, name);
+        if (value)
+            integer->field(config_) = *value;
+        else
+            reportBad(line, name);
     } else if (const DoubleSetting* real = findIn(kDoubles, name)) {
         const auto value = oneArgument ? parseDouble(argument) : std::nullopt;
-        if (value) real->field(config_) = *value;
-        else reportBad(line, name);
+        if (value)
+            real->field(config_) = *value;
+        else
+            reportBad(line, name);
     } else if (const TextSetting* text = findIn(kTexts, name)) {
-        if (oneArgument) text->set(config_, argument);
-        else reportBad(line, name);
+        if (oneArgument)
+            text->set(config_, argument);
+        else
+            reportBad(line, name);
     } else if (const ChoiceSetting* choice = findIn(kChoices, name)) {
         const auto chosen = std::find_if(choice->choices.begin(), choice->choices.end(),
                                          [&](const auto& c) { return c.first == argument; });
-        if (oneArgument && chosen != choice->choices.end()) choice->field(config_) = chosen->second;
-        else reportBad(line, name);
+        if (oneArgument && chosen != choice->choices.end())
+            choice->field(config_) = chosen->second;
+        else
+            reportBad(line, name);
     } else {
         return false;
     }

@@ -93,7 +93,7 @@ struct PdfConfiguration {
     // By font-name pattern, in the order first configured: the first pattern
     // found in a font's name wins.
     std::vector<std::pair<std::string, std::string>> unicodeToUnicodeFiles;
-    std::map<std::string, std::string> unicodeMapFiles;  // by encoding name
+    std::map<std::string, std::string> unicodeMapFiles;           // by encoding name
     std::map<std::string, std::vector<std::string>> cmapFolders;  // by collection
     std::vector<std::string> toUnicodeFolders;
     std::map<std::string, std::string> fontFiles;  // by font name

@@ -152,8 +152,8 @@ bool PdfCoreDocument::unlockEncryption() {
     encrypted_ = true;
     if (!handler->unlock(ownerPassword_.get(), userPassword_.get())) return false;
     crossRefTable_->installDecryption(handler->permissionBits(), handler->ownerPasswordMatched(),
-                                      handler->fileKeyBytes(), handler->fileKeyLength(),
-                                      handler->encryptionVersion(), handler->cipherKind());
+                                      handler->fileKeyBytes(), handler->fileKeyLength(), handler->encryptionVersion(),
+                                      handler->cipherKind());
     return true;
 }
 

@@ -103,8 +103,7 @@ void PdfCrossRefRebuild::takeLine(const char* line, int64_t lineStart) {
 }
 
 void PdfCrossRefRebuild::takeTrailer(int64_t keywordPosition) {
-    std::unique_ptr<PdfObjectParser> parser =
-        table_.parserAt(keywordPosition + 7 - table_.start_, nullptr, false);
+    std::unique_ptr<PdfObjectParser> parser = table_.parserAt(keywordPosition + 7 - table_.start_, nullptr, false);
     if (!parser) return;
     PdfObjectValue trailer;
     parser->readObject(trailer);
@@ -131,8 +130,8 @@ void PdfCrossRefRebuild::takeObjectHeader(const char* text, int64_t lineStart) {
     if (!startsWith(text, "obj") || !table_.reserveEntry(number)) return;
     PdfCrossRefEntry& entry = table_.entries_[number];
     if (entry.type != PdfCrossRefEntry::Free && entry.generation > generation) return;
-    table_.setEntry(static_cast<int>(number), {lineStart - table_.start_, static_cast<int>(generation),
-                                               PdfCrossRefEntry::Uncompressed});
+    table_.setEntry(static_cast<int>(number),
+                    {lineStart - table_.start_, static_cast<int>(generation), PdfCrossRefEntry::Uncompressed});
 }
 
 // Looks at the dictionary of every object found: cross-reference streams
@@ -192,8 +191,7 @@ void PdfCrossRefRebuild::readObjectStreams() {
         try {
             if (!objectStream.initWithTable(&table_, streamNumber, 0)) continue;
         } catch (const std::bad_alloc&) {
-            reportPdfError(PdfErrorCategory::SyntaxError, -1, "Object stream {0:d} too large to be read",
-                           streamNumber);
+            reportPdfError(PdfErrorCategory::SyntaxError, -1, "Object stream {0:d} too large to be read", streamNumber);
             continue;
         }
         for (int index = 0; index < objectStream.count(); ++index) {
@@ -202,9 +200,8 @@ void PdfCrossRefRebuild::readObjectStreams() {
             const PdfCrossRefEntry& entry = table_.entries_[number];
             const bool isObjectStream =
                 std::find(objectStreams_.begin(), objectStreams_.end(), number) != objectStreams_.end();
-            const bool definedEarlier =
-                entry.type == PdfCrossRefEntry::Free || entry.type == PdfCrossRefEntry::Compressed ||
-                entry.offset < streamOffset;
+            const bool definedEarlier = entry.type == PdfCrossRefEntry::Free ||
+                                        entry.type == PdfCrossRefEntry::Compressed || entry.offset < streamOffset;
             if (isObjectStream || !definedEarlier) continue;
             table_.setEntry(number, {streamNumber, index, PdfCrossRefEntry::Compressed});
             PdfObjectValue value;
@@ -218,9 +215,8 @@ void PdfCrossRefRebuild::takeCatalogCandidate(const PdfObjectValue& value, int n
     const PdfDictionaryObject* dictionary = value.dictionaryValue();
     if (!dictionary || !dictionary->isOfType("Catalog") || position < catalogPosition_) return;
     catalogNumber_ = number;
-    catalogGeneration_ = table_.entries_[number].type == PdfCrossRefEntry::Uncompressed
-                             ? table_.entries_[number].generation
-                             : 0;
+    catalogGeneration_ =
+        table_.entries_[number].type == PdfCrossRefEntry::Uncompressed ? table_.entries_[number].generation : 0;
     catalogPosition_ = position;
 }
 

@@ -159,8 +159,7 @@ std::unique_ptr<PdfObjectParser> PdfCrossRefTable::parserAt(int64_t offset, PdfR
                                                             bool allowStreams) {
     std::unique_ptr<BaseStream> stream = baseStream_->makeSubStream(start_ + offset, false, 0, nullValue());
     if (!stream) return nullptr;
-    return std::make_unique<PdfObjectParser>(table, std::make_unique<PdfTokenReader>(std::move(stream)),
-                                             allowStreams);
+    return std::make_unique<PdfObjectParser>(table, std::make_unique<PdfTokenReader>(std::move(stream)), allowStreams);
 }
 
 // Reads the section at `position` and tells where it leads; false when the
@@ -345,8 +344,8 @@ bool PdfCrossRefTable::reserveEntry(int64_t number) {
     if (number < 0) return false;
     if (number >= entryLimit()) {
         if (!entryLimitReported_) {
-            reportPdfError(PdfErrorCategory::SyntaxError, -1,
-                           "Object number {0:ld} is beyond what the file can hold", static_cast<long>(number));
+            reportPdfError(PdfErrorCategory::SyntaxError, -1, "Object number {0:ld} is beyond what the file can hold",
+                           static_cast<long>(number));
             entryLimitReported_ = true;
         }
         return false;
@@ -386,8 +385,8 @@ void PdfCrossRefTable::loadObject(int number, int generation, PdfObjectValue& ou
     }
 }
 
-void PdfCrossRefTable::loadUncompressed(int number, int generation, const PdfCrossRefEntry& entry,
-                                        PdfObjectValue& out, int recursion) {
+void PdfCrossRefTable::loadUncompressed(int number, int generation, const PdfCrossRefEntry& entry, PdfObjectValue& out,
+                                        int recursion) {
     if (generation != entry.generation || entry.offset < 0 || entry.offset >= fileSize_ - start_) return;
     std::unique_ptr<PdfObjectParser> parser = parserAt(entry.offset, this, true);
     if (!parser) return;
@@ -400,8 +399,7 @@ void PdfCrossRefTable::loadUncompressed(int number, int generation, const PdfCro
     parser->readObject(out, false, encrypted_ ? &fileKey_ : nullptr, number, generation, recursion);
 }
 
-void PdfCrossRefTable::loadCompressed(int number, const PdfCrossRefEntry& entry, PdfObjectValue& out,
-                                      int recursion) {
+void PdfCrossRefTable::loadCompressed(int number, const PdfCrossRefEntry& entry, PdfObjectValue& out, int recursion) {
     const int64_t streamNumber = entry.offset;
     if (streamNumber < 0 || streamNumber >= entryCount() ||
         entries_[streamNumber].type != PdfCrossRefEntry::Uncompressed) {

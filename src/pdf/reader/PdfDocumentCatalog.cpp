@@ -124,8 +124,8 @@ bool PdfDocumentCatalog::readPageTreeRoot(const PdfDictionaryObject& catalog) {
         return false;
     }
     pageCount_ = pages;
-    root_ = std::make_unique<PdfPagesNode>(PdfObjectRef{reference.refNumber(), reference.refGeneration()}, pages,
-                                           nullptr);
+    root_ =
+        std::make_unique<PdfPagesNode>(PdfObjectRef{reference.refNumber(), reference.refGeneration()}, pages, nullptr);
     pages_.resize(pages);
     pageReferences_.assign(pages, PdfObjectRef{});
     return true;
@@ -320,8 +320,7 @@ void PdfDocumentCatalog::readChildren(PdfPagesNode& node, const PdfObjectValue& 
         items->itemAt(i, kid);
         const PdfDictionaryObject* dictionary = kid.dictionaryValue();
         if (!dictionary) {
-            reportPdfError(PdfErrorCategory::SyntaxError, -1, "Page tree object is wrong type ({0:s})",
-                           kid.kindName());
+            reportPdfError(PdfErrorCategory::SyntaxError, -1, "Page tree object is wrong type ({0:s})", kid.kindName());
             continue;
         }
         PdfObjectValue count;

@@ -40,8 +40,7 @@ void PdfDocumentCatalog::readEmbeddedFileTree(const PdfObjectValue& raw, std::ve
     }
 }
 
-void PdfDocumentCatalog::readFileAttachmentAnnots(const PdfObjectValue& raw, std::vector<bool>& visited,
-                                                  int depth) {
+void PdfDocumentCatalog::readFileAttachmentAnnots(const PdfObjectValue& raw, std::vector<bool>& visited, int depth) {
     if (raw.isRef() && !visit(raw, visited)) return;
     if (depth >= kMaxTreeDepth) return;
     PdfObjectValue node;

@@ -34,7 +34,7 @@ std::vector<uint32_t> PdfEmbeddedFile::decodeTextString(const PdfByteString& tex
 }
 
 bool PdfEmbeddedFile::fromFileSpec(const PdfObjectValue& fileSpec, const PdfObjectValue& fallbackName,
-                                            PdfEmbeddedFile& out) {
+                                   PdfEmbeddedFile& out) {
     const PdfDictionaryObject* dictionary = fileSpec.dictionaryValue();
     if (!dictionary) return false;
     PdfObjectValue embedded;

@@ -21,8 +21,7 @@ struct PdfEmbeddedFile {
     // The file that a file fileSpec dictionary embeds; false when it
     // embeds none. Its name is UF, else F, else `fallbackName` when that is a
     // String, else "?".
-    static bool fromFileSpec(const PdfObjectValue& fileSpec, const PdfObjectValue& fallbackName,
-                                      PdfEmbeddedFile& out);
+    static bool fromFileSpec(const PdfObjectValue& fileSpec, const PdfObjectValue& fallbackName, PdfEmbeddedFile& out);
     // A text string of the file format: UTF-16BE after the FE FF mark, else
     // PDFDocEncoding (whose undefined codes give 0).
     static std::vector<uint32_t> decodeTextString(const PdfByteString& text);

@@ -11,7 +11,7 @@
 namespace {
 
 const char* const kCategoryNames[] = {
-    "Syntax Warning", "Syntax Error",          "Config Error",   "Command Line Error",
+    "Syntax Warning", "Syntax Error",     "Config Error",          "Command Line Error",
     "I/O Error",      "Permission Error", "Unimplemented Feature", "Internal Error",
 };
 

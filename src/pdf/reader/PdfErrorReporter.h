@@ -18,8 +18,7 @@ enum class PdfErrorCategory {
 // "Syntax Warning", "Syntax Error", ... as written in the log line.
 const char* pdfErrorCategoryName(PdfErrorCategory category);
 
-using PdfErrorCallback = void (*)(void* data, PdfErrorCategory category, int64_t position,
-                                  const char* message);
+using PdfErrorCallback = void (*)(void* data, PdfErrorCategory category, int64_t position, const char* message);
 
 // Installs a process-wide callback (null removes it). It may be called from
 // any reading thread at once.

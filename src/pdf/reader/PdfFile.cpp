@@ -31,8 +31,8 @@ int64_t PdfFile::readAt(int64_t offset, uint8_t* buffer, int64_t count) const {
     if (offset < 0 || count <= 0) return 0;
     int64_t total = 0;
     while (total < count) {
-        const ssize_t n = pread(descriptor_, buffer + total, static_cast<size_t>(count - total),
-                                static_cast<off_t>(offset + total));
+        const ssize_t n =
+            pread(descriptor_, buffer + total, static_cast<size_t>(count - total), static_cast<off_t>(offset + total));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         total += n;

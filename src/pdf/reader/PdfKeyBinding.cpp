@@ -103,8 +103,8 @@ std::optional<int> parsePdfKeyContext(std::string_view text) {
     while (true) {
         const size_t comma = text.find(',');
         const std::string_view name = text.substr(0, comma);
-        const auto known = std::find_if(kContexts.begin(), kContexts.end(),
-                                        [&](const auto& entry) { return entry.first == name; });
+        const auto known =
+            std::find_if(kContexts.begin(), kContexts.end(), [&](const auto& entry) { return entry.first == name; });
         if (known == kContexts.end()) return std::nullopt;
         context |= known->second;
         if (comma == std::string_view::npos) return context;

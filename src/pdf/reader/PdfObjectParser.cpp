@@ -43,8 +43,7 @@ PdfObjectValue nullValue() {
 
 }  // namespace
 
-PdfObjectParser::PdfObjectParser(PdfReferenceResolver* table, std::unique_ptr<PdfTokenReader> reader,
-                                 bool allowStreams)
+PdfObjectParser::PdfObjectParser(PdfReferenceResolver* table, std::unique_ptr<PdfTokenReader> reader, bool allowStreams)
     : table_(table), reader_(std::move(reader)), allowStreams_(allowStreams) {
     reader_->readToken(first_);
     reader_->readToken(second_);
@@ -70,8 +69,8 @@ void PdfObjectParser::readObject(PdfObjectValue& out, bool simpleOnly, const Pdf
     }
 }
 
-void PdfObjectParser::readObjectAt(PdfObjectValue& out, bool simpleOnly, const PdfFileKey* key,
-                                   int objectNumber, int generation, int depth) {
+void PdfObjectParser::readObjectAt(PdfObjectValue& out, bool simpleOnly, const PdfFileKey* key, int objectNumber,
+                                   int generation, int depth) {
     if (inlineImage_ == 2) {
         reader_->readToken(first_);
         reader_->readToken(second_);
@@ -103,8 +102,8 @@ void PdfObjectParser::readArray(PdfObjectValue& out, const PdfFileKey* key, int 
     shift();
 }
 
-void PdfObjectParser::readDictionary(PdfObjectValue& out, const PdfFileKey* key, int objectNumber,
-                                     int generation, int depth) {
+void PdfObjectParser::readDictionary(PdfObjectValue& out, const PdfFileKey* key, int objectNumber, int generation,
+                                     int depth) {
     shift();
     out.initDictionary(table_);
     PdfDictionaryObject* dictionary = out.dictionaryValue();
@@ -145,8 +144,7 @@ void PdfObjectParser::skipNestedObject() {
     } while (nesting > 0);
 }
 
-void PdfObjectParser::takeSimpleValue(PdfObjectValue& out, const PdfFileKey* key, int objectNumber,
-                                      int generation) {
+void PdfObjectParser::takeSimpleValue(PdfObjectValue& out, const PdfFileKey* key, int objectNumber, int generation) {
     if (first_.isInteger()) {
         const int number = first_.integerValue();
         shift();
@@ -164,12 +162,11 @@ void PdfObjectParser::takeSimpleValue(PdfObjectValue& out, const PdfFileKey* key
     shift();
 }
 
-void PdfObjectParser::decryptString(PdfObjectValue& value, const PdfFileKey& key, int objectNumber,
-                                    int generation) {
+void PdfObjectParser::decryptString(PdfObjectValue& value, const PdfFileKey& key, int objectNumber, int generation) {
     const PdfObjectValue encrypted = std::move(value);
     const PdfByteString* bytes = encrypted.stringValue();
-    auto source = std::make_unique<MemStream>(reinterpret_cast<const uint8_t*>(bytes->data()), 0, bytes->length(),
-                                              nullValue());
+    auto source =
+        std::make_unique<MemStream>(reinterpret_cast<const uint8_t*>(bytes->data()), 0, bytes->length(), nullValue());
     std::unique_ptr<Stream> stream = Stream::createDecryptFilter(std::move(source), key, objectNumber, generation);
     stream->restart();
     PdfByteString plain;
@@ -246,8 +243,8 @@ int64_t PdfObjectParser::findStreamDataEnd(int64_t start, int64_t& keywordPositi
 
 int64_t PdfObjectParser::searchEndstream(int64_t start) {
     if (table_ && table_->knowsNoEndstreamFrom(start)) return -1;
-    std::unique_ptr<BaseStream> scan = reader_->currentStream()->rootStream()->makeSubStream(start, false, 0,
-                                                                                             nullValue());
+    std::unique_ptr<BaseStream> scan =
+        reader_->currentStream()->rootStream()->makeSubStream(start, false, 0, nullValue());
     if (!scan) return -1;
     scan->restart();
     uint8_t block[kScanBlock];
@@ -272,8 +269,8 @@ int64_t PdfObjectParser::searchEndstream(int64_t start) {
 int64_t PdfObjectParser::trimEndOfLine(int64_t start, int64_t keywordPosition) {
     const int64_t from = std::max(start, keywordPosition - kEndOfLineWindow);
     if (from >= keywordPosition) return std::max(start, keywordPosition);
-    std::unique_ptr<BaseStream> window = reader_->currentStream()->rootStream()->makeSubStream(
-        from, true, keywordPosition - from, nullValue());
+    std::unique_ptr<BaseStream> window =
+        reader_->currentStream()->rootStream()->makeSubStream(from, true, keywordPosition - from, nullValue());
     if (!window) return keywordPosition;
     window->restart();
     uint8_t bytes[kEndOfLineWindow];

@@ -14,8 +14,7 @@ class PdfObjectParser {
 public:
     // With a null table references stay unresolved and stream lengths must
     // be direct. Reads the first two tokens.
-    PdfObjectParser(PdfReferenceResolver* table, std::unique_ptr<PdfTokenReader> reader,
-                    bool allowStreams);
+    PdfObjectParser(PdfReferenceResolver* table, std::unique_ptr<PdfTokenReader> reader, bool allowStreams);
     PdfObjectParser(const PdfObjectParser&) = delete;
     PdfObjectParser& operator=(const PdfObjectParser&) = delete;
     ~PdfObjectParser();
@@ -24,8 +23,8 @@ public:
     // strings and streams are decrypted for object (number, generation).
     // `recursion` is the depth of the fetch chain that led here. Never
     // throws: an object that cannot be built becomes Error.
-    void readObject(PdfObjectValue& out, bool simpleOnly = false, const PdfFileKey* key = nullptr,
-                    int objectNumber = 0, int generation = 0, int recursion = 0);
+    void readObject(PdfObjectValue& out, bool simpleOnly = false, const PdfFileKey* key = nullptr, int objectNumber = 0,
+                    int generation = 0, int recursion = 0);
 
     PdfTokenReader& tokenReader() const { return *reader_; }
     // After the command "ID" has been returned, the caller reads the inline
@@ -35,19 +34,14 @@ public:
     int64_t position() const;
 
 private:
-    void readObjectAt(PdfObjectValue& out, bool simpleOnly, const PdfFileKey* key, int objectNumber,
-                      int generation, int depth);
-    void readArray(PdfObjectValue& out, const PdfFileKey* key, int objectNumber, int generation,
-                   int depth);
-    void readDictionary(PdfObjectValue& out, const PdfFileKey* key, int objectNumber,
-                        int generation, int depth);
+    void readObjectAt(PdfObjectValue& out, bool simpleOnly, const PdfFileKey* key, int objectNumber, int generation,
+                      int depth);
+    void readArray(PdfObjectValue& out, const PdfFileKey* key, int objectNumber, int generation, int depth);
+    void readDictionary(PdfObjectValue& out, const PdfFileKey* key, int objectNumber, int generation, int depth);
     void skipNestedObject();
-    void takeSimpleValue(PdfObjectValue& out, const PdfFileKey* key, int objectNumber,
-                         int generation);
-    void decryptString(PdfObjectValue& value, const PdfFileKey& key, int objectNumber,
-                       int generation);
-    bool readStreamBody(PdfObjectValue& dictionary, const PdfFileKey* key, int objectNumber,
-                        int generation, int depth);
+    void takeSimpleValue(PdfObjectValue& out, const PdfFileKey* key, int objectNumber, int generation);
+    void decryptString(PdfObjectValue& value, const PdfFileKey& key, int objectNumber, int generation);
+    bool readStreamBody(PdfObjectValue& dictionary, const PdfFileKey* key, int objectNumber, int generation, int depth);
     int64_t locateStreamData(int64_t start, const PdfObjectValue& length);
     int64_t findStreamDataEnd(int64_t start, int64_t& keywordPosition);
     int64_t searchEndstream(int64_t start);

@@ -28,8 +28,7 @@ PdfObjectParser embeddedParser(PdfReferenceResolver* table, Stream* data, bool l
 // decoded stream stands right after that range.
 void drain(PdfObjectParser& parser) {
     if (Stream* stream = parser.currentStream()) {
-        while (stream->readChar() >= 0) {
-        }
+        while (stream->readChar() >= 0) {}
     }
 }
 
@@ -86,8 +85,7 @@ bool PdfObjectStreamTable::readHeader(PdfReferenceResolver* table, Stream* data,
 // Offsets count from First, where the header ends: bytes before the first
 // object are skipped.
 void PdfObjectStreamTable::readObjects(PdfReferenceResolver* table, Stream* data, const std::vector<int>& offsets) {
-    for (int skipped = 0; skipped < offsets.front() && data->readChar() >= 0; ++skipped) {
-    }
+    for (int skipped = 0; skipped < offsets.front() && data->readChar() >= 0; ++skipped) {}
     objects_.resize(offsets.size());
     for (size_t i = 0; i < offsets.size(); ++i) {
         const bool last = i + 1 == offsets.size();

@@ -14,8 +14,8 @@
 namespace {
 
 const char* const kKindNames[] = {
-    "Boolean", "Integer", "Real", "String", "Name", "Null",  "Array",
-    "Dictionary", "Stream", "Ref", "Cmd", "Error", "Eof", "None",
+    "Boolean",    "Integer", "Real", "String", "Name",  "Null", "Array",
+    "Dictionary", "Stream",  "Ref",  "Cmd",    "Error", "Eof",  "None",
 };
 
 // Printing stops descending here; parsed values never nest deeper.
@@ -231,8 +231,8 @@ void PdfObjectValue::printTo(FILE* file, int depth) const {
         case PdfObjectKind::Real: {
             // "%g" in the C locale, whatever the process locale says.
             char number[32];
-            const auto result = std::to_chars(number, number + sizeof number, payload_.real,
-                                              std::chars_format::general, 6);
+            const auto result =
+                std::to_chars(number, number + sizeof number, payload_.real, std::chars_format::general, 6);
             fwrite(number, 1, static_cast<size_t>(result.ptr - number), file);
             break;
         }

@@ -23,8 +23,7 @@ void PdfPageObject::initBlank(PdfCoreDocument* document, int number) {
     ok_ = true;
 }
 
-bool PdfPageObject::initWithPageDictionary(PdfCoreDocument* document, int number,
-                                           const PdfDictionaryObject& dictionary,
+bool PdfPageObject::initWithPageDictionary(PdfCoreDocument* document, int number, const PdfDictionaryObject& dictionary,
                                            std::unique_ptr<PdfPageAttributes> attributes) {
     document_ = document;
     crossRefTable_ = document ? document->crossRefTable() : nullptr;

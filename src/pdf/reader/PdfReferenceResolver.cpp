@@ -38,8 +38,8 @@ void PdfReferenceResolver::fetchObject(int number, int generation, PdfObjectValu
         return;
     }
     if (recursion >= kMaxRecursion || static_cast<int>(fetching_.size()) >= kMaxNestedFetches) {
-        reportPdfError(PdfErrorCategory::SyntaxError, -1, "Objects nested too deeply at object {0:d} {1:d}",
-                       number, generation);
+        reportPdfError(PdfErrorCategory::SyntaxError, -1, "Objects nested too deeply at object {0:d} {1:d}", number,
+                       generation);
         return;
     }
     try {

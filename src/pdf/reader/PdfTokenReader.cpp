@@ -98,7 +98,16 @@ bool PdfTokenReader::isWhiteSpace(int c) {
 
 bool PdfTokenReader::isDelimiter(int c) {
     switch (c) {
-        case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}':
+        case '%':
+        case '(':
+        case ')':
+        case '/':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
             return true;
         default:
             return false;
@@ -193,11 +202,21 @@ void PdfTokenReader::readLiteralString(PdfObjectValue& out) {
         } else if (c == '\\') {
             c = readChar();
             switch (c) {
-                case 'n': c = '\n'; break;
-                case 'r': c = '\r'; break;
-                case 't': c = '\t'; break;
-                case 'b': c = '\b'; break;
-                case 'f': c = '\f'; break;
+                case 'n':
+                    c = '\n';
+                    break;
+                case 'r':
+                    c = '\r';
+                    break;
+                case 't':
+                    c = '\t';
+                    break;
+                case 'b':
+                    c = '\b';
+                    break;
+                case 'f':
+                    c = '\f';
+                    break;
                 case '\r':
                     if (peekChar() == '\n') readChar();
                     continue;

@@ -53,7 +53,7 @@ private:
     void appendStringByte(int c, int maxLength, const char* what);
 
     PdfReferenceResolver* table_ = nullptr;
-    PdfObjectValue list_;     // Array of streams
+    PdfObjectValue list_;  // Array of streams
     int listIndex_ = 0;
     PdfObjectValue current_;  // Stream, or None when the list holds none
     std::string token_;       // the token being collected, reused

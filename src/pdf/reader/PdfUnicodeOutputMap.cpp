@@ -4,11 +4,16 @@
 
 int encodeUTF8(uint32_t unicode, char* buffer, int size) {
     int count;
-    if (unicode < 0x80) count = 1;
-    else if (unicode < 0x800) count = 2;
-    else if (unicode < 0x10000) count = 3;
-    else if (unicode <= 0x10FFFF) count = 4;
-    else return 0;
+    if (unicode < 0x80)
+        count = 1;
+    else if (unicode < 0x800)
+        count = 2;
+    else if (unicode < 0x10000)
+        count = 3;
+    else if (unicode <= 0x10FFFF)
+        count = 4;
+    else
+        return 0;
     if (size < count) return 0;
     if (count == 1) {
         buffer[0] = static_cast<char>(unicode);
@@ -30,8 +35,8 @@ int encodeUCS2(uint32_t unicode, char* buffer, int size) {
     return 2;
 }
 
-PdfUnicodeOutputMap::PdfUnicodeOutputMap(const char* name, bool unicodeOutput,
-                                         std::span<const PdfUnicodeRange> ranges, PdfUnicodeEncoder encoder)
+PdfUnicodeOutputMap::PdfUnicodeOutputMap(const char* name, bool unicodeOutput, std::span<const PdfUnicodeRange> ranges,
+                                         PdfUnicodeEncoder encoder)
     : name_(name), unicodeOutput_(unicodeOutput), ranges_(ranges), encoder_(encoder) {}
 
 PdfUnicodeOutputMap* PdfUnicodeOutputMap::fromRanges(const char* name, bool unicodeOutput,
@@ -39,8 +44,7 @@ PdfUnicodeOutputMap* PdfUnicodeOutputMap::fromRanges(const char* name, bool unic
     return new PdfUnicodeOutputMap(name, unicodeOutput, ranges, nullptr);
 }
 
-PdfUnicodeOutputMap* PdfUnicodeOutputMap::fromEncoder(const char* name, bool unicodeOutput,
-                                                      PdfUnicodeEncoder encoder) {
+PdfUnicodeOutputMap* PdfUnicodeOutputMap::fromEncoder(const char* name, bool unicodeOutput, PdfUnicodeEncoder encoder) {
     return new PdfUnicodeOutputMap(name, unicodeOutput, {}, encoder);
 }
 

@@ -79,18 +79,15 @@ public:
     // The decoding chain named by the dictionary's Filter (or F) entry with
     // DecodeParms (or DP), built over `stream`; the stream itself when there
     // is nothing to apply. May throw GMemException while building.
-    static std::unique_ptr<Stream> applyFilterChain(std::unique_ptr<Stream> stream,
-                                                    const PdfObjectValue& dictionary);
+    static std::unique_ptr<Stream> applyFilterChain(std::unique_ptr<Stream> stream, const PdfObjectValue& dictionary);
     // The decoder for one filter name, owning `source`; an EOFStream with a
     // report for a name it does not know. `positionSource` gives the position
     // of reports.
     static std::unique_ptr<Stream> createFilter(Stream* positionSource, const char* name,
-                                                std::unique_ptr<Stream> source,
-                                                const PdfObjectValue& parameters);
+                                                std::unique_ptr<Stream> source, const PdfObjectValue& parameters);
     // The decryption of one object's bytes, put directly on its raw stream.
-    static std::unique_ptr<Stream> createDecryptFilter(std::unique_ptr<Stream> source,
-                                                       const PdfFileKey& key, int objectNumber,
-                                                       int generation);
+    static std::unique_ptr<Stream> createDecryptFilter(std::unique_ptr<Stream> source, const PdfFileKey& key,
+                                                       int objectNumber, int generation);
 
 private:
     int referenceCount_ = 1;

@@ -18,8 +18,7 @@
 
 namespace {
 
-using DecoderMaker = std::unique_ptr<Stream> (*)(std::unique_ptr<Stream> source,
-                                                 const PdfDictionaryObject* parameters);
+using DecoderMaker = std::unique_ptr<Stream> (*)(std::unique_ptr<Stream> source, const PdfDictionaryObject* parameters);
 
 struct Decoder {
     const char* name;
@@ -29,10 +28,8 @@ struct Decoder {
 
 const std::vector<Decoder>& decoders() {
     static const std::vector<Decoder> table = {
-        {"ASCIIHexDecode", "AHx", ASCIIHexStream::create},
-        {"ASCII85Decode", "A85", ASCII85Stream::create},
-        {"LZWDecode", "LZW", LZWStream::create},
-        {"RunLengthDecode", "RL", RunLengthStream::create},
+        {"ASCIIHexDecode", "AHx", ASCIIHexStream::create}, {"ASCII85Decode", "A85", ASCII85Stream::create},
+        {"LZWDecode", "LZW", LZWStream::create},           {"RunLengthDecode", "RL", RunLengthStream::create},
         {"FlateDecode", "Fl", FlateStream::create},
     };
     return table;
@@ -46,8 +43,7 @@ const Decoder* findDecoder(const char* name) {
     return nullptr;
 }
 
-void lookUp(const PdfDictionaryObject* dictionary, const char* key, const char* alternative,
-            PdfObjectValue& out) {
+void lookUp(const PdfDictionaryObject* dictionary, const char* key, const char* alternative, PdfObjectValue& out) {
     if (!dictionary) {
         out.initNull();
         return;
@@ -58,8 +54,8 @@ void lookUp(const PdfDictionaryObject* dictionary, const char* key, const char* 
 
 }  // namespace
 
-std::unique_ptr<Stream> Stream::createFilter(Stream* positionSource, const char* name,
-                                             std::unique_ptr<Stream> source, const PdfObjectValue& parameters) {
+std::unique_ptr<Stream> Stream::createFilter(Stream* positionSource, const char* name, std::unique_ptr<Stream> source,
+                                             const PdfObjectValue& parameters) {
     if (const Decoder* decoder = findDecoder(name)) {
         return decoder->make(std::move(source), parameters.dictionaryValue());
     }

@@ -9,8 +9,8 @@ namespace {
 using K = ContentOperandKind;
 using I = PdfContentInterpreter;
 
-constexpr std::array<K, ContentOperator::kMaxKinds> kinds(K a = K::None, K b = K::None, K c = K::None,
-                                                          K d = K::None, K e = K::None, K f = K::None) {
+constexpr std::array<K, ContentOperator::kMaxKinds> kinds(K a = K::None, K b = K::None, K c = K::None, K d = K::None,
+                                                          K e = K::None, K f = K::None) {
     return {a, b, c, d, e, f};
 }
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "ContentOperatorTable.h"
-#include "PdfArrayObject.h"
-#include "PdfCrossRefTable.h"
 #include "GlobalParams.h"
+#include "PdfArrayObject.h"
 #include "PdfCoreDocument.h"
+#include "PdfCrossRefTable.h"
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
 #include "PdfFontDictionary.h"

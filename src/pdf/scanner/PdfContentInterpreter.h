@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "PdfMatrix.h"
 #include "PdfErrorReporter.h"
+#include "PdfMatrix.h"
 #include "PdfObjectValue.h"
 #include "PdfPageDrawing.h"
 
@@ -87,10 +87,9 @@ public:
     // font dictionaries come from `fontCache`, the document's, when one is
     // given (it must belong to this thread); without it every font is loaded
     // for this drawing alone.
-    PdfContentInterpreter(PdfCoreDocument* document, PdfDrawingReceiver* receiver,
-                          const PdfDictionaryObject* resources, double hDPI, double vDPI, const PdfBox& pageBox,
-                          const PdfBox* cropBox, int rotate, PdfAbortCheck abortCheck, void* abortData,
-                          PdfFontCache* fontCache = nullptr);
+    PdfContentInterpreter(PdfCoreDocument* document, PdfDrawingReceiver* receiver, const PdfDictionaryObject* resources,
+                          double hDPI, double vDPI, const PdfBox& pageBox, const PdfBox* cropBox, int rotate,
+                          PdfAbortCheck abortCheck, void* abortData, PdfFontCache* fontCache = nullptr);
     ~PdfContentInterpreter();
     PdfContentInterpreter(const PdfContentInterpreter&) = delete;
     PdfContentInterpreter& operator=(const PdfContentInterpreter&) = delete;
@@ -212,8 +211,7 @@ private:
     void opMarkPoint(PdfObjectValue* args, int count);
     void opBeginCompatSection(PdfObjectValue* args, int count);
     void opEndCompatSection(PdfObjectValue* args, int count);
-    bool markedContentProperties(const PdfObjectValue& operand, PdfObjectValue& properties,
-                                 PdfObjectValue& raw) const;
+    bool markedContentProperties(const PdfObjectValue& operand, PdfObjectValue& properties, PdfObjectValue& raw) const;
     // Ends the marked content nested deeper than `depth`.
     void closeMarkedContent(size_t depth);
     // Takes the place of reporting a glyph inside an ActualText span; false
@@ -330,8 +328,8 @@ private:
     struct MaskImage;
     // `name` is the resource name, "Inline" for inline images.
     void drawImage(const PdfObjectValue& ref, Stream* stream, bool inlineImage, const std::string& name);
-    void drawStencilMask(const PdfObjectValue& ref, Stream* stream, int width, int height, int bits,
-                         bool inlineImage, const std::string& key);
+    void drawStencilMask(const PdfObjectValue& ref, Stream* stream, int width, int height, int bits, bool inlineImage,
+                         const std::string& key);
     void drawSampledImage(const PdfObjectValue& ref, Stream* stream, int width, int height, int bits,
                           int colorSpaceMode, bool inlineImage, const std::string& key);
     bool readMaskImage(const PdfObjectValue& value, bool soft, MaskImage& mask) const;

@@ -17,8 +17,7 @@
 namespace {
 
 constexpr const char* kColorIgnored = "Ignoring color setting in uncolored Type 3 char or tiling pattern";
-constexpr const char* kIntentIgnored =
-    "Ignoring rendering intent setting in uncolored Type 3 char or tiling pattern";
+constexpr const char* kIntentIgnored = "Ignoring rendering intent setting in uncolored Type 3 char or tiling pattern";
 
 // The integer part of a number from a file, saturated to the int range.
 int truncateToInt(double value) {
@@ -122,7 +121,8 @@ bool PdfContentInterpreter::ignoresColor() {
     return true;
 }
 
-void PdfContentInterpreter::setDeviceColor(bool fill, std::unique_ptr<GfxColorSpace> space, const PdfObjectValue* args) {
+void PdfContentInterpreter::setDeviceColor(bool fill, std::unique_ptr<GfxColorSpace> space,
+                                           const PdfObjectValue* args) {
     if (ignoresColor()) return;
     GfxColor& color = fill ? state_->fillColor : state_->strokeColor;
     for (int i = 0; i < space->getComponentCount(); ++i) color.c[i] = doubleToColor(args[i].numberValue());

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "MemStream.h"
 #include "GfxDeviceColorSpace.h"
+#include "MemStream.h"
 #include "PdfArrayObject.h"
 #include "PdfContentInterpreter.h"
 #include "PdfCrossRefTable.h"
@@ -68,10 +68,14 @@ PdfObjectValue maskDecode(const PdfObjectValue& decode, PdfReferenceResolver* ta
 
 std::unique_ptr<GfxColorSpace> deviceSpace(int mode) {
     switch (mode) {
-        case 1: return std::make_unique<GfxDeviceGrayColorSpace>();
-        case 2: return std::make_unique<GfxDeviceRGBColorSpace>();
-        case 3: return std::make_unique<GfxDeviceCMYKColorSpace>();
-        default: return nullptr;
+        case 1:
+            return std::make_unique<GfxDeviceGrayColorSpace>();
+        case 2:
+            return std::make_unique<GfxDeviceRGBColorSpace>();
+        case 3:
+            return std::make_unique<GfxDeviceCMYKColorSpace>();
+        default:
+            return nullptr;
     }
 }
 
@@ -180,8 +184,8 @@ void PdfContentInterpreter::drawImage(const PdfObjectValue& ref, Stream* stream,
     addToOperatorCounter(std::min<int64_t>(static_cast<int64_t>(width) * height, 1000));
 }
 
-void PdfContentInterpreter::drawStencilMask(const PdfObjectValue& ref, Stream* stream, int width, int height,
-                                               int bits, bool inlineImage, const std::string& key) {
+void PdfContentInterpreter::drawStencilMask(const PdfObjectValue& ref, Stream* stream, int width, int height, int bits,
+                                            bool inlineImage, const std::string& key) {
     PdfObjectValue decode;
     lookupEither(*stream->streamDict(), "Decode", "D", decode);
     if (bits != 1 || !(decode.isNull() || decode.isArray())) {
@@ -217,9 +221,8 @@ void PdfContentInterpreter::drawStencilMask(const PdfObjectValue& ref, Stream* s
     receiver_->qdpdf_callBack_didScanImage(state_.get(), &ref, image, key.c_str());
 }
 
-void PdfContentInterpreter::drawSampledImage(const PdfObjectValue& ref, Stream* stream, int width, int height,
-                                                int bits, int colorSpaceMode, bool inlineImage,
-                                                const std::string& key) {
+void PdfContentInterpreter::drawSampledImage(const PdfObjectValue& ref, Stream* stream, int width, int height, int bits,
+                                             int colorSpaceMode, bool inlineImage, const std::string& key) {
     const PdfDictionaryObject& dictionary = *stream->streamDict();
     PdfObjectValue colorSpaceValue;
     lookupEither(dictionary, "ColorSpace", "CS", colorSpaceValue);

@@ -52,8 +52,8 @@ PdfFontDictionary* PdfContentInterpreter::loadFonts(ResourceNode& node) {
         slot = &unnamedFonts_.emplace_back();
     }
     if (!*slot) {
-        *slot = std::make_unique<PdfFontDictionary>(crossRefTable_, raw.isRef() ? &raw : nullptr, *dictionary,
-                                                    fontCache_);
+        *slot =
+            std::make_unique<PdfFontDictionary>(crossRefTable_, raw.isRef() ? &raw : nullptr, *dictionary, fontCache_);
     }
     node.fonts = slot->get();
     return node.fonts;

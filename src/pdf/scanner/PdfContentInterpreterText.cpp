@@ -174,8 +174,8 @@ void PdfContentInterpreter::doShowText(const PdfByteString& text) {
     float previousWidth = 0;
     for (int at = 0; at < length;) {
         GfxFontChar decoded;
-        const int used = std::clamp(font->getNextChar(bytes + at, length - at, decoded, GfxFontChar::kMaxUnits), 1,
-                                    length - at);
+        const int used =
+            std::clamp(font->getNextChar(bytes + at, length - at, decoded, GfxFontChar::kMaxUnits), 1, length - at);
         double width = decoded.dx;
         double height = decoded.dy;
         if (decoded.unitCount == 0 && width == 0 && height == 0) {

@@ -258,10 +258,10 @@ void PdfContentInterpreter::fillWithShadingPattern(const GfxShadingPattern& patt
 }
 
 void PdfContentInterpreter::drawAnnotationForm(const PdfObjectValue& appearance, const PdfAnnotationBorder* border,
-                                               double xMin, double yMin, double xMax, double yMax,
-                                               const char* key) {
+                                               double xMin, double yMin, double xMax, double yMax, const char* key) {
     if (xMin == xMax || yMin == yMax) return;
-    if (const PdfDictionaryObject* dictionary = appearance.isStream() ? appearance.streamValue()->streamDict() : nullptr) {
+    if (const PdfDictionaryObject* dictionary =
+            appearance.isStream() ? appearance.streamValue()->streamDict() : nullptr) {
         double bbox[4];
         if (!readBBox(*dictionary, bbox)) {
             error("Bad form bounding box");
@@ -293,8 +293,8 @@ void PdfContentInterpreter::drawAppearance(const PdfObjectValue& appearance, con
     }
     const double sx = x1 - x0 == 0 ? 1 : (xMax - xMin) / (x1 - x0);
     const double sy = y1 - y0 == 0 ? 1 : (yMax - yMin) / (y1 - y0);
-    const PdfMatrix fitted{m[0] * sx, m[1] * sy, m[2] * sx, m[3] * sy, m[4] * sx + xMin - sx * x0,
-                           m[5] * sy + yMin - sy * y0};
+    const PdfMatrix fitted{
+        m[0] * sx, m[1] * sy, m[2] * sx, m[3] * sy, m[4] * sx + xMin - sx * x0, m[5] * sy + yMin - sy * y0};
     PdfObjectValue resources;
     dictionary.valueForKey("Resources", resources);
     const std::string keyBefore = state_->formNameKey;

@@ -21,15 +21,15 @@ public:
     virtual void qdpdf_callBack_didScanFont(const PdfGraphicsState* state, GfxFont* font, double fontSize) = 0;
     // One decoded character code with its Unicode values (any count) and its
     // advance in text space, which may be 0 or negative.
-    virtual void qdpdf_callBack_didScanText(const PdfGraphicsState* state, const uint32_t* unicode,
-                                            int unicodeCount, double dx, double dy) = 0;
+    virtual void qdpdf_callBack_didScanText(const PdfGraphicsState* state, const uint32_t* unicode, int unicodeCount,
+                                            double dx, double dy) = 0;
     // The state's current path was painted; the flags say which paints used
     // plain colour.
     virtual void qdpdf_callBack_didScanPath(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill) = 0;
     // The state's current path was painted; the flags say which paints used
     // a pattern. `nameKey` names the pattern within the form tree.
-    virtual void qdpdf_callBack_didScanPathPattern(const PdfGraphicsState* state, bool stroke, bool fill,
-                                                   bool eoFill, const char* nameKey) = 0;
+    virtual void qdpdf_callBack_didScanPathPattern(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill,
+                                                   const char* nameKey) = 0;
     virtual void qdpdf_callBack_didScanShadingFill(const PdfGraphicsState* state, const GfxShading* shading,
                                                    const char* nameKey) = 0;
     // An image of any kind: plain samples (with colour-key ranges or not), a

@@ -170,7 +170,7 @@ bool drawAnnotation(PdfContentInterpreter& interpreter, const PdfDictionaryObjec
 }
 
 void drawPageAnnotations(PdfContentInterpreter& interpreter, const PdfObjectValue& annots, PdfReferenceResolver* table,
-                     bool printing) {
+                         bool printing) {
     PdfObjectValue list;
     annots.resolve(table, list, 0);
     const PdfArrayObject* array = list.arrayValue();
@@ -191,16 +191,15 @@ void drawPageAnnotations(PdfContentInterpreter& interpreter, const PdfObjectValu
 PdfDrawResult drawPage(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI, int rotate,
                        bool useMediaBox, bool crop, bool printing, PdfAbortCheck abortCheck, void* abortData,
                        bool drawAnnotations) {
-    return drawPageSlice(page, receiver, hDPI, vDPI, rotate, useMediaBox, crop, -1, -1, -1, -1, printing,
-                         abortCheck, abortData, drawAnnotations);
+    return drawPageSlice(page, receiver, hDPI, vDPI, rotate, useMediaBox, crop, -1, -1, -1, -1, printing, abortCheck,
+                         abortData, drawAnnotations);
 }
 
 // A failure ends the drawing; the interpreter owns its states and parsers,
 // so nothing of the drawing outlives it.
-PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI,
-                            int rotate, bool useMediaBox, bool crop, int sliceX, int sliceY, int sliceWidth,
-                            int sliceHeight, bool printing, PdfAbortCheck abortCheck, void* abortData,
-                            bool drawAnnotations) {
+PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI, int rotate,
+                            bool useMediaBox, bool crop, int sliceX, int sliceY, int sliceWidth, int sliceHeight,
+                            bool printing, PdfAbortCheck abortCheck, void* abortData, bool drawAnnotations) {
     try {
         rotate = normalizedRotation(rotate + page.rotate());
         const PdfBox& base = useMediaBox ? page.mediaBox() : page.cropBox();

@@ -28,7 +28,6 @@ PdfDrawResult drawPage(PdfPageObject& page, PdfDrawingReceiver* receiver, double
                        bool drawAnnotations);
 // The same for the part of the page (in pixels at the resolutions) given by
 // the slice; a negative width or height draws the whole page.
-PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI,
-                            int rotate, bool useMediaBox, bool crop, int sliceX, int sliceY, int sliceWidth,
-                            int sliceHeight, bool printing, PdfAbortCheck abortCheck, void* abortData,
-                            bool drawAnnotations);
+PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI, int rotate,
+                            bool useMediaBox, bool crop, int sliceX, int sliceY, int sliceWidth, int sliceHeight,
+                            bool printing, PdfAbortCheck abortCheck, void* abortData, bool drawAnnotations);

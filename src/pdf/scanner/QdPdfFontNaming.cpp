@@ -66,11 +66,16 @@ int writeFlags(int flags, const StyleFlags& style) {
 // replacement the style rules chose; null for other scripts.
 const QdString* localisedReplacement(int language, const QdString* replacement) {
     switch (language) {
-        case kFontLanguageChinese: return SystemFont_FindChineseSimplifiedFont(replacement, true);
-        case kFontLanguageBopomofo: return SystemFont_FindChineseTraditionalFont(replacement, true);
-        case kFontLanguageHangul: return SystemFont_FindKoreanFont(replacement, true);
-        case kFontLanguageKana: return SystemFont_FindJapaneseFont(replacement, true);
-        default: return nullptr;
+        case kFontLanguageChinese:
+            return SystemFont_FindChineseSimplifiedFont(replacement, true);
+        case kFontLanguageBopomofo:
+            return SystemFont_FindChineseTraditionalFont(replacement, true);
+        case kFontLanguageHangul:
+            return SystemFont_FindKoreanFont(replacement, true);
+        case kFontLanguageKana:
+            return SystemFont_FindJapaneseFont(replacement, true);
+        default:
+            return nullptr;
     }
 }
 

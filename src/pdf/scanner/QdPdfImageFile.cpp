@@ -25,4 +25,6 @@ QdObject* QdPdfImageFile::copy() const {
     return item;
 }
 
-const char* QdPdfImageFile::className() const { return "QdPdfImageFile"; }
+const char* QdPdfImageFile::className() const {
+    return "QdPdfImageFile";
+}

@@ -29,7 +29,9 @@ QdObject* QdPdfItem::copy() const {
     return item;
 }
 
-const char* QdPdfItem::className() const { return "QdPdfItem"; }
+const char* QdPdfItem::className() const {
+    return "QdPdfItem";
+}
 
 const char* QdPdfItem::descriptionWithIndent(int32_t level) {
     QdRef<QdString> text = QdRef<QdString>::adopt(new QdString);

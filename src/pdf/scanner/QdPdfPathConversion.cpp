@@ -9,7 +9,9 @@
 
 namespace {
 
-int minimumPointCount(bool needTwoPoints) { return needTwoPoints ? 2 : 1; }
+int minimumPointCount(bool needTwoPoints) {
+    return needTwoPoints ? 2 : 1;
+}
 
 QdPoint pointOf(const PdfSubpath& subpath, int i) {
     return {static_cast<float>(subpath.getX(i)), static_cast<float>(subpath.getY(i))};
@@ -100,20 +102,30 @@ std::unique_ptr<PdfPath> QdPdfCreatePathFromQdPath(const QdPath* qdPath) {
     auto path = std::make_unique<PdfPath>();
     for (const QdPathElement& e : *qdPath) {
         switch (e.kind) {
-            case QdPathMoveTo: path->moveTo(e.x1, e.y1); break;
-            case QdPathLineTo: path->lineTo(e.x1, e.y1); break;
-            case QdPathQuadCurveTo: path->curveTo(e.x1, e.y1, e.x2, e.y2, e.x2, e.y2); break;
-            case QdPathCurveTo: path->curveTo(e.x1, e.y1, e.x2, e.y2, e.x3, e.y3); break;
-            case QdPathClose: path->closePath(); break;
-            default: break;
+            case QdPathMoveTo:
+                path->moveTo(e.x1, e.y1);
+                break;
+            case QdPathLineTo:
+                path->lineTo(e.x1, e.y1);
+                break;
+            case QdPathQuadCurveTo:
+                path->curveTo(e.x1, e.y1, e.x2, e.y2, e.x2, e.y2);
+                break;
+            case QdPathCurveTo:
+                path->curveTo(e.x1, e.y1, e.x2, e.y2, e.x3, e.y3);
+                break;
+            case QdPathClose:
+                path->closePath();
+                break;
+            default:
+                break;
         }
     }
     return path;
 }
 
-bool QdPdfClipIsContentVisibleInClipContext(float width, float height, QdMatrix pageTransform,
-                                            const QdArray* clipPaths, QdRect contentRect, bool* outAllRectangles,
-                                            bool* outNoClipNeeded) {
+bool QdPdfClipIsContentVisibleInClipContext(float width, float height, QdMatrix pageTransform, const QdArray* clipPaths,
+                                            QdRect contentRect, bool* outAllRectangles, bool* outNoClipNeeded) {
     if (outAllRectangles) *outAllRectangles = false;
     if (outNoClipNeeded) *outNoClipNeeded = false;
     const QdRect context{0, 0, width, height};
@@ -144,7 +156,7 @@ bool QdPdfClipIsContentVisibleInClipContext(float width, float height, QdMatrix 
 std::unique_ptr<QdGraphicsPath> GraphicsPathFromQdPath(const QdPath* qdPath, bool closeAll) {
     if (!qdPath) return nullptr;
     auto path = std::make_unique<QdGraphicsPath>(qdPath->fillMode == QdFillEvenOdd ? QdGraphicsFillMode::Alternate
-                                                                                     : QdGraphicsFillMode::Winding);
+                                                                                   : QdGraphicsFillMode::Winding);
     QdPoint current, start;
     for (const QdPathElement& e : *qdPath) {
         switch (e.kind) {
@@ -165,8 +177,11 @@ std::unique_ptr<QdGraphicsPath> GraphicsPathFromQdPath(const QdPath* qdPath, boo
                 path->addBezier(current, {e.x1, e.y1}, {e.x2, e.y2}, {e.x3, e.y3});
                 path->lastPoint(current);
                 break;
-            case QdPathClose: path->closeFigure(); break;
-            default: break;
+            case QdPathClose:
+                path->closeFigure();
+                break;
+            default:
+                break;
         }
     }
     if (closeAll) closeFigureAtStart(*path, current, start);
@@ -195,4 +210,6 @@ std::unique_ptr<QdGraphicsPath> GraphicsPathFromPdfPath(const PdfPath* pdfPath, 
     return path;
 }
 
-bool isRectFEqual(QdRect a, QdRect b) { return a == b; }
+bool isRectFEqual(QdRect a, QdRect b) {
+    return a == b;
+}

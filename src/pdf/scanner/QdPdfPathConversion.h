@@ -39,9 +39,8 @@ std::unique_ptr<PdfPath> QdPdfCreatePathFromQdPath(const QdPath* qdPath);
 // rectangle; `outNoClipNeeded`, asked for together with it, whether the
 // clip area holds the content with 2 points to spare, so that clipping can
 // be skipped. Both may be null.
-bool QdPdfClipIsContentVisibleInClipContext(float width, float height, QdMatrix pageTransform,
-                                            const QdArray* clipPaths, QdRect contentRect, bool* outAllRectangles,
-                                            bool* outNoClipNeeded);
+bool QdPdfClipIsContentVisibleInClipContext(float width, float height, QdMatrix pageTransform, const QdArray* clipPaths,
+                                            QdRect contentRect, bool* outAllRectangles, bool* outNoClipNeeded);
 
 // The drawing library's path of the elements as stored (the transform is
 // not applied); with closeAll every figure is closed, with a line back to

@@ -105,10 +105,14 @@ QdRef<QdString> characterText(const uint32_t* unicode, int count) {
 
 int scanResultOf(PdfDrawResult result) {
     switch (result) {
-        case PdfDrawResult::Drawn: return QdPdfScanDrawn;
-        case PdfDrawResult::OutOfMemory: return QdPdfScanOutOfMemory;
-        case PdfDrawResult::FileError: return QdPdfScanFileError;
-        default: return QdPdfScanFailed;
+        case PdfDrawResult::Drawn:
+            return QdPdfScanDrawn;
+        case PdfDrawResult::OutOfMemory:
+            return QdPdfScanOutOfMemory;
+        case PdfDrawResult::FileError:
+            return QdPdfScanFileError;
+        default:
+            return QdPdfScanFailed;
     }
 }
 
@@ -120,7 +124,8 @@ QdPdfScanner::QdPdfScanner(QdPdfScannerDelegate* delegate, const QdString* tempF
       tempFolder_(QdRef<QdString>::retain(const_cast<QdString*>(tempFolder))),
       cancelFlag_(cancelFlag) {
     if (!tempFolder_) return;
-    tempMediaFolder_ = QdRef<QdString>::adopt((new QdString)->initWithFormat("%s/tempMedia", tempFolder_->UTF8String()));
+    tempMediaFolder_ =
+        QdRef<QdString>::adopt((new QdString)->initWithFormat("%s/tempMedia", tempFolder_->UTF8String()));
     ensureDirectoryAtPath(tempMediaFolder_.get());
 }
 
@@ -136,16 +141,16 @@ int QdPdfScanner::scanPageAtIndex(PdfPageObject* page, int pageIndex, bool skipI
     visibleArea_ = QdPdfVisibleArea(*page);
     skipImages_ = skipImages;
     pageIndex_ = pageIndex;
-    return scanResultOf(drawPage(*page, this, 72, 72, 0, false, true, false, QdPdfScanner_Callback_isCancelled, this,
-                                 drawAnnotations));
+    return scanResultOf(
+        drawPage(*page, this, 72, 72, 0, false, true, false, QdPdfScanner_Callback_isCancelled, this, drawAnnotations));
 }
 
 void QdPdfScanner::qdpdf_callBack_didScanFont(const PdfGraphicsState*, GfxFont* font, double) {
     if (font) QdPdfNameFont(*font);
 }
 
-void QdPdfScanner::qdpdf_callBack_didScanText(const PdfGraphicsState* state, const uint32_t* unicode,
-                                              int unicodeCount, double dx, double dy) {
+void QdPdfScanner::qdpdf_callBack_didScanText(const PdfGraphicsState* state, const uint32_t* unicode, int unicodeCount,
+                                              double dx, double dy) {
     if (!delegate_ || state->formOpacity < kMinVisibleOpacity) return;
     if (!visibleArea_.showsCharacter(*state, dx, dy)) return;
     // A character without an advance is still text: combining marks, and
@@ -194,8 +199,8 @@ bool QdPdfScanner::showsPath(const PdfGraphicsState& state, const QdPath& path, 
                                        box.y + box.height + margin);
 }
 
-void QdPdfScanner::qdpdf_callBack_didScanPathPattern(const PdfGraphicsState* state, bool stroke, bool fill,
-                                                     bool eoFill, const char*) {
+void QdPdfScanner::qdpdf_callBack_didScanPathPattern(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill,
+                                                     const char*) {
     if (!delegate_ || skipImages_ || isTransparentPaint(*state, stroke, fill)) return;
     if (state->getPath().getSubpathCount() == 0) return;
     QdRef<QdPath> path = convertedPath(*state);
@@ -226,8 +231,7 @@ void QdPdfScanner::qdpdf_callBack_didScanImage(const PdfGraphicsState* state, co
             return;
         }
     }
-    QdRef<QdString> file =
-        QdRef<QdString>::adopt(imageExporter_->exportImage(image, safeKey, tempMediaFolder_.get()));
+    QdRef<QdString> file = QdRef<QdString>::adopt(imageExporter_->exportImage(image, safeKey, tempMediaFolder_.get()));
     if (!file || !fileExistsAtPath(file.get())) return;
     QdRef<QdPdfXObjectImage> item = QdRef<QdPdfXObjectImage>::adopt(new QdPdfXObjectImage);
     item->setFilePath(file.get());

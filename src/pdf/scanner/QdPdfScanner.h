@@ -69,8 +69,8 @@ public:
 
     // Tf: names the font once (QdPdfNameFont); nothing is reported.
     void qdpdf_callBack_didScanFont(const PdfGraphicsState* state, GfxFont* font, double fontSize) override;
-    void qdpdf_callBack_didScanText(const PdfGraphicsState* state, const uint32_t* unicode, int unicodeCount,
-                                    double dx, double dy) override;
+    void qdpdf_callBack_didScanText(const PdfGraphicsState* state, const uint32_t* unicode, int unicodeCount, double dx,
+                                    double dy) override;
     void qdpdf_callBack_didScanPath(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill) override;
     void qdpdf_callBack_didScanPathPattern(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill,
                                            const char* nameKey) override;

@@ -34,8 +34,8 @@ public:
     // A path painted with plain colour: its points in user space, the CTM as
     // its transform and its fill mode set from eoFill. Only the paints that
     // leave a mark are flagged.
-    virtual void didScanPath(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke,
-                             bool fill, bool eoFill) = 0;
+    virtual void didScanPath(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
+                             bool eoFill) = 0;
     // A path painted with a pattern (the state's fill or stroke pattern);
     // the delegate rasterises the pattern itself.
     virtual void didScanPathPattern(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke,

@@ -30,7 +30,9 @@ QdObject* QdPdfShapePath::copy() const {
     return item;
 }
 
-const char* QdPdfShapePath::className() const { return "QdPdfShapePath"; }
+const char* QdPdfShapePath::className() const {
+    return "QdPdfShapePath";
+}
 
 const char* QdPdfShapePath::descriptionWithIndent(int32_t level) {
     QdRef<QdString> text = QdRef<QdString>::adopt(new QdString);

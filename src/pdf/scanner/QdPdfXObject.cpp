@@ -22,10 +22,14 @@ void QdPdfXObject::setNameKey(const char* key) {
     nameKey_[length] = '\0';
 }
 
-const char* QdPdfXObject::className() const { return "QdPdfXObject"; }
+const char* QdPdfXObject::className() const {
+    return "QdPdfXObject";
+}
 
 void QdPdfXObjectImage::setFilePath(const QdString* path) {
     filePath_ = QdRef<QdString>::retain(const_cast<QdString*>(path));
 }
 
-const char* QdPdfXObjectImage::className() const { return "QdPdfXObjectImage"; }
+const char* QdPdfXObjectImage::className() const {
+    return "QdPdfXObjectImage";
+}

@@ -25,7 +25,9 @@ protected:
     QdAutoReleasePoolScope pool;
 };
 
-std::string textOf(const QdObject* run) { return static_cast<const QdDocxRunText*>(run)->text()->UTF8String(); }
+std::string textOf(const QdObject* run) {
+    return static_cast<const QdDocxRunText*>(run)->text()->UTF8String();
+}
 
 std::string runLine(const std::string& text, float x, float y, float width, const std::string& flags = "") {
     char line[200];
@@ -169,7 +171,8 @@ TEST_F(DenseTextTest, ARunListedTwiceOrWithoutAnEdgeKeepsItsPlaceInTheLine) {
             "c" 10 20 5 10 Arial 10)",
          {"c", "b", "a", "n"}},
     };
-    for (const Case& test : cases) EXPECT_EQ(lineTexts(LayoutFixture::runs(test.runs).get()), test.expected) << test.runs;
+    for (const Case& test : cases)
+        EXPECT_EQ(lineTexts(LayoutFixture::runs(test.runs).get()), test.expected) << test.runs;
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ protected:
 
 using Texts = std::vector<std::string>;
 
-Texts mergedTexts(const std::string& page) { return SectionFixture::texts(SectionFixture::layOut(page, true).get()); }
+Texts mergedTexts(const std::string& page) {
+    return SectionFixture::texts(SectionFixture::layOut(page, true).get());
+}
 
 TEST_F(LineMergingTest, ListItemsStartParagraphsAndTakeTheirWrappedLines) {
     EXPECT_EQ(mergedTexts(R"(
@@ -138,21 +140,20 @@ TEST_F(LineMergingTest, TheSeamOfJoinedLinesTakesABlankWhereTheScriptHasBlanks) 
         const char* nextStart;
         bool blank;
     } cases[] = {
-        {"führt über die Brücke für", "German readers", true},
-        {"пример текста на русском", "языке", true},
-        {"the quick brown fox adip-", "iscing elit", true},
-        {"a well-known and well-", "Liked author", true},
-        {"pages 10 to 12 and 13-", "15 of the book", true},
-        {"中文段落的第一行文字内容", "第二行", false},
+        {"führt über die Brücke für", "German readers", true}, {"пример текста на русском", "языке", true},
+        {"the quick brown fox adip-", "iscing elit", true},    {"a well-known and well-", "Liked author", true},
+        {"pages 10 to 12 and 13-", "15 of the book", true},    {"中文段落的第一行文字内容", "第二行", false},
         {"the text ends in Chinese 中文", "next", false},
     };
     for (const auto& c : cases) {
-        std::string page = "\"" + std::string(c.lineEnd) + "\" 72 100 468 12 Arial 10\n\"" + c.nextStart +
-                           "\" 72 114 90 12 Arial 10";
+        std::string page =
+            "\"" + std::string(c.lineEnd) + "\" 72 100 468 12 Arial 10\n\"" + c.nextStart + "\" 72 114 90 12 Arial 10";
         QdRef<QdDocxPageSection> section = SectionFixture::layOut(page, true);
         ASSERT_EQ(SectionFixture::texts(section.get()).size(), 1u) << c.lineEnd;
-        auto* first = static_cast<QdDocxRunTextLine*>(SectionFixture::paragraph(section.get(), 0)->lines->objectAtIndex(0));
-        const std::string text = static_cast<QdDocxRunText*>(first->runs->objectAtIndex(first->runs->count() - 1))->text()->UTF8String();
+        auto* first =
+            static_cast<QdDocxRunTextLine*>(SectionFixture::paragraph(section.get(), 0)->lines->objectAtIndex(0));
+        const std::string text =
+            static_cast<QdDocxRunText*>(first->runs->objectAtIndex(first->runs->count() - 1))->text()->UTF8String();
         EXPECT_EQ(!text.empty() && text.back() == ' ', c.blank) << c.lineEnd;
     }
 }

@@ -22,7 +22,9 @@ protected:
 
 using Texts = std::vector<std::string>;
 
-Texts mergedTexts(const std::string& page) { return SectionFixture::texts(SectionFixture::layOut(page, true).get()); }
+Texts mergedTexts(const std::string& page) {
+    return SectionFixture::texts(SectionFixture::layOut(page, true).get());
+}
 
 // A page of one full line per text, the first at y 100, left at `x`.
 std::string fullLines(const std::vector<std::string>& texts, float x = 72) {
@@ -50,26 +52,26 @@ TEST_F(ListItemMergingTest, ListItemsStartParagraphsAfterRunningTextAndAfterEach
           "1. Table of data the as by.", "2. An document of the system that was made in the year of the report.",
           "3. Model history."}},
         {"lettered and bracketed",
-         {"A sentence that fills the whole line of the column ends here.", "a) First.", "b) Second item.",
-          "(c) Third.", "(d) Fourth item."},
-         {"A sentence that fills the whole line of the column ends here.", "a) First.", "b) Second item.",
-          "(c) Third.", "(d) Fourth item."}},
+         {"A sentence that fills the whole line of the column ends here.", "a) First.", "b) Second item.", "(c) Third.",
+          "(d) Fourth item."},
+         {"A sentence that fills the whole line of the column ends here.", "a) First.", "b) Second item.", "(c) Third.",
+          "(d) Fourth item."}},
         {"roman",
-         {"A sentence that fills the whole line of the column ends here.", "i. First.", "ii. Second.",
-          "iii. Third.", "iv. Fourth."},
-         {"A sentence that fills the whole line of the column ends here.", "i. First.", "ii. Second.",
-          "iii. Third.", "iv. Fourth."}},
+         {"A sentence that fills the whole line of the column ends here.", "i. First.", "ii. Second.", "iii. Third.",
+          "iv. Fourth."},
+         {"A sentence that fills the whole line of the column ends here.", "i. First.", "ii. Second.", "iii. Third.",
+          "iv. Fourth."}},
         {"bullets and ticks",
-         {"A sentence that fills the whole line of the column ends here.", "▪ one", "◦ two", "‣ three",
-          "✓ four", "\uF0B7 five", "\uF0A7 six"},
-         {"A sentence that fills the whole line of the column ends here.", "▪ one", "◦ two", "‣ three",
-          "✓ four", "\uF0B7 five", "\uF0A7 six"}},
+         {"A sentence that fills the whole line of the column ends here.", "▪ one", "◦ two", "‣ three", "✓ four",
+          "\uF0B7 five", "\uF0A7 six"},
+         {"A sentence that fills the whole line of the column ends here.", "▪ one", "◦ two", "‣ three", "✓ four",
+          "\uF0B7 five", "\uF0A7 six"}},
         // Items without a full stop follow the item before them.
         {"en dashes without stops",
-         {"A list of fruit follows here, each kind of fruit on a line.", "– apples and pears and plums",
-          "– cherries", "– figs and dates"},
-         {"A list of fruit follows here, each kind of fruit on a line.", "– apples and pears and plums",
-          "– cherries", "– figs and dates"}},
+         {"A list of fruit follows here, each kind of fruit on a line.", "– apples and pears and plums", "– cherries",
+          "– figs and dates"},
+         {"A list of fruit follows here, each kind of fruit on a line.", "– apples and pears and plums", "– cherries",
+          "– figs and dates"}},
         {"hyphens without stops",
          {"A list of fruit follows here, each kind of fruit on a line.", "- melons", "- kiwis"},
          {"A list of fruit follows here, each kind of fruit on a line.", "- melons", "- kiwis"}},
@@ -78,8 +80,7 @@ TEST_F(ListItemMergingTest, ListItemsStartParagraphsAfterRunningTextAndAfterEach
          {"A list of fruit follows here, each kind of fruit on a line.", "* limes", "* lemons"}},
         {"numbers without stops",
          {"A list of the steps follows here, one step on each line that", "comes.",
-          "1. open the lid of the box and take out all that it holds", "2. close the lid",
-          "3. put the box away"},
+          "1. open the lid of the box and take out all that it holds", "2. close the lid", "3. put the box away"},
          {"A list of the steps follows here, one step on each line that/comes.",
           "1. open the lid of the box and take out all that it holds", "2. close the lid", "3. put the box away"}},
     };
@@ -98,7 +99,7 @@ TEST_F(ListItemMergingTest, WrappedLinesOfAnItemStayWithIt) {
         "a third one."                                                    72 170 100 12 Arial 10
         "3. Last."                                                        72 184  50 12 Arial 10
     )",
-                                                                  true);
+                                                              true);
     EXPECT_EQ(SectionFixture::texts(hanging.get()),
               (Texts{"A sentence that fills the whole line of the column ends here.",
                      "1. An item whose text is long enough to wrap onto/a second line.",

@@ -77,12 +77,11 @@ TEST(ListMarkersTest, AnItemFollowsTheOneBeforeItWrittenTheSameWay) {
         const char* next;
         bool follows;
     } cases[] = {
-        {"1. a", "2. b", true},       {"1. a", "3. b", false},     {"1. a", "2) b", false},
-        {"(1) a", "(2) b", true},     {"(1) a", "2) b", false},    {"2.3. a", "2.4. b", true},
-        {"2.3. a", "3.4. b", false},  {"a) a", "b) b", true},      {"a) a", "b. b", false},
-        {"iii. a", "iv. b", true},    {"i. a", "ii. b", true},     {"h. a", "i. b", true},
-        {"IV) a", "V) b", true},      {"• a", "• b", true},        {"• a", "◦ b", false},
-        {"– a", "– b", true},         {"– a", "- b", false},       {"plain text", "2. b", false},
+        {"1. a", "2. b", true},   {"1. a", "3. b", false},       {"1. a", "2) b", false},     {"(1) a", "(2) b", true},
+        {"(1) a", "2) b", false}, {"2.3. a", "2.4. b", true},    {"2.3. a", "3.4. b", false}, {"a) a", "b) b", true},
+        {"a) a", "b. b", false},  {"iii. a", "iv. b", true},     {"i. a", "ii. b", true},     {"h. a", "i. b", true},
+        {"IV) a", "V) b", true},  {"• a", "• b", true},          {"• a", "◦ b", false},       {"– a", "– b", true},
+        {"– a", "- b", false},    {"plain text", "2. b", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(followsMarker(listMarkerOf(c.next), listMarkerOf(c.previous)), c.follows)
@@ -95,15 +94,24 @@ TEST(ListMarkersTest, SentencesEndAtStopsButNotAtAbbreviations) {
         const char* text;
         bool ends;
     } cases[] = {
-        {"the sentence ends here.", true},  {"does it end?", true},
-        {"it ends!", true},                 {"as listed:", true},
-        {"one; two;", true},                {"(as shown.)", true},
-        {"the \u201Cquoted.\u201D", true},  {"and so on\u2026", true},
-        {"of vitamin C.", true},            {"founded in", false},
-        {"as shown in Fig.", false},        {"on p.", false},
-        {"see pp.", false},                 {"numbered No.", false},
-        {"for instance e.g.", false},       {"(cf.", false},
-        {"ends in a blank.   ", true},      {"", false},
+        {"the sentence ends here.", true},
+        {"does it end?", true},
+        {"it ends!", true},
+        {"as listed:", true},
+        {"one; two;", true},
+        {"(as shown.)", true},
+        {"the \u201Cquoted.\u201D", true},
+        {"and so on\u2026", true},
+        {"of vitamin C.", true},
+        {"founded in", false},
+        {"as shown in Fig.", false},
+        {"on p.", false},
+        {"see pp.", false},
+        {"numbered No.", false},
+        {"for instance e.g.", false},
+        {"(cf.", false},
+        {"ends in a blank.   ", true},
+        {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(endsSentence(c.text), c.ends) << c.text;
 }

@@ -35,9 +35,13 @@ QdRef<QdArray> listOf(std::initializer_list<QdObject*> items) {
     return list;
 }
 
-QdRef<QdDocxPageSection> newSection() { return QdRef<QdDocxPageSection>::adopt(new QdDocxPageSection()); }
+QdRef<QdDocxPageSection> newSection() {
+    return QdRef<QdDocxPageSection>::adopt(new QdDocxPageSection());
+}
 
-QdRef<QdDocxSeparator> separator(int32_t kind) { return QdRef<QdDocxSeparator>::adopt(new QdDocxSeparator(kind)); }
+QdRef<QdDocxSeparator> separator(int32_t kind) {
+    return QdRef<QdDocxSeparator>::adopt(new QdDocxSeparator(kind));
+}
 
 void expectRect(QdRect actual, QdRect expected) {
     EXPECT_FLOAT_EQ(actual.x, expected.x);

@@ -50,7 +50,9 @@ QdDocxPageSection* sectionAt(const QdDocxPage* page, int32_t index) {
     return static_cast<QdDocxPageSection*>(page->sections->objectAtIndex(index));
 }
 
-std::string textOf(const QdDocxRunText* run) { return run->text()->UTF8String(); }
+std::string textOf(const QdDocxRunText* run) {
+    return run->text()->UTF8String();
+}
 
 // The page's part as the output document writes it: every prefix of the
 // document part bound, none declared.

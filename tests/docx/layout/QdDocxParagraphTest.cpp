@@ -37,7 +37,9 @@ QdDocxRunText* textAt(const QdArray* group, int32_t index) {
     return dynamic_cast<QdDocxRunText*>(group->objectAtIndex(index));
 }
 
-std::string textOf(const QdDocxParagraph* paragraph) { return paragraph->text->UTF8String(); }
+std::string textOf(const QdDocxParagraph* paragraph) {
+    return paragraph->text->UTF8String();
+}
 
 TEST_F(ParagraphTest, CloseRunsShareTheirGapAsLetterSpacing) {
     QdRef<QdDocxParagraph> paragraph = paragraphOf(LayoutFixture::lines(R"(

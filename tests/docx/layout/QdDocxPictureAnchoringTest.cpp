@@ -55,8 +55,7 @@ QdRef<QdDocxRunTextPath> addTextPath(QdDocxPage* page, const char* text, QdRect 
     info->width = box.width;
     info->height = box.height;
     const QdString* string = QdString::stringWithUTF8String(text);
-    QdRef<QdDocxRunTextPath> path =
-        QdRef<QdDocxRunTextPath>::adopt(new QdDocxRunTextPath(string, info.get(), nullptr));
+    QdRef<QdDocxRunTextPath> path = QdRef<QdDocxRunTextPath>::adopt(new QdDocxRunTextPath(string, info.get(), nullptr));
     page->textPaths->addObject(path.get());
     return path;
 }
@@ -79,7 +78,9 @@ QdDocxPageSection* lastSection(const QdDocxPage* page) {
     return static_cast<QdDocxPageSection*>(page->sections->objectAtIndex(page->sections->count() - 1));
 }
 
-QdDocxFlowContent* asFlow(QdDocxParagraph* paragraph) { return paragraph; }
+QdDocxFlowContent* asFlow(QdDocxParagraph* paragraph) {
+    return paragraph;
+}
 
 // Whether the paragraph holds the run, which is what has it written.
 bool holds(const QdDocxParagraph* paragraph, const QdObject* run) {

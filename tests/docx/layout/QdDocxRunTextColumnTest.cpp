@@ -59,7 +59,9 @@ QdRef<QdArray> finalColumns(const QdArray* lines) {
     return columns;
 }
 
-QdRef<QdArray> finalColumns(const std::string& page) { return finalColumns(LayoutFixture::lines(page).get()); }
+QdRef<QdArray> finalColumns(const std::string& page) {
+    return finalColumns(LayoutFixture::lines(page).get());
+}
 
 const char* kTwoColumns = R"(
     "A heading across the page"   72  72 468 16 Arial 14

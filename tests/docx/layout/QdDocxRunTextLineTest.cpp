@@ -28,7 +28,9 @@ QdDocxRunTextLineSpace* spaceAt(const QdDocxRunTextLine* line, int32_t index) {
     return static_cast<QdDocxRunTextLineSpace*>(line->spaces->objectAtIndex(index));
 }
 
-std::string textOf(const QdDocxRunTextLine* line) { return line->text->UTF8String(); }
+std::string textOf(const QdDocxRunTextLine* line) {
+    return line->text->UTF8String();
+}
 
 void expectRect(QdRect actual, QdRect expected) {
     EXPECT_FLOAT_EQ(actual.x, expected.x);

@@ -37,7 +37,9 @@ QdRef<QdDocxRunTab> tabAt(float position) {
     return tab;
 }
 
-std::string textOf(const QdDocxRunText* run) { return run->text()->UTF8String(); }
+std::string textOf(const QdDocxRunText* run) {
+    return run->text()->UTF8String();
+}
 
 TEST_F(TabStopTest, TabRunsBecomeStopsFromTheAreaEdge) {
     QdRef<QdArray> runs = LayoutFixture::runs(R"("a" 72 90 10 12 Arial 12)");

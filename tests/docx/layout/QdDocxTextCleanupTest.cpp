@@ -16,7 +16,9 @@ protected:
     QdAutoReleasePoolScope pool;
 };
 
-std::string textOf(const QdObject* run) { return static_cast<const QdDocxRunText*>(run)->text()->UTF8String(); }
+std::string textOf(const QdObject* run) {
+    return static_cast<const QdDocxRunText*>(run)->text()->UTF8String();
+}
 
 std::vector<std::string> textsOf(const QdArray* runs) {
     std::vector<std::string> texts;

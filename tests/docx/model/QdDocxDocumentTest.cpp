@@ -44,7 +44,9 @@ std::string take(QdString* string) {
     return owned ? owned->UTF8String() : "(null)";
 }
 
-bool isWellFormedUTF8(const std::string& text) { return checkUTF8(text.c_str()) & 1; }
+bool isWellFormedUTF8(const std::string& text) {
+    return checkUTF8(text.c_str()) & 1;
+}
 
 const std::string kBOM = "\xEF\xBB\xBF";
 
@@ -188,8 +190,7 @@ TEST(QdDocxDocumentTest, PagesWrittenOnManyThreadsAreAppendedInPageOrder) {
         EXPECT_GT(at, previous) << page;
         previous = at;
     }
-    EXPECT_NE(xml.find("<w:body><w:p><w:r><w:t>page 1</w:t></w:r></w:p><w:p><w:r><w:t>page 2</w:t>"),
-              std::string::npos)
+    EXPECT_NE(xml.find("<w:body><w:p><w:r><w:t>page 1</w:t></w:r></w:p><w:p><w:r><w:t>page 2</w:t>"), std::string::npos)
         << "parts are fragments without declarations";
     // The parts that joined are gone but for the last one, the dictionary of
     // a part after it.
@@ -415,8 +416,7 @@ TEST(QdDocxDocumentTest, SkippedPositionsLetLaterPagesJoinInOrder) {
     ASSERT_TRUE(document->documentWriter()->close());
     const std::string xml = mainPart(*document);
     EXPECT_TRUE(parseXML(xml, true).ok) << parseXML(xml, true).error;
-    EXPECT_NE(xml.find("<w:body><w:p><w:r><w:t>page 2</w:t></w:r></w:p><w:p><w:r><w:t>page 4</w:t>"),
-              std::string::npos)
+    EXPECT_NE(xml.find("<w:body><w:p><w:r><w:t>page 2</w:t></w:r></w:p><w:p><w:r><w:t>page 4</w:t>"), std::string::npos)
         << xml;
     EXPECT_EQ(xml.find("page 3"), std::string::npos);
 }

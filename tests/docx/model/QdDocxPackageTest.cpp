@@ -81,7 +81,9 @@ bool holdsW3CDTFTime(const std::string& xml, const std::string& element) {
     return true;
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
 
 // Everything beside the output other than what the test put there itself.
 std::set<std::string> namesIn(const fs::path& folder) {

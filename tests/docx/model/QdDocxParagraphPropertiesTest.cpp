@@ -23,7 +23,9 @@ std::string paragraphXML(const QdDocxParagraphProperties& paragraph) {
     return paragraphXML(paragraph, makeDefaultSectionProperties());
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 const std::string kDefaultRunProperties =
     "<w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\" "

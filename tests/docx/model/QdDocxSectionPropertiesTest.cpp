@@ -12,7 +12,9 @@ std::string sectionXML(const QdDocxSectionProperties& section) {
     return xmlFragment([&](QdXMLFileWriter* writer) { writeSectionProperties(writer, section); });
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 TEST(QdDocxSectionProperties, DefaultSection) {
     EXPECT_EQ(sectionXML(makeDefaultSectionProperties()),

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::string tableXML(const QdDocxTableProperties& table) {
     return xmlFragment([&](QdXMLFileWriter* writer) { writeTableProperties(writer, table); });

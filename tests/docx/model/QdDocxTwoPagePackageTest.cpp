@@ -126,7 +126,9 @@ bool haveProgram(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
 
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -152,8 +154,8 @@ TEST(QdDocxTwoPagePackageTest, TwoLaidOutPagesMakeAPackageThatReadersOpen) {
     TemporaryFolder folder;
     const fs::path output = folder / "report.docx";
     const int32_t total = 2;
-    auto document = std::make_unique<QdDocxDocument>(makeString("docx").get(),
-                                                     makeString(output.string()).get(), total);
+    auto document =
+        std::make_unique<QdDocxDocument>(makeString("docx").get(), makeString(output.string()).get(), total);
     document->setTemplateFolder(makeString(QD_TEST_TEMPLATE_FOLDER).get());
     ASSERT_TRUE(document->beginDocument()) << document->errorMessage();
 
@@ -210,8 +212,7 @@ TEST(QdDocxTwoPagePackageTest, TwoLaidOutPagesMakeAPackageThatReadersOpen) {
     EXPECT_LT(xml.rfind("</w:p>", bodyEnd), finalSection) << "the final section lies outside paragraphs";
     EXPECT_EQ(xml.rfind("</w:sectPr>", bodyEnd) + 11, bodyEnd) << "the body ends with its final section";
     EXPECT_NE(xml.find("<w:cols w:num=\"2\"", finalSection), std::string::npos) << xml.substr(finalSection);
-    EXPECT_TRUE(xml.find("<v:textbox") != std::string::npos || xml.find("<w:txbxContent") != std::string::npos)
-        << xml;
+    EXPECT_TRUE(xml.find("<v:textbox") != std::string::npos || xml.find("<w:txbxContent") != std::string::npos) << xml;
     EXPECT_NE(xml.find("CONFIDENTIAL"), std::string::npos);
 
     const std::string paragraphs =

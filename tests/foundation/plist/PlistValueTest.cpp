@@ -34,8 +34,14 @@ TEST(PlistObject, ReferenceCastRaisesBadObjCastForAnotherType) {
 }
 
 TEST(PlistObject, EachOfTheEightTypesKeepsItsValue) {
-    const Object values[] = {Dictionary{{"k", Object(true)}}, Array{Object(1.5)}, "text",
-                             Data{1, 2, 3}, Date(42), 2.25, Object(int64_t{-9}), false};
+    const Object values[] = {Dictionary{{"k", Object(true)}},
+                             Array{Object(1.5)},
+                             "text",
+                             Data{1, 2, 3},
+                             Date(42),
+                             2.25,
+                             Object(int64_t{-9}),
+                             false};
     EXPECT_EQ(objectCast<Dictionary>(values[0]).size(), 1u);
     EXPECT_EQ(objectCast<Real>(objectCast<Array>(values[1]).at(0)), 1.5);
     EXPECT_EQ(objectCast<String>(values[2]), "text");
@@ -90,14 +96,11 @@ struct DateCase {
 
 TEST(PlistDate, SetReadsTheFieldsAsUtcInEveryTimeZone) {
     const DateCase cases[] = {
-        {1, 1, 2001, 0, 0, 0, 978307200},
-        {1, 1, 1970, 0, 0, 0, 0},
+        {1, 1, 2001, 0, 0, 0, 978307200},     {1, 1, 1970, 0, 0, 0, 0},
         {12, 31, 1969, 23, 59, 59, -1},  // a time the local-time route took for its error value
-        {7, 15, 2021, 12, 30, 5, 1626352205},
-        {2, 29, 2000, 0, 0, 0, 951782400},
-        {1, 1, 1900, 0, 0, 0, -2208988800},
-        {13, 1, 2000, 0, 0, 0, 978307200},  // month 13 carries into the next year
-        {3, 0, 2001, 24, 0, 0, 983404800},  // day 0 and hour 24 carry too
+        {7, 15, 2021, 12, 30, 5, 1626352205}, {2, 29, 2000, 0, 0, 0, 951782400},
+        {1, 1, 1900, 0, 0, 0, -2208988800},   {13, 1, 2000, 0, 0, 0, 978307200},  // month 13 carries into the next year
+        {3, 0, 2001, 24, 0, 0, 983404800},                                        // day 0 and hour 24 carry too
     };
     // UTC+14 with summer time, UTC-12, and UTC itself.
     for (const char* zone : {"ABC-14DEF,M3.2.0,M11.1.0", "XYZ+12", "UTC0"}) {
@@ -105,8 +108,7 @@ TEST(PlistDate, SetReadsTheFieldsAsUtcInEveryTimeZone) {
         for (const DateCase& c : cases) {
             Date date(0);
             date.set(c.month, c.day, c.year, c.hour, c.minute, c.second);
-            EXPECT_EQ(date.secondsSince1970(), c.expected)
-                << zone << " " << c.year << "-" << c.month << "-" << c.day;
+            EXPECT_EQ(date.secondsSince1970(), c.expected) << zone << " " << c.year << "-" << c.month << "-" << c.day;
         }
     }
 }
@@ -129,8 +131,7 @@ TEST(PlistDate, SetRefusesAYearBeyondTheBrokenDownRange) {
 TEST(PlistDate, DefaultIsTheCurrentTime) {
     // Read the clock the date reads: time() may lag it by a coarse tick.
     const auto now = [] {
-        return std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     };
     const int64_t before = now();
@@ -177,8 +178,7 @@ TEST(PlistRead, DictionaryFormReplacesTheContentsOrRaisesBadCast) {
     EXPECT_EQ(objectCast<Integer>(out.at("a")), 1);
 
     const std::string array = "<plist><array/></plist>";
-    EXPECT_THROW(readDictionaryFromBuffer(array.data(), static_cast<int64_t>(array.size()), out),
-                 bad_obj_cast);
+    EXPECT_THROW(readDictionaryFromBuffer(array.data(), static_cast<int64_t>(array.size()), out), bad_obj_cast);
 }
 
 }  // namespace

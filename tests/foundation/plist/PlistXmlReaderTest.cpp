@@ -83,9 +83,7 @@ TEST(PlistXml, IntegersReadLikeTheCLibrary) {
         {"99999999999999999999", 9223372036854775807},  // saturates
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(objectCast<Integer>(readValue(std::string("<integer>") + text + "</integer>")),
-                  expected)
-            << text;
+        EXPECT_EQ(objectCast<Integer>(readValue(std::string("<integer>") + text + "</integer>")), expected) << text;
     }
 }
 
@@ -96,10 +94,8 @@ TEST(PlistXml, RealsUseThePointInAnyLocale) {
 }
 
 TEST(PlistXml, DatesAreUtc) {
-    EXPECT_EQ(objectCast<Date>(readValue("<date>2001-01-01T00:00:00Z</date>")).secondsSince1970(),
-              978307200);
-    EXPECT_EQ(objectCast<Date>(readValue("<date>2021-07-15T12:30:05Z</date>")).secondsSince1970(),
-              1626352205);
+    EXPECT_EQ(objectCast<Date>(readValue("<date>2001-01-01T00:00:00Z</date>")).secondsSince1970(), 978307200);
+    EXPECT_EQ(objectCast<Date>(readValue("<date>2021-07-15T12:30:05Z</date>")).secondsSince1970(), 1626352205);
     // Fields the text lacks stay at 1970-01-01T00:00:00.
     EXPECT_EQ(objectCast<Date>(readValue("<date>2001-01-01</date>")).secondsSince1970(), 978307200);
     EXPECT_EQ(objectCast<Date>(readValue("<date>soon</date>")).secondsSince1970(), 0);
@@ -121,8 +117,7 @@ TEST(PlistXml, ErrorMessages) {
          "Plist: XML dictionary value expected for key lastbut not found"},
         {"<plist><dict><key>a</key><key>b</key><true/></dict></plist>",
          "Plist: XML dictionary value expected for key abut found another key node"},
-        {"<plist><dict><string>a</string><true/></dict></plist>",
-         "Plist: XML dictionary key expected but not found"},
+        {"<plist><dict><string>a</string><true/></dict></plist>", "Plist: XML dictionary key expected but not found"},
         {"<plist><set/></plist>", "Plist: XML unknown node type set"},
         {"<plist><array><true/><set/></array></plist>", "Plist: XML unknown node type set"},
         {"<plist></plist>", "Plist: XML unknown node type "},

@@ -20,7 +20,9 @@ inline std::string index(const std::vector<std::string>& items) {
     const int offSize = total > 255 ? 2 : 1;
     std::string out = u16(static_cast<int>(items.size())) + static_cast<char>(offSize);
     size_t offset = 1;
-    const auto put = [&](size_t value) { out += offSize == 1 ? std::string(1, static_cast<char>(value)) : u16(int(value)); };
+    const auto put = [&](size_t value) {
+        out += offSize == 1 ? std::string(1, static_cast<char>(value)) : u16(int(value));
+    };
     put(offset);
     for (const std::string& item : items) put(offset += item.size());
     for (const std::string& item : items) out += item;
@@ -62,7 +64,8 @@ inline std::string real(const std::string& text) {
 }
 
 inline std::string op(int code) {
-    return code >= 0x0C00 ? std::string{'\x0c', static_cast<char>(code & 0xFF)} : std::string(1, static_cast<char>(code));
+    return code >= 0x0C00 ? std::string{'\x0c', static_cast<char>(code & 0xFF)}
+                          : std::string(1, static_cast<char>(code));
 }
 
 struct Parts {
@@ -115,8 +118,8 @@ inline std::string build(const Parts& parts) {
     for (const std::string& dict : parts.fontDicts) fontDicts.push_back(dict + fontDictPrivate);
     return header + index({parts.name}) +
            index({topDictWith(charsetAt, encodingAt, charStringsAt, privateAt, fdArrayAt, fdSelectAt)}) +
-           index(parts.strings) + index({}) + parts.charset + parts.encoding + index(charStrings) +
-           parts.privateDict + parts.fdSelect + (fontDicts.empty() ? "" : index(fontDicts));
+           index(parts.strings) + index({}) + parts.charset + parts.encoding + index(charStrings) + parts.privateDict +
+           parts.fdSelect + (fontDicts.empty() ? "" : index(fontDicts));
 }
 
 // An 8-bit font: glyphs .notdef, A, B and "Custom1" (string 391); a custom

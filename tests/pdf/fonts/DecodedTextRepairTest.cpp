@@ -117,17 +117,25 @@ TEST(FixUnusualUTF8TextTest, BlanksControlsAndKeepsWellFormedSequences) {
         std::string text;
         std::string expected;
     } cases[] = {
-        {"A\tB\x01" "C", "A BC"},
+        {"A\tB\x01"
+         "C",
+         "A BC"},
         {"\r\n", "  "},
-        {"\xE4" "A", "A"},
+        {"\xE4"
+         "A",
+         "A"},
         {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
         {"\x7F", "\x7F"},
         // Stray and cut-short bytes go; the text stays well-formed.
-        {"\x80" "A\xBF", "A"},
+        {"\x80"
+         "A\xBF",
+         "A"},
         {"A\xFF\xF8", "A"},
         {"A\xE4\xB8", "A"},
-        {"\xC0\x80" "B", "B"},
+        {"\xC0\x80"
+         "B",
+         "B"},
         {"\xE0\x80\x80", ""},
         {"\xED\xA0\x80", ""},
         {"\xF4\x90\x80\x80", ""},

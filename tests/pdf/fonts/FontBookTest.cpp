@@ -92,26 +92,25 @@ TEST_F(FontBookTest, NullShortAndNullNamedFontsHaveNoAnswer) {
 }
 
 TEST_F(FontBookTest, ReplacementMatchesNamesBothWaysAfterLowerCasing) {
-    expectAnswers(FontBookReplace_FindReplaceNameByFontName,
-                  {
-                      {"Futura", "Arial Narrow"},
-                      {"Futura-Book", "Arial Narrow"},
-                      {"FUTURA-HEAVY", "Arial Narrow"},
-                      {"CMBX12", "Bookman Old Style"},
-                      {"CMR10", "Century"},
-                      {"ABCDEF+CMTI10", "Century"},
-                      {"Frutiger-Bold", "Microsoft YaHei"},
-                      {"Song", "FangSong"},
-                      {"GB2312", "FangSong"},
-                      {"GBK", "FangSong"},
-                      {"STKaiti", "KaiTi"},
-                      {"FZKTK--GBK1-0", "KaiTi"},
-                      {"fzktk--gbk1-0", nullptr},
-                      {"SimHei", "SimHei"},
-                      {"STZhongsong", "SimSun"},
-                      {"Helvetica", nullptr},
-                      {"ArialMT", nullptr},
-                  });
+    expectAnswers(FontBookReplace_FindReplaceNameByFontName, {
+                                                                 {"Futura", "Arial Narrow"},
+                                                                 {"Futura-Book", "Arial Narrow"},
+                                                                 {"FUTURA-HEAVY", "Arial Narrow"},
+                                                                 {"CMBX12", "Bookman Old Style"},
+                                                                 {"CMR10", "Century"},
+                                                                 {"ABCDEF+CMTI10", "Century"},
+                                                                 {"Frutiger-Bold", "Microsoft YaHei"},
+                                                                 {"Song", "FangSong"},
+                                                                 {"GB2312", "FangSong"},
+                                                                 {"GBK", "FangSong"},
+                                                                 {"STKaiti", "KaiTi"},
+                                                                 {"FZKTK--GBK1-0", "KaiTi"},
+                                                                 {"fzktk--gbk1-0", nullptr},
+                                                                 {"SimHei", "SimHei"},
+                                                                 {"STZhongsong", "SimSun"},
+                                                                 {"Helvetica", nullptr},
+                                                                 {"ArialMT", nullptr},
+                                                             });
 }
 
 TEST_F(FontBookTest, CarriedListsHaveTheirStructure) {

@@ -148,7 +148,8 @@ TEST(StreamReader, ReadsForwardThroughItsWindowButNeverBack) {
 }
 
 TEST(FoFiType1, ReadsNameEncodingAndMatrixFromAPFAFile) {
-    const auto font = type1(kType1Header + std::string("\x8f\x12" "binary"));
+    const auto font = type1(kType1Header + std::string("\x8f\x12"
+                                                       "binary"));
     ASSERT_STREQ(font->fontName(), "Test-Font");
     const char* const* encoding = font->encodingNames();
     ASSERT_NE(encoding, nullptr);
@@ -166,7 +167,8 @@ TEST(FoFiType1, UnwrapsPFBSegmentsUpToTheFirstIncompleteOne) {
     EXPECT_STREQ(whole->fontName(), "Test-Font");
     EXPECT_STREQ(whole->encodingNames()[66], "B");
     // The second segment claims more bytes than follow: only the first counts.
-    const auto cut = type1(pfbSegment(1, "/FontName /First def\n") + pfbSegment(1, "/Encoding StandardEncoding def\n", 999));
+    const auto cut =
+        type1(pfbSegment(1, "/FontName /First def\n") + pfbSegment(1, "/Encoding StandardEncoding def\n", 999));
     EXPECT_STREQ(cut->fontName(), "First");
     EXPECT_EQ(cut->encodingNames(), nullptr);
 }
@@ -251,15 +253,15 @@ TEST(FoFiType1C, BoundsThePrivateDataReadForAllFontDictionaries) {
 
 TEST(FoFiTrueType, GivesEachGlyphTheLowestCodeOfItsUnicodeCmap) {
     const std::string format4 = truetype::withCmap({{u'A', 5}, {u'B', 6}, {u'\u00C5', 5}});
-    const auto font = FoFiTrueType::fromBytes(reinterpret_cast<const uint8_t*>(format4.data()),
-                                              static_cast<int>(format4.size()));
+    const auto font =
+        FoFiTrueType::fromBytes(reinterpret_cast<const uint8_t*>(format4.data()), static_cast<int>(format4.size()));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->unicodeByGlyph(), (std::vector<uint32_t>{0, 0, 0, 0, 0, 'A', 'B'}));
 
     const std::string format12 =
         truetype::withTable("cmap", truetype::cmapOf(truetype::format12({{0x1F600, 0x1F601, 2}}, 1)));
-    const auto wide = FoFiTrueType::fromBytes(reinterpret_cast<const uint8_t*>(format12.data()),
-                                              static_cast<int>(format12.size()));
+    const auto wide =
+        FoFiTrueType::fromBytes(reinterpret_cast<const uint8_t*>(format12.data()), static_cast<int>(format12.size()));
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->unicodeByGlyph(), (std::vector<uint32_t>{0, 0, 0x1F600, 0x1F601}));
 }

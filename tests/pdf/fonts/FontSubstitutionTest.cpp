@@ -74,9 +74,9 @@ TEST_F(FontSubstitutionTest, InstalledFontKeepsItsNameAndFlags) {
 TEST_F(FontSubstitutionTest, InstalledFamilyCompletesOnlyTheStyleFlags) {
     FontSubstitution& substitution = substitutionOver(kOfficeFonts);
     bool bold = false, italic = false, fixedPitch = false, serif = false, allCaps = false, styleRuleUsed = false;
-    const auto name = QdRef<QdString>::adopt(substitution.findReplaceNameByFont(
-        text("Unfound Face"), text("Arial"), &bold, &italic, &fixedPitch, &serif, &allCaps,
-        text("TimesCaps-BoldItalic"), nullptr, &styleRuleUsed));
+    const auto name = QdRef<QdString>::adopt(
+        substitution.findReplaceNameByFont(text("Unfound Face"), text("Arial"), &bold, &italic, &fixedPitch, &serif,
+                                           &allCaps, text("TimesCaps-BoldItalic"), nullptr, &styleRuleUsed));
     ASSERT_TRUE(name);
     EXPECT_STREQ(name->UTF8String(), "Arial");
     EXPECT_EQ((StyleFlags{bold, italic, fixedPitch, serif, allCaps}), (StyleFlags{true, true, false, false, true}))
@@ -187,8 +187,8 @@ TEST_F(FontSubstitutionTest, ProcessFunctionsUseTheInstalledFontsOfThisMachine) 
     ASSERT_TRUE(arial);
     EXPECT_STREQ(arial->UTF8String(), "Arial");
     const auto helvetica = QdRef<QdString>::adopt(
-        FontBookReplace_FindReplaceNameByFont(text("Helvetica"), text("Helvetica"), &bold, &italic, &fixedPitch,
-                                              &serif, &allCaps, text("Helvetica"), nullptr, &styleRuleUsed));
+        FontBookReplace_FindReplaceNameByFont(text("Helvetica"), text("Helvetica"), &bold, &italic, &fixedPitch, &serif,
+                                              &allCaps, text("Helvetica"), nullptr, &styleRuleUsed));
     ASSERT_TRUE(helvetica);
     EXPECT_STREQ(helvetica->UTF8String(), "Arial");
     EXPECT_TRUE(styleRuleUsed);

@@ -20,11 +20,27 @@ TEST(BuiltinGlyphNamesTest, KnowsTheAdobeNamesAndSingleCharacters) {
         const char* name;
         uint32_t unicode;
     } cases[] = {
-        {"Aacute", 0x00C1}, {"space", 0x0020}, {"Euro", 0x20AC}, {"Delta", 0x2206},
-        {"Omega", 0x2126}, {"mu", 0x00B5}, {"periodcentered", 0x00B7}, {"middot", 0x00B7},
-        {"H18533", 0x25CF}, {"afii10017", 0x0410}, {"Asmall", 0xF761}, {"ffi", 0xFB03},
-        {"commaaccent", 0xF6C3}, {"!", 0x0021}, {"~", 0x007E}, {"\\", 0x005C}, {"A", 0x0041},
-        {"dalethatafpatah", 0x05D3}, {"uni0041", 0}, {"", 0}, {"zzz", 0},
+        {"Aacute", 0x00C1},
+        {"space", 0x0020},
+        {"Euro", 0x20AC},
+        {"Delta", 0x2206},
+        {"Omega", 0x2126},
+        {"mu", 0x00B5},
+        {"periodcentered", 0x00B7},
+        {"middot", 0x00B7},
+        {"H18533", 0x25CF},
+        {"afii10017", 0x0410},
+        {"Asmall", 0xF761},
+        {"ffi", 0xFB03},
+        {"commaaccent", 0xF6C3},
+        {"!", 0x0021},
+        {"~", 0x007E},
+        {"\\", 0x005C},
+        {"A", 0x0041},
+        {"dalethatafpatah", 0x05D3},
+        {"uni0041", 0},
+        {"", 0},
+        {"zzz", 0},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(builtinUnicodeForGlyphName(testCase.name), testCase.unicode) << testCase.name;
@@ -36,16 +52,28 @@ TEST(BuiltinGlyphNamesTest, KnowsTheNamesOfTeXFonts) {
         const char* name;
         uint32_t unicode;
     } cases[] = {
-        {"prime", 0x2032},          {"triangle", 0x25B3},      {"circlecopyrt", 0x20DD},
-        {"negationslash", 0x0338},  {"angbracketleft", 0x27E8}, {"Rfractur", 0x211C},
-        {"owner", 0x220B},          {"square", 0x25A1},        {"squaresolid", 0x25A0},
-        {"bardbl", 0x2225},         {"rho1", 0x03F1},          {"cwm", 0x200C},
+        {"prime", 0x2032},
+        {"triangle", 0x25B3},
+        {"circlecopyrt", 0x20DD},
+        {"negationslash", 0x0338},
+        {"angbracketleft", 0x27E8},
+        {"Rfractur", 0x211C},
+        {"owner", 0x220B},
+        {"square", 0x25A1},
+        {"squaresolid", 0x25A0},
+        {"bardbl", 0x2225},
+        {"rho1", 0x03F1},
+        {"cwm", 0x200C},
         // A sequence takes an alternative of one character where the list has one.
         {"notfollowsoreql", 0x22E1},
         // Where the lists disagree the Adobe Glyph List wins.
-        {"phi", 0x03C6},            {"phi1", 0x03D5},          {"heart", 0x2665},
+        {"phi", 0x03C6},
+        {"phi1", 0x03D5},
+        {"heart", 0x2665},
         // Sequences without such an alternative, and marks outside Unicode.
-        {"SS", 0},                  {"ct", 0},                 {"emptyslot", 0},
+        {"SS", 0},
+        {"ct", 0},
+        {"emptyslot", 0},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(builtinUnicodeForGlyphName(testCase.name), testCase.unicode) << testCase.name;
@@ -66,22 +94,22 @@ TEST(BaseEncodingsTest, CodesCarryTheirGlyphNames) {
         int code;
         std::string_view expected;
     } cases[] = {
-        {kWinAnsiEncoding, 0x80, "Euro"},          {kWinAnsiEncoding, 0x7F, "bullet"},
-        {kWinAnsiEncoding, 0x9D, "bullet"},        {kWinAnsiEncoding, 0xA0, "space"},
-        {kWinAnsiEncoding, 0xAD, "hyphen"},        {kWinAnsiEncoding, 0x27, "quotesingle"},
-        {kWinAnsiEncoding, 0xB9, "onesuperior"},   {kStandardEncoding, 0x27, "quoteright"},
-        {kStandardEncoding, 0xE1, "AE"},           {kStandardEncoding, 0x80, "(none)"},
-        {kMacRomanEncoding, 0xCA, "space"},        {kMacRomanEncoding, 0xDB, "currency"},
-        {kMacRomanEncoding, 0xF0, "apple"},        {kMacRomanEncoding, 0x7F, "(none)"},
-        {kMacRomanEncoding, 0x80, "Adieresis"},    {kPDFDocEncoding, 0x41, "A"},
-        {kPDFDocEncoding, 0x18, "breve"},          {kPDFDocEncoding, 0x80, "bullet3"},
-        {kPDFDocEncoding, 0x99, "Zcaron2"},        {kPDFDocEncoding, 0xBB, "guillemotright4"},
-        {kPDFDocEncoding, 0xA0, "Euro"},           {kPDFDocEncoding, 0x9F, "(none)"},
-        {kPDFDocEncoding, 0xAD, "(none)"},         {kSymbolEncoding, 0x61, "alpha"},
-        {kSymbolEncoding, 0xF0, "apple"},          {kSymbolEncoding, 0x80, "(none)"},
-        {kZapfDingbatsEncoding, 0x21, "a1"},       {kZapfDingbatsEncoding, 0x80, "a89"},
-        {kMacExpertEncoding, 0x56, "ff"},          {kMacExpertEncoding, 0x87, "Aacutesmall"},
-        {kExpertEncoding, 0x56, "ff"},             {kExpertEncoding, 0xFF, "Ydieresissmall"},
+        {kWinAnsiEncoding, 0x80, "Euro"},        {kWinAnsiEncoding, 0x7F, "bullet"},
+        {kWinAnsiEncoding, 0x9D, "bullet"},      {kWinAnsiEncoding, 0xA0, "space"},
+        {kWinAnsiEncoding, 0xAD, "hyphen"},      {kWinAnsiEncoding, 0x27, "quotesingle"},
+        {kWinAnsiEncoding, 0xB9, "onesuperior"}, {kStandardEncoding, 0x27, "quoteright"},
+        {kStandardEncoding, 0xE1, "AE"},         {kStandardEncoding, 0x80, "(none)"},
+        {kMacRomanEncoding, 0xCA, "space"},      {kMacRomanEncoding, 0xDB, "currency"},
+        {kMacRomanEncoding, 0xF0, "apple"},      {kMacRomanEncoding, 0x7F, "(none)"},
+        {kMacRomanEncoding, 0x80, "Adieresis"},  {kPDFDocEncoding, 0x41, "A"},
+        {kPDFDocEncoding, 0x18, "breve"},        {kPDFDocEncoding, 0x80, "bullet3"},
+        {kPDFDocEncoding, 0x99, "Zcaron2"},      {kPDFDocEncoding, 0xBB, "guillemotright4"},
+        {kPDFDocEncoding, 0xA0, "Euro"},         {kPDFDocEncoding, 0x9F, "(none)"},
+        {kPDFDocEncoding, 0xAD, "(none)"},       {kSymbolEncoding, 0x61, "alpha"},
+        {kSymbolEncoding, 0xF0, "apple"},        {kSymbolEncoding, 0x80, "(none)"},
+        {kZapfDingbatsEncoding, 0x21, "a1"},     {kZapfDingbatsEncoding, 0x80, "a89"},
+        {kMacExpertEncoding, 0x56, "ff"},        {kMacExpertEncoding, 0x87, "Aacutesmall"},
+        {kExpertEncoding, 0x56, "ff"},           {kExpertEncoding, 0xFF, "Ydieresissmall"},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(nameAt(testCase.encoding, testCase.code), testCase.expected) << testCase.code;
@@ -98,13 +126,13 @@ TEST(EncodingUnicodeTablesTest, CodesCarryTheirCharacters) {
         int code;
         uint16_t expected;
     } cases[] = {
-        {kWinAnsiUnicode, 0x80, 0x20AC}, {kWinAnsiUnicode, 0xE9, 0x00E9}, {kWinAnsiUnicode, 0x00, 0},
-        {kMacRomanUnicode, 0x8E, 0x00E9}, {kMacRomanUnicode, 0xAD, 0}, {kMacRomanUnicode, 0xC1, 0x00A1},
-        {kMacExpertUnicode, 0xAF, 0xF6FD}, {kMacExpertUnicode, 0xE6, 0},
-        {kSymbolUnicode, 0x44, 0x0394}, {kSymbolUnicode, 0x61, 0x03B1}, {kSymbolUnicode, 0xA0, 0x20AC},
-        {kZapfDingbatsUnicode, 0x20, 0x0020}, {kZapfDingbatsUnicode, 0x21, 0x2701},
-        {kPDFDocUnicode, 0x05, 0x0005}, {kPDFDocUnicode, 0x18, 0x02D8}, {kPDFDocUnicode, 0x80, 0x2022},
-        {kPDFDocUnicode, 0x7F, 0}, {kPDFDocUnicode, 0xAD, 0}, {kPDFDocUnicode, 0xFF, 0x00FF},
+        {kWinAnsiUnicode, 0x80, 0x20AC},      {kWinAnsiUnicode, 0xE9, 0x00E9}, {kWinAnsiUnicode, 0x00, 0},
+        {kMacRomanUnicode, 0x8E, 0x00E9},     {kMacRomanUnicode, 0xAD, 0},     {kMacRomanUnicode, 0xC1, 0x00A1},
+        {kMacExpertUnicode, 0xAF, 0xF6FD},    {kMacExpertUnicode, 0xE6, 0},    {kSymbolUnicode, 0x44, 0x0394},
+        {kSymbolUnicode, 0x61, 0x03B1},       {kSymbolUnicode, 0xA0, 0x20AC},  {kZapfDingbatsUnicode, 0x20, 0x0020},
+        {kZapfDingbatsUnicode, 0x21, 0x2701}, {kPDFDocUnicode, 0x05, 0x0005},  {kPDFDocUnicode, 0x18, 0x02D8},
+        {kPDFDocUnicode, 0x80, 0x2022},       {kPDFDocUnicode, 0x7F, 0},       {kPDFDocUnicode, 0xAD, 0},
+        {kPDFDocUnicode, 0xFF, 0x00FF},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(testCase.table[testCase.code], testCase.expected) << testCase.code;
@@ -117,9 +145,15 @@ TEST(StandardFontsTest, WidthsAndMetricsOfTheFourteenFonts) {
         const char* glyph;
         uint16_t width;
     } cases[] = {
-        {"Helvetica", "A", 667},      {"Helvetica", "space", 278},  {"Helvetica-Bold", "A", 722},
-        {"Times-Roman", "space", 250}, {"Times-Roman", "A", 722},   {"Courier", "A", 600},
-        {"Courier-BoldOblique", "Lslash", 600}, {"Symbol", "alpha", 631}, {"ZapfDingbats", "a1", 974},
+        {"Helvetica", "A", 667},
+        {"Helvetica", "space", 278},
+        {"Helvetica-Bold", "A", 722},
+        {"Times-Roman", "space", 250},
+        {"Times-Roman", "A", 722},
+        {"Courier", "A", 600},
+        {"Courier-BoldOblique", "Lslash", 600},
+        {"Symbol", "alpha", 631},
+        {"ZapfDingbats", "a1", 974},
     };
     for (const auto& testCase : cases) {
         const PdfStandardFont* font = findStandardFont(testCase.font);

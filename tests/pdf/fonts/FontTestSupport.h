@@ -44,8 +44,8 @@ public:
     void addObject(int number, const std::string& body) { document_.addObject(number, body); }
     // An unfiltered stream with a correct Length.
     void addStream(int number, const std::string& entries, const std::string& data) {
-        document_.addObject(number, "<<" + entries + " /Length " + std::to_string(data.size()) + ">>\nstream\n" +
-                                        data + "\nendstream");
+        document_.addObject(
+            number, "<<" + entries + " /Length " + std::to_string(data.size()) + ">>\nstream\n" + data + "\nendstream");
     }
     InMemoryDocument& document() { return document_; }
 
@@ -75,8 +75,8 @@ inline DecodedText decode(const GfxFont& font, const std::string& bytes) {
     DecodedText decoded;
     for (size_t at = 0; at < bytes.size();) {
         GfxFontChar c;
-        const int used = font.getNextChar(bytes.data() + at, static_cast<int>(bytes.size() - at), c,
-                                          GfxFontChar::kMaxUnits);
+        const int used =
+            font.getNextChar(bytes.data() + at, static_cast<int>(bytes.size() - at), c, GfxFontChar::kMaxUnits);
         if (used < 1) break;
         decoded.codes.push_back(c.code);
         for (int i = 0; i < c.unitCount; ++i) decoded.text.push_back(static_cast<char32_t>(c.units[i]));

@@ -62,8 +62,10 @@ TEST_F(Gfx8BitFontTest, StandardFontWithoutEmbeddingTakesTheTables) {
 TEST_F(Gfx8BitFontTest, WidthsArrayLeavesOtherCodesAtTheStandardWidths) {
     std::string widths;
     for (int code = 32; code <= 126; ++code) widths += "500 ";
-    const auto times = font("/Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding /FirstChar 32"
-                            " /LastChar 126 /Widths [" + widths + "]");
+    const auto times = font(
+        "/Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding /FirstChar 32"
+        " /LastChar 126 /Widths [" +
+        widths + "]");
     EXPECT_DOUBLE_EQ(times->width('A'), 0.5);
     EXPECT_DOUBLE_EQ(times->width(0xC9), 0.611) << "Eacute of Times-Roman";
     EXPECT_TRUE(times->flags() & kFontFixedWidth) << "all widths equal";
@@ -106,8 +108,9 @@ TEST_F(Gfx8BitFontTest, SymbolFontsAreSymbolicWithTheirOwnEncoding) {
 }
 
 TEST_F(Gfx8BitFontTest, DifferencesReplaceNamesAndAdvanceTheCode) {
-    const auto built = font("/Subtype /Type1 /BaseFont /Foo /Encoding <</BaseEncoding /WinAnsiEncoding"
-                            " /Differences [1 /uni20AC 65 /uni20AC /Bogus 200 /B 255 /X /Y 0.5 /Z]>>");
+    const auto built = font(
+        "/Subtype /Type1 /BaseFont /Foo /Encoding <</BaseEncoding /WinAnsiEncoding"
+        " /Differences [1 /uni20AC 65 /uni20AC /Bogus 200 /B 255 /X /Y 0.5 /Z]>>");
     EXPECT_TRUE(built->hasDifferences());
     EXPECT_EQ(unicodeOf(*built, "\x01"), U"\u20AC");
     EXPECT_EQ(unicodeOf(*built, "A"), U"A") << "the WinAnsi table comes before numeric names";
@@ -123,8 +126,9 @@ TEST_F(Gfx8BitFontTest, NamesThatSpellNumbersMapToThem) {
     const auto hexFont = font("/Subtype /Type1 /BaseFont /Hex /Encoding <</Differences [65 /Cd /G41 /g3A]>>");
     EXPECT_EQ(decode(*hexFont, "ABC").text, U"\u00CDA:");
     FontFixture local;
-    local.addObject(1, "<</Type /Font /Subtype /Type1 /BaseFont /Dec /Encoding <</Differences"
-                       " [65 /g65 /uni0628.medi /uni00410042 /a12 /cid123 /12 /.notdef]>>>>");
+    local.addObject(1,
+                    "<</Type /Font /Subtype /Type1 /BaseFont /Dec /Encoding <</Differences"
+                    " [65 /g65 /uni0628.medi /uni00410042 /a12 /cid123 /12 /.notdef]>>>>");
     const auto decimal = local.font(1);
     EXPECT_EQ(unicodeOf(*decimal, "A"), U"A") << "rule 4: digits from the second byte";
     EXPECT_EQ(unicodeOf(*decimal, "B"), U"\u0628");
@@ -136,9 +140,14 @@ TEST_F(Gfx8BitFontTest, NamesThatSpellNumbersMapToThem) {
 }
 
 TEST_F(Gfx8BitFontTest, GlyphNamesOfTeXFontsGiveUnicode) {
-    const auto built = font("/Subtype /Type1 /BaseFont /CMSY10 /Encoding <</Differences"
-                            " [48 /prime 52 /triangle 13 /circlecopyrt 54 /negationslash 104 /angbracketleft]>>");
-    EXPECT_EQ(decode(*built, "04\x0D" "6h").text, U"\u2032\u25B3\u20DD\u0338\u27E8");
+    const auto built = font(
+        "/Subtype /Type1 /BaseFont /CMSY10 /Encoding <</Differences"
+        " [48 /prime 52 /triangle 13 /circlecopyrt 54 /negationslash 104 /angbracketleft]>>");
+    EXPECT_EQ(decode(*built,
+                     "04\x0D"
+                     "6h")
+                  .text,
+              U"\u2032\u25B3\u20DD\u0338\u27E8");
 }
 
 TEST_F(Gfx8BitFontTest, GlyphNamesMadeOfPartsGiveTheirCharacters) {
@@ -170,8 +179,9 @@ TEST_F(Gfx8BitFontTest, GlyphNamesMadeOfPartsGiveTheirCharacters) {
         EXPECT_EQ(unicodeOf(*built, "\xDD"), text) << name;
     }
     fixture.addStream(2, "", "1 beginbfchar <41> <0058> endbfchar");
-    const auto overridden = font("/Subtype /Type1 /BaseFont /Minion /ToUnicode 2 0 R"
-                                 " /Encoding <</Differences [65 /f_f /f_i]>>");
+    const auto overridden = font(
+        "/Subtype /Type1 /BaseFont /Minion /ToUnicode 2 0 R"
+        " /Encoding <</Differences [65 /f_f /f_i]>>");
     ASSERT_TRUE(overridden);
     EXPECT_EQ(decode(*overridden, "AB").text, U"Xfi") << "the ToUnicode stream still wins";
 }
@@ -232,9 +242,10 @@ TEST_F(Gfx8BitFontTest, FontWithoutWidthsBorrowsFromAStandardFontChosenByFlags) 
 
 TEST_F(Gfx8BitFontTest, Type3FontsScaleWidthsByTheirMatrix) {
     fixture.addObject(2, "<</a 3 0 R>>");
-    const auto type3 = font("/Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 -10 100 90]"
-                            " /CharProcs 2 0 R /Resources <<>> /FirstChar 97 /LastChar 97 /Widths [50]"
-                            " /Encoding <</Differences [97 /a]>>");
+    const auto type3 = font(
+        "/Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 -10 100 90]"
+        " /CharProcs 2 0 R /Resources <<>> /FirstChar 97 /LastChar 97 /Widths [50]"
+        " /Encoding <</Differences [97 /a]>>");
     EXPECT_DOUBLE_EQ(type3->width('a'), 0.5);
     EXPECT_EQ(type3->fontBBox(), (std::array<double, 4>{0, -10, 100, 90}));
     EXPECT_TRUE(type3->charProcs().isDictionary());
@@ -248,9 +259,10 @@ TEST_F(Gfx8BitFontTest, Type3FontsScaleWidthsByTheirMatrix) {
 
 TEST_F(Gfx8BitFontTest, Type3GlyphNamesGiveText) {
     fixture.addObject(2, "<</square 3 0 R /triangle 3 0 R /rect 3 0 R /uni2116 3 0 R>>");
-    const auto type3 = font("/Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 750 750]"
-                            " /CharProcs 2 0 R /FirstChar 97 /LastChar 100 /Widths [1000 1000 1000 1000]"
-                            " /Encoding <</Type /Encoding /Differences [97 /square /triangle /rect /uni2116]>>");
+    const auto type3 = font(
+        "/Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 750 750]"
+        " /CharProcs 2 0 R /FirstChar 97 /LastChar 100 /Widths [1000 1000 1000 1000]"
+        " /Encoding <</Type /Encoding /Differences [97 /square /triangle /rect /uni2116]>>");
     const DecodedText decoded = decode(*type3, "abcd");
     EXPECT_EQ(decoded.text, U"\u25A1\u25B3\u2116") << "'rect' names no character";
     EXPECT_EQ(decoded.advances, (std::vector<double>{1, 1, 1, 1}));
@@ -260,10 +272,11 @@ TEST_F(Gfx8BitFontTest, Type3GlyphNamesGiveText) {
 // at their EBCDIC codes.
 TEST_F(Gfx8BitFontTest, IbmCharacterIdsGiveText) {
     fixture.addObject(2, "<<>>");
-    const auto type3 = font("/Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 0 0] /CharProcs 2 0 R"
-                            " /Encoding <</Differences [64 /SP010000 75 /SP110000 107 /SP080000 129 /LA010000"
-                            " 166 /LW010000 193 /LA020000 240 /ND100000 /ND010000 /ND090000 /ND110000"
-                            " 250 /LA030000 /SP110001 /LA01000]>>");
+    const auto type3 = font(
+        "/Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 0 0] /CharProcs 2 0 R"
+        " /Encoding <</Differences [64 /SP010000 75 /SP110000 107 /SP080000 129 /LA010000"
+        " 166 /LW010000 193 /LA020000 240 /ND100000 /ND010000 /ND090000 /ND110000"
+        " 250 /LA030000 /SP110001 /LA01000]>>");
     EXPECT_EQ(decode(*type3, "\xA6\xA6\xA6K\x81@\xC1k").text, U"www.a A,");
     EXPECT_EQ(decode(*type3, "\xF0\xF1\xF2").text, U"019");
     EXPECT_EQ(decode(*type3, "\xF3\xFA\xFB\xFC").text, U"") << "no such IDs";
@@ -273,13 +286,14 @@ TEST_F(Gfx8BitFontTest, IbmCharacterIdsGiveText) {
 // with the given Encoding entry (none when empty).
 std::unique_ptr<GfxFont> mathSymbolFont(const std::string& encoding) {
     FontFixture local;
-    local.addStream(3, "", "%!PS-AdobeFont-1.0: CMSY10 003.002\n/FontName /ABCDEF+CMSY10 def\n"
-                           "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
-                           "dup 0 /minus put\ndup 48 /prime put\n  dup 52 /triangle put dup 102 /braceleft put\n"
-                           "dup 8#15 /circlecopyrt put\nreadonly def\ncurrentdict end\ncurrentfile eexec\n");
+    local.addStream(3, "",
+                    "%!PS-AdobeFont-1.0: CMSY10 003.002\n/FontName /ABCDEF+CMSY10 def\n"
+                    "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                    "dup 0 /minus put\ndup 48 /prime put\n  dup 52 /triangle put dup 102 /braceleft put\n"
+                    "dup 8#15 /circlecopyrt put\nreadonly def\ncurrentdict end\ncurrentfile eexec\n");
     local.addObject(2, "<</Type /FontDescriptor /FontName /ABCDEF+CMSY10 /Flags 4 /FontFile 3 0 R>>");
-    local.addObject(1, "<</Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMSY10 /FontDescriptor 2 0 R " + encoding +
-                           ">>");
+    local.addObject(1,
+                    "<</Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMSY10 /FontDescriptor 2 0 R " + encoding + ">>");
     return local.font(1);
 }
 
@@ -288,7 +302,12 @@ TEST_F(Gfx8BitFontTest, SymbolicType1TakesItsBuiltInEncoding) {
     ASSERT_TRUE(builtIn);
     EXPECT_STREQ(static_cast<const Gfx8BitFont&>(*builtIn).baseEncodingSource(), "FontFile");
     EXPECT_TRUE(builtIn->flags() & kFontSymbolic);
-    EXPECT_EQ(decode(*builtIn, std::string("\0" "04f\x0D" "A", 6)).text, U"\u2212\u2032\u25B3{\u20DD")
+    EXPECT_EQ(decode(*builtIn, std::string("\0"
+                                           "04f\x0D"
+                                           "A",
+                                           6))
+                  .text,
+              U"\u2212\u2032\u25B3{\u20DD")
         << "codes the program does not name have no text";
     const auto differences = mathSymbolFont("/Encoding <</Differences [48 /minus]>>");
     ASSERT_TRUE(differences);
@@ -299,8 +318,9 @@ TEST_F(Gfx8BitFontTest, SymbolicType1TakesItsBuiltInEncoding) {
 }
 
 TEST_F(Gfx8BitFontTest, EmbeddedType1ProgramGivesNameAndEncoding) {
-    fixture.addStream(3, "", "%!PS-AdobeFont-1.0: Emb 1\n/FontName /Emb-Name def\n/Encoding 256 array\n"
-                             "dup 65 /B put\nreadonly def\n");
+    fixture.addStream(3, "",
+                      "%!PS-AdobeFont-1.0: Emb 1\n/FontName /Emb-Name def\n/Encoding 256 array\n"
+                      "dup 65 /B put\nreadonly def\n");
     fixture.addObject(2, "<</Type /FontDescriptor /FontName /Descriptor-Name /Flags 32 /FontFile 3 0 R>>");
     const auto fromFile = font("/Subtype /Type1 /BaseFont /Emb /FontDescriptor 2 0 R");
     EXPECT_STREQ(fromFile->embeddedFontName()->data(), "Emb-Name");
@@ -308,10 +328,12 @@ TEST_F(Gfx8BitFontTest, EmbeddedType1ProgramGivesNameAndEncoding) {
     EXPECT_EQ(unicodeOf(*fromFile, "A"), U"B");
     EXPECT_EQ(unicodeOf(*fromFile, "C"), U"") << "the file names no glyph for it";
     FontFixture named;
-    named.addStream(3, "", "%!PS-AdobeFont-1.0: Emb 1\n/FontName /Emb-Name def\n/Encoding 256 array\n"
-                           "dup 65 /B put\nreadonly def\n");
-    named.addObject(1, "<</Type /Font /Subtype /Type1 /BaseFont /Emb /Encoding /WinAnsiEncoding"
-                       " /FontDescriptor <</FontFile 3 0 R>>>>");
+    named.addStream(3, "",
+                    "%!PS-AdobeFont-1.0: Emb 1\n/FontName /Emb-Name def\n/Encoding 256 array\n"
+                    "dup 65 /B put\nreadonly def\n");
+    named.addObject(1,
+                    "<</Type /Font /Subtype /Type1 /BaseFont /Emb /Encoding /WinAnsiEncoding"
+                    " /FontDescriptor <</FontFile 3 0 R>>>>");
     const auto withEncoding = named.font(1);
     EXPECT_EQ(unicodeOf(*withEncoding, "A"), U"A") << "a named encoding wins over the file's";
     EXPECT_STREQ(withEncoding->embeddedFontName()->data(), "Emb-Name");
@@ -341,8 +363,9 @@ std::string symbolicTrueType() {
 
 TEST_F(Gfx8BitFontTest, SymbolicTrueTypeUsesWinAnsiNames) {
     fixture.addStream(3, "", symbolicTrueType());
-    const auto built = font("/Subtype /TrueType /BaseFont /Wingdings-Regular /FirstChar 65 /LastChar 65"
-                            " /Widths [900] /FontDescriptor <</Flags 4 /FontFile2 3 0 R>>");
+    const auto built = font(
+        "/Subtype /TrueType /BaseFont /Wingdings-Regular /FirstChar 65 /LastChar 65"
+        " /Widths [900] /FontDescriptor <</Flags 4 /FontFile2 3 0 R>>");
     EXPECT_EQ(built->fontType(), GfxFontType::TrueType);
     EXPECT_EQ(errors.count("Mismatch"), 0);
     EXPECT_STREQ(built->glyphName('A'), "A");

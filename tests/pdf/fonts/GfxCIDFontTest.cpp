@@ -8,9 +8,9 @@
 #include "CffTestFont.h"
 #include "FontTestSupport.h"
 #include "GfxCIDFont.h"
-#include "TrueTypeTestFont.h"
 #include "PdfCoreDocument.h"
 #include "PdfCrossRefTable.h"
+#include "TrueTypeTestFont.h"
 
 namespace {
 
@@ -69,8 +69,9 @@ TEST_F(GfxCIDFontTest, IdentityFontWithoutToUnicodeMapsEachCIDToItself) {
 }
 
 TEST_F(GfxCIDFontTest, ToUnicodeStreamMapsCharCodes) {
-    fixture.addStream(3, "", "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                             "2 beginbfchar <0041> <0058> <0042> <D840DC00> endbfchar");
+    fixture.addStream(3, "",
+                      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                      "2 beginbfchar <0041> <0058> <0042> <D840DC00> endbfchar");
     const auto built = font("/BaseFont /Mapped /Encoding /Identity-H /ToUnicode 3 0 R", "");
     ASSERT_NE(built, nullptr);
     EXPECT_TRUE(built->mapUsesCharCodes());
@@ -93,8 +94,8 @@ TEST_F(GfxCIDFontTest, UnicodeToUnicodeRemapsAPrivateCopyOfTheSharedMap) {
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(decode(*remapped, twoBytes({2, 3})).text, U"\u30A2\u4E00") << "codes the file lacks keep theirs";
     EXPECT_EQ(decode(*plain, twoBytes({2})).text, U"\u3042");
-    const GfxUnicodeMapRef shared(static_cast<PdfCodeToUnicodeMap*>(
-        globalParams()->cidToUnicodeMapForCollection(PdfByteString("Adobe-Japan1"))));
+    const GfxUnicodeMapRef shared(
+        static_cast<PdfCodeToUnicodeMap*>(globalParams()->cidToUnicodeMapForCollection(PdfByteString("Adobe-Japan1"))));
     uint32_t unit = 0;
     ASSERT_EQ(shared->unicodeForCode(2, &unit, 1), 1);
     EXPECT_EQ(unit, 0x3042u) << "the store's map is untouched";
@@ -110,15 +111,15 @@ TEST_F(GfxCIDFontTest, UnknownCollectionLoadsWithoutText) {
 }
 
 TEST_F(GfxCIDFontTest, WidthArraysGiveRangesAndSkipBrokenEntries) {
-    const auto built = font("/BaseFont /W /Encoding /Identity-H",
-                            "/W [1 [500 /x 600] 10 20 700 /bad 30 30 (s) 40 50 900 60 61]");
+    const auto built =
+        font("/BaseFont /W /Encoding /Identity-H", "/W [1 [500 /x 600] 10 20 700 /bad 30 30 (s) 40 50 900 60 61]");
     ASSERT_NE(built, nullptr);
     const std::vector<double> advances = decode(*built, twoBytes({1, 2, 3, 5, 10, 20, 21, 30, 45, 60})).advances;
     EXPECT_THAT(advances, Pointwise(DoubleEq(), {0.5, 0.6, 1.0, 1.0, 0.7, 0.7, 1.0, 1.0, 0.9, 1.0}));
     EXPECT_EQ(errors.count("Bad widths array in Type 0 font"), 4);
     const std::vector<GfxCIDWidthRange>& ranges = built->widthRanges();
-    EXPECT_TRUE(std::is_sorted(ranges.begin(), ranges.end(),
-                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+    EXPECT_TRUE(
+        std::is_sorted(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
 }
 
 TEST_F(GfxCIDFontTest, HostileWidthRangesStayBounded) {
@@ -150,9 +151,9 @@ TEST_F(GfxCIDFontTest, VerticalFontsUseW2AndDW2) {
     EXPECT_DOUBLE_EQ(c.oy, 0.88);
 
     FontFixture local;
-    const auto metrics = font("/BaseFont /V /Encoding /Identity-V",
-                              "/DW2 [900 -1100] /W2 [5 [-1000 250 800 /x 1 2] 10 12 -500 100 200 1 2 3]", "Identity",
-                              &local);
+    const auto metrics =
+        font("/BaseFont /V /Encoding /Identity-V",
+             "/DW2 [900 -1100] /W2 [5 [-1000 250 800 /x 1 2] 10 12 -500 100 200 1 2 3]", "Identity", &local);
     ASSERT_NE(metrics, nullptr);
     metrics->getNextChar("\0\5", 2, c, 8);
     EXPECT_DOUBLE_EQ(c.dy, -1.0);
@@ -192,8 +193,8 @@ TEST_F(GfxCIDFontTest, FontsWithoutTheirRequiredPartsAreDropped) {
     };
     for (const Case& c : cases) {
         FontFixture local;
-        local.addObject(1, std::string("<</Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [2 0 R] ") +
-                               c.typeZero + ">>");
+        local.addObject(
+            1, std::string("<</Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [2 0 R] ") + c.typeZero + ">>");
         local.addObject(2, std::string("<</Type /Font /Subtype /CIDFontType0 ") + c.descendant + ">>");
         errors.clear();
         EXPECT_EQ(local.font(1), nullptr) << c.message;
@@ -227,7 +228,8 @@ TEST_F(GfxCIDFontTest, UnknownCollectionWithAnUnfoundCMapReadsIdentityCodes) {
     for (const auto& [encoding, mode] : {std::pair("/Foo-Bar-H", 0), std::pair("/Foo-Bar-V", 1)}) {
         FontFixture local;
         local.addObject(1, std::string("<</Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [2 0 R] "
-                                       "/ToUnicode 3 0 R /Encoding ") + encoding + ">>");
+                                       "/ToUnicode 3 0 R /Encoding ") +
+                               encoding + ">>");
         local.addObject(2, "<</Type /Font /Subtype /CIDFontType2 /CIDSystemInfo <</Registry (Foo) /Ordering (Bar)>>>>");
         local.addStream(3, "", "1 beginbfchar <0001> <0048> endbfchar");
         const auto built = local.font(1);
@@ -258,10 +260,13 @@ TEST_F(GfxCIDFontTest, UnknownCollectionTakesTextFromItsEmbeddedProgram) {
     };
     for (const Case& c : cases) {
         FontFixture local;
-        local.addObject(1, "<</Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [2 0 R] /ToUnicode 3 0 R "
-                           "/Encoding /Identity-H>>");
-        local.addObject(2, "<</Type /Font /Subtype /CIDFontType2 /CIDSystemInfo <</Registry (Adobe) /Ordering "
-                           "(X-Identity)>> /FontDescriptor 6 0 R " + c.descendantEntries + ">>");
+        local.addObject(1,
+                        "<</Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [2 0 R] /ToUnicode 3 0 R "
+                        "/Encoding /Identity-H>>");
+        local.addObject(2,
+                        "<</Type /Font /Subtype /CIDFontType2 /CIDSystemInfo <</Registry (Adobe) /Ordering "
+                        "(X-Identity)>> /FontDescriptor 6 0 R " +
+                            c.descendantEntries + ">>");
         local.addStream(3, "", kCIDCMapAsToUnicode);
         local.addStream(4, "", program);
         local.addStream(5, "", std::string("\0\0\0\3\0\4\0\5", 8));
@@ -281,8 +286,9 @@ TEST_F(GfxCIDFontTest, UnknownCollectionTakesTextFromItsEmbeddedProgram) {
 TEST_F(GfxCIDFontTest, IdentityTrueTypeFontWithoutToUnicodeTakesTextFromItsProgram) {
     const std::string withCmap = truetype::withCmap({{u'C', 0x26}, {u'h', 0x4B}, {u'\u010C', 0x10C}});
     const std::string withoutCmap = truetype::withTable("glyf", std::string(4, '\0'));
-    const std::string bfCMap = "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                               "3 beginbfchar <0043> <0026> <0068> <004B> <010C> <010C> endbfchar";
+    const std::string bfCMap =
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "3 beginbfchar <0043> <0026> <0068> <004B> <010C> <010C> endbfchar";
     struct Case {
         const char* name;
         const char* subtype;
@@ -302,11 +308,14 @@ TEST_F(GfxCIDFontTest, IdentityTrueTypeFontWithoutToUnicodeTakesTextFromItsProgr
     };
     for (const Case& c : cases) {
         FontFixture local;
-        local.addObject(1, "<</Type /Font /Subtype /Type0 /BaseFont /Arial /DescendantFonts [2 0 R] /ToUnicode "
-                           "/Identity-H /Encoding " + c.encoding + ">>");
+        local.addObject(1,
+                        "<</Type /Font /Subtype /Type0 /BaseFont /Arial /DescendantFonts [2 0 R] /ToUnicode "
+                        "/Identity-H /Encoding " +
+                            c.encoding + ">>");
         local.addObject(2, std::string("<</Type /Font /Subtype /") + c.subtype +
                                " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> "
-                               "/FontDescriptor 6 0 R " + c.descendantEntries + ">>");
+                               "/FontDescriptor 6 0 R " +
+                               c.descendantEntries + ">>");
         local.addStream(4, "", c.program);
         local.addStream(5, "", std::string("\0\0\0\x26\0\x4B", 6));
         local.addObject(6, std::string("<</Type /FontDescriptor /FontName /Arial /Flags 32") +
@@ -323,8 +332,9 @@ TEST_F(GfxCIDFontTest, IdentityTrueTypeFontWithoutToUnicodeTakesTextFromItsProgr
 TEST_F(GfxCIDFontTest, UnknownCollectionTakesTextFromTheGlyphNamesOfItsCFFProgram) {
     FontFixture local;
     local.addObject(1, "<</Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [2 0 R] /Encoding /Identity-H>>");
-    local.addObject(2, "<</Type /Font /Subtype /CIDFontType0 /CIDSystemInfo <</Registry (Foo) /Ordering (Bar)>> "
-                       "/FontDescriptor 3 0 R>>");
+    local.addObject(2,
+                    "<</Type /Font /Subtype /CIDFontType0 /CIDSystemInfo <</Registry (Foo) /Ordering (Bar)>> "
+                    "/FontDescriptor 3 0 R>>");
     local.addObject(3, "<</Type /FontDescriptor /FontName /F /Flags 4 /FontFile3 4 0 R>>");
     local.addStream(4, "/Subtype /CIDFontType0C", cff::eightBitFont());
     const auto built = local.font(1);
@@ -341,8 +351,8 @@ TEST_F(GfxCIDFontTest, CorpusCIDFontsLoad) {
     PdfObjectValue font;
     document.crossRefTable()->fetchObject(7, 0, font, 0);
     ASSERT_TRUE(font.isDictionary());
-    const auto built = createFontFromDictionary(document.crossRefTable(), PdfByteString("C0_0"), {7, 0},
-                                                *font.dictionaryValue());
+    const auto built =
+        createFontFromDictionary(document.crossRefTable(), PdfByteString("C0_0"), {7, 0}, *font.dictionaryValue());
     ASSERT_TRUE(built && built->isOk());
     EXPECT_EQ(built->fontType(), GfxFontType::CIDType0C);
     EXPECT_STREQ(built->name()->data(), "ERGTBC+NeoSansIntel");

@@ -5,8 +5,8 @@
 
 #include "../reader/PdfErrorCapture.h"
 #include "CffTestFont.h"
-#include "FontTestSupport.h"
 #include "FontFileIdentifier.h"
+#include "FontTestSupport.h"
 #include "Gfx8BitFont.h"
 #include "PdfFontDictionary.h"
 
@@ -48,8 +48,8 @@ TEST_F(GfxFontTest, TypeComesFromSubtypeDescriptorAndFileBytes) {
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         FontFixture local;
-        local.addObject(1, std::string("<</Type /Font ") + cases[i].fontDict +
-                               " /BaseFont /Sample /FontDescriptor 2 0 R>>");
+        local.addObject(
+            1, std::string("<</Type /Font ") + cases[i].fontDict + " /BaseFont /Sample /FontDescriptor 2 0 R>>");
         local.addObject(2, std::string("<</Type /FontDescriptor /Flags 32 ") + cases[i].descriptor + ">>");
         local.addStream(3, cases[i].fileEntries, cases[i].fileData);
         errors.clear();
@@ -65,8 +65,9 @@ TEST_F(GfxFontTest, TypeComesFromSubtypeDescriptorAndFileBytes) {
 
 TEST_F(GfxFontTest, AType0FontWhoseFileIsType1BecomesASingleByteFont) {
     fixture.addObject(1, "<</Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts [2 0 R]>>");
-    fixture.addObject(2, "<</Type /Font /Subtype /CIDFontType0 /FontDescriptor 3 0 R"
-                         " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>>>>");
+    fixture.addObject(2,
+                      "<</Type /Font /Subtype /CIDFontType0 /FontDescriptor 3 0 R"
+                      " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>>>>");
     fixture.addObject(3, "<</Type /FontDescriptor /FontFile 4 0 R>>");
     fixture.addStream(4, "", "%!PS-AdobeFont-1.0: X 1\n");
     const auto font = fixture.font(1);
@@ -91,12 +92,8 @@ TEST_F(GfxFontTest, ReportsUnknownAndBrokenTypes) {
 
 TEST_F(GfxFontTest, NameLosesEverythingUpToTheFirstStar) {
     const std::vector<std::pair<std::string, const char*>> cases = {
-        {"/ABCDEF*Garamond", "Garamond"},
-        {"/A*B*C", "B*C"},
-        {"/Plain", "Plain"},
-        {"(NotAName)", nullptr},
-        {"9 0 R", "Indirect"},
-        {"1 0 R", nullptr},
+        {"/ABCDEF*Garamond", "Garamond"}, {"/A*B*C", "B*C"},     {"/Plain", "Plain"},
+        {"(NotAName)", nullptr},          {"9 0 R", "Indirect"}, {"1 0 R", nullptr},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         FontFixture local;
@@ -115,10 +112,12 @@ TEST_F(GfxFontTest, NameLosesEverythingUpToTheFirstStar) {
 
 TEST_F(GfxFontTest, DescriptorGivesFlagsNamesAndBoundedMetrics) {
     fixture.addObject(1, "<</Type /Font /Subtype /Type1 /BaseFont /Custom /FontDescriptor 2 0 R>>");
-    fixture.addObject(2, "<</Type /FontDescriptor /Flags 262178 /FontName /Custom-Bold /CharSet (/a/b)"
-                         " /MissingWidth 250 /Ascent -800 /Descent 200 /FontBBox [-100 -200 /x 900]>>");
-    fixture.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Other /FontDescriptor"
-                         " <</Ascent 5000 /Descent -3500 /Flags 1.5>>>>");
+    fixture.addObject(2,
+                      "<</Type /FontDescriptor /Flags 262178 /FontName /Custom-Bold /CharSet (/a/b)"
+                      " /MissingWidth 250 /Ascent -800 /Descent 200 /FontBBox [-100 -200 /x 900]>>");
+    fixture.addObject(3,
+                      "<</Type /Font /Subtype /Type1 /BaseFont /Other /FontDescriptor"
+                      " <</Ascent 5000 /Descent -3500 /Flags 1.5>>>>");
     fixture.addObject(4, "<</Type /Font /Subtype /Type1 /BaseFont /Bare>>");
     const auto font = fixture.font(1);
     EXPECT_EQ(font->flags(), 262178);
@@ -136,10 +135,12 @@ TEST_F(GfxFontTest, DescriptorGivesFlagsNamesAndBoundedMetrics) {
 }
 
 TEST_F(GfxFontTest, FallbackWidthIsTheSpaceOrFollowsThePitch) {
-    fixture.addObject(1, "<</Type /Font /Subtype /Type1 /BaseFont /Fixed /FirstChar 65 /LastChar 66"
-                         " /Widths [600 600] /FontDescriptor <</Flags 1>>>>");
+    fixture.addObject(1,
+                      "<</Type /Font /Subtype /Type1 /BaseFont /Fixed /FirstChar 65 /LastChar 66"
+                      " /Widths [600 600] /FontDescriptor <</Flags 1>>>>");
     fixture.addObject(2, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
-    fixture.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Wide /FirstChar 32 /LastChar 33 /Widths [1500 500]>>");
+    fixture.addObject(3,
+                      "<</Type /Font /Subtype /Type1 /BaseFont /Wide /FirstChar 32 /LastChar 33 /Widths [1500 500]>>");
     const auto fixed = fixture.font(1);
     EXPECT_DOUBLE_EQ(fixed->getFallbackCharWidth(), 1) << "fixed pitch, no space";
     EXPECT_DOUBLE_EQ(fixture.font(2)->getFallbackCharWidth(), 0.278) << "the space of Helvetica";
@@ -148,8 +149,9 @@ TEST_F(GfxFontTest, FallbackWidthIsTheSpaceOrFollowsThePitch) {
 
 TEST_F(GfxFontTest, DictionaryGivesIdentitiesAndDropsUnusableEntries) {
     fixture.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Indirect>>");
-    fixture.addObject(6, "<</F1 <</Type /Font /Subtype /Type1 /BaseFont /A>> /F2 <</Type /Font /Subtype /Type1>>"
-                         " /F3 5 0 R /Bad 42 /Broken <</Subtype /Type0 /DescendantFonts [<</Subtype /CIDFontType0>>]>>>>");
+    fixture.addObject(6,
+                      "<</F1 <</Type /Font /Subtype /Type1 /BaseFont /A>> /F2 <</Type /Font /Subtype /Type1>>"
+                      " /F3 5 0 R /Bad 42 /Broken <</Subtype /Type0 /DescendantFonts [<</Subtype /CIDFontType0>>]>>>>");
     PdfObjectValue fonts;
     fixture.document().fetch(6, fonts);
     const PdfFontDictionary direct(&fixture.document(), nullptr, *fonts.dictionaryValue());
@@ -174,15 +176,18 @@ TEST_F(GfxFontTest, DictionaryGivesIdentitiesAndDropsUnusableEntries) {
 TEST_F(GfxFontTest, SelfReferencesEndWithoutLooping) {
     // A Type 0 font that is its own descendant, descriptor, encoding and
     // ToUnicode: its descendant is no CID font, so it becomes a simple one.
-    fixture.addObject(1, "<</Type /Font /Subtype /Type0 /BaseFont 1 0 R /Encoding 1 0 R /DescendantFonts [1 0 R]"
-                         " /ToUnicode 1 0 R /FontDescriptor 1 0 R>>");
-    fixture.addObject(2, "<</Type /Font /Subtype /Type1 /BaseFont 2 0 R /Encoding 2 0 R /FontDescriptor 2 0 R"
-                         " /Widths 2 0 R /FontMatrix 2 0 R>>");
+    fixture.addObject(1,
+                      "<</Type /Font /Subtype /Type0 /BaseFont 1 0 R /Encoding 1 0 R /DescendantFonts [1 0 R]"
+                      " /ToUnicode 1 0 R /FontDescriptor 1 0 R>>");
+    fixture.addObject(2,
+                      "<</Type /Font /Subtype /Type1 /BaseFont 2 0 R /Encoding 2 0 R /FontDescriptor 2 0 R"
+                      " /Widths 2 0 R /FontMatrix 2 0 R>>");
     fixture.addObject(3, "<</Type /Font /Subtype /Type0 /BaseFont /S /Encoding /Identity-H /DescendantFonts 4 0 R>>");
     fixture.addObject(4, "[5 0 R]");
-    fixture.addObject(5, "<</Type /Font /Subtype /CIDFontType2 /DescendantFonts 4 0 R /FontDescriptor 5 0 R"
-                         " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity)>> /W [1 5 0 R] /W2 5 0 R"
-                         " /CIDToGIDMap 5 0 R /DW 5 0 R>>");
+    fixture.addObject(5,
+                      "<</Type /Font /Subtype /CIDFontType2 /DescendantFonts 4 0 R /FontDescriptor 5 0 R"
+                      " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity)>> /W [1 5 0 R] /W2 5 0 R"
+                      " /CIDToGIDMap 5 0 R /DW 5 0 R>>");
     const auto typeZero = fixture.font(1);
     ASSERT_NE(typeZero, nullptr);
     EXPECT_FALSE(typeZero->isCIDFont());

@@ -65,8 +65,8 @@ protected:
 TEST_F(InstalledFontDirectoryTest, ListLeavesOutVerticalFacesCourierAndRepeatsAndAddsLatinNames) {
     InstalledFontDirectory& directory =
         directoryOf({u"Arial", u"@SimSun", u"宋体", u"Courier", u"Arial", u"Courier New", u"微软雅黑", u"Sim@Sun"});
-    EXPECT_EQ(listed(directory), (std::vector<std::string>{"Arial", "宋体", "SimSun", "Courier New", "微软雅黑",
-                                                           "Microsoft YaHei"}));
+    EXPECT_EQ(listed(directory),
+              (std::vector<std::string>{"Arial", "宋体", "SimSun", "Courier New", "微软雅黑", "Microsoft YaHei"}));
     listed(directory);
     EXPECT_EQ(enumerations_, 1) << "the list is filled once";
 }

@@ -74,9 +74,9 @@ TEST(LegacyCJKFontNameTest, NamesInTheirCodePagesOrInUTF8GiveTheUsualName) {
 }
 
 TEST(LegacyCJKFontNameTest, OtherNamesAreNoFace) {
-    for (const std::string& name : {std::string("Arial"), std::string("Times-Bold"), encoded("Zürich", "CP1252"),
-                                    encoded("方正小标宋简体", "GBK"), std::string("SimSunny"), std::string(),
-                                    std::string(300, 'A')}) {
+    for (const std::string& name :
+         {std::string("Arial"), std::string("Times-Bold"), encoded("Zürich", "CP1252"),
+          encoded("方正小标宋简体", "GBK"), std::string("SimSunny"), std::string(), std::string(300, 'A')}) {
         EXPECT_FALSE(recogniseLegacyCJKFontName(name).has_value()) << name;
     }
 }
@@ -106,8 +106,8 @@ protected:
         FontFixture fixture;
         fixture.addObject(1, "<</Type /Font /Subtype /" + subtype + " /BaseFont " + pdfName(baseFont) +
                                  " /FontDescriptor 2 0 R " + entries + ">>");
-        fixture.addObject(2, "<</Type /FontDescriptor /FontName " + pdfName(baseFont) +
-                                 " /Flags 32 /Ascent 860 /Descent -140>>");
+        fixture.addObject(
+            2, "<</Type /FontDescriptor /FontName " + pdfName(baseFont) + " /Flags 32 /Ascent 860 /Descent -140>>");
         std::unique_ptr<GfxFont> built = fixture.font(1);
         if (!built || built->isCIDFont()) return nullptr;
         return std::unique_ptr<Gfx8BitFont>(static_cast<Gfx8BitFont*>(built.release()));
@@ -129,10 +129,8 @@ TEST_F(LegacyCJKFontTest, StringsAreReadInTheCodePageOfTheFaceTheNameNames) {
         const char* usual;
     };
     const std::vector<Case> cases = {
-        {encoded("宋体", "GBK"), "GBK", "SimSun"},
-        {"SimSun", "GBK", "SimSun"},
-        {encoded("細明體", "BIG5"), "BIG5", "MingLiU"},
-        {encoded("ＭＳ 明朝", "CP932"), "CP932", "MS Mincho"},
+        {encoded("宋体", "GBK"), "GBK", "SimSun"},      {"SimSun", "GBK", "SimSun"},
+        {encoded("細明體", "BIG5"), "BIG5", "MingLiU"}, {encoded("ＭＳ 明朝", "CP932"), "CP932", "MS Mincho"},
         {encoded("바탕", "CP949"), "CP949", "Batang"},
     };
     for (const Case& c : cases) {
@@ -171,8 +169,8 @@ TEST_F(LegacyCJKFontTest, FontsThatSayHowToReadTheirCodesKeepTheirEncoding) {
     };
     for (const auto& [entries, subtype] : cases) {
         FontFixture fixture;
-        fixture.addObject(1, "<</Type /Font /Subtype /" + subtype + " /BaseFont " + pdfName(gbkName) + " " + entries +
-                                 ">>");
+        fixture.addObject(
+            1, "<</Type /Font /Subtype /" + subtype + " /BaseFont " + pdfName(gbkName) + " " + entries + ">>");
         fixture.addStream(3, "", "/CIDInit /ProcSet findresource begin 1 beginbfchar <41> <0042> endbfchar");
         fixture.addObject(4, "<</Type /FontDescriptor /Flags 32 /FontFile2 3 0 R>>");
         const std::unique_ptr<GfxFont> built = fixture.font(1);
@@ -187,8 +185,9 @@ TEST_F(LegacyCJKFontTest, CIDFontsNamedInALegacyCodePageAreNamedAfterTheirFace) 
         FontFixture fixture;
         fixture.addObject(1, "<</Type /Font /Subtype /Type0 /BaseFont " + pdfName(encoded("黑体", "GBK") + suffix) +
                                  " /Encoding /GBK-EUC-H /DescendantFonts [2 0 R]>>");
-        fixture.addObject(2, "<</Type /Font /Subtype /CIDFontType0 /CIDSystemInfo <</Registry (Adobe) /Ordering "
-                             "(GB1) /Supplement 2>> /FontDescriptor 3 0 R>>");
+        fixture.addObject(2,
+                          "<</Type /Font /Subtype /CIDFontType0 /CIDSystemInfo <</Registry (Adobe) /Ordering "
+                          "(GB1) /Supplement 2>> /FontDescriptor 3 0 R>>");
         fixture.addObject(3, "<</Type /FontDescriptor /FontName " + pdfName(encoded("黑体", "GBK") + suffix) + ">>");
         const std::unique_ptr<GfxFont> built = fixture.font(1);
         ASSERT_NE(built, nullptr) << suffix;

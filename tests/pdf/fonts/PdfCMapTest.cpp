@@ -184,14 +184,10 @@ TEST(PdfCMap, EmbeddedBfSectionsMapCodesToCids) {
         std::string_view bytes;
         Reading expected;
     } cases[] = {
-        {std::string_view("\x00\x20", 2), {0x0020, 3, 2}},
-        {std::string_view("\x00\x43", 2), {0x0043, 0x26, 2}},
-        {std::string_view("\x00\x44", 2), {0x0044, 0, 2}},
-        {std::string_view("\x00\x62", 2), {0x0062, 0x45, 2}},
-        {std::string_view("\x01\x00", 2), {0x0100, 0x10, 2}},
-        {std::string_view("\x01\x01", 2), {0x0101, 17, 2}},
-        {std::string_view("\x01\x02", 2), {0x0102, 0, 2}},
-        {std::string_view("\x01\x03", 2), {0x0103, 0, 2}},
+        {std::string_view("\x00\x20", 2), {0x0020, 3, 2}},    {std::string_view("\x00\x43", 2), {0x0043, 0x26, 2}},
+        {std::string_view("\x00\x44", 2), {0x0044, 0, 2}},    {std::string_view("\x00\x62", 2), {0x0062, 0x45, 2}},
+        {std::string_view("\x01\x00", 2), {0x0100, 0x10, 2}}, {std::string_view("\x01\x01", 2), {0x0101, 17, 2}},
+        {std::string_view("\x01\x02", 2), {0x0102, 0, 2}},    {std::string_view("\x01\x03", 2), {0x0103, 0, 2}},
     };
     for (const auto& test : cases) EXPECT_EQ(read(*cmap, test.bytes), test.expected);
 }
@@ -317,8 +313,8 @@ TEST(PdfCMap, RepeatedUseCMapStopsAtTheWorkBound) {
 
 TEST(PdfCMap, EmbeddedCMapsInheritByUseCMap) {
     useStore();
-    const CMapRef byName = fromValue("Adobe-Japan1", cmapStream("1 begincidchar <8140> 1 endcidchar",
-                                                                "/UseCMap /90ms-RKSJ-H"));
+    const CMapRef byName =
+        fromValue("Adobe-Japan1", cmapStream("1 begincidchar <8140> 1 endcidchar", "/UseCMap /90ms-RKSJ-H"));
     ASSERT_TRUE(byName);
     EXPECT_EQ(read(*byName, "\x81\x40"), (Reading{0x8140, 1, 2}));
     EXPECT_EQ(read(*byName, "\x88\x9f"), (Reading{0x889F, 1125, 2}));

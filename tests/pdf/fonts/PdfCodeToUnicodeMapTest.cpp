@@ -51,9 +51,8 @@ void useToUnicodeFolder() {
 
 std::vector<std::string> tokensOf(std::string_view text) {
     size_t next = 0;
-    PdfPostScriptTokenizer tokenizer([&]() -> int {
-        return next < text.size() ? static_cast<unsigned char>(text[next++]) : -1;
-    });
+    PdfPostScriptTokenizer tokenizer(
+        [&]() -> int { return next < text.size() ? static_cast<unsigned char>(text[next++]) : -1; });
     std::vector<std::string> tokens;
     for (std::string token; tokenizer.nextToken(token);) tokens.push_back(token);
     return tokens;
@@ -204,8 +203,7 @@ TEST(ToUnicodeText, GrowsTheTableForLargerCodes) {
 
 TEST(ToUnicodeText, HugeCodesNeedNoHugeTable) {
     PdfErrorCapture errors;
-    const MapRef map = toUnicode(
-        "3 beginbfchar <FFFFFF> <0041> <123456> <00420043> <01000000> <0044> endbfchar");
+    const MapRef map = toUnicode("3 beginbfchar <FFFFFF> <0041> <123456> <00420043> <01000000> <0044> endbfchar");
     EXPECT_EQ(errors.count("Invalid entry in bfchar block"), 3);
     EXPECT_EQ(unitsOf(*map, 0xFFFFFF), Units({0x41}));
     EXPECT_EQ(unitsOf(*map, 0x123456), Units({0x42, 0x43}));

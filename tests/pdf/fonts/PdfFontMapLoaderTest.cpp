@@ -103,7 +103,7 @@ TEST(PdfFontMapLoader, ThreadsShareTheMapsSafely) {
     };
     const std::vector<Probe> probes = {
         {"90ms-RKSJ-H", "\x81\x40", 633}, {"90ms-RKSJ-V", "\x81\x41", 7887}, {"90msp-RKSJ-H", "\x81\x40", 633},
-        {"83pv-RKSJ-H", "\x81\x40", 633}, {"EUC-H", "\xa1\xa1", 633},      {"H", "\x21\x21", 633},
+        {"83pv-RKSJ-H", "\x81\x40", 633}, {"EUC-H", "\xa1\xa1", 633},        {"H", "\x21\x21", 633},
     };
     std::atomic<int> failures{0};
     const auto work = [&](int seed) {
@@ -112,8 +112,7 @@ TEST(PdfFontMapLoader, ThreadsShareTheMapsSafely) {
             const auto cmap = cmapOf("Adobe-Japan1", probe.name);
             const auto unicode =
                 cast<PdfCodeToUnicodeMap>(store().cidToUnicodeMapForCollection(PdfByteString("Adobe-Japan1")));
-            if (!cmap || !unicode || cidOf(*cmap, probe.bytes) != probe.cid ||
-                firstUnit(*unicode, 1125) != 0x4E9C) {
+            if (!cmap || !unicode || cidOf(*cmap, probe.bytes) != probe.cid || firstUnit(*unicode, 1125) != 0x4E9C) {
                 ++failures;
             }
         }

@@ -43,7 +43,8 @@ inline std::string format4(const std::vector<std::pair<char16_t, int>>& glyphs) 
         offsets += u16(0);
     }
     const int count = static_cast<int>(segments.size());
-    const std::string body = u16(0) + u16(count * 2) + u16(0) + u16(0) + u16(0) + ends + u16(0) + starts + deltas + offsets;
+    const std::string body =
+        u16(0) + u16(count * 2) + u16(0) + u16(0) + u16(0) + ends + u16(0) + starts + deltas + offsets;
     return u16(4) + u16(static_cast<int>(body.size()) + 4) + body;
 }
 

@@ -48,29 +48,46 @@ struct SampledCase {
 TEST(FunctionTest, SampledFunctionsInterpolateUpToTheirUpperEdges) {
     const std::string one = "/FunctionType 0 /Domain [0 1] /Range [0 1] ";
     const std::vector<SampledCase> cases = {
-        {"8-bit, 1 input", one + "/Size [2] /BitsPerSample 8", std::string("\x00\xff", 2),
+        {"8-bit, 1 input",
+         one + "/Size [2] /BitsPerSample 8",
+         std::string("\x00\xff", 2),
          {{{0}, {0}}, {{0.5}, {0.5}}, {{1}, {1}}, {{2}, {1}}, {{-1}, {0}}, {{kNaN}, {0}}}},
-        {"16-bit, 3 samples", one + "/Size [3] /BitsPerSample 16", std::string("\x00\x00\xff\xff\x80\x00", 6),
+        {"16-bit, 3 samples",
+         one + "/Size [3] /BitsPerSample 16",
+         std::string("\x00\x00\xff\xff\x80\x00", 6),
          {{{0.25}, {0.5}}, {{0.75}, {(1 + 32768 / 65535.0) / 2}}, {{1}, {32768 / 65535.0}}}},
         {"8-bit, 2 inputs",
          "/FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [2 2] /BitsPerSample 8",
          std::string("\x00\xff\x33\x66", 4),
-         {{{0, 0}, {0}}, {{1, 0}, {1}}, {{0, 1}, {0.2}}, {{1, 1}, {0.4}}, {{0.5, 0.5}, {0.4}},
-          {{0.25, 0.75}, {0.25}}}},
-        {"4-bit bit stream", "/FunctionType 0 /Domain [0 3] /Range [0 1] /Size [4] /BitsPerSample 4",
-         "\x0f\xa5", {{{1}, {1}}, {{2}, {2 / 3.0}}, {{2.5}, {0.5}}, {{3}, {1 / 3.0}}}},
-        {"32-bit", one + "/Size [2] /BitsPerSample 32", std::string("\x00\x00\x00\x00\xff\xff\xff\xff", 8),
+         {{{0, 0}, {0}}, {{1, 0}, {1}}, {{0, 1}, {0.2}}, {{1, 1}, {0.4}}, {{0.5, 0.5}, {0.4}}, {{0.25, 0.75}, {0.25}}}},
+        {"4-bit bit stream",
+         "/FunctionType 0 /Domain [0 3] /Range [0 1] /Size [4] /BitsPerSample 4",
+         "\x0f\xa5",
+         {{{1}, {1}}, {{2}, {2 / 3.0}}, {{2.5}, {0.5}}, {{3}, {1 / 3.0}}}},
+        {"32-bit",
+         one + "/Size [2] /BitsPerSample 32",
+         std::string("\x00\x00\x00\x00\xff\xff\xff\xff", 8),
          {{{0.5}, {0.5}}, {{1}, {1}}}},
-        {"two outputs", "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1] /Size [2] /BitsPerSample 8",
-         std::string("\x00\xff\xff\x00", 4), {{{0.25}, {0.25, 0.75}}}},
-        {"decode reversed", one + "/Size [2] /BitsPerSample 8 /Decode [1 0]", std::string("\x00\xff", 2),
+        {"two outputs",
+         "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1] /Size [2] /BitsPerSample 8",
+         std::string("\x00\xff\xff\x00", 4),
+         {{{0.25}, {0.25, 0.75}}}},
+        {"decode reversed",
+         one + "/Size [2] /BitsPerSample 8 /Decode [1 0]",
+         std::string("\x00\xff", 2),
          {{{0.25}, {0.75}}}},
-        {"encode reversed", one + "/Size [2] /BitsPerSample 8 /Encode [1 0]", std::string("\x00\xff", 2),
+        {"encode reversed",
+         one + "/Size [2] /BitsPerSample 8 /Encode [1 0]",
+         std::string("\x00\xff", 2),
          {{{0.25}, {0.75}}}},
-        {"range clamps", "/FunctionType 0 /Domain [0 1] /Range [0 0.5] /Size [2] /BitsPerSample 8",
-         std::string("\x00\xff", 2), {{{1}, {0.5}}}},
+        {"range clamps",
+         "/FunctionType 0 /Domain [0 1] /Range [0 0.5] /Size [2] /BitsPerSample 8",
+         std::string("\x00\xff", 2),
+         {{{1}, {0.5}}}},
         {"single sample", one + "/Size [1] /BitsPerSample 8", "\x80", {{{0}, {128 / 255.0}}, {{0.9}, {128 / 255.0}}}},
-        {"short stream reads zeros", "/FunctionType 0 /Domain [0 3] /Range [0 1] /Size [4] /BitsPerSample 8", "\xff",
+        {"short stream reads zeros",
+         "/FunctionType 0 /Domain [0 3] /Range [0 1] /Size [4] /BitsPerSample 8",
+         "\xff",
          {{{0}, {1}}, {{2}, {0}}, {{3}, {0}}}},
     };
     for (const SampledCase& c : cases) {
@@ -163,8 +180,8 @@ TEST(FunctionTest, ExponentialFunctions) {
 // Linear sub-functions tell which one ran and at what t: f0(t) = t,
 // f1(t) = 10 + t, f2(t) = 20 + t.
 std::string linear(int offset) {
-    return "<< /FunctionType 2 /Domain [0 1] /C0 [" + std::to_string(offset) + "] /C1 [" +
-           std::to_string(offset + 1) + "] /N 1 >>";
+    return "<< /FunctionType 2 /Domain [0 1] /C0 [" + std::to_string(offset) + "] /C1 [" + std::to_string(offset + 1) +
+           "] /N 1 >>";
 }
 
 TEST(FunctionTest, StitchingFunctionsSelectBySubdomain) {
@@ -174,9 +191,9 @@ TEST(FunctionTest, StitchingFunctionsSelectBySubdomain) {
     EXPECT_EQ(two->getOutputSize(), 1);
     expectEvaluations(*two, {{{0.25}, {0.5}}, {{0.5}, {10}}, {{1}, {11}}, {{-3}, {0}}, {{7}, {11}}}, "two");
 
-    const auto equalBounds = Function::parse(parseObject("<< /FunctionType 3 /Domain [0 1] /Functions [" + linear(0) +
-                                                         linear(10) + linear(20) +
-                                                         "] /Bounds [0.5 0.5] /Encode [0 1 0 1 0 1] >>"));
+    const auto equalBounds =
+        Function::parse(parseObject("<< /FunctionType 3 /Domain [0 1] /Functions [" + linear(0) + linear(10) +
+                                    linear(20) + "] /Bounds [0.5 0.5] /Encode [0 1 0 1 0 1] >>"));
     ASSERT_NE(equalBounds, nullptr);
     expectEvaluations(*equalBounds, {{{0.25}, {0.5}}, {{0.5}, {20}}, {{1}, {21}}}, "equal bounds");
 

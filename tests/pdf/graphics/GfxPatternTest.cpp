@@ -21,10 +21,11 @@ const std::string kAxial =
 
 TEST(GfxPatternTest, TilingPatternKeepsItsEntriesAndStream) {
     PdfErrorCapture errors;
-    const PdfObjectValue stream = streamObject("/PatternType 1 /PaintType 2 /TilingType 3 /BBox [0 0 10 20] "
-                                               "/XStep 12 /YStep -22 /Resources << /Font << >> >> "
-                                               "/Matrix [1 0 0 1 5 6]",
-                                               "0 0 10 20 re f");
+    const PdfObjectValue stream = streamObject(
+        "/PatternType 1 /PaintType 2 /TilingType 3 /BBox [0 0 10 20] "
+        "/XStep 12 /YStep -22 /Resources << /Font << >> >> "
+        "/Matrix [1 0 0 1 5 6]",
+        "0 0 10 20 re f");
     const std::unique_ptr<GfxPattern> pattern = GfxPattern::parse(stream);
     ASSERT_NE(pattern, nullptr);
     EXPECT_EQ(pattern->getType(), 1);
@@ -56,8 +57,9 @@ struct MissingEntryCase {
 };
 
 TEST(GfxPatternTest, TilingPatternEntriesFallBackWithAReport) {
-    const std::string all = "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 5 5] /XStep 5 /YStep 5 "
-                            "/Resources << >> ";
+    const std::string all =
+        "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 5 5] /XStep 5 /YStep 5 "
+        "/Resources << >> ";
     const auto without = [&](const std::string& key, const std::string& value) {
         std::string entries = all;
         const size_t at = entries.find(key);

@@ -64,8 +64,10 @@ const Kind& as(const std::unique_ptr<GfxShading>& shading) {
 
 TEST(GfxShadingTest, ParsesEachFunctionKindWithItsEntries) {
     PdfErrorCapture errors;
-    const auto function = parseShading("<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 2 0 3] "
-                                       "/Matrix [2 0 0 2 5 6] /Function " + kRamp + " /BBox [0 0 10 20] >>");
+    const auto function = parseShading(
+        "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 2 0 3] "
+        "/Matrix [2 0 0 2 5 6] /Function " +
+        kRamp + " /BBox [0 0 10 20] >>");
     ASSERT_NE(function, nullptr);
     EXPECT_EQ(function->getType(), 1);
     const double* domain = as<GfxFunctionShading>(function).getDomain();
@@ -74,8 +76,10 @@ TEST(GfxShadingTest, ParsesEachFunctionKindWithItsEntries) {
     EXPECT_TRUE(function->hasBBox());
     EXPECT_EQ(function->getBBox()[3], 20);
 
-    const auto axial = parseShading("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Domain [1 3] "
-                                    "/Extend [true false] /Background [1 0 0.5] /Function " + kRamp + " >>");
+    const auto axial = parseShading(
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Domain [1 3] "
+        "/Extend [true false] /Background [1 0 0.5] /Function " +
+        kRamp + " >>");
     ASSERT_NE(axial, nullptr);
     const auto& a = as<GfxAxialShading>(axial);
     EXPECT_EQ(a.getX1(), 100);
@@ -89,8 +93,10 @@ TEST(GfxShadingTest, ParsesEachFunctionKindWithItsEntries) {
     EXPECT_FALSE(axial->hasBBox());
     EXPECT_TRUE(axial->getName().empty());
 
-    const auto radial = parseShading("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0 0 1 5 5 10] "
-                                     "/Function " + kRamp + " >>");
+    const auto radial = parseShading(
+        "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0 0 1 5 5 10] "
+        "/Function " +
+        kRamp + " >>");
     ASSERT_NE(radial, nullptr);
     const double* coords = as<GfxRadialShading>(radial).getCoords();
     EXPECT_EQ(std::vector<double>(coords, coords + 6), (std::vector<double>{0, 0, 1, 5, 5, 10}));
@@ -158,8 +164,8 @@ TEST(GfxShadingTest, TheFunctionsOfOneShadingShareOneSampleBound) {
 
 TEST(GfxShadingTest, BadBackgroundAndBBoxAreReportedAndLeftOut) {
     PdfErrorCapture errors;
-    const auto shading = parseShading("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Function " +
-                                      kRamp + " /Background [1 0] /BBox [0 0 1] >>");
+    const auto shading = parseShading("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Function " + kRamp +
+                                      " /Background [1 0] /BBox [0 0 1] >>");
     ASSERT_NE(shading, nullptr);
     EXPECT_FALSE(shading->hasBackground());
     EXPECT_EQ(shading->getBackground().c[0], 0);
@@ -178,11 +184,13 @@ TEST(GfxShadingTest, AxialColorHoldsItsEndsBeyondTheDomain) {
     const std::string wide = "<< /FunctionType 2 /Domain [0 4] /C0 [0] /C1 [0.25] /N 1 >>";
     const std::string falling = "<< /FunctionType 2 /Domain [0 4] /C0 [1] /C1 [0.75] /N 1 >>";
     const std::string constant = "<< /FunctionType 2 /Domain [0 4] /C0 [0.5] /C1 [0.5] /N 1 >>";
-    const auto shading = parseShading("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Domain [0 2] "
-                                      "/Extend [true true] /Function [" + wide + falling + constant + "] >>");
+    const auto shading = parseShading(
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Domain [0 2] "
+        "/Extend [true true] /Function [" +
+        wide + falling + constant + "] >>");
     ASSERT_NE(shading, nullptr);
     const std::vector<ColorAtCase> cases = {
-        {0, {0, 1, 0.5}},    {1, {0.25, 0.75, 0.5}}, {2, {0.5, 0.5, 0.5}},
+        {0, {0, 1, 0.5}},     {1, {0.25, 0.75, 0.5}}, {2, {0.5, 0.5, 0.5}},
         {3, {0.5, 0.5, 0.5}}, {-1, {0, 1, 0.5}},      {std::numeric_limits<double>::quiet_NaN(), {0, 1, 0.5}},
     };
     for (const ColorAtCase& c : cases) {
@@ -196,9 +204,8 @@ TEST(GfxShadingTest, AxialColorHoldsItsEndsBeyondTheDomain) {
 
 TEST(GfxShadingTest, AxialColorOfOneFunctionWithManyOutputs) {
     const std::string rgb = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 1 0] /N 1 >>";
-    const auto shading =
-        parseShading("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Domain [1 0] /Function " + rgb +
-                     " >>");
+    const auto shading = parseShading(
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Domain [1 0] /Function " + rgb + " >>");
     ASSERT_NE(shading, nullptr);
     GfxColor color;
     as<GfxAxialShading>(shading).colorAt(1.5, color);
@@ -208,8 +215,8 @@ TEST(GfxShadingTest, AxialColorOfOneFunctionWithManyOutputs) {
 }
 
 TEST(GfxShadingTest, CopiesAreDeepAndUnnamed) {
-    auto shading = parseShading("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function " + kRamp +
-                                " >>");
+    auto shading =
+        parseShading("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function " + kRamp + " >>");
     ASSERT_NE(shading, nullptr);
     shading->setName("Sh1");
     const std::unique_ptr<GfxShading> copy = shading->copy();
@@ -270,9 +277,11 @@ TEST(GfxShadingTest, MeshValuesAreDecodedAndPartialVerticesDropped) {
     data.put(0, 2).put(15, 4).put(0, 4).put(5, 4).align();
     data.put(0, 2).put(0, 4).put(15, 4).put(15, 4).align();
     data.put(0, 2).put(3, 4);
-    const auto shading = parseMesh("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerFlag 2 /BitsPerCoordinate 4 "
-                                   "/BitsPerComponent 4 /Decode [10 40 -15 15 0 3] /Function " + kRamp,
-                                   data.bytes());
+    const auto shading = parseMesh(
+        "/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerFlag 2 /BitsPerCoordinate 4 "
+        "/BitsPerComponent 4 /Decode [10 40 -15 15 0 3] /Function " +
+            kRamp,
+        data.bytes());
     ASSERT_NE(shading, nullptr);
     const auto& mesh = as<GfxGouraudTriangleShading>(shading);
     ASSERT_EQ(mesh.getVertexCount(), 2);
@@ -295,9 +304,9 @@ TEST(GfxShadingTest, LatticeUsesWholeRowsOnly) {
     for (const LatticeCase& c : cases) {
         BitWriter data;
         for (int i = 0; i < c.vertices; ++i) data.put(i, 8).put(i, 8).put(0, 8);
-        const auto shading = parseMesh("/ShadingType 5 /VerticesPerRow " + std::to_string(c.verticesPerRow) + " " +
-                                           kGrayMesh + kGrayDecode,
-                                       data.bytes());
+        const auto shading = parseMesh(
+            "/ShadingType 5 /VerticesPerRow " + std::to_string(c.verticesPerRow) + " " + kGrayMesh + kGrayDecode,
+            data.bytes());
         ASSERT_NE(shading, nullptr);
         const auto& mesh = as<GfxGouraudTriangleShading>(shading);
         EXPECT_EQ(mesh.getTriangleCount(), c.triangles) << c.vertices << " vertices, rows of " << c.verticesPerRow;
@@ -327,8 +336,8 @@ TEST(GfxShadingTest, MeshEntriesAreCheckedAgainstTheWidthsTheFormatAllows) {
         {"components of 32 bits",
          "/ShadingType 4 " + gray + "/BitsPerCoordinate 8 /BitsPerComponent 32 /BitsPerFlag 8 " + kGrayDecode,
          "Missing or invalid BitsPerComponent in shading dictionary"},
-        {"components of 0 bits", "/ShadingType 5 /VerticesPerRow 2 " + gray +
-                                     "/BitsPerCoordinate 8 /BitsPerComponent 0 " + kGrayDecode,
+        {"components of 0 bits",
+         "/ShadingType 5 /VerticesPerRow 2 " + gray + "/BitsPerCoordinate 8 /BitsPerComponent 0 " + kGrayDecode,
          "Missing or invalid BitsPerComponent in shading dictionary"},
         {"flags of 1 bit", "/ShadingType 4 " + kGrayMesh + "/BitsPerFlag 1 " + kGrayDecode,
          "Missing or invalid BitsPerFlag in shading dictionary"},
@@ -342,8 +351,9 @@ TEST(GfxShadingTest, MeshEntriesAreCheckedAgainstTheWidthsTheFormatAllows) {
          "Missing or invalid VerticesPerRow in shading dictionary"},
         {"decode of five", "/ShadingType 4 /BitsPerFlag 8 " + kGrayMesh + "/Decode [0 1 0 1 0]",
          "Missing or invalid Decode array in shading dictionary"},
-        {"decode short of colour", "/ShadingType 4 /BitsPerFlag 8 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 "
-                                   "/BitsPerComponent 8 /Decode [0 1 0 1 0 1 0 1]",
+        {"decode short of colour",
+         "/ShadingType 4 /BitsPerFlag 8 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 "
+         "/BitsPerComponent 8 /Decode [0 1 0 1 0 1 0 1]",
          "Missing or invalid Decode array in shading dictionary"},
     };
     for (const BadShadingCase& c : cases) {
@@ -423,7 +433,7 @@ TEST(GfxShadingTest, CoonsPatchOfStraightEdgesHasEvenlySpacedInnerPoints) {
     // The square (0, 0)..(90, 90) with its edges divided in thirds.
     BitWriter data;
     data.put(0, 8);
-    const int boundary[12][2] = {{0, 0},  {0, 30},  {0, 60},  {0, 90},  {30, 90}, {60, 90},
+    const int boundary[12][2] = {{0, 0},   {0, 30},  {0, 60},  {0, 90}, {30, 90}, {60, 90},
                                  {90, 90}, {90, 60}, {90, 30}, {90, 0}, {60, 0},  {30, 0}};
     for (const auto& point : boundary) data.put(point[0], 8).put(point[1], 8);
     data.put(0, 32);

@@ -27,8 +27,8 @@ class GraphicsObjects {
 public:
     void add(int number, const std::string& body) { document_.addObject(number, body); }
     void addStream(int number, const std::string& entries, const std::string& data) {
-        add(number, "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-                        "\nendstream");
+        add(number,
+            "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
     }
 
     PdfObjectValue fetch(int number) {

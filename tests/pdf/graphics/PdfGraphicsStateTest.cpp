@@ -39,12 +39,8 @@ struct PageCase {
 
 TEST(PdfGraphicsStateTest, BothConstructorsGiveTheSameUserSpaceState) {
     const std::vector<PageCase> cases = {
-        {kLetter, 0, 612, 792},
-        {kLetter, 90, 792, 612},
-        {kLetter, 180, 612, 792},
-        {kLetter, 270, 792, 612},
-        {kLetter, -90, 792, 612},
-        {{100, 50, 400, 250}, 90, 200, 300},
+        {kLetter, 0, 612, 792},   {kLetter, 90, 792, 612},  {kLetter, 180, 612, 792},
+        {kLetter, 270, 792, 612}, {kLetter, -90, 792, 612}, {{100, 50, 400, 250}, 90, 200, 300},
     };
     for (const PageCase& c : cases) {
         const std::string name = "rotate " + std::to_string(c.rotate);
@@ -152,9 +148,10 @@ TEST(PdfGraphicsStateTest, CopiesAreDeepAndUnlinked) {
     std::unique_ptr<PdfGraphicsState> state = letterState();
     state->getPath().moveTo(0, 0);
     state->getPath().lineTo(1, 1);
-    state->setFillPattern(GfxPattern::parse(streamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] "
-                                                         "/XStep 1 /YStep 1 /Resources << >>",
-                                                         "")));
+    state->setFillPattern(
+        GfxPattern::parse(streamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] "
+                                       "/XStep 1 /YStep 1 /Resources << >>",
+                                       "")));
     ASSERT_NE(state->getFillPattern(), nullptr);
     PdfGraphicsState::TransferFunctions functions;
     functions[2] = Function::parse(parseObject("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>"));
@@ -228,7 +225,10 @@ TEST(PdfGraphicsStateTest, ClipBoxesUnderRotatedMatrices) {
         {"identity", kIdentityMatrix, {10, 20, 30, 40}, {10, 20, 30, 40}, {10, 20, 30, 40}},
         {"quarter turn", {0, 1, -1, 0, 100, 0}, {0, 0, 10, 20}, {80, 0, 100, 10}, {0, 0, 10, 20}},
         {"half turn", {-1, 0, 0, -1, 612, 792}, {0, 0, 100, 50}, {512, 742, 612, 792}, {0, 0, 100, 50}},
-        {"eighth turn", {r, r, -r, r, 300, 300}, {0, 0, 10, 10}, {300 - 10 * r, 300, 300 + 10 * r, 300 + 20 * r},
+        {"eighth turn",
+         {r, r, -r, r, 300, 300},
+         {0, 0, 10, 10},
+         {300 - 10 * r, 300, 300 + 10 * r, 300 + 20 * r},
          {-5, -5, 15, 15}},
         {"outside the page", {1, 0, 0, 1, -50, 0}, {0, 0, 100, 100}, {0, 0, 50, 100}, {50, 0, 100, 100}},
     };
@@ -396,10 +396,10 @@ struct BlendCase {
 
 TEST(PdfGraphicsStateTest, BlendModesByNameOrFirstKnownName) {
     const std::vector<BlendCase> cases = {
-        {"/Normal", true, 0},        {"/Compatible", true, 0},  {"/Multiply", true, 1},
-        {"/Luminosity", true, 15},   {"/Saturation", true, 13}, {"/Foo", false, -1},
-        {"[/Foo /Multiply]", true, 1}, {"[/Foo]", true, 0},      {"[]", true, 0},
-        {"[5 /Multiply]", false, -1}, {"[/Screen 5]", true, 2}, {"5", false, -1},
+        {"/Normal", true, 0},          {"/Compatible", true, 0},  {"/Multiply", true, 1},
+        {"/Luminosity", true, 15},     {"/Saturation", true, 13}, {"/Foo", false, -1},
+        {"[/Foo /Multiply]", true, 1}, {"[/Foo]", true, 0},       {"[]", true, 0},
+        {"[5 /Multiply]", false, -1},  {"[/Screen 5]", true, 2},  {"5", false, -1},
         {"(Normal)", false, -1},
     };
     for (const BlendCase& c : cases) {

@@ -32,8 +32,9 @@ struct PixelCase {
 
 TEST(PdfImageColorMapTest, SamplesOfEveryWidthThroughTheirDecodeArrays) {
     const std::string lookup = "[/Indexed /DeviceRGB 7 <000000 FF0000 00FF00 0000FF FFFF00 00FFFF FF00FF FFFFFF>]";
-    const std::string tint = "[/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] "
-                             "/C1 [0 0.5 1] /N 1 >>]";
+    const std::string tint =
+        "[/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] "
+        "/C1 [0 0.5 1] /N 1 >>]";
     const std::vector<PixelCase> cases = {
         {"8-bit top", 8, "", "/DeviceGray", {255}, kOne, {kOne, kOne, kOne}},
         {"8-bit one", 8, "", "/DeviceGray", {1}, 257, {257, 257, 257}},

@@ -156,16 +156,11 @@ TEST(PostScriptFunctionTest, RollRotatesTheTopEntries) {
         const char* program;
         std::vector<double> outputs;
     } cases[] = {
-        {"{ 1 2 3 3 1 roll }", {3, 1, 2}},
-        {"{ 1 2 3 3 -1 roll }", {2, 3, 1}},
-        {"{ 1 2 3 2 1 roll }", {1, 3, 2}},
-        {"{ 1 2 3 3 4 roll }", {3, 1, 2}},
-        {"{ 1 2 3 3 -4 roll }", {2, 3, 1}},
-        {"{ 1 2 3 3 3 roll }", {1, 2, 3}},
-        {"{ 1 2 3 0 1 roll }", {1, 2, 3}},
-        {"{ 1 2 3 -3 1 roll }", {1, 2, 3}},
-        {"{ 1 2 3 5 1 roll }", {1, 2, 3}},
-        {"{ 1 2 3 3 -2147483648 roll }", {3, 1, 2}},
+        {"{ 1 2 3 3 1 roll }", {3, 1, 2}},  {"{ 1 2 3 3 -1 roll }", {2, 3, 1}},
+        {"{ 1 2 3 2 1 roll }", {1, 3, 2}},  {"{ 1 2 3 3 4 roll }", {3, 1, 2}},
+        {"{ 1 2 3 3 -4 roll }", {2, 3, 1}}, {"{ 1 2 3 3 3 roll }", {1, 2, 3}},
+        {"{ 1 2 3 0 1 roll }", {1, 2, 3}},  {"{ 1 2 3 -3 1 roll }", {1, 2, 3}},
+        {"{ 1 2 3 5 1 roll }", {1, 2, 3}},  {"{ 1 2 3 3 -2147483648 roll }", {3, 1, 2}},
     };
     for (const auto& c : cases) {
         const auto function = program(c.program, 3);
@@ -183,15 +178,15 @@ TEST(PostScriptFunctionTest, InputsOutputsAndRange) {
     ASSERT_NE(clamped, nullptr);
     EXPECT_EQ(run(*clamped, {1}), std::vector<double>{10});
 
-    const auto threshold = Function::parse(streamObject("/FunctionType 4 /Domain [0 1] /Range [0 1]",
-                                                        "{ dup 0.5 gt { pop 1 } { pop 0 } ifelse }"));
+    const auto threshold = Function::parse(
+        streamObject("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ dup 0.5 gt { pop 1 } { pop 0 } ifelse }"));
     ASSERT_NE(threshold, nullptr);
     EXPECT_EQ(run(*threshold, {0.6}), std::vector<double>{1});
     EXPECT_EQ(run(*threshold, {0.4}), std::vector<double>{0});
 
-    const auto nested = Function::parse(streamObject(
-        "/FunctionType 4 /Domain [0 1 0 1] /Range [0 10]",
-        "{ 0.5 gt { 0.5 gt { 3 } { 2 } ifelse } { 0.5 gt { 1 } { 0 } ifelse } ifelse }"));
+    const auto nested =
+        Function::parse(streamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 10]",
+                                     "{ 0.5 gt { 0.5 gt { 3 } { 2 } ifelse } { 0.5 gt { 1 } { 0 } ifelse } ifelse }"));
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(run(*nested, {0.9, 0.9}), std::vector<double>{3});
     EXPECT_EQ(run(*nested, {0.9, 0.1}), std::vector<double>{1});

@@ -429,9 +429,17 @@ TEST(PdfKeyBindingTest, KeysAndContexts) {
         int modifiers;
     };
     const Case keys[] = {
-        {"space", 32, 0},       {"tab", 0x1000, 0},         {"down", 0x100D, 0},         {"f1", 0x1100, 0},
-        {"f35", 0x1122, 0},     {"mousePress1", 0x2001, 0}, {"mouseRelease32", 0x2120, 0}, {"shift-ctrl-alt-x", 'x', 7},
-        {"ctrl-home", 0x1006, 2}, {"-", '-', 0},            {"f", 'f', 0},
+        {"space", 32, 0},
+        {"tab", 0x1000, 0},
+        {"down", 0x100D, 0},
+        {"f1", 0x1100, 0},
+        {"f35", 0x1122, 0},
+        {"mousePress1", 0x2001, 0},
+        {"mouseRelease32", 0x2120, 0},
+        {"shift-ctrl-alt-x", 'x', 7},
+        {"ctrl-home", 0x1006, 2},
+        {"-", '-', 0},
+        {"f", 'f', 0},
     };
     for (const Case& c : keys) {
         const auto key = parsePdfKey(c.text);
@@ -597,8 +605,8 @@ TEST_F(GlobalParamsTest, ConcurrentLookupsShareTheirMaps) {
                     ++wrong;
                 }
                 releasedTag(store->unicodeToUnicodeMapForFont(PdfByteString("MyFont")));
-                PdfSharedMap* cmap = store->cmapForCollection(PdfByteString("Adobe-GB1"),
-                                                              PdfByteString(cmaps[(round * 7 + t) % 6]));
+                PdfSharedMap* cmap =
+                    store->cmapForCollection(PdfByteString("Adobe-GB1"), PdfByteString(cmaps[(round * 7 + t) % 6]));
                 if (!cmap) ++wrong;
                 releasedTag(cmap);
                 FILE* file = store->findCMapFile(PdfByteString("Adobe-GB1"), PdfByteString("Identity-H"));

@@ -49,8 +49,8 @@ TEST(PdfByteStringTest, SubstringsAreCutToTheSource) {
         int start, count;
         const char* expected;
     };
-    for (const Case& c : {Case{1, 3, "bcd"}, Case{4, 10, "ef"}, Case{6, 2, ""}, Case{7, 1, ""}, Case{-1, 2, ""},
-                          Case{2, -1, ""}}) {
+    for (const Case& c :
+         {Case{1, 3, "bcd"}, Case{4, 10, "ef"}, Case{6, 2, ""}, Case{7, 1, ""}, Case{-1, 2, ""}, Case{2, -1, ""}}) {
         EXPECT_EQ(text(PdfByteString(source, c.start, c.count)), c.expected) << c.start << "," << c.count;
     }
 }

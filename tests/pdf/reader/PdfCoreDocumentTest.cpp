@@ -101,8 +101,8 @@ TEST(PdfCoreDocumentTest, ADamagedFileIsRetriedWithARebuiltTable) {
     const std::string tail = table.bytes().substr(table.bytes().find("xref\n"));
     wrongOffsets += tail.substr(0, tail.find("startxref\n") + 10) + std::to_string(wrongOffsets.size()) + "\n%%EOF\n";
 
-    for (const Case& c : {Case{"startxref into an object", wrongStartXRef},
-                          Case{"entries that miss their objects", wrongOffsets}}) {
+    for (const Case& c :
+         {Case{"startxref into an object", wrongStartXRef}, Case{"entries that miss their objects", wrongOffsets}}) {
         SCOPED_TRACE(c.name);
         TemporaryFolder folder;
         PdfErrorCapture errors;
@@ -147,7 +147,9 @@ TEST(PdfCoreDocumentTest, FailuresLeaveTheirErrorCode) {
 
 TEST(PdfCoreDocumentTest, ThePathIsOpenedAsGivenOnly) {
     TemporaryFolder folder;
-    const auto utf8 = openDocument(folder, onePageFile().bytes(), nullptr, nullptr, "Pr\xc3\xbc" "fung.pdf");
+    const auto utf8 = openDocument(folder, onePageFile().bytes(), nullptr, nullptr,
+                                   "Pr\xc3\xbc"
+                                   "fung.pdf");
     EXPECT_TRUE(utf8->isOk());
     writeFile(folder / "lower.pdf", onePageFile().bytes());
     PdfCoreDocument upper;

@@ -123,10 +123,9 @@ TEST(PdfCrossRefTableTest, ChainsThatLeadBackEndWithOneWarning) {
         bool streams;
         bool throughTwoSections;
     };
-    for (const Case& c : {Case{"classic, Prev names itself", false, false},
-                          Case{"classic, two sections name each other", false, true},
-                          Case{"stream, Prev names itself", true, false},
-                          Case{"stream, two sections name each other", true, true}}) {
+    for (const Case& c :
+         {Case{"classic, Prev names itself", false, false}, Case{"classic, two sections name each other", false, true},
+          Case{"stream, Prev names itself", true, false}, Case{"stream, two sections name each other", true, true}}) {
         SCOPED_TRACE(c.name);
         PdfFileBuilder file;
         addCatalog(file);
@@ -198,8 +197,8 @@ TEST(PdfCrossRefTableTest, ACrossReferenceStreamWithoutIndexCoversZeroToSize) {
             data += std::string{'\1', static_cast<char>(offset >> 8), static_cast<char>(offset), '\0'};
         }
         file.addStreamRaw(3,
-                          "/Type /XRef /Size 4 /Root 1 0 R /W [1 " + std::to_string(middleWidth) +
-                              " 1] /Length " + std::to_string(data.size()),
+                          "/Type /XRef /Size 4 /Root 1 0 R /W [1 " + std::to_string(middleWidth) + " 1] /Length " +
+                              std::to_string(data.size()),
                           data);
         file.addStartXRef(xref);
         TableOver over(file.bytes());
@@ -419,8 +418,10 @@ TEST(PdfCrossRefTableTest, ARebuildWithoutTrailerTakesTheLastCatalog) {
 // shows most objects at no line start.
 TEST(PdfCrossRefTableTest, ARebuildReadsCrossReferenceAndObjectStreams) {
     PdfFileBuilder file;
-    file.addObjectStream(3, {{1, "<</Type /Catalog /Pages 2 0 R>>"}, {2, "<</Type /Pages /Kids [] /Count 0>>"},
-                             {5, quoted("compressed, replaced later")}, {6, quoted("compressed")}});
+    file.addObjectStream(3, {{1, "<</Type /Catalog /Pages 2 0 R>>"},
+                             {2, "<</Type /Pages /Kids [] /Count 0>>"},
+                             {5, quoted("compressed, replaced later")},
+                             {6, quoted("compressed")}});
     file.addObject(7, quoted("direct, replaced later"));
     file.addObjectStream(8, {{7, quoted("compressed later")}});
     file.addObject(5, quoted("direct later"));

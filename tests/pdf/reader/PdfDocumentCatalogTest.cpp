@@ -70,10 +70,10 @@ TEST(PdfDocumentCatalogTest, AWrongRootOrANegativeCountFailsTheCatalog) {
 TEST(PdfDocumentCatalogTest, PagesOutsideTheTreeBecomeBlankPages) {
     TemporaryFolder folder;
     PdfErrorCapture errors;
-    const auto document = openDocument(
-        folder, fileWith({{2, "<</Type /Pages /Kids [3 0 R <</Type /Page>> 4 0 R] /Count 3>>"},
-                          {3, page("/MediaBox [0 0 300 300]")},
-                          {4, page("/MediaBox [0 0 400 400]")}}));
+    const auto document =
+        openDocument(folder, fileWith({{2, "<</Type /Pages /Kids [3 0 R <</Type /Page>> 4 0 R] /Count 3>>"},
+                                       {3, page("/MediaBox [0 0 300 300]")},
+                                       {4, page("/MediaBox [0 0 400 400]")}}));
     ASSERT_TRUE(document->isOk());
     PdfDocumentCatalog& catalog = *document->catalog();
     ASSERT_EQ(catalog.pageCount(), 3);
@@ -94,14 +94,14 @@ TEST(PdfDocumentCatalogTest, PagesOutsideTheTreeBecomeBlankPages) {
 TEST(PdfDocumentCatalogTest, PagesInheritBoxesRotationAndResources) {
     TemporaryFolder folder;
     const auto document = openDocument(
-        folder,
-        fileWith({{2, "<</Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 600 800] /Rotate 90 "
-                      "/Resources <</Font <<>>>>>>"},
-                  {3, "<</Type /Pages /Kids [4 0 R 5 0 R] /Count 2 /CropBox [10 10 500 700]>>"},
-                  {4, page("/CropBox [-10 -10 700 900] /Rotate -90 /Contents 6 0 R")},
-                  {5, page("/MediaBox [612 792 0 0] /Resources 7 0 R /Annots [] /TrimBox [1 2 3 4]")},
-                  {6, "<</Length 0>>\nstream\n\nendstream"},
-                  {7, "<</XObject <<>>>>"}}));
+        folder, fileWith({{2,
+                           "<</Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 600 800] /Rotate 90 "
+                           "/Resources <</Font <<>>>>>>"},
+                          {3, "<</Type /Pages /Kids [4 0 R 5 0 R] /Count 2 /CropBox [10 10 500 700]>>"},
+                          {4, page("/CropBox [-10 -10 700 900] /Rotate -90 /Contents 6 0 R")},
+                          {5, page("/MediaBox [612 792 0 0] /Resources 7 0 R /Annots [] /TrimBox [1 2 3 4]")},
+                          {6, "<</Length 0>>\nstream\n\nendstream"},
+                          {7, "<</XObject <<>>>>"}}));
     ASSERT_TRUE(document->isOk());
     const PdfPageObject* first = document->catalog()->pageAtIndex(1);
     ASSERT_TRUE(first && first->isOk());
@@ -153,8 +153,11 @@ TEST(PdfDocumentCatalogTest, PagesInheritThroughTheirParentWhereTheKidsDisagree)
         {"a catalog that names the page",
          {{2, page("/Parent 7 0 R")}, {7, parent}, {9, "<</Type /Pages /Kids [7 0 R] /Count 1>>"}},
          {0, 0, 612, 792}},
-        {"a parent that names itself", {{2, page("/Parent 7 0 R")}, {7, "<</Type /Pages /Parent 7 0 R /Resources "
-                                                                          "<</Font <</F1 8 0 R>>>> /Rotate 90>>"}},
+        {"a parent that names itself",
+         {{2, page("/Parent 7 0 R")},
+          {7,
+           "<</Type /Pages /Parent 7 0 R /Resources "
+           "<</Font <</F1 8 0 R>>>> /Rotate 90>>"}},
          {0, 0, 612, 792}},
     };
     for (const Case& c : cases) {
@@ -177,16 +180,14 @@ TEST(PdfDocumentCatalogTest, RotationIsBroughtToAQuarterTurn) {
         int expected;
         bool reported;
     };
-    for (const Case& c : {Case{"0", 0, false}, Case{"-90", 270, false}, Case{"450", 90, false},
-                          Case{"-720", 0, false}, Case{"45", 90, true}, Case{"100", 90, true},
-                          Case{"314", 270, true}, Case{"2147483647", 90, true}, Case{"-2147483648", 270, true},
-                          Case{"90.0", 0, false}}) {
+    for (const Case& c : {Case{"0", 0, false}, Case{"-90", 270, false}, Case{"450", 90, false}, Case{"-720", 0, false},
+                          Case{"45", 90, true}, Case{"100", 90, true}, Case{"314", 270, true},
+                          Case{"2147483647", 90, true}, Case{"-2147483648", 270, true}, Case{"90.0", 0, false}}) {
         SCOPED_TRACE(c.rotate);
         TemporaryFolder folder;
         PdfErrorCapture errors;
-        const auto document = openDocument(
-            folder, fileWith({{2, "<</Type /Pages /Kids [3 0 R] /Count 1>>"},
-                              {3, page("/Rotate " + std::string(c.rotate))}}));
+        const auto document = openDocument(folder, fileWith({{2, "<</Type /Pages /Kids [3 0 R] /Count 1>>"},
+                                                             {3, page("/Rotate " + std::string(c.rotate))}}));
         ASSERT_TRUE(document->isOk());
         EXPECT_EQ(document->catalog()->pageAtIndex(1)->rotate(), c.expected);
         EXPECT_EQ(errors.count("is not a multiple of 90"), c.reported ? 1 : 0);
@@ -195,8 +196,8 @@ TEST(PdfDocumentCatalogTest, RotationIsBroughtToAQuarterTurn) {
 
 TEST(PdfDocumentCatalogTest, AReleasedPageIsReadAgain) {
     TemporaryFolder folder;
-    const auto document = openDocument(folder, fileWith({{2, "<</Type /Pages /Kids [3 0 R] /Count 1>>"},
-                                                         {3, page("/MediaBox [0 0 80 90]")}}));
+    const auto document = openDocument(
+        folder, fileWith({{2, "<</Type /Pages /Kids [3 0 R] /Count 1>>"}, {3, page("/MediaBox [0 0 80 90]")}}));
     ASSERT_TRUE(document->isOk());
     PdfDocumentCatalog& catalog = *document->catalog();
     const PdfPageObject* first = catalog.pageAtIndex(1);
@@ -226,12 +227,13 @@ TEST(PdfDocumentCatalogTest, LoopingAndDeepTreesEnd) {
     std::vector<std::pair<int, std::string>> deepUncounted = deep;
     deepUncounted.back().second = "<</Type /Pages /Kids [10 0 R] /Count 0>>";
     const Case cases[] = {
-        {"a kid naming the root", {{2, "<</Type /Pages /Kids [3 0 R] /Count 2>>"},
-                                   {3, "<</Type /Pages /Kids [2 0 R 4 0 R] /Count 2>>"},
-                                   {4, page()}},
+        {"a kid naming the root",
+         {{2, "<</Type /Pages /Kids [3 0 R] /Count 2>>"},
+          {3, "<</Type /Pages /Kids [2 0 R 4 0 R] /Count 2>>"},
+          {4, page()}},
          "Loop in Pages tree"},
-        {"a kid naming itself, counted", {{2, "<</Type /Pages /Kids [3 0 R 2 0 R 3 0 R] /Count 0>>"},
-                                          {3, page()}},
+        {"a kid naming itself, counted",
+         {{2, "<</Type /Pages /Kids [3 0 R 2 0 R 3 0 R] /Count 0>>"}, {3, page()}},
          nullptr},
         {"a chain deeper than the limit", deep, "Page tree too deep"},
         {"a chain deeper than the limit, counted", deepUncounted, "Page tree too deep"},
@@ -264,14 +266,14 @@ TEST(PdfDocumentCatalogTest, TheBaseUriComesFromTheCatalogOrTheFileFolder) {
 TEST(PdfDocumentCatalogTest, EmbeddedFilesComeFromTheNameTreeAndAttachments) {
     TemporaryFolder folder;
     const auto document = openDocument(
-        folder,
-        fileWith({{2, "<</Type /Pages /Kids [3 0 R] /Count 1>>"},
-                  {3, page("/Annots [<</Subtype /FileAttachment /FS <</EF <</F 9 0 R>>>> /Contents (note)>> "
-                           "<</Subtype /Link>>]")},
-                  {4, "<</Kids [4 0 R 5 0 R]>>"},
-                  {5, "<</Names [(a) <</UF <FEFF00E9> /EF <</F 8 0 R>>>> (b) <</F <80> /EF <</F 7 0 R>>>> "
-                      "(c) <</EF <</F (not a reference)>>>>]>>"}},
-                 "/Names <</EmbeddedFiles 4 0 R>>"));
+        folder, fileWith({{2, "<</Type /Pages /Kids [3 0 R] /Count 1>>"},
+                          {3, page("/Annots [<</Subtype /FileAttachment /FS <</EF <</F 9 0 R>>>> /Contents (note)>> "
+                                   "<</Subtype /Link>>]")},
+                          {4, "<</Kids [4 0 R 5 0 R]>>"},
+                          {5,
+                           "<</Names [(a) <</UF <FEFF00E9> /EF <</F 8 0 R>>>> (b) <</F <80> /EF <</F 7 0 R>>>> "
+                           "(c) <</EF <</F (not a reference)>>>>]>>"}},
+                         "/Names <</EmbeddedFiles 4 0 R>>"));
     ASSERT_TRUE(document->isOk());
     const std::vector<PdfEmbeddedFile>& files = document->catalog()->embeddedFiles();
     ASSERT_EQ(files.size(), 3u);

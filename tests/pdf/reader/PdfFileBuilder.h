@@ -20,8 +20,7 @@ public:
     };
 
     // `base` is the file offset at which these bytes will lie.
-    explicit PdfFileBuilder(const std::string& header = "%PDF-1.4\n", int64_t base = 0)
-        : bytes_(header), base_(base) {}
+    explicit PdfFileBuilder(const std::string& header = "%PDF-1.4\n", int64_t base = 0) : bytes_(header), base_(base) {}
 
     const std::string& bytes() const { return bytes_; }
     // The file offset of the next byte.
@@ -42,8 +41,8 @@ public:
 
     // A stream object with an unfiltered body and a direct, correct Length.
     void addStream(int number, const std::string& dictionaryEntries, const std::string& data) {
-        addObject(number, "<<" + dictionaryEntries + " /Length " + std::to_string(data.size()) + ">>\nstream\n" +
-                              data + "\nendstream");
+        addObject(number, "<<" + dictionaryEntries + " /Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
+                              "\nendstream");
     }
 
     // A stream object whose dictionary is written as given (Length included).
@@ -173,9 +172,10 @@ inline std::string pagesOfText(int pageCount, const std::string& suffix) {
     for (int page = 1; page <= pageCount; ++page) {
         const int pageObject = 2 + 2 * page;
         kids += std::to_string(pageObject) + " 0 R ";
-        builder.addObject(pageObject, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
-                                      "<</Font <</F1 3 0 R>>>> /Contents " +
-                                          std::to_string(pageObject + 1) + " 0 R>>");
+        builder.addObject(pageObject,
+                          "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                          "<</Font <</F1 3 0 R>>>> /Contents " +
+                              std::to_string(pageObject + 1) + " 0 R>>");
         builder.addStream(pageObject + 1, "",
                           "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(page) + suffix + ") Tj ET");
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../../support/CommaDecimalLocale.h"
 #include "PdfArrayObject.h"
 #include "PdfByteString.h"
 #include "PdfDictionaryObject.h"
@@ -12,7 +13,6 @@
 #include "PdfObjectValue.h"
 #include "PdfReferenceResolver.h"
 #include "ReaderTestSupport.h"
-#include "../../support/CommaDecimalLocale.h"
 
 namespace {
 
@@ -117,8 +117,8 @@ TEST(PdfObjectValueTest, NamesAndCommandsCompareByText) {
 }
 
 TEST(PdfObjectValueTest, KindNamesFollowTheCodes) {
-    const char* const names[] = {"Boolean", "Integer", "Real", "String", "Name", "Null", "Array",
-                                 "Dictionary", "Stream", "Ref", "Cmd", "Error", "Eof", "None"};
+    const char* const names[] = {"Boolean",    "Integer", "Real", "String", "Name",  "Null", "Array",
+                                 "Dictionary", "Stream",  "Ref",  "Cmd",    "Error", "Eof",  "None"};
     PdfObjectValue values[14];
     values[0].initBoolean(true);
     values[1].initInteger(1);

@@ -29,11 +29,12 @@ class OptionalContentTest : public testing::Test {
 protected:
     void open(const std::string& properties, const std::map<int, std::string>& objects = {}) {
         PdfFileBuilder builder;
-        builder.addObject(1, "<</Type /Catalog /Pages 2 0 R" + (properties.empty() ? "" : " /OCProperties " + properties) +
-                                 ">>");
+        builder.addObject(
+            1, "<</Type /Catalog /Pages 2 0 R" + (properties.empty() ? "" : " /OCProperties " + properties) + ">>");
         builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
         builder.addObject(3, kOnePage);
-        builder.addObject(10, "<</Type /OCG /Name (A) /Usage <</View <</ViewState /ON>> /Print <</PrintState /OFF>>>>>>");
+        builder.addObject(10,
+                          "<</Type /OCG /Name (A) /Usage <</View <</ViewState /ON>> /Print <</PrintState /OFF>>>>>>");
         builder.addObject(11, "<</Type /OCG /Name <FEFF0042>>>");
         builder.addObject(12, "<</Type /OCG /Name (C)>>");
         builder.addObject(13, "<</Type /OCG>>");
@@ -146,8 +147,8 @@ TEST_F(OptionalContentTest, ManyLayersAreFoundByTheirReferences) {
     // Listed again at the end: still the first layer of that reference.
     groups += std::to_string(kFirstLayer) + " 0 R";
     PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R /OCProperties <</OCGs [" + groups + "] /D <</OFF [" + off +
-                             "]>>>>>>");
+    builder.addObject(
+        1, "<</Type /Catalog /Pages 2 0 R /OCProperties <</OCGs [" + groups + "] /D <</OFF [" + off + "]>>>>>>");
     builder.addObject(2, kOnePageTree);
     builder.addObject(3, kOnePage);
     // One object stream keeps opening the document quick.
@@ -174,8 +175,8 @@ TEST_F(OptionalContentTest, DeepOrSelfReferencingExpressionsEndVisible) {
     std::string nested = "10 0 R";
     for (int i = 0; i < 60; ++i) nested = "[/And " + nested + "]";
     open(std::string(kLayers) + ">>>>", {{20, "<</Type /OCMD /VE " + nested + ">>"},
-                                          {21, "<</Type /OCMD /VE 22 0 R>>"},
-                                          {22, "[/Or 22 0 R 22 0 R 22 0 R 22 0 R]"}});
+                                         {21, "<</Type /OCMD /VE 22 0 R>>"},
+                                         {22, "[/Or 22 0 R 22 0 R 22 0 R 22 0 R]"}});
     EXPECT_EQ(visibility(20), std::make_pair(true, true));
     EXPECT_EQ(errors.count("Loop detected in optional content visibility expression"), 1);
     errors.clear();

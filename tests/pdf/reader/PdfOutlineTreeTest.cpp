@@ -64,8 +64,7 @@ TEST_F(OutlineTest, ReadsTheTopLevelItems) {
 }
 
 TEST_F(OutlineTest, ALoopBackToAnEarlierItemEndsTheList) {
-    open("<</First 11 0 R /Last 13 0 R>>",
-         {{11, "<</Title (A) /Next 12 0 R>>"}, {12, "<</Title (B) /Next 11 0 R>>"}});
+    open("<</First 11 0 R /Last 13 0 R>>", {{11, "<</Title (A) /Next 12 0 R>>"}, {12, "<</Title (B) /Next 11 0 R>>"}});
     EXPECT_EQ(tree.itemCount(), 2);
     EXPECT_EQ(errors.count("Loop detected in outline item list"), 1);
 }

@@ -130,12 +130,8 @@ TEST(PdfTokenReaderTest, HexStrings) {
 TEST(PdfTokenReaderTest, NamesWithHexEscapes) {
     PdfErrorCapture errors;
     const LexCase cases[] = {
-        {"/A#20B", {"/A B"}},
-        {"/A#G", {"/A#G"}},
-        {"/a#00b", {"/a"}},
-        {"/A/B[/C]", {"/A", "/B", "[", "/C", "]"}},
-        {"/ x", {"/", "x"}},
-        {"/A#", {"/A#"}},
+        {"/A#20B", {"/A B"}}, {"/A#G", {"/A#G"}}, {"/a#00b", {"/a"}}, {"/A/B[/C]", {"/A", "/B", "[", "/C", "]"}},
+        {"/ x", {"/", "x"}},  {"/A#", {"/A#"}},
     };
     for (const LexCase& c : cases) EXPECT_EQ(tokensOf(c.input), c.tokens) << c.input;
     EXPECT_TRUE(errors.errors().empty());

@@ -176,8 +176,7 @@ TEST(FileStreamTest, OffsetsBeyondFourGigabytes) {
     const int descriptor = mkstemp(pattern);
     ASSERT_GE(descriptor, 0);
     const int64_t offset = (int64_t{1} << 32) + 12345;
-    const bool sparse = ftruncate(descriptor, offset + 16) == 0 &&
-                        pwrite(descriptor, "far bytes", 9, offset) == 9;
+    const bool sparse = ftruncate(descriptor, offset + 16) == 0 && pwrite(descriptor, "far bytes", 9, offset) == 9;
     close(descriptor);
     std::shared_ptr<PdfFile> file = sparse ? PdfFile::open(pattern) : nullptr;
     unlink(pattern);

@@ -30,10 +30,8 @@ TEST_F(GraphicsOperatorTest, PaintsReportThePathWithItsFillRule) {
 
 TEST_F(GraphicsOperatorTest, PathOperatorsNeedACurrentPoint) {
     const std::pair<const char*, const char*> cases[] = {
-        {"5 5 l", "No current point in lineto"},
-        {"1 2 3 4 5 6 c", "No current point in curveto"},
-        {"1 2 3 4 v", "No current point in curveto1"},
-        {"1 2 3 4 y", "No current point in curveto2"},
+        {"5 5 l", "No current point in lineto"},       {"1 2 3 4 5 6 c", "No current point in curveto"},
+        {"1 2 3 4 v", "No current point in curveto1"}, {"1 2 3 4 y", "No current point in curveto2"},
         {"h", "No current point in closepath"},
     };
     for (const auto& [content, message] : cases) {
@@ -164,9 +162,10 @@ TEST_F(GraphicsOperatorTest, ColourIsIgnoredAfterD1ExceptForSC) {
 OnePageDocument patternDocument(const std::string& content) {
     OnePageDocument description;
     description.content = content;
-    description.resources = "/Pattern <</P1 10 0 R>> /ColorSpace <</PG [/Pattern /DeviceGray] "
-                            "/Sep [/Separation /None /DeviceGray <</FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] "
-                            "/N 1>>]>>";
+    description.resources =
+        "/Pattern <</P1 10 0 R>> /ColorSpace <</PG [/Pattern /DeviceGray] "
+        "/Sep [/Separation /None /DeviceGray <</FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] "
+        "/N 1>>]>>";
     description.objects[10] = "<</PatternType 2 /Shading " + axialShading() + ">>";
     return description;
 }
@@ -211,9 +210,10 @@ OnePageDocument extGStateDocument(const std::string& content, const std::string&
 }
 
 TEST_F(GraphicsOperatorTest, ExtendedGraphicsStateEntriesApplyInOrder) {
-    open(extGStateDocument("", "/G1 <</LW 3 /LC 2 /LJ 1 /ML 7 /D [[4 1] 2] /FL 3.9 /BM /Multiply /ca 1.5 /CA -0.2 "
-                               "/OP true /OPM 1 /SA true /TR /Identity>> /G2 <</op false /OP true /BM /NoSuchMode "
-                               "/TR 5>> /G3 7"));
+    open(extGStateDocument("",
+                           "/G1 <</LW 3 /LC 2 /LJ 1 /ML 7 /D [[4 1] 2] /FL 3.9 /BM /Multiply /ca 1.5 /CA -0.2 "
+                           "/OP true /OPM 1 /SA true /TR /Identity>> /G2 <</op false /OP true /BM /NoSuchMode "
+                           "/TR 5>> /G3 7"));
     run("/G1 gs");
     EXPECT_DOUBLE_EQ(state().lineWidth, 3);
     EXPECT_EQ(state().lineCap, 2);
@@ -239,8 +239,9 @@ TEST_F(GraphicsOperatorTest, ExtendedGraphicsStateEntriesApplyInOrder) {
 // Four sampled functions of 1.5 million samples each pass the bound one
 // function may reach; four of a million stay within it.
 TEST_F(GraphicsOperatorTest, TheFourTransferFunctionsShareOneSampleBound) {
-    OnePageDocument description = extGStateDocument("", "/Big <</TR [10 0 R 10 0 R 10 0 R 10 0 R]>> "
-                                                        "/Fits <</TR [11 0 R 11 0 R 11 0 R 11 0 R]>>");
+    OnePageDocument description = extGStateDocument("",
+                                                    "/Big <</TR [10 0 R 10 0 R 10 0 R 10 0 R]>> "
+                                                    "/Fits <</TR [11 0 R 11 0 R 11 0 R 11 0 R]>>");
     const std::string sampled = "/FunctionType 0 /Domain [0 1] /Range [0 1] /BitsPerSample 8 /Size ";
     description.streams[10] = {sampled + "[1500000]", ""};
     description.streams[11] = {sampled + "[1000000]", ""};
@@ -262,8 +263,9 @@ TEST_F(GraphicsOperatorTest, TransparentFillsAreNotReported) {
 
 TEST_F(GraphicsOperatorTest, SoftMasksHalveAPartialFillOpacity) {
     OnePageDocument description = extGStateDocument(
-        "", "/Half <</ca 0.5>> /Mask <</SMask <</S /Alpha /G 10 0 R>>>> /None <</SMask /None>> "
-            "/NoGroup <</SMask <</S /Luminosity /G 11 0 R>>>> /BadBox <</SMask <</S /Alpha /G 12 0 R>>>>");
+        "",
+        "/Half <</ca 0.5>> /Mask <</SMask <</S /Alpha /G 10 0 R>>>> /None <</SMask /None>> "
+        "/NoGroup <</SMask <</S /Luminosity /G 11 0 R>>>> /BadBox <</SMask <</S /Alpha /G 12 0 R>>>>");
     description.streams[10] = {"/Subtype /Form /BBox [0 0 10 10]", "0 g 0 0 10 10 re f"};
     description.objects[11] = "<<>>";
     description.streams[12] = {"/Subtype /Form /BBox 4", ""};

@@ -28,9 +28,7 @@ public:
         ++characters;
     }
     void qdpdf_callBack_didScanPath(const PdfGraphicsState*, bool, bool, bool) override { ++paths; }
-    void qdpdf_callBack_didScanPathPattern(const PdfGraphicsState*, bool, bool, bool, const char*) override {
-        ++paths;
-    }
+    void qdpdf_callBack_didScanPathPattern(const PdfGraphicsState*, bool, bool, bool, const char*) override { ++paths; }
     void qdpdf_callBack_didScanShadingFill(const PdfGraphicsState*, const GfxShading*, const char*) override {
         ++shadings;
     }
@@ -74,8 +72,7 @@ TEST_F(ContentInterpreterTest, APageDrawingReportsToTheReceiverItIsGiven) {
     CountingReceiver first;
     CountingReceiver second;
     for (CountingReceiver* receiver : {&first, &second}) {
-        EXPECT_EQ(::drawPage(*page, receiver, 72, 72, 0, false, true, false, &InterpreterTest::abortCheck, this,
-                             true),
+        EXPECT_EQ(::drawPage(*page, receiver, 72, 72, 0, false, true, false, &InterpreterTest::abortCheck, this, true),
                   PdfDrawResult::Drawn);
     }
     EXPECT_EQ(::drawPage(*page, nullptr, 72, 72, 0, false, true, false, &InterpreterTest::abortCheck, this, true),
@@ -249,13 +246,11 @@ TEST_F(ContentInterpreterTest, ActualTextSpansOfEveryKind) {
         {"a span without glyphs", "/Span <</ActualText (W)>> BDC 5 0 Td EMC (B) Tj", "B"},
         {"an empty replacement", "/Span <</ActualText ()>> BDC (-) Tj EMC (B) Tj", "B"},
         {"the outermost span wins",
-         "/Span <</ActualText (Outer)>> BDC /Span <</ActualText (Inner)>> BDC (MN) Tj EMC (O) Tj EMC (B) Tj",
-         "OuterB"},
+         "/Span <</ActualText (Outer)>> BDC /Span <</ActualText (Inner)>> BDC (MN) Tj EMC (O) Tj EMC (B) Tj", "OuterB"},
         {"another tag, by a Properties name", "/P /Named BDC (KL) Tj EMC", "Named"},
         {"another tag, inline", "/Artifact <</ActualText (T)>> BDC (KL) Tj EMC", "T"},
         {"PDFDocEncoding", "/Span <</ActualText (\\215x)>> BDC (A) Tj EMC", "\u201Cx"},
-        {"no ActualText", "/Span <</Alt (no)>> BDC (A) Tj EMC /Span BMC (B) Tj EMC /Span /Plain BDC (C) Tj EMC",
-         "ABC"},
+        {"no ActualText", "/Span <</Alt (no)>> BDC (A) Tj EMC /Span BMC (B) Tj EMC /Span /Plain BDC (C) Tj EMC", "ABC"},
         {"glyphs in a form", "/Span <</ActualText (Form)>> BDC /Fm Do (B) Tj EMC (C) Tj", "FormC"},
         {"a span the contents leave open", "/Span <</ActualText (Open)>> BDC (A) Tj", "Open"},
     };
@@ -315,9 +310,7 @@ TEST_F(ContentInterpreterTest, FailuresEndThePageDrawingWithTheirResult) {
     const ThrownFailure failures[] = {
         {[] { throw GMemException(); }, PdfDrawResult::OutOfMemory},
         {[] { throw std::bad_alloc(); }, PdfDrawResult::OutOfMemory},
-        {[] {
-             throw std::filesystem::filesystem_error("write", std::make_error_code(std::errc::no_space_on_device));
-         },
+        {[] { throw std::filesystem::filesystem_error("write", std::make_error_code(std::errc::no_space_on_device)); },
          PdfDrawResult::FileError},
         {[] { throw std::runtime_error("export"); }, PdfDrawResult::Failed},
     };

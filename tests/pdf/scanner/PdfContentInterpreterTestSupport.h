@@ -150,25 +150,25 @@ public:
     explicit RecordingExporter(std::vector<ExportedImage>& images) : images_(images) {}
 
     QdString* exportImage(const QdPdfScannedImage& image, const char* safeKey, const QdString* mediaFolder) override {
-        ExportedImage exported{image.kind,
-                               safeKey,
-                               image.width,
-                               image.height,
-                               image.inlineImage,
-                               {},
-                               image.invert,
-                               image.maskInvert,
-                               image.matte != nullptr,
-                               image.maskWidth,
-                               image.maskColorMap ? image.maskColorMap->getColorSpace().getKind()
-                                                  : GfxColorSpaceKind::DeviceGray,
-                               image.stream ? readAll(*image.stream) : ""};
+        ExportedImage exported{
+            image.kind,
+            safeKey,
+            image.width,
+            image.height,
+            image.inlineImage,
+            {},
+            image.invert,
+            image.maskInvert,
+            image.matte != nullptr,
+            image.maskWidth,
+            image.maskColorMap ? image.maskColorMap->getColorSpace().getKind() : GfxColorSpaceKind::DeviceGray,
+            image.stream ? readAll(*image.stream) : ""};
         if (image.maskColors) {
             exported.maskColors.assign(image.maskColors, image.maskColors + 2 * image.colorMap->getComponentCount());
         }
         images_.push_back(std::move(exported));
-        auto* path = (new QdString)->initWithFormat("%s/IMG_%s_%zu.png", mediaFolder->UTF8String(), safeKey,
-                                                    images_.size());
+        auto* path =
+            (new QdString)->initWithFormat("%s/IMG_%s_%zu.png", mediaFolder->UTF8String(), safeKey, images_.size());
         std::ofstream(path->UTF8String()) << "image";
         return path;
     }
@@ -267,8 +267,7 @@ struct OnePageDocument {
 
 class InterpreterTest : public testing::Test {
 protected:
-    InterpreterTest()
-        : scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), nullptr) {
+    InterpreterTest() : scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), nullptr) {
         useFontStore();
         scanner.setImageExporter(std::make_unique<RecordingExporter>(exported));
     }
@@ -282,10 +281,9 @@ protected:
 
     // A fresh interpreter for the page, kept for the test to look at.
     PdfContentInterpreter& newInterpreter() {
-        interpreter = std::make_unique<PdfContentInterpreter>(document.get(), &scanner,
-                                                              page->resources().dictionaryValue(), 72, 72,
-                                                              page->mediaBox(), nullptr, 0,
-                                                              &InterpreterTest::abortCheck, this);
+        interpreter = std::make_unique<PdfContentInterpreter>(
+            document.get(), &scanner, page->resources().dictionaryValue(), 72, 72, page->mediaBox(), nullptr, 0,
+            &InterpreterTest::abortCheck, this);
         return *interpreter;
     }
 

@@ -27,10 +27,13 @@ OnePageDocument fontDocument(const std::string& content) {
         "/CharProcs <</a 20 0 R>> /Encoding <</Type /Encoding /Differences [97 /a]>> /FirstChar 97 /LastChar 97 "
         "/Widths [500]>>";
     description.streams[20] = {"", "500 0 0 0 500 500 d1 0 0 500 500 re f"};
-    description.objects[12] = "<</Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H /DescendantFonts [14 0 R]>>";
-    description.objects[13] = "<</Type /Font /Subtype /Type0 /BaseFont /V /Encoding /Identity-V /DescendantFonts [14 0 R]>>";
-    description.objects[14] = "<</Type /Font /Subtype /CIDFontType0 /BaseFont /C /CIDSystemInfo <</Registry (Adobe) "
-                              "/Ordering (Identity) /Supplement 0>> /DW 1000>>";
+    description.objects[12] =
+        "<</Type /Font /Subtype /Type0 /BaseFont /H /Encoding /Identity-H /DescendantFonts [14 0 R]>>";
+    description.objects[13] =
+        "<</Type /Font /Subtype /Type0 /BaseFont /V /Encoding /Identity-V /DescendantFonts [14 0 R]>>";
+    description.objects[14] =
+        "<</Type /Font /Subtype /CIDFontType0 /BaseFont /C /CIDSystemInfo <</Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0>> /DW 1000>>";
     return description;
 }
 
@@ -84,8 +87,8 @@ TEST_F(TextOperatorTest, LinePositioningOperators) {
 
 TEST_F(TextOperatorTest, ShowingNeedsAFontAndAnUnknownTagKeepsTheLastOne) {
     run("BT (A) Tj (B) ' 1 2 (C) \" [(D)] TJ /F1 10 Tf /F9 20 Tf (E) Tj ET");
-    for (const char* message : {"No font in show", "No font in move/show", "No font in move/set/show",
-                                "No font in show/space"}) {
+    for (const char* message :
+         {"No font in show", "No font in move/show", "No font in move/set/show", "No font in show/space"}) {
         EXPECT_EQ(exactCount(errors, message), 1) << message;
     }
     EXPECT_EQ(errors.count("Unknown font tag 'F9'"), 1);
@@ -131,9 +134,10 @@ OnePageDocument patternTextDocument(const std::string& content) {
     OnePageDocument description;
     description.content = content;
     description.resources = "/Pattern <</Sh 10 0 R /Tile 11 0 R>>";
-    description.objects[10] = "<</PatternType 2 /Matrix [1 0 0 1 5 0] /Shading <</ShadingType 2 /ColorSpace "
-                              "/DeviceRGB /Coords [0 0 100 0] /Function <</FunctionType 2 /Domain [0 1] /C0 [1 0 0] "
-                              "/C1 [0 0 1] /N 1>>>>>>";
+    description.objects[10] =
+        "<</PatternType 2 /Matrix [1 0 0 1 5 0] /Shading <</ShadingType 2 /ColorSpace "
+        "/DeviceRGB /Coords [0 0 100 0] /Function <</FunctionType 2 /Domain [0 1] /C0 [1 0 0] "
+        "/C1 [0 0 1] /N 1>>>>>>";
     description.streams[11] = {"/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
                                "0 0 5 5 re f"};
     return description;

@@ -24,8 +24,9 @@ TEST_F(XObjectTest, ImageKeysRecordTheFormNesting) {
     description.content = "/Im0 Do /Fm1 Do";
     description.resources = "/XObject <</Im0 10 0 R /Fm1 11 0 R>>";
     description.streams[10] = {kGrayImage, "abcd"};
-    description.streams[11] = {std::string(kFormBox) + " /Resources <</XObject <</ImA 12 0 R /Fm2 13 0 R /ImC 15 0 R>>>>",
-                               "/ImA Do /Fm2 Do /ImC Do"};
+    description.streams[11] = {
+        std::string(kFormBox) + " /Resources <</XObject <</ImA 12 0 R /Fm2 13 0 R /ImC 15 0 R>>>>",
+        "/ImA Do /Fm2 Do /ImC Do"};
     description.streams[12] = {kGrayImage, "efgh"};
     description.streams[13] = {std::string(kFormBox) + " /Resources <</XObject <</ImB 14 0 R>>>>", "/ImB Do"};
     description.streams[14] = {kGrayImage, "ijkl"};
@@ -77,9 +78,9 @@ TEST_F(XObjectTest, FormNestingStopsPastItsDepthLimit) {
     description.content = "/F Do";
     description.resources = "/XObject <</F 10 0 R>>";
     for (int i = 0; i < 110; ++i) {
-        description.streams[10 + i] = {std::string(kFormBox) + " /Resources <</XObject <</F " +
-                                           std::to_string(11 + i) + " 0 R>>>>",
-                                       "0 0 m 5 5 l S /F Do"};
+        description.streams[10 + i] = {
+            std::string(kFormBox) + " /Resources <</XObject <</F " + std::to_string(11 + i) + " 0 R>>>>",
+            "0 0 m 5 5 l S /F Do"};
     }
     open(description);
     EXPECT_EQ(scan(), QdPdfScanDrawn);
@@ -160,8 +161,9 @@ TEST_F(XObjectTest, ShadingsAreClippedToTheirBoxForTheReportOnly) {
     OnePageDocument description;
     description.content = "/Sh1 sh /Missing sh";
     description.resources = "/Shading <</Sh1 10 0 R>>";
-    description.objects[10] = "<</ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /BBox [10 10 90 50] "
-                              "/Function <</FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1>>>>";
+    description.objects[10] =
+        "<</ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /BBox [10 10 90 50] "
+        "/Function <</FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1>>>>";
     open(description);
     run(description.content);
     ASSERT_EQ(delegate.shadings.size(), 1u);
@@ -322,8 +324,9 @@ TEST_F(XObjectTest, StencilMasksTakeTheFillColourOrPattern) {
     description.content = "0 0 1 rg /Msk Do /Pattern cs /P1 scn /Msk Do";
     description.resources = "/XObject <</Msk 10 0 R>> /Pattern <</P1 11 0 R>>";
     description.streams[10] = {"/Subtype /Image /Width 8 /Height 1 /ImageMask true /Decode [1 0]", "\xF0"};
-    description.objects[11] = "<</PatternType 2 /Shading <</ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] "
-                              "/Function <</FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1>>>>>>";
+    description.objects[11] =
+        "<</PatternType 2 /Shading <</ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] "
+        "/Function <</FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1>>>>>>";
     open(description);
     EXPECT_EQ(scan(), QdPdfScanDrawn);
     ASSERT_EQ(exported.size(), 1u);
@@ -346,8 +349,9 @@ OnePageDocument annotatedDocument(const std::string& annotations) {
 // whatever the dictionary asks of its groups.
 TEST_F(XObjectTest, OptionalContentWithoutAConfigurationIsShown) {
     OnePageDocument description = annotatedDocument("12 0 R");
-    description.content = "BT /F1 10 Tf /OC /Group BDC (A) Tj EMC /OC /Member BDC (B) Tj EMC /OC /Not BDC (C) Tj EMC "
-                          "/OC <</Type /OCMD /OCGs [10 0 R] /P /AllOff>> BDC (D) Tj EMC ET /Fm Do /Im Do";
+    description.content =
+        "BT /F1 10 Tf /OC /Group BDC (A) Tj EMC /OC /Member BDC (B) Tj EMC /OC /Not BDC (C) Tj EMC "
+        "/OC <</Type /OCMD /OCGs [10 0 R] /P /AllOff>> BDC (D) Tj EMC ET /Fm Do /Im Do";
     description.resources =
         "/Properties <</Group 10 0 R /Member 11 0 R /Not 13 0 R>> /XObject <</Fm 14 0 R /Im 15 0 R>>";
     description.objects[10] = "<</Type /OCG /Name (Layer)>>";
@@ -370,8 +374,9 @@ TEST_F(XObjectTest, AnnotationAppearancesAreFittedIntoTheirRectangle) {
     OnePageDocument description = annotatedDocument("10 0 R 11 0 R 12 0 R");
     description.objects[10] = "<</Type /Annot /Subtype /Square /Rect [60 60 20 20] /AP <</N 20 0 R>>>>";
     description.objects[11] = "<</Type /Annot /Subtype /Square /F 2 /Rect [0 0 50 50] /AP <</N 20 0 R>>>>";
-    description.objects[12] = "<</Type /Annot /Subtype /Widget /Rect [0 0 50 50] /AS /On "
-                              "/AP <</N <</On 21 0 R /Off 20 0 R>>>>>>";
+    description.objects[12] =
+        "<</Type /Annot /Subtype /Widget /Rect [0 0 50 50] /AS /On "
+        "/AP <</N <</On 21 0 R /Off 20 0 R>>>>>>";
     description.streams[20] = {"/BBox [0 0 0 10] /Resources <<>>", "0 0 m 0 10 l S"};
     description.streams[21] = {"/BBox [0 0 (x) 10]", "0 0 m 1 1 l S"};
     open(description);

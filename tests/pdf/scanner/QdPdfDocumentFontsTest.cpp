@@ -58,8 +58,8 @@ protected:
     DocumentFontsTest() {
         useFontStore();
         writeFile(folder / "fonts.pdf", twoPagesSharingFonts());
-        document = std::make_unique<QdPdfDocument>(
-            QdString::stringWithUTF8String((folder / "fonts.pdf").c_str()), nullptr, nullptr, nullptr);
+        document = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "fonts.pdf").c_str()),
+                                                   nullptr, nullptr, nullptr);
     }
 
     // The font of each character of the page, in the order shown.

@@ -18,8 +18,7 @@
 
 namespace {
 
-const std::filesystem::path kEncryptedFolder =
-    std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
+const std::filesystem::path kEncryptedFolder = std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
 
 QdString* text(const std::string& value) {
     return QdString::stringWithUTF8String(value.c_str());
@@ -40,8 +39,8 @@ protected:
         for (int page = 1; page <= pageCount; ++page) kids += std::to_string(page + 2) + " 0 R ";
         builder.addObject(2, "<</Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + ">>");
         for (int page = 1; page <= pageCount; ++page) {
-            builder.addObject(page + 2, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(page * 10) +
-                                            " 100]>>");
+            builder.addObject(page + 2,
+                              "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(page * 10) + " 100]>>");
         }
         builder.addXRefTable("/Size " + std::to_string(pageCount + 3) + " /Root 1 0 R");
         writeFile(folder / "pages.pdf", builder.bytes());

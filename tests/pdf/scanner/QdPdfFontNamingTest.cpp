@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string textOf(const PdfByteString* bytes) { return bytes ? bytes->data() : "(none)"; }
+std::string textOf(const PdfByteString* bytes) {
+    return bytes ? bytes->data() : "(none)";
+}
 
 class PdfFontNamingTest : public testing::Test {
 protected:

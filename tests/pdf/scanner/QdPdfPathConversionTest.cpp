@@ -69,8 +69,8 @@ TEST_F(PdfPathConversionTest, QdPathKeepsUserSpacePointsWithTheStampedMatrix) {
     pdfPath.stamp({2, 0, 0, 2, 5, 7}, clipEvenOdd);
 
     QdRef<QdPath> path = QdRef<QdPath>::adopt(QdPdfCreateQdPathFromPath(&pdfPath, true));
-    EXPECT_EQ(kindsOf(*path), (std::vector<int>{QdPathMoveTo, QdPathLineTo, QdPathCurveTo, QdPathClose, QdPathMoveTo,
-                                                QdPathLineTo}));
+    EXPECT_EQ(kindsOf(*path),
+              (std::vector<int>{QdPathMoveTo, QdPathLineTo, QdPathCurveTo, QdPathClose, QdPathMoveTo, QdPathLineTo}));
     const QdPathElement& curve = path->elementAtIndex(2);
     EXPECT_FLOAT_EQ(curve.x1, 40);
     EXPECT_FLOAT_EQ(curve.y2, 35);
@@ -225,9 +225,9 @@ TEST_F(PdfPathConversionTest, ClipVisibilityByBoundingBoxes) {
         for (const QdRef<QdPath>& clip : c.clips) clips->addObject(clip.get());
         bool allRectangles = true;
         bool noClipNeeded = true;
-        EXPECT_EQ(QdPdfClipIsContentVisibleInClipContext(200, 100, {}, clips.get(), c.content, &allRectangles,
-                                                         &noClipNeeded),
-                  c.visible);
+        EXPECT_EQ(
+            QdPdfClipIsContentVisibleInClipContext(200, 100, {}, clips.get(), c.content, &allRectangles, &noClipNeeded),
+            c.visible);
         EXPECT_EQ(allRectangles, c.allRectangles);
         EXPECT_EQ(noClipNeeded, c.noClipNeeded);
     }
@@ -239,10 +239,8 @@ TEST_F(PdfPathConversionTest, ClipVisibilityMapsClipsThroughTheirTransformThenTh
     QdRef<QdArray> clips = QdRef<QdArray>::adopt(new QdArray);
     clips->addObject(rectanglePath(0, 0, 10, 10, {1, 0, 0, 1, 100, 0}).get());
     const QdMatrix page{1, 0, 0, -1, 0, 100};
-    EXPECT_TRUE(QdPdfClipIsContentVisibleInClipContext(200, 100, page, clips.get(), {102, 92, 4, 4}, nullptr,
-                                                       nullptr));
-    EXPECT_FALSE(QdPdfClipIsContentVisibleInClipContext(200, 100, page, clips.get(), {102, 2, 4, 4}, nullptr,
-                                                        nullptr));
+    EXPECT_TRUE(QdPdfClipIsContentVisibleInClipContext(200, 100, page, clips.get(), {102, 92, 4, 4}, nullptr, nullptr));
+    EXPECT_FALSE(QdPdfClipIsContentVisibleInClipContext(200, 100, page, clips.get(), {102, 2, 4, 4}, nullptr, nullptr));
     EXPECT_TRUE(QdPdfClipIsContentVisibleInClipContext(200, 100, page, nullptr, {102, 2, 4, 4}, nullptr, nullptr));
 }
 

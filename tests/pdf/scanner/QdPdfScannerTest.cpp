@@ -25,7 +25,9 @@
 
 namespace {
 
-QdString* text(const std::string& value) { return QdString::stringWithUTF8String(value.c_str()); }
+QdString* text(const std::string& value) {
+    return QdString::stringWithUTF8String(value.c_str());
+}
 
 // Writes a small file per export and counts them.
 class CountingExporter : public QdPdfImageExporter {
@@ -107,9 +109,9 @@ TEST_F(PdfScannerEntryTest, ReportsEveryCharacterThatHasText) {
     reportText({0x1F600, 0x1F601, 0x1F602, 0x1F603, 0x1F604, 0x1F605, 0x1F606, 0x1F607});
     std::vector<uint32_t> actualText(40, 'x');
     reportText(actualText, 1, 0);
-    reportText({'V'}, 0, -7);     // vertical writing
-    reportText({0x0E48}, 0, 0);   // a Thai tone mark, drawn over its letter
-    reportText({'n'}, -2, 0);     // negative character spacing
+    reportText({'V'}, 0, -7);    // vertical writing
+    reportText({0x0E48}, 0, 0);  // a Thai tone mark, drawn over its letter
+    reportText({'n'}, -2, 0);    // negative character spacing
     ASSERT_EQ(delegate.chars.size(), 7u);
     EXPECT_EQ(delegate.chars[0].text, "A");
     EXPECT_FLOAT_EQ(delegate.chars[0].dx, 6.5f);
@@ -454,10 +456,9 @@ TEST_F(PdfScannerPageTest, ReportsPatternPathsAndShadingsUnlessImagesAreSkipped)
     const std::string shading =
         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
         "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
-    const std::string bytes =
-        onePagePdf("/Pattern cs /P1 scn 10 10 50 50 re f /Sh1 sh 0 0 1 rg 5 5 10 10 re f",
-                   "/Pattern <</P1 10 0 R>> /Shading <</Sh1 11 0 R>>",
-                   {{10, "<< /PatternType 2 /Shading " + shading + " >>"}, {11, shading}});
+    const std::string bytes = onePagePdf("/Pattern cs /P1 scn 10 10 50 50 re f /Sh1 sh 0 0 1 rg 5 5 10 10 re f",
+                                         "/Pattern <</P1 10 0 R>> /Shading <</Sh1 11 0 R>>",
+                                         {{10, "<< /PatternType 2 /Shading " + shading + " >>"}, {11, shading}});
     ASSERT_EQ(scan(bytes), QdPdfScanDrawn);
     ASSERT_EQ(delegate.paths.size(), 2u);
     EXPECT_TRUE(delegate.paths[0].pattern);
@@ -480,24 +481,29 @@ TEST_F(PdfScannerPageTest, ReportsPatternPathsAndShadingsUnlessImagesAreSkipped)
 TEST_F(PdfScannerPageTest, PagesShowOnlyWhatLiesInTheirVisibleBox) {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R 5 0 R 6 0 R 7 0 R 10 0 R] /Count 5 /Resources <</Font "
-                         "<</F1 8 0 R>> /XObject <</Im 9 0 R>>>>>>");
+    builder.addObject(2,
+                      "<</Type /Pages /Kids [3 0 R 5 0 R 6 0 R 7 0 R 10 0 R] /Count 5 /Resources <</Font "
+                      "<</F1 8 0 R>> /XObject <</Im 9 0 R>>>>>>");
     builder.addObject(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R>>");
     builder.addStream(4, "",
                       "BT /F1 12 Tf 20 150 Td (Left) Tj 175 0 Td (W) Tj 60 0 Td (Right) Tj ET "
                       "10 10 20 20 re 250 10 20 20 re f 190 10 20 20 re f 4 w 201.5 80 m 201.5 100 l S "
                       "q 20 0 0 20 220 60 cm /Im Do Q");
-    builder.addObject(5, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /CropBox [200 0 500 200] "
-                         "/Contents 4 0 R>>");
-    builder.addObject(6, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /CropBox [0 152 400 200] /Rotate 90 "
-                         "/Contents 4 0 R>>");
-    builder.addObject(7, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /CropBox [0 170 400 200] "
-                         "/Contents 4 0 R>>");
+    builder.addObject(5,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /CropBox [200 0 500 200] "
+                      "/Contents 4 0 R>>");
+    builder.addObject(6,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /CropBox [0 152 400 200] /Rotate 90 "
+                      "/Contents 4 0 R>>");
+    builder.addObject(7,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /CropBox [0 170 400 200] "
+                      "/Contents 4 0 R>>");
     builder.addObject(8, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addStream(9, "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", "abcd");
     // A crop box without area stands for the media box.
-    builder.addObject(10, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /CropBox [0 0 0 0] "
-                          "/Contents 4 0 R>>");
+    builder.addObject(10,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /CropBox [0 0 0 0] "
+                      "/Contents 4 0 R>>");
     builder.addXRefTable("/Size 11 /Root 1 0 R");
     struct Case {
         const char* text;
@@ -535,8 +541,9 @@ TEST_F(PdfScannerPageTest, AFontOfThePageParentShowsOnThePageAndItsForms) {
     builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
     builder.addObject(3, "<</Type /Page /Parent 5 0 R /MediaBox [0 0 200 200] /Contents 4 0 R>>");
     builder.addStream(4, "", "BT /F1 12 Tf 20 150 Td (Page) Tj ET /Fm Do");
-    builder.addObject(5, "<</Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 "
-                         "/Resources <</Font <</F1 6 0 R>> /XObject <</Fm 7 0 R>>>>>>");
+    builder.addObject(5,
+                      "<</Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 "
+                      "/Resources <</Font <</F1 6 0 R>> /XObject <</Fm 7 0 R>>>>>>");
     builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addStream(7, "/Subtype /Form /BBox [0 0 200 200]", "BT /F1 12 Tf 20 100 Td (Form) Tj ET");
     builder.addXRefTable("/Size 8 /Root 1 0 R");

@@ -82,7 +82,7 @@ public:
 
 private:
     void record(const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill, bool eoFill, bool pattern) {
-        ScannedPath scanned{QdRef<QdPath>::retain(path), stroke, fill, eoFill, pattern, state->lineWidth, {}, {},
+        ScannedPath scanned{QdRef<QdPath>::retain(path),  stroke, fill, eoFill, pattern, state->lineWidth, {}, {},
                             state->getClipPaths().count()};
         state->getStrokeColorSpace().toRGB(state->strokeColor, scanned.strokeColor);
         state->getFillColorSpace().toRGB(state->fillColor, scanned.fillColor);
@@ -99,9 +99,10 @@ inline std::string onePagePdf(const std::string& content, const std::string& res
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
     builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources <</Font "
-                         "<</F1 5 0 R /F2 6 0 R>> " +
-                             resources + ">>>>");
+    builder.addObject(3,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources <</Font "
+                      "<</F1 5 0 R /F2 6 0 R>> " +
+                          resources + ">>>>");
     builder.addStream(4, "", content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Courier>>");

@@ -12,8 +12,8 @@ int integerParameter(const PdfDictionaryObject* parameters, const char* key, int
     return value.isInteger() ? value.integerValue() : defaultValue;
 }
 
-std::unique_ptr<PdfByteString> appendPostScriptFilter(Stream* source, int psLevel, int minimumLevel,
-                                                      const char* indent, const char* text) {
+std::unique_ptr<PdfByteString> appendPostScriptFilter(Stream* source, int psLevel, int minimumLevel, const char* indent,
+                                                      const char* text) {
     if (psLevel < minimumLevel) return nullptr;
     std::unique_ptr<PdfByteString> description = source->postScriptFilter(psLevel, indent);
     if (!description) return nullptr;

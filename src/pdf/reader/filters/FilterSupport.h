@@ -20,5 +20,5 @@ int integerParameter(const PdfDictionaryObject* parameters, const char* key, int
 
 // The source's description with `indent` and `text` appended; null when the
 // source cannot be expressed or when `psLevel` is below `minimumLevel`.
-std::unique_ptr<PdfByteString> appendPostScriptFilter(Stream* source, int psLevel, int minimumLevel,
-                                                      const char* indent, const char* text);
+std::unique_ptr<PdfByteString> appendPostScriptFilter(Stream* source, int psLevel, int minimumLevel, const char* indent,
+                                                      const char* text);

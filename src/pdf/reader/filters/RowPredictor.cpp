@@ -149,11 +149,21 @@ bool RowPredictor::readPngRow(int method) {
         }
         const int left = row[i - bytesPerPixel_];
         switch (method) {
-            case kSub: row[i] = static_cast<uint8_t>(left + c); break;
-            case kUp: row[i] = static_cast<uint8_t>(up[i] + c); break;
-            case kAverage: row[i] = static_cast<uint8_t>(c + (left + up[i]) / 2); break;
-            case kPaeth: row[i] = static_cast<uint8_t>(c + paeth(left, up[i], up[i - bytesPerPixel_])); break;
-            default: row[i] = static_cast<uint8_t>(c); break;
+            case kSub:
+                row[i] = static_cast<uint8_t>(left + c);
+                break;
+            case kUp:
+                row[i] = static_cast<uint8_t>(up[i] + c);
+                break;
+            case kAverage:
+                row[i] = static_cast<uint8_t>(c + (left + up[i]) / 2);
+                break;
+            case kPaeth:
+                row[i] = static_cast<uint8_t>(c + paeth(left, up[i], up[i - bytesPerPixel_]));
+                break;
+            default:
+                row[i] = static_cast<uint8_t>(c);
+                break;
         }
     }
     return true;

@@ -28,19 +28,18 @@ void append(Bytes& buffer, const std::uint8_t* bytes, int count) {
 // 1. Gives the digest's length.
 int digestOfRound(const Bytes& encrypted, std::uint8_t* digest) {
     int sum = 0;
-    for (int i = 0; i < kAesBlockLength; ++i)
-        sum += encrypted[std::size_t(i)];
+    for (int i = 0; i < kAesBlockLength; ++i) sum += encrypted[std::size_t(i)];
     const int size = int(encrypted.size());
     switch (sum % 3) {
-    case 0:
-        sha256Digest(encrypted.data(), size, digest);
-        return 32;
-    case 1:
-        sha384Digest(encrypted.data(), size, digest);
-        return 48;
-    default:
-        sha512Digest(encrypted.data(), size, digest);
-        return 64;
+        case 0:
+            sha256Digest(encrypted.data(), size, digest);
+            return 32;
+        case 1:
+            sha384Digest(encrypted.data(), size, digest);
+            return 48;
+        default:
+            sha512Digest(encrypted.data(), size, digest);
+            return 64;
     }
 }
 
@@ -58,19 +57,17 @@ void hardenHash(std::string_view password, std::string_view userHashes, std::uin
         append(round, key, keyLength);
         append(round, userHashes);
         encrypted.clear();
-        for (int copy = 0; copy < kRepetitions; ++copy)
-            encrypted.insert(encrypted.end(), round.begin(), round.end());
+        for (int copy = 0; copy < kRepetitions; ++copy) encrypted.insert(encrypted.end(), round.begin(), round.end());
         encryptCbcAes128(key, key + kAesBlockLength, encrypted.data(), encrypted.size());
         keyLength = digestOfRound(encrypted, key);
-        if (number >= kMinRounds && encrypted.back() <= number - 32)
-            break;
+        if (number >= kMinRounds && encrypted.back() <= number - 32) break;
     }
 }
 
-} // namespace
+}  // namespace
 
-void aes256PasswordHash(int revision, std::string_view password, const std::uint8_t* salt,
-                        std::string_view userHashes, std::uint8_t* hash) {
+void aes256PasswordHash(int revision, std::string_view password, const std::uint8_t* salt, std::string_view userHashes,
+                        std::uint8_t* hash) {
     password = password.substr(0, kMaxAes256PasswordLength);
     Bytes input;
     append(input, password);
@@ -78,7 +75,6 @@ void aes256PasswordHash(int revision, std::string_view password, const std::uint
     append(input, userHashes);
     std::uint8_t key[kLongestDigest];
     sha256Digest(input.data(), int(input.size()), key);
-    if (revision >= kHardenedRevision)
-        hardenHash(password, userHashes, key);
+    if (revision >= kHardenedRevision) hardenHash(password, userHashes, key);
     std::copy_n(key, kAes256PasswordHashLength, hash);
 }

@@ -15,5 +15,5 @@ constexpr int kAes256SaltLength = 8;
 // salt and userHashes (the first 48 bytes of U when the owner password is
 // hashed, empty for the user password). Revision 5 takes SHA-256 of them;
 // revision 6 goes on with the hardened rounds of AES-128 and SHA-2.
-void aes256PasswordHash(int revision, std::string_view password, const std::uint8_t* salt,
-                        std::string_view userHashes, std::uint8_t* hash);
+void aes256PasswordHash(int revision, std::string_view password, const std::uint8_t* salt, std::string_view userHashes,
+                        std::uint8_t* hash);

@@ -50,8 +50,7 @@ template <typename AesState>
 bool fillAesOutput(Stream& source, AesState& state) {
     while (state.outputPos >= kBlockSize) {
         std::uint8_t block[kBlockSize];
-        if (source.readBlock(block, kBlockSize) < kBlockSize)
-            return false;
+        if (source.readBlock(block, kBlockSize) < kBlockSize) return false;
         decryptAesBlock(state, block, source.peekChar() < 0);
     }
     return true;
@@ -59,15 +58,13 @@ bool fillAesOutput(Stream& source, AesState& state) {
 
 template <typename AesState>
 int nextAesByte(Stream& source, AesState& state, bool consume) {
-    if (!fillAesOutput(source, state))
-        return -1;
+    if (!fillAesOutput(source, state)) return -1;
     const int byte = state.output[state.outputPos];
-    if (consume)
-        ++state.outputPos;
+    if (consume) ++state.outputPos;
     return byte;
 }
 
-} // namespace
+}  // namespace
 
 DecryptStream::DecryptStream(std::unique_ptr<Stream> source, const PdfFileKey& fileKey, int objectNumber,
                              int generation)
@@ -95,8 +92,7 @@ void DecryptStream::makeObjectKey(const PdfFileKey& fileKey, int objectNumber, i
     for (const std::uint32_t byte : {number, number >> 8, number >> 16, gen, gen >> 8})
         material[length++] = std::uint8_t(byte);
     if (cipherKind_ == PdfFileKey::Aes128)
-        for (const std::uint8_t byte : kAesSalt)
-            material[length++] = byte;
+        for (const std::uint8_t byte : kAesSalt) material[length++] = byte;
     md5Digest(material, length, objectKey_.data());
     objectKeyLength_ = std::min(fileKeyLength + 5, kMaxMixedKeyLength);
 }
@@ -104,18 +100,18 @@ void DecryptStream::makeObjectKey(const PdfFileKey& fileKey, int objectNumber, i
 void DecryptStream::restart() {
     source()->restart();
     switch (cipherKind_) {
-    case PdfFileKey::Aes128:
-        startAes(*source(), aes128_, objectKey_.data());
-        break;
-    case PdfFileKey::Aes256:
-        startAes(*source(), aes256_, objectKey_.data());
-        break;
-    default:
-        rc4Setup(objectKey_.data(), objectKeyLength_, rc4State_);
-        rc4X_ = 0;
-        rc4Y_ = 0;
-        rc4LookAhead_ = -1;
-        break;
+        case PdfFileKey::Aes128:
+            startAes(*source(), aes128_, objectKey_.data());
+            break;
+        case PdfFileKey::Aes256:
+            startAes(*source(), aes256_, objectKey_.data());
+            break;
+        default:
+            rc4Setup(objectKey_.data(), objectKeyLength_, rc4State_);
+            rc4X_ = 0;
+            rc4Y_ = 0;
+            rc4LookAhead_ = -1;
+            break;
     }
 }
 
@@ -129,25 +125,23 @@ int DecryptStream::peekChar() {
 
 int DecryptStream::nextByte(bool consume) {
     switch (cipherKind_) {
-    case PdfFileKey::Aes128:
-        return nextAesByte(*source(), aes128_, consume);
-    case PdfFileKey::Aes256:
-        return nextAesByte(*source(), aes256_, consume);
-    default:
-        return nextRc4Byte(consume);
+        case PdfFileKey::Aes128:
+            return nextAesByte(*source(), aes128_, consume);
+        case PdfFileKey::Aes256:
+            return nextAesByte(*source(), aes256_, consume);
+        default:
+            return nextRc4Byte(consume);
     }
 }
 
 int DecryptStream::nextRc4Byte(bool consume) {
     if (rc4LookAhead_ < 0) {
         const int byte = source()->readChar();
-        if (byte < 0)
-            return -1;
+        if (byte < 0) return -1;
         rc4LookAhead_ = rc4NextByte(rc4State_, rc4X_, rc4Y_, std::uint8_t(byte));
     }
     const int byte = rc4LookAhead_;
-    if (consume)
-        rc4LookAhead_ = -1;
+    if (consume) rc4LookAhead_ = -1;
     return byte;
 }
 

@@ -17,8 +17,7 @@ public:
     // generation. RC4 and AES-128 take 5 to 16 bytes of the file key (a
     // length outside that range is clamped); AES-256 takes the file key as
     // its 32-byte key, with zeros past a shorter key.
-    DecryptStream(std::unique_ptr<Stream> source, const PdfFileKey& fileKey, int objectNumber,
-                  int generation);
+    DecryptStream(std::unique_ptr<Stream> source, const PdfFileKey& fileKey, int objectNumber, int generation);
 
     StreamKind streamKind() const override { return StreamKind::Other; }
     // Restarts the source and the cipher; AES reads its initialisation vector again.

@@ -10,27 +10,22 @@
 SecurityHandler::~SecurityHandler() = default;
 
 bool SecurityHandler::unlock(const PdfByteString* ownerPassword, const PdfByteString* userPassword) {
-    bool unlocked = ownerPassword || userPassword
-                        ? tryCredentials(makeCredentials(ownerPassword, userPassword).get())
-                        : tryCredentials(nullptr);
+    bool unlocked = ownerPassword || userPassword ? tryCredentials(makeCredentials(ownerPassword, userPassword).get())
+                                                  : tryCredentials(nullptr);
     for (int asked = 0; !unlocked && asked < kMaxAskedCredentials; ++asked) {
         const std::unique_ptr<SecurityCredentials> credentials = askCredentials();
-        if (!credentials)
-            break;
+        if (!credentials) break;
         unlocked = tryCredentials(credentials.get());
     }
-    if (!unlocked)
-        reportPdfError(PdfErrorCategory::CommandLine, -1, "Incorrect password");
+    if (!unlocked) reportPdfError(PdfErrorCategory::CommandLine, -1, "Incorrect password");
     return unlocked;
 }
 
 std::unique_ptr<SecurityCredentials> SecurityHandler::makeCredentials(const PdfByteString* ownerPassword,
                                                                       const PdfByteString* userPassword) {
     auto credentials = std::make_unique<SecurityCredentials>();
-    if (ownerPassword)
-        credentials->ownerPassword = std::make_unique<PdfByteString>(*ownerPassword);
-    if (userPassword)
-        credentials->userPassword = std::make_unique<PdfByteString>(*userPassword);
+    if (ownerPassword) credentials->ownerPassword = std::make_unique<PdfByteString>(*ownerPassword);
+    if (userPassword) credentials->userPassword = std::make_unique<PdfByteString>(*userPassword);
     return credentials;
 }
 
@@ -47,13 +42,11 @@ std::unique_ptr<SecurityHandler> makeSecurityHandler(const PdfObjectValue& encry
     PdfObjectValue filter;
     if (const PdfDictionaryObject* dictionary = encryptDictionary.dictionaryValue())
         dictionary->valueForKey("Filter", filter);
-    if (filter.isName("Standard"))
-        return std::make_unique<StandardSecurityHandler>(encryptDictionary, fileIdentifier);
+    if (filter.isName("Standard")) return std::make_unique<StandardSecurityHandler>(encryptDictionary, fileIdentifier);
     if (filter.isName())
         reportPdfError(PdfErrorCategory::SyntaxError, -1, "Couldn't find the '{0:s}' security handler",
                        filter.nameValue());
     else
-        reportPdfError(PdfErrorCategory::SyntaxError, -1,
-                       "Missing or invalid 'Filter' entry in encryption dictionary");
+        reportPdfError(PdfErrorCategory::SyntaxError, -1, "Missing or invalid 'Filter' entry in encryption dictionary");
     return nullptr;
 }

@@ -17,14 +17,14 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // The string with which passwords are padded to 32 bytes, as the file format defines it.
-constexpr std::uint8_t kPasswordPadding[32] = {
-    0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
-    0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+constexpr std::uint8_t kPasswordPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
+                                               0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
+                                               0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
 // Revision 6 (the file format's second edition) is the newest there is.
 constexpr int kLatestRevision = 6;
-constexpr int kHashLength = 32;            // O and U of revisions 2 to 4, OE, UE
-constexpr int kSaltedHashLength = 48;      // O and U of revisions 5 and 6: hash, validation salt, key salt
+constexpr int kHashLength = 32;        // O and U of revisions 2 to 4, OE, UE
+constexpr int kSaltedHashLength = 48;  // O and U of revisions 5 and 6: hash, validation salt, key salt
 constexpr int kValidationSaltOffset = 32;
 constexpr int kKeySaltOffset = 40;
 constexpr int kPermsLength = 16;
@@ -62,8 +62,7 @@ void append(Bytes& buffer, const std::string& text) {
 
 // MD5 of the whole buffer; false for a buffer beyond what the digest takes.
 bool md5Of(const Bytes& buffer, std::uint8_t* digest) {
-    if (buffer.size() > std::size_t(INT_MAX))
-        return false;
+    if (buffer.size() > std::size_t(INT_MAX)) return false;
     md5Digest(buffer.data(), int(buffer.size()), digest);
     return true;
 }
@@ -76,8 +75,7 @@ bool readPermissions(const PdfObjectValue& value, int& permissions) {
         return true;
     }
     const double real = value.realValue();
-    if (!value.isReal() || real != std::floor(real) || real < INT32_MIN || real > UINT32_MAX)
-        return false;
+    if (!value.isReal() || real != std::floor(real) || real < INT32_MIN || real > UINT32_MAX) return false;
     permissions = int(std::int32_t(std::uint32_t(std::int64_t(real))));
     return true;
 }
@@ -95,8 +93,7 @@ void rc4Crypt(const std::uint8_t* key, int keyLength, std::uint8_t* data, int le
     rc4Setup(key, keyLength, state);
     std::uint8_t x = 0;
     std::uint8_t y = 0;
-    for (int i = 0; i < length; ++i)
-        data[i] = rc4NextByte(state, x, y, data[i]);
+    for (int i = 0; i < length; ++i) data[i] = rc4NextByte(state, x, y, data[i]);
 }
 
 // Undoes the RC4 encryption of O or U: one pass for revision 2; for revision
@@ -108,18 +105,15 @@ void rc4Decrypt(int revision, const std::uint8_t* key, int keyLength, std::uint8
     }
     std::uint8_t roundKey[kMaxRc4KeyLength];
     for (int round = kRc4Rounds - 1; round >= 0; --round) {
-        for (int i = 0; i < keyLength; ++i)
-            roundKey[i] = key[i] ^ std::uint8_t(round);
+        for (int i = 0; i < keyLength; ++i) roundKey[i] = key[i] ^ std::uint8_t(round);
         rc4Crypt(roundKey, keyLength, data, length);
     }
 }
 
 // The MD5 hash that revision 3 strengthens with 50 more passes over its first keyLength bytes.
 void strengthenHash(int revision, std::uint8_t* hash, int keyLength) {
-    if (revision < 3)
-        return;
-    for (int pass = 0; pass < kRc4ExtraMd5Passes; ++pass)
-        md5Digest(hash, keyLength, hash);
+    if (revision < 3) return;
+    for (int pass = 0; pass < kRc4ExtraMd5Passes; ++pass) md5Digest(hash, keyLength, hash);
 }
 
 // Decrypts whole blocks with AES-256 under a zero initialisation vector:
@@ -133,7 +127,7 @@ void decryptAes256(const std::uint8_t* key, const std::uint8_t* input, int lengt
     }
 }
 
-} // namespace
+}  // namespace
 
 StandardSecurityHandler::StandardSecurityHandler(const PdfObjectValue& encryptDictionary,
                                                  const PdfByteString* fileIdentifier) {
@@ -142,8 +136,7 @@ StandardSecurityHandler::StandardSecurityHandler(const PdfObjectValue& encryptDi
         reportPdfError(PdfErrorCategory::SyntaxError, -1, "Weird encryption info");
         return;
     }
-    if (!readEntries(*dictionary))
-        return;
+    if (!readEntries(*dictionary)) return;
     PdfObjectValue length;
     dictionary->valueForKey("Length", length);
     bool hasKeyLength = revision_ != 2 && length.isInteger();
@@ -185,11 +178,9 @@ bool StandardSecurityHandler::checkStringLengths(int revision) const {
     const bool fit = revision <= 4
                          ? ownerHashes_.size() == kHashLength && userHashes_.size() == kHashLength
                          : revision <= kLatestRevision && ownerHashes_.size() >= kSaltedHashLength &&
-                               userHashes_.size() >= kSaltedHashLength &&
-                               ownerEncryptedKey_.size() == kHashLength &&
+                               userHashes_.size() >= kSaltedHashLength && ownerEncryptedKey_.size() == kHashLength &&
                                userEncryptedKey_.size() == kHashLength;
-    if (!fit)
-        reportPdfError(PdfErrorCategory::SyntaxError, -1, "Invalid encryption key length");
+    if (!fit) reportPdfError(PdfErrorCategory::SyntaxError, -1, "Invalid encryption key length");
     return fit;
 }
 
@@ -212,8 +203,7 @@ void StandardSecurityHandler::readCryptFilter(const PdfDictionaryObject& diction
         }
     }
     dictionary.valueForKey("EncryptMetadata", encryptMetadata);
-    if (encryptMetadata.isBoolean())
-        encryptMetadata_ = encryptMetadata.booleanValue();
+    if (encryptMetadata.isBoolean()) encryptMetadata_ = encryptMetadata.booleanValue();
 }
 
 void StandardSecurityHandler::readCryptFilterMethod(const PdfDictionaryObject& filter, bool& hasKeyLength) {
@@ -243,60 +233,51 @@ void StandardSecurityHandler::finishSetUp(const PdfByteString* fileIdentifier, b
     if ((version_ == 1 || version_ == 2) && (revision_ == 2 || revision_ == 3)) {
         fileIdentifier_ = fileIdentifier ? bytesOf(*fileIdentifier) : std::string();
         // An AES-128 file that states no length has the cipher's own.
-        if (!hasKeyLength && cipherKind_ == PdfFileKey::Aes128)
-            fileKeyLength_ = kAes128KeyLength;
+        if (!hasKeyLength && cipherKind_ == PdfFileKey::Aes128) fileKeyLength_ = kAes128KeyLength;
         // A length that no RC4 or MD5 key can have would leave no key or read past the hash.
         fileKeyLength_ = std::clamp(fileKeyLength_, kMinRc4KeyLength, kMaxRc4KeyLength);
         ok_ = true;
     } else if (version_ == 5 && (revision_ == 5 || revision_ == kLatestRevision)) {
         // A revision 4 dictionary naming AESV3 still has revision 4 strings.
-        if (!checkStringLengths(revision_))
-            return;
+        if (!checkStringLengths(revision_)) return;
         // The key decrypted from OE or UE is a whole AES-256 key whatever Length says.
         cipherKind_ = PdfFileKey::Aes256;
         fileKeyLength_ = kAes256KeyLength;
         ok_ = true;
     } else if (!hasNoEncryption()) {
         reportPdfError(PdfErrorCategory::Unimplemented, -1,
-                       "Unsupported version/revision ({0:d}/{1:d}) of Standard security handler", version_,
-                       revision_);
+                       "Unsupported version/revision ({0:d}/{1:d}) of Standard security handler", version_, revision_);
     }
 }
 
 bool StandardSecurityHandler::tryCredentials(const SecurityCredentials* credentials) {
     ownerPasswordMatched_ = false;
-    if (!ok_)
-        return false;
+    if (!ok_) return false;
     const PdfByteString* ownerPassword = credentials ? credentials->ownerPassword.get() : nullptr;
     const PdfByteString* userPassword = credentials ? credentials->userPassword.get() : nullptr;
-    return revision_ >= 5 ? unlockAes256(ownerPassword, userPassword)
-                          : unlockRc4Family(ownerPassword, userPassword);
+    return revision_ >= 5 ? unlockAes256(ownerPassword, userPassword) : unlockRc4Family(ownerPassword, userPassword);
 }
 
 // A missing user password is tried as the empty one, as with the other
 // revisions, so that files restricted only by permissions open without a prompt.
-bool StandardSecurityHandler::unlockAes256(const PdfByteString* ownerPassword,
-                                           const PdfByteString* userPassword) {
+bool StandardSecurityHandler::unlockAes256(const PdfByteString* ownerPassword, const PdfByteString* userPassword) {
     const std::string userHashes = userHashes_.substr(0, kSaltedHashLength);
     ownerPasswordMatched_ =
         ownerPassword && tryAes256Password(bytesOf(*ownerPassword), ownerHashes_, userHashes, ownerEncryptedKey_);
     const bool unlocked =
-        ownerPasswordMatched_ || tryAes256Password(userPassword ? bytesOf(*userPassword) : std::string(),
-                                                   userHashes_, std::string(), userEncryptedKey_);
-    if (unlocked)
-        checkPerms();
+        ownerPasswordMatched_ || tryAes256Password(userPassword ? bytesOf(*userPassword) : std::string(), userHashes_,
+                                                   std::string(), userEncryptedKey_);
+    if (unlocked) checkPerms();
     return unlocked;
 }
 
 // `hashes` is O or U: the password's hash, its validation salt and its key
 // salt; the owner's hashes also take in the first 48 bytes of U.
 bool StandardSecurityHandler::tryAes256Password(const std::string& password, const std::string& hashes,
-                                                const std::string& userHashes,
-                                                const std::string& encryptedKey) {
+                                                const std::string& userHashes, const std::string& encryptedKey) {
     std::uint8_t hash[kAes256PasswordHashLength];
     aes256PasswordHash(revision_, password, bytePointer(hashes) + kValidationSaltOffset, userHashes, hash);
-    if (std::memcmp(hash, hashes.data(), kHashLength) != 0)
-        return false;
+    if (std::memcmp(hash, hashes.data(), kHashLength) != 0) return false;
     aes256PasswordHash(revision_, password, bytePointer(hashes) + kKeySaltOffset, userHashes, hash);
     decryptAes256(hash, bytePointer(encryptedKey), kAes256KeyLength, fileKey_.data());
     return true;
@@ -320,8 +301,7 @@ void StandardSecurityHandler::checkPerms() const {
                        "The Perms entry does not match the encryption dictionary (continuing anyway)");
 }
 
-bool StandardSecurityHandler::unlockRc4Family(const PdfByteString* ownerPassword,
-                                              const PdfByteString* userPassword) {
+bool StandardSecurityHandler::unlockRc4Family(const PdfByteString* ownerPassword, const PdfByteString* userPassword) {
     if (ownerPassword && tryOwnerPassword(bytesOf(*ownerPassword))) {
         ownerPasswordMatched_ = true;
         return true;
@@ -337,28 +317,23 @@ bool StandardSecurityHandler::tryOwnerPassword(const std::string& password) {
     md5Digest(padded.data(), int(padded.size()), hash);
     strengthenHash(revision_, hash, fileKeyLength_);
     std::string userPassword = ownerHashes_;
-    rc4Decrypt(revision_, hash, fileKeyLength_, reinterpret_cast<std::uint8_t*>(userPassword.data()),
-               kHashLength);
+    rc4Decrypt(revision_, hash, fileKeyLength_, reinterpret_cast<std::uint8_t*>(userPassword.data()), kHashLength);
     return tryUserPassword(userPassword);
 }
 
 bool StandardSecurityHandler::tryUserPassword(const std::string& password) {
     Bytes buffer = paddedPassword(password);
     append(buffer, bytePointer(ownerHashes_), kHashLength);
-    for (int shift = 0; shift < 32; shift += 8)
-        buffer.push_back(std::uint8_t(std::uint32_t(permissions_) >> shift));
+    for (int shift = 0; shift < 32; shift += 8) buffer.push_back(std::uint8_t(std::uint32_t(permissions_) >> shift));
     append(buffer, fileIdentifier_);
-    if (!encryptMetadata_)
-        buffer.insert(buffer.end(), 4, 0xFF);
+    if (!encryptMetadata_) buffer.insert(buffer.end(), 4, 0xFF);
     std::uint8_t key[kMd5Length];
-    if (!md5Of(buffer, key))
-        return false;
+    if (!md5Of(buffer, key)) return false;
     strengthenHash(revision_, key, fileKeyLength_);
 
     std::string decrypted = userHashes_;
     rc4Decrypt(revision_, key, fileKeyLength_, reinterpret_cast<std::uint8_t*>(decrypted.data()), kHashLength);
-    if (!userHashesMatch(decrypted))
-        return false;
+    if (!userHashesMatch(decrypted)) return false;
     std::copy_n(key, fileKeyLength_, fileKey_.begin());
     return true;
 }
@@ -366,8 +341,7 @@ bool StandardSecurityHandler::tryUserPassword(const std::string& password) {
 // Revision 2 encrypts the padding itself, revision 3 the MD5 of the padding
 // and the file identifier, of which the first 16 bytes count.
 bool StandardSecurityHandler::userHashesMatch(const std::string& decrypted) const {
-    if (revision_ == 2)
-        return std::memcmp(decrypted.data(), kPasswordPadding, sizeof kPasswordPadding) == 0;
+    if (revision_ == 2) return std::memcmp(decrypted.data(), kPasswordPadding, sizeof kPasswordPadding) == 0;
     Bytes buffer(kPasswordPadding, kPasswordPadding + sizeof kPasswordPadding);
     append(buffer, fileIdentifier_);
     std::uint8_t expected[kMd5Length];

@@ -14,7 +14,6 @@ class PdfDictionaryObject;
 
 class StandardSecurityHandler : public SecurityHandler {
 public:
-
     // Reads the Encrypt dictionary; an unsupported or malformed one is
     // reported and leaves a handler that fails every password.
     StandardSecurityHandler(const PdfObjectValue& encryptDictionary, const PdfByteString* fileIdentifier);
@@ -37,8 +36,8 @@ private:
     void finishSetUp(const PdfByteString* fileIdentifier, bool hasKeyLength);
 
     bool unlockAes256(const PdfByteString* ownerPassword, const PdfByteString* userPassword);
-    bool tryAes256Password(const std::string& password, const std::string& hashes,
-                           const std::string& userHashes, const std::string& encryptedKey);
+    bool tryAes256Password(const std::string& password, const std::string& hashes, const std::string& userHashes,
+                           const std::string& encryptedKey);
     void checkPerms() const;
     bool unlockRc4Family(const PdfByteString* ownerPassword, const PdfByteString* userPassword);
     bool tryOwnerPassword(const std::string& password);

@@ -106,7 +106,7 @@ PdfObjectValue predictorParameters(int predictor, const Layout& layout) {
                               {"BitsPerComponent", layout.bits}});
 }
 
-const Layout kLayouts[] = {{9, 1, 1}, {7, 1, 2}, {5, 1, 4}, {6, 3, 4}, {5, 1, 8},
+const Layout kLayouts[] = {{9, 1, 1}, {7, 1, 2},  {5, 1, 4},  {6, 3, 4}, {5, 1, 8},
                            {4, 3, 8}, {3, 1, 16}, {5, 4, 16}, {13, 2, 2}};
 
 TEST(RowPredictor, UndoesEveryPngMethodWithTheMethodChosenPerRow) {

@@ -19,8 +19,10 @@ struct TextCase {
 // made up after a complete pair, and a digit left alone is completed with 0.
 TEST(ASCIIHexStream, DecodesPairsUpToTheEnd) {
     const TextCase cases[] = {
-        {" 4 \n1\t>", {0x41}}, {"414>", {0x41, 0x40}},      {"7>", {0x70}}, {"a0fF\v\f\r9c>", {0xa0, 0xff, 0x9c}},
-        {">41", {}},           {"", {}},                   {"41", {0x41}}, {"41 ", {0x41}},
+        {" 4 \n1\t>", {0x41}}, {"414>", {0x41, 0x40}},
+        {"7>", {0x70}},        {"a0fF\v\f\r9c>", {0xa0, 0xff, 0x9c}},
+        {">41", {}},           {"", {}},
+        {"41", {0x41}},        {"41 ", {0x41}},
         {"414", {0x41, 0x40}}, {"4142>4344", {0x41, 0x42}},
     };
     const ReportLog log;
@@ -114,11 +116,16 @@ TEST(FilterTable, FindsEachDecoderByNameAndAbbreviation) {
         const char* name;
         StreamKind kind;
     } cases[] = {
-        {"ASCIIHexDecode", StreamKind::ASCIIHex}, {"AHx", StreamKind::ASCIIHex},
-        {"ASCII85Decode", StreamKind::ASCII85},   {"A85", StreamKind::ASCII85},
-        {"LZWDecode", StreamKind::LZW},           {"LZW", StreamKind::LZW},
-        {"RunLengthDecode", StreamKind::RunLength}, {"RL", StreamKind::RunLength},
-        {"FlateDecode", StreamKind::Flate},       {"Fl", StreamKind::Flate},
+        {"ASCIIHexDecode", StreamKind::ASCIIHex},
+        {"AHx", StreamKind::ASCIIHex},
+        {"ASCII85Decode", StreamKind::ASCII85},
+        {"A85", StreamKind::ASCII85},
+        {"LZWDecode", StreamKind::LZW},
+        {"LZW", StreamKind::LZW},
+        {"RunLengthDecode", StreamKind::RunLength},
+        {"RL", StreamKind::RunLength},
+        {"FlateDecode", StreamKind::Flate},
+        {"Fl", StreamKind::Flate},
     };
     for (const auto& c : cases) EXPECT_EQ(makeFilter(c.name, {})->streamKind(), c.kind) << c.name;
 

@@ -38,13 +38,11 @@ PdfFileKey fileKey(int cipherKind, const std::vector<std::uint8_t>& bytes, int l
 // The file key bytes 00, 01, 02, ...
 std::vector<std::uint8_t> countingBytes(int count) {
     std::vector<std::uint8_t> bytes(count);
-    for (int i = 0; i < count; ++i)
-        bytes[i] = std::uint8_t(i);
+    for (int i = 0; i < count; ++i) bytes[i] = std::uint8_t(i);
     return bytes;
 }
 
-DecryptStream decryptOver(std::vector<std::uint8_t> bytes, const PdfFileKey& key, int objectNumber,
-                          int generation) {
+DecryptStream decryptOver(std::vector<std::uint8_t> bytes, const PdfFileKey& key, int objectNumber, int generation) {
     return DecryptStream(std::make_unique<MemStream>(std::move(bytes), PdfObjectValue()), key, objectNumber,
                          generation);
 }
@@ -52,8 +50,7 @@ DecryptStream decryptOver(std::vector<std::uint8_t> bytes, const PdfFileKey& key
 std::string readAll(Stream& stream) {
     stream.restart();
     std::string text;
-    for (int c = stream.readChar(); c >= 0; c = stream.readChar())
-        text += char(c);
+    for (int c = stream.readChar(); c >= 0; c = stream.readChar()) text += char(c);
     return text;
 }
 
@@ -64,10 +61,10 @@ const std::vector<std::uint8_t> kIv = fromHex("a0a1a2a3a4a5a6a7a8a9aaabacadaeaf"
 const PdfFileKey kAes128Key = fileKey(PdfFileKey::Aes128, countingBytes(16), 16);
 
 TEST(DecryptStreamTest, Aes128DecryptsChainedBlocksAndRemovesPadding) {
-    DecryptStream stream = decryptOver(
-        concat(kIv, fromHex("cc7eede37302e8e3005425eb50e14621054b7ba362cbf98e30406325c3f1a3f0"
-                            "e3bc3cfc743e90e16a885ca4edac42cf")),
-        kAes128Key, 7, 0);
+    DecryptStream stream =
+        decryptOver(concat(kIv, fromHex("cc7eede37302e8e3005425eb50e14621054b7ba362cbf98e30406325c3f1a3f0"
+                                        "e3bc3cfc743e90e16a885ca4edac42cf")),
+                    kAes128Key, 7, 0);
     EXPECT_EQ(readAll(stream), "The quick brown fox jumps over the lazy dog");
     EXPECT_EQ(stream.readChar(), -1);
 
@@ -80,8 +77,7 @@ TEST(DecryptStreamTest, Aes128DecryptsChainedBlocksAndRemovesPadding) {
 }
 
 TEST(DecryptStreamTest, Aes128BlockOfOnlyPaddingGivesNothing) {
-    DecryptStream stream =
-        decryptOver(concat(kIv, fromHex("8652d23da35ef241ae21d2a0a19494dc")), kAes128Key, 7, 0);
+    DecryptStream stream = decryptOver(concat(kIv, fromHex("8652d23da35ef241ae21d2a0a19494dc")), kAes128Key, 7, 0);
     stream.restart();
     EXPECT_EQ(stream.peekChar(), -1);
     EXPECT_EQ(stream.readChar(), -1);
@@ -103,9 +99,9 @@ TEST(DecryptStreamTest, AesSourceShorterThanInitialisationVectorIsEmpty) {
 }
 
 TEST(DecryptStreamTest, Aes256UsesTheFileKeyItself) {
-    const std::vector<std::uint8_t> cipher = concat(
-        kIv, fromHex("116681f41898d960b768645fcd3bf384703694b558be745bc35b6009d6303522"
-                     "f8f4e7a406a65a8ff7ca4d9fe4ab0fb0"));
+    const std::vector<std::uint8_t> cipher =
+        concat(kIv, fromHex("116681f41898d960b768645fcd3bf384703694b558be745bc35b6009d6303522"
+                            "f8f4e7a406a65a8ff7ca4d9fe4ab0fb0"));
     // The object number and generation play no part; a length past the key
     // buffer is cut to it.
     for (int length : {32, 40}) {
@@ -130,8 +126,7 @@ std::vector<std::uint8_t> rc4Apply(const std::vector<std::uint8_t>& key, const s
     rc4Setup(key.data(), int(key.size()), state);
     std::uint8_t x = 0, y = 0;
     std::vector<std::uint8_t> out;
-    for (char c : text)
-        out.push_back(rc4NextByte(state, x, y, std::uint8_t(c)));
+    for (char c : text) out.push_back(rc4NextByte(state, x, y, std::uint8_t(c)));
     return out;
 }
 
@@ -150,9 +145,13 @@ TEST(DecryptStreamTest, Rc4ObjectKeyLengthFollowsFileKeyLength) {
         int objectKeyLength;
     };
     const KeyCase cases[] = {
-        {5, 5, 10}, {7, 7, 12}, {16, 16, 16},
+        {5, 5, 10},
+        {7, 7, 12},
+        {16, 16, 16},
         // Nonsensical lengths from a damaged Encrypt dictionary are clamped to 5..16.
-        {0, 5, 10}, {-3, 5, 10}, {40, 16, 16},
+        {0, 5, 10},
+        {-3, 5, 10},
+        {40, 16, 16},
     };
     const std::string text = "BT /F1 12 Tf (Hello) Tj ET";
     const std::vector<std::uint8_t> keyBytes = countingBytes(32);
@@ -169,8 +168,8 @@ TEST(DecryptStreamTest, ObjectNumberAndGenerationGoInLeastSignificantByteFirst) 
     const std::vector<std::uint8_t> keyBytes = fromHex("0102030405");
     const std::vector<std::uint8_t> material = concat(keyBytes, {0x03, 0x00, 0x01, 0x02, 0x01});
     const std::string text = "object 65539 258";
-    DecryptStream stream = decryptOver(rc4Apply(rc4ObjectKey(material, 10), text),
-                                       fileKey(PdfFileKey::Rc4, keyBytes, 5), 65539, 258);
+    DecryptStream stream =
+        decryptOver(rc4Apply(rc4ObjectKey(material, 10), text), fileKey(PdfFileKey::Rc4, keyBytes, 5), 65539, 258);
     EXPECT_EQ(readAll(stream), text);
 }
 
@@ -202,4 +201,4 @@ TEST(DecryptStreamTest, IsItsOwnRawStreamAndAddsNothingToTheChainDescription) {
     EXPECT_EQ(filter->length(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -16,15 +16,14 @@
 
 namespace {
 
-const std::filesystem::path kFixtures =
-    std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
+const std::filesystem::path kFixtures = std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
 
 // Null passwords are passed as null, as the converter passes an empty one.
 std::unique_ptr<PdfCoreDocument> openFixture(const char* name, const char* password) {
     const PdfByteString given(password ? password : "");
     auto document = std::make_unique<PdfCoreDocument>();
-    document->initWithFileName(std::make_unique<PdfByteString>((kFixtures / name).c_str()),
-                               password ? &given : nullptr, password ? &given : nullptr, nullptr);
+    document->initWithFileName(std::make_unique<PdfByteString>((kFixtures / name).c_str()), password ? &given : nullptr,
+                               password ? &given : nullptr, nullptr);
     return document;
 }
 
@@ -46,7 +45,7 @@ TEST(EncryptedDocumentTest, AesFilesOpenWithTheirPasswordsOrNoneWhenTheUserHasNo
         const char* password;
         bool owner;
     } cases[] = {
-        {"r6-empty.pdf", nullptr, false}, {"r6-empty.pdf", "owner", true}, {"r6-user.pdf", "user", false},
+        {"r6-empty.pdf", nullptr, false}, {"r6-empty.pdf", "owner", true},  {"r6-user.pdf", "user", false},
         {"r6-user.pdf", "owner", true},   {"r5-empty.pdf", nullptr, false}, {"r5-user.pdf", "user", false},
     };
     for (const auto& c : cases) {
@@ -82,4 +81,4 @@ TEST(EncryptedDocumentTest, PermissionsFollowTheFileUnlessTheOwnerOpenedIt) {
     EXPECT_FALSE(owner->crossRefTable()->isCopyAllowed(true));
 }
 
-} // namespace
+}  // namespace

@@ -25,8 +25,7 @@ using DigestFunction = void (*)(const std::uint8_t*, int, std::uint8_t*);
 std::string toHex(const std::vector<std::uint8_t>& bytes) {
     static const char* digits = "0123456789abcdef";
     std::string hex;
-    for (std::uint8_t b : bytes)
-        hex += {digits[b >> 4], digits[b & 15]};
+    for (std::uint8_t b : bytes) hex += {digits[b >> 4], digits[b & 15]};
     return hex;
 }
 
@@ -36,8 +35,12 @@ std::string digestHex(DigestFunction digestFunction, int digestLength, const std
     return toHex(digest);
 }
 
-std::string md5Hex(const std::string& message) { return digestHex(md5Digest, 16, message); }
-std::string sha256Hex(const std::string& message) { return digestHex(sha256Digest, 32, message); }
+std::string md5Hex(const std::string& message) {
+    return digestHex(md5Digest, 16, message);
+}
+std::string sha256Hex(const std::string& message) {
+    return digestHex(sha256Digest, 32, message);
+}
 
 struct DigestCase {
     std::string message;
@@ -53,8 +56,7 @@ TEST(PdfCiphersTest, Md5MatchesPublishedAndBoundaryVectors) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
         {std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65"},
@@ -62,8 +64,7 @@ TEST(PdfCiphersTest, Md5MatchesPublishedAndBoundaryVectors) {
         {std::string(64, 'c'), "bcd5708ed79b18f0f0aaa27fd0056d86"},
         {std::string(120, 'd'), "552df3a717e2d319a91e3d6cc099d5d6"},
     };
-    for (const DigestCase& c : cases)
-        EXPECT_EQ(md5Hex(c.message), c.expected) << "length " << c.message.size();
+    for (const DigestCase& c : cases) EXPECT_EQ(md5Hex(c.message), c.expected) << "length " << c.message.size();
 }
 
 // FIPS 180-4 examples ("abc", the 448-bit message, one million a's), then
@@ -80,8 +81,7 @@ TEST(PdfCiphersTest, Sha256MatchesPublishedAndBoundaryVectors) {
         {std::string(64, 'c'), "52b6419d27bd7f547cee3b92f8c17a908b8a49601ecbec161e5030de1dfe9e0a"},
         {std::string(120, 'd'), "9b82f56078d0f5c153700dd4483f99373f6f044f8ffb2dbcd6b84eabf1c971da"},
     };
-    for (const DigestCase& c : cases)
-        EXPECT_EQ(sha256Hex(c.message), c.expected) << "length " << c.message.size();
+    for (const DigestCase& c : cases) EXPECT_EQ(sha256Hex(c.message), c.expected) << "length " << c.message.size();
 }
 
 // FIPS 180-4 examples ("abc", the 896-bit message, one million a's), then
@@ -163,14 +163,12 @@ TEST(PdfCiphersTest, NegativeLengthLeavesDigestUntouched) {
     EXPECT_EQ(digest, std::vector<std::uint8_t>(64, 0xAB));
 }
 
-std::vector<std::uint8_t> rc4Apply(const std::vector<std::uint8_t>& key,
-                                   const std::vector<std::uint8_t>& data) {
+std::vector<std::uint8_t> rc4Apply(const std::vector<std::uint8_t>& key, const std::vector<std::uint8_t>& data) {
     Rc4State state;
     rc4Setup(key.data(), int(key.size()), state);
     std::uint8_t x = 0, y = 0;
     std::vector<std::uint8_t> out;
-    for (std::uint8_t b : data)
-        out.push_back(rc4NextByte(state, x, y, b));
+    for (std::uint8_t b : data) out.push_back(rc4NextByte(state, x, y, b));
     return out;
 }
 
@@ -193,8 +191,7 @@ TEST(PdfCiphersTest, Rc4WithoutKeyBytesLeavesIdentityPermutation) {
     Rc4State state;
     state.fill(0);
     rc4Setup(nullptr, 0, state);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(state[i], i);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(state[i], i);
 }
 
 // FIPS 197 appendix C.1 (AES-128) and C.3 (AES-256), run backwards with a zero
@@ -267,8 +264,10 @@ TEST(PdfCiphersTest, Aes128EncryptsInCbcModeWithoutPadding) {
     data.resize(32, 0x10);
     data.push_back('!');
     encryptCbcAes128(key.data(), fromHex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff").data(), data.data(), data.size());
-    EXPECT_EQ(toHex(data), "71e21619aa870db1922c69f851b5160f3654613527120b27b5663d491d8022c4" "21")
+    EXPECT_EQ(toHex(data),
+              "71e21619aa870db1922c69f851b5160f3654613527120b27b5663d491d8022c4"
+              "21")
         << "a byte past the last whole block is left alone";
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@
 
 namespace {
 
-const std::filesystem::path kFixtures =
-    std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
+const std::filesystem::path kFixtures = std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
 
 // A small classic-xref file whose objects are found by their "n 0 obj"
 // headers, as the fixtures keep every object outside object streams.
@@ -38,8 +37,7 @@ public:
     PdfObjectValue trailerEntry(const char* key) const { return entry(trailer_, key); }
     static PdfObjectValue entry(const PdfObjectValue& dictionary, const char* key) {
         PdfObjectValue value;
-        if (dictionary.dictionaryValue())
-            dictionary.dictionaryValue()->valueForKey(key, value);
+        if (dictionary.dictionaryValue()) dictionary.dictionaryValue()->valueForKey(key, value);
         return value;
     }
     static int referencedNumber(const PdfObjectValue& dictionary, const char* key) {
@@ -51,8 +49,7 @@ public:
     // The first String of the trailer's ID array, as the document hands it over.
     const PdfByteString* fileIdentifier() {
         const PdfObjectValue ids = trailerEntry("ID");
-        if (ids.arrayValue())
-            ids.arrayValue()->itemAt(0, firstId_);
+        if (ids.arrayValue()) ids.arrayValue()->itemAt(0, firstId_);
         return firstId_.stringValue();
     }
     std::unique_ptr<SecurityHandler> makeHandler() {
@@ -84,13 +81,11 @@ public:
 protected:
     void loadObject(int number, int generation, PdfObjectValue& out, int recursion) override {
         const std::size_t at = bytes_.find("\n" + std::to_string(number) + " 0 obj");
-        if (at == std::string::npos || generation != 0)
-            return;
-        PdfObjectParser parser(this, std::make_unique<PdfTokenReader>(file_->makeSubStream(at + 1, false, 0, makeNull())),
-                               true);
+        if (at == std::string::npos || generation != 0) return;
+        PdfObjectParser parser(
+            this, std::make_unique<PdfTokenReader>(file_->makeSubStream(at + 1, false, 0, makeNull())), true);
         PdfObjectValue header[3];
-        for (PdfObjectValue& token : header)
-            parser.readObject(token);
+        for (PdfObjectValue& token : header) parser.readObject(token);
         parser.readObject(out, false, nullptr, number, generation, recursion);
     }
 
@@ -130,7 +125,9 @@ struct EncryptedFile {
     int permissions;
 };
 
-void PrintTo(const EncryptedFile& file, std::ostream* out) { *out << file.name; }
+void PrintTo(const EncryptedFile& file, std::ostream* out) {
+    *out << file.name;
+}
 
 class EncryptedFileTest : public ::testing::TestWithParam<EncryptedFile> {
 protected:
@@ -203,8 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncryptedFile{"r4-rc4-user.pdf", false, "5e0cfec38153688c73ddfe2eea4e2e86", PdfFileKey::Rc4, 2, -4},
         EncryptedFile{"r4-aes-user.pdf", false, "37659f1244fb46ad5cc11b5493588708", PdfFileKey::Aes128, 2, -20},
         EncryptedFile{"r4-aes-empty.pdf", true, "b2f11cdabf28073bc2b8ebefbadedb64", PdfFileKey::Aes128, 2, -4},
-        EncryptedFile{"r4-aes-cleartext.pdf", false, "eac2a0fc69adc576a159f166deea19d5", PdfFileKey::Aes128, 2,
-                      -4},
+        EncryptedFile{"r4-aes-cleartext.pdf", false, "eac2a0fc69adc576a159f166deea19d5", PdfFileKey::Aes128, 2, -4},
         EncryptedFile{"r5-user.pdf", false, "5a7e76ca848edc3cf5f2545316074152abdc06f4b6dd64478de95f242ef381cd",
                       PdfFileKey::Aes256, 5, -2052},
         EncryptedFile{"r5-empty.pdf", true, "1b44c595efe6259f377430387db6f9943de0c879c09b5e009fc19f2991b2f891",
@@ -213,18 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PdfFileKey::Aes256, 5, -4},
         EncryptedFile{"r6-empty.pdf", true, "1ccca0d0ad8d6a2805d0f6685e831bdced318f869d03f40eb9881682eb3c6ab3",
                       PdfFileKey::Aes256, 5, -4},
-        EncryptedFile{"r6-restricted.pdf", false,
-                      "e2323ff1607fa4728c0bd272a587e8b280d01e1709d9fb8df65c3b5579c7c0f8", PdfFileKey::Aes256, 5,
-                      -2072},
-        EncryptedFile{"r6-cleartext.pdf", false,
-                      "6f185c0666c9c562a73af985fcc75f6e694a946b797ba7b2754ff08d127567d3", PdfFileKey::Aes256, 5,
-                      -4}),
+        EncryptedFile{"r6-restricted.pdf", false, "e2323ff1607fa4728c0bd272a587e8b280d01e1709d9fb8df65c3b5579c7c0f8",
+                      PdfFileKey::Aes256, 5, -2072},
+        EncryptedFile{"r6-cleartext.pdf", false, "6f185c0666c9c562a73af985fcc75f6e694a946b797ba7b2754ff08d127567d3",
+                      PdfFileKey::Aes256, 5, -4}),
     [](const ::testing::TestParamInfo<EncryptedFile>& info) {
         std::string name = info.param.name;
         name = name.substr(0, name.find('.'));
         for (char& c : name)
-            if (c == '-')
-                c = '_';
+            if (c == '-') c = '_';
         return name;
     });
 
@@ -233,8 +226,7 @@ FixtureFile editedFixture(const char* name, const std::string& from, const std::
     std::string bytes = FixtureFile::bytesOf(name);
     const std::size_t at = bytes.find(from);
     EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        bytes.replace(at, from.size(), to);
+    if (at != std::string::npos) bytes.replace(at, from.size(), to);
     return FixtureFile(bytes);
 }
 
@@ -243,8 +235,7 @@ FixtureFile editedFixture(const char* name, const std::string& from, const std::
 // 165-byte one.
 TEST(SecurityHandlerTest, Revision6PasswordsAreUtf8CutTo127Bytes) {
     std::string typed;
-    for (int i = 0; i < 15; ++i)
-        typed += "p\xC3\xA4ssw\xC3\xB6rt-";
+    for (int i = 0; i < 15; ++i) typed += "p\xC3\xA4ssw\xC3\xB6rt-";
     const struct {
         std::string password;
         bool opens;
@@ -340,8 +331,7 @@ public:
     AskingHandler(FixtureFile& file, std::vector<const char*> answers)
         : StandardSecurityHandler(file.trailerEntry("Encrypt"), file.fileIdentifier()), answers_(std::move(answers)) {}
     std::unique_ptr<SecurityCredentials> askCredentials() override {
-        if (asked_ == int(answers_.size()))
-            return nullptr;
+        if (asked_ == int(answers_.size())) return nullptr;
         const PdfByteString user(answers_[asked_++]);
         return makeCredentials(nullptr, &user);
     }
@@ -366,14 +356,18 @@ TEST(SecurityHandlerTest, ProviderIsAskedAfterTheGivenPasswordsAtMostThreeTimes)
     EXPECT_EQ(errors.count("Incorrect password"), 1);
 }
 
-std::string zeros(int count) { return "<" + std::string(2 * std::size_t(count), '0') + ">"; }
+std::string zeros(int count) {
+    return "<" + std::string(2 * std::size_t(count), '0') + ">";
+}
 
 // Entries of a revision 3 dictionary with well-formed strings, before the extra ones.
-std::string rc4Entries() { return "/V 2 /R 3 /O " + zeros(32) + " /U " + zeros(32) + " /P -4 "; }
+std::string rc4Entries() {
+    return "/V 2 /R 3 /O " + zeros(32) + " /U " + zeros(32) + " /P -4 ";
+}
 
 std::string aes256Entries(int hashLength, int keyLength, int revision = 5) {
-    return "/V 5 /R " + std::to_string(revision) + " /O " + zeros(hashLength) + " /U " + zeros(hashLength) +
-           " /OE " + zeros(keyLength) + " /UE " + zeros(keyLength) + " /P -4 ";
+    return "/V 5 /R " + std::to_string(revision) + " /O " + zeros(hashLength) + " /U " + zeros(hashLength) + " /OE " +
+           zeros(keyLength) + " /UE " + zeros(keyLength) + " /P -4 ";
 }
 
 std::string cryptFilter(const std::string& method, const std::string& extra = "") {
@@ -502,10 +496,10 @@ TEST(SecurityHandlerTest, KeyLengthStaysWithinWhatTheCipherTakes) {
         {rc4Entries() + "/Length 8", PdfFileKey::Rc4, 5},
         {rc4Entries() + "/Length -40", PdfFileKey::Rc4, 5},
         {"/V 1 /R 2 /O " + zeros(32) + " /U " + zeros(32) + " /P -4 /Length 128", PdfFileKey::Rc4, 5},
-        {"/V 4 /R 4 /O " + zeros(32) + " /U " + zeros(32) + " /P -4" + cryptFilter("V2", "/Length 40"),
-         PdfFileKey::Rc4, 5},
-        {"/V 4 /R 4 /O " + zeros(32) + " /U " + zeros(32) + " /P -4" + cryptFilter("V2", "/Length 7"),
-         PdfFileKey::Rc4, 7},
+        {"/V 4 /R 4 /O " + zeros(32) + " /U " + zeros(32) + " /P -4" + cryptFilter("V2", "/Length 40"), PdfFileKey::Rc4,
+         5},
+        {"/V 4 /R 4 /O " + zeros(32) + " /U " + zeros(32) + " /P -4" + cryptFilter("V2", "/Length 7"), PdfFileKey::Rc4,
+         7},
         {"/V 4 /R 4 /O " + zeros(32) + " /U " + zeros(32) + " /P -4 /Length 40" + cryptFilter("AESV2", "/Length 128"),
          PdfFileKey::Aes128, 16},
         {"/V 4 /R 4 /O " + zeros(32) + " /U " + zeros(32) + " /P -4" + cryptFilter("AESV2"), PdfFileKey::Aes128, 16},
@@ -524,4 +518,4 @@ TEST(SecurityHandlerTest, KeyLengthStaysWithinWhatTheCipherTakes) {
     }
 }
 
-} // namespace
+}  // namespace
