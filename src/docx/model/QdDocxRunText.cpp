@@ -185,22 +185,23 @@ QdDocxRunText* newBlankAfter(const QdDocxRunText& run) {
 }
 
 // A run's text and language until it is given its own. Pages make runs by
-// the thousand, so they share one of each; neither is ever changed in place
-// (a run copies the empty text before it appends to it), and counts are
-// atomic, so every thread may share them.
+// the thousand, so the runs of a thread share one of each: one per thread,
+// as a count that every page worker changed would bounce between the cores.
+// Neither is ever changed in place (a run copies the empty text before it
+// appends to it), and counts are atomic, so runs may still change threads.
 QdString* sharedEmptyText() {
-    static QdString* const text = new QdString();
-    return text;
+    thread_local const QdRef<QdString> text = QdRef<QdString>::adopt(new QdString());
+    return text.get();
 }
 
 QdString* sharedDefaultLanguage() {
-    static QdString* const language = [] {
-        QdString* text = (new QdString())->initWithBytes(-1, "en-US");
-        // Counted here, so that readers on any thread never store the count.
+    thread_local const QdRef<QdString> language = [] {
+        QdRef<QdString> text = QdRef<QdString>::adopt((new QdString())->initWithBytes(-1, "en-US"));
+        // Counted here, so that readers on other threads never store the count.
         text->length();
         return text;
     }();
-    return language;
+    return language.get();
 }
 
 }  // namespace
