@@ -3,11 +3,12 @@
 # them. Run once from this folder; the outputs are committed, so the tests
 # need neither the codec tools nor MuPDF.
 #
-#   picture.ppm         a 61 x 45 synthetic picture (gradients, edges, noise),
+#   picture.ppm         a 70 x 50 synthetic picture (gradients, edges, noise),
 #                       removed at the end
 #   <kind>.jpg          cjpeg's baseline JPEG (grey, 444, 420, 422)
-#   <kind>-progressive.jpg, <kind>-optimize.jpg, <kind>-restart.jpg
-#                       jpegtran's lossless rewrites of <kind>.jpg
+#   <kind>-progressive.jpg, <kind>-optimize.jpg, <kind>-restart.jpg,
+#   <kind>-separate.jpg jpegtran's lossless rewrites of <kind>.jpg, the last
+#                       a sequential JPEG with one scan per component
 #   <kind>.samples      MuPDF's decoded samples of <kind>.jpg, row by row
 #   grey-arithmetic.jpg an arithmetic-coded JPEG, which the decoder refuses
 import math
@@ -17,7 +18,7 @@ import subprocess
 
 import fitz
 
-WIDTH, HEIGHT = 61, 45
+WIDTH, HEIGHT = 70, 50
 KINDS = {
     "grey": ["-grayscale"],
     "444": ["-sample", "1x1"],
@@ -50,17 +51,22 @@ def run(command, output):
 
 def main():
     picture()
+    with open("separate.txt", "w") as f:
+        f.write("0;\n1;\n2;\n")
     for kind, options in KINDS.items():
         run(["cjpeg", "-quality", "85", *options, "picture.ppm"], kind + ".jpg")
         run(["jpegtran", "-progressive", kind + ".jpg"], kind + "-progressive.jpg")
         run(["jpegtran", "-optimize", kind + ".jpg"], kind + "-optimize.jpg")
         run(["jpegtran", "-restart", "1", kind + ".jpg"], kind + "-restart.jpg")
+        if kind != "grey":
+            run(["jpegtran", "-scans", "separate.txt", kind + ".jpg"], kind + "-separate.jpg")
         pixmap = fitz.Pixmap(kind + ".jpg")
         assert (pixmap.width, pixmap.height) == (WIDTH, HEIGHT) and not pixmap.alpha
         with open(kind + ".samples", "wb") as f:
             f.write(pixmap.samples)
     run(["cjpeg", "-arithmetic", "-grayscale", "picture.ppm"], "grey-arithmetic.jpg")
     os.remove("picture.ppm")
+    os.remove("separate.txt")
 
 
 main()

@@ -1,5 +1,6 @@
 // DCTDecode on JPEG files made by cjpeg and jpegtran (tests/data/dct, see
-// make-fixtures.py there): lossless rewrites decode to the same bytes, the
+// make-fixtures.py there): lossless rewrites (progressive, optimised codes,
+// restart intervals, one scan per component) decode to the same bytes, the
 // baselines come close to MuPDF's samples, and damaged copies decode
 // without a fault.
 #include <gtest/gtest.h>
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr int kWidth = 61;
-constexpr int kHeight = 45;
+constexpr int kWidth = 70;
+constexpr int kHeight = 50;
 
 struct Kind {
     const char* name;
@@ -47,7 +48,8 @@ TEST(DCTFixtureTest, LosslessRewritesDecodeToTheSameSamples) {
         const std::string name = kind.name;
         const Bytes baseline = decode(fixture(name + ".jpg"));
         ASSERT_EQ(baseline.size(), size_t{kWidth} * kHeight * kind.components) << name;
-        for (const char* rewrite : {"-progressive", "-optimize", "-restart"}) {
+        for (const char* rewrite : {"-progressive", "-optimize", "-restart", "-separate"}) {
+            if (kind.components == 1 && std::string(rewrite) == "-separate") continue;
             EXPECT_EQ(decode(fixture(name + rewrite + ".jpg")), baseline) << name << rewrite;
         }
     }
