@@ -42,6 +42,29 @@ constexpr ColorTables kColorTables = [] {
     return tables;
 }();
 
+// YCbCr to RGB into out[0..2], inverted for YCCK. Y plus an offset of at
+// most 227 stays inside the clipping table's range.
+template <bool kInvert>
+inline void storeRgb(uint8_t* out, int y, int cb, int cr) {
+    const uint8_t* clip = kDCTClip.data() + 256 + y;
+    const uint8_t r = clip[kColorTables.crToR[cr]];
+    const uint8_t g = clip[(kColorTables.cbToG[cb] + kColorTables.crToG[cr]) >> 16];
+    const uint8_t b = clip[kColorTables.cbToB[cb]];
+    out[0] = kInvert ? 255 - r : r;
+    out[1] = kInvert ? 255 - g : g;
+    out[2] = kInvert ? 255 - b : b;
+}
+
+// Converts while interleaving; chroma sample x >> kChromaShift, K as coded.
+template <int kChromaShift, bool kCmyk>
+void convertYCbCr(const std::array<const uint8_t*, 4>& rows, uint8_t* out, int width) {
+    constexpr int kStep = kCmyk ? 4 : 3;
+    for (int x = 0; x < width; ++x, out += kStep) {
+        storeRgb<kCmyk>(out, rows[0][x], rows[1][x >> kChromaShift], rows[2][x >> kChromaShift]);
+        if constexpr (kCmyk) out[3] = rows[3][x];
+    }
+}
+
 // Copies one component's samples into every n-th byte of a row, each
 // sample `repeat` times.
 void spreadSamples(const uint8_t* samples, uint8_t* out, int width, int step, int repeat) {
@@ -281,43 +304,52 @@ bool DCTStream::nextRow() {
     }
     composeRow(rowInMcu_++);
     ++y_;
-    convertColors();
     rowPos_ = 0;
     rowEnd_ = static_cast<int>(row_.size());
     return true;
 }
 
+// The pixels of one image row from the components' sample rows.
 void DCTStream::composeRow(int rowInMcu) {
+    std::array<const uint8_t*, 4> rows{};
     for (int i = 0; i < componentCount_; ++i) {
         const Component& component = components_[i];
-        const uint8_t* samples =
-            component.samples.data() + static_cast<size_t>(rowInMcu / component.vsub) * component.blocksWide * 8;
-        if (componentCount_ == 1) {
-            memcpy(row_.data(), samples, static_cast<size_t>(width_));
+        rows[i] = component.samples.data() + static_cast<size_t>(rowInMcu / component.vsub) * component.blocksWide * 8;
+    }
+    if (componentCount_ == 1) {
+        memcpy(row_.data(), rows[0], static_cast<size_t>(width_));
+        return;
+    }
+    const bool convert = colorTransform_ != 0 && componentCount_ >= 3;
+    if (convert && convertRowDirectly(rows)) return;
+    for (int i = 0; i < componentCount_; ++i) {
+        spreadSamples(rows[i], row_.data() + i, width_, componentCount_, components_[i].hsub);
+    }
+    if (!convert) return;
+    uint8_t* pixel = row_.data();
+    for (int x = 0; x < width_; ++x, pixel += componentCount_) {
+        if (componentCount_ == 4) {
+            storeRgb<true>(pixel, pixel[0], pixel[1], pixel[2]);
         } else {
-            spreadSamples(samples, row_.data() + i, width_, componentCount_, component.hsub);
+            storeRgb<false>(pixel, pixel[0], pixel[1], pixel[2]);
         }
     }
 }
 
-// YCbCr to RGB, or YCCK to CMYK (the converted values inverted, K as
-// coded).
-void DCTStream::convertColors() {
-    if (colorTransform_ == 0 || componentCount_ < 3) return;
-    const int step = componentCount_;
-    const bool cmyk = componentCount_ == 4;
-    uint8_t* pixel = row_.data();
-    for (int x = 0; x < width_; ++x, pixel += step) {
-        const int y = pixel[0];
-        const int cb = pixel[1];
-        const int cr = pixel[2];
-        const uint8_t r = clipDCTSample(y + kColorTables.crToR[cr]);
-        const uint8_t g = clipDCTSample(y + ((kColorTables.cbToG[cb] + kColorTables.crToG[cr]) >> 16));
-        const uint8_t b = clipDCTSample(y + kColorTables.cbToB[cb]);
-        pixel[0] = cmyk ? 255 - r : r;
-        pixel[1] = cmyk ? 255 - g : g;
-        pixel[2] = cmyk ? 255 - b : b;
+// The usual layouts, luma (and K) at full width and chroma at full or half
+// width, converted while they are interleaved. False for any other layout.
+bool DCTStream::convertRowDirectly(const std::array<const uint8_t*, 4>& rows) {
+    const int chromaSub = components_[1].hsub;
+    if (components_[0].hsub != 1 || components_[2].hsub != chromaSub || chromaSub > 2) return false;
+    if (componentCount_ == 4 && components_[3].hsub != 1) return false;
+    const bool halfWidth = chromaSub == 2;
+    if (componentCount_ == 3) {
+        halfWidth ? convertYCbCr<1, false>(rows, row_.data(), width_)
+                  : convertYCbCr<0, false>(rows, row_.data(), width_);
+    } else {
+        halfWidth ? convertYCbCr<1, true>(rows, row_.data(), width_) : convertYCbCr<0, true>(rows, row_.data(), width_);
     }
+    return true;
 }
 
 void DCTStream::checkTrailer() {

@@ -85,7 +85,7 @@ private:
     void transformMcuRow();
     bool nextRow();
     void composeRow(int rowInMcu);
-    void convertColors();
+    bool convertRowDirectly(const std::array<const uint8_t*, 4>& rows);
     void checkTrailer();
     void releaseBuffers();
 

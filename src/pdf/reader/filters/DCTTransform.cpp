@@ -1,6 +1,7 @@
 #include "DCTTransform.h"
 
 #include <algorithm>
+#include <cstring>
 
 // The fast integer inverse DCT of Loeffler, Ligtenberg and Moschytz with
 // 12-bit constants: 5793 = sqrt 2, 2896 = sqrt 1/2, 4017/799 = cos/sin pi/16,
@@ -71,9 +72,26 @@ void transformLine(int* values, int step) {
     values[4 * step] = c3 - c4;
 }
 
+// Most blocks of a picture hold a DC value alone: the two shortcuts of the
+// passes then give one value for all 64 samples.
+bool onlyDC(const int16_t* coefficients) {
+    uint64_t words[15];
+    memcpy(words, coefficients + 4, sizeof words);
+    uint64_t ac = static_cast<uint16_t>(coefficients[1] | coefficients[2] | coefficients[3]);
+    for (uint64_t word : words) ac |= word;
+    return ac == 0;
+}
+
 }  // namespace
 
 void transformDCTBlock(const uint16_t* quantisation, const int16_t* coefficients, uint8_t* out, int stride) {
+    if (onlyDC(coefficients)) {
+        const int dc = std::clamp(coefficients[0] * static_cast<int>(quantisation[0]), -32768, 32767);
+        const int row = scaled(5793LL * dc, 512, 10);
+        const uint8_t sample = clipDCTSample(128 + ((scaled(5793LL * row, 8192, 14) + 8) >> 4));
+        for (int y = 0; y < 8; ++y) memset(out + y * stride, sample, 8);
+        return;
+    }
     int values[64];
     for (int i = 0; i < 64; ++i) {
         values[i] = std::clamp(coefficients[i] * static_cast<int>(quantisation[i]), -32768, 32767);
