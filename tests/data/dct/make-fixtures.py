@@ -7,7 +7,8 @@
 #                       removed at the end
 #   <kind>.jpg          cjpeg's baseline JPEG (grey, 444, 420, 422)
 #   <kind>-progressive.jpg, <kind>-optimize.jpg, <kind>-restart.jpg,
-#   <kind>-separate.jpg jpegtran's lossless rewrites of <kind>.jpg, the last
+#   <kind>-progressive-restart.jpg, <kind>-separate.jpg
+#                       jpegtran's lossless rewrites of <kind>.jpg, the last
 #                       a sequential JPEG with one scan per component
 #   <kind>.samples      MuPDF's decoded samples of <kind>.jpg, row by row
 #   grey-arithmetic.jpg an arithmetic-coded JPEG, which the decoder refuses
@@ -58,6 +59,7 @@ def main():
         run(["jpegtran", "-progressive", kind + ".jpg"], kind + "-progressive.jpg")
         run(["jpegtran", "-optimize", kind + ".jpg"], kind + "-optimize.jpg")
         run(["jpegtran", "-restart", "1", kind + ".jpg"], kind + "-restart.jpg")
+        run(["jpegtran", "-progressive", "-restart", "1", kind + ".jpg"], kind + "-progressive-restart.jpg")
         if kind != "grey":
             run(["jpegtran", "-scans", "separate.txt", kind + ".jpg"], kind + "-separate.jpg")
         pixmap = fitz.Pixmap(kind + ".jpg")

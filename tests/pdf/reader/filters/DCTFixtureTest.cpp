@@ -48,7 +48,7 @@ TEST(DCTFixtureTest, LosslessRewritesDecodeToTheSameSamples) {
         const std::string name = kind.name;
         const Bytes baseline = decode(fixture(name + ".jpg"));
         ASSERT_EQ(baseline.size(), size_t{kWidth} * kHeight * kind.components) << name;
-        for (const char* rewrite : {"-progressive", "-optimize", "-restart", "-separate"}) {
+        for (const char* rewrite : {"-progressive", "-optimize", "-restart", "-progressive-restart", "-separate"}) {
             if (kind.components == 1 && std::string(rewrite) == "-separate") continue;
             EXPECT_EQ(decode(fixture(name + rewrite + ".jpg")), baseline) << name << rewrite;
         }
