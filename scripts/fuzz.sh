@@ -19,7 +19,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/fuzz
-targets=(FuzzLexerParser FuzzXRefRepair FuzzStreamFilters FuzzFontPrograms FuzzCMaps FuzzContentStream)
+targets=(FuzzLexerParser FuzzXRefRepair FuzzStreamFilters FuzzFontPrograms FuzzCMaps FuzzContentStream FuzzDCT
+    FuzzJPX)
 # Bounds every input's memory and time: exceeding either is a finding.
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=25)
 
