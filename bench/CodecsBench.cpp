@@ -94,7 +94,7 @@ std::vector<Bytes> streamsOf(const std::filesystem::path& path, std::initializer
         table->fetchObject(number, entry->type == PdfCrossRefEntry::Uncompressed ? entry->generation : 0, object, 0);
         Stream* stream = object.streamValue();
         const PdfDictionaryObject* dictionary = stream ? stream->streamDict() : nullptr;
-        if (!dictionary || (imagesOnly && !dictionary->isOfType("XObject"))) continue;
+        if (!dictionary) continue;
         PdfObjectValue subtype;
         dictionary->valueForKey("Subtype", subtype);
         if (imagesOnly && !subtype.isName("Image")) continue;

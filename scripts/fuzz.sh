@@ -41,12 +41,13 @@ build_targets() {
     ) 9>"$build/.build-lock"
 }
 
-# The seeds are made once per build tree; remove build/fuzz/seeds to remake
-# them after the corpus or the script changed.
+# The seeds are made once per build tree and list of targets (a new target
+# remakes them); remove build/fuzz/seeds to remake them after the corpus or
+# the script changed.
 make_seeds() {
     (
         flock 9
-        [ -f "$build/seeds/.complete" ] && exit 0
+        [ -f "$build/seeds/.complete" ] && [ "$(cat "$build/seeds/.complete")" = "${targets[*]}" ] && exit 0
         rm -rf "$build/seeds"
         if [ -d ../shared/corpus ]; then
             python3 tests/fuzz/make-seeds.py ../shared/corpus "$build/seeds"
@@ -54,7 +55,7 @@ make_seeds() {
             echo "No corpus at ../shared/corpus: the targets run without seeds"
         fi
         for target in "${targets[@]}"; do mkdir -p "$build/seeds/$target"; done
-        touch "$build/seeds/.complete"
+        echo "${targets[*]}" >"$build/seeds/.complete"
     ) 9>"$build/.seeds-lock"
 }
 
