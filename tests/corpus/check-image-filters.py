@@ -12,7 +12,8 @@ decoded with `qd-inspect stream FILE NUM` in a child limited to 20 s and
 - JPXDecode: the image (`fitz.Pixmap(doc, xref)`), for images of 8 or 16 bits
   without alpha (16-bit samples are compared on their high byte, as MuPDF
   keeps 8); at least 85% of the images the reader does not refuse must come
-  within 35 dB. An image the reader gives no data for is counted as refused.
+  within 35 dB. An image the decoder gives no data for is counted as refused;
+  a file the reader cannot open fails.
 
 A crash, a timeout or a child over the memory limit always fails the run.
 Prints a summary line and the images that failed; exits 1 below the ratio,
@@ -209,6 +210,9 @@ def check(inspect, path, xref, rule, filter_name, summary):
         return
     if reference is None:
         summary.no_reference += 1
+        return
+    if run.status != 0:
+        summary.failed.append(f"{name}: qd-inspect exit status {run.status}")
         return
     if not run.output:
         summary.refused += 1
