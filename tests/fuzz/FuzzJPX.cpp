@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<MemStream> source = fuzz::streamOver(data, size);
     Stream* base = source.get();
     try {
-        std::unique_ptr<Stream> decoder =
-            Stream::createFilter(base, "JPXDecode", std::move(source), fuzz::nullValue());
+        std::unique_ptr<Stream> decoder = Stream::createFilter(base, "JPXDecode", std::move(source), fuzz::nullValue());
         fuzz::drain(*decoder, kDecodedBytesRead);
         int bitsPerComponent = 0;
         int colorSpaceMode = 0;
