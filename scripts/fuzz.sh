@@ -19,7 +19,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/fuzz
-targets=(FuzzLexerParser FuzzXRefRepair FuzzStreamFilters FuzzFontPrograms FuzzCMaps FuzzContentStream)
+targets=(FuzzLexerParser FuzzXRefRepair FuzzStreamFilters FuzzFontPrograms FuzzCMaps FuzzContentStream FuzzDCT
+    FuzzJPX)
 # Bounds every input's memory and time: exceeding either is a finding.
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=25)
 
@@ -40,12 +41,13 @@ build_targets() {
     ) 9>"$build/.build-lock"
 }
 
-# The seeds are made once per build tree; remove build/fuzz/seeds to remake
-# them after the corpus or the script changed.
+# The seeds are made once per build tree and list of targets (a new target
+# remakes them); remove build/fuzz/seeds to remake them after the corpus or
+# the script changed.
 make_seeds() {
     (
         flock 9
-        [ -f "$build/seeds/.complete" ] && exit 0
+        [ -f "$build/seeds/.complete" ] && [ "$(cat "$build/seeds/.complete")" = "${targets[*]}" ] && exit 0
         rm -rf "$build/seeds"
         if [ -d ../shared/corpus ]; then
             python3 tests/fuzz/make-seeds.py ../shared/corpus "$build/seeds"
@@ -53,7 +55,7 @@ make_seeds() {
             echo "No corpus at ../shared/corpus: the targets run without seeds"
         fi
         for target in "${targets[@]}"; do mkdir -p "$build/seeds/$target"; done
-        touch "$build/seeds/.complete"
+        echo "${targets[*]}" >"$build/seeds/.complete"
     ) 9>"$build/.seeds-lock"
 }
 

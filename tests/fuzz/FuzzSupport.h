@@ -62,6 +62,18 @@ inline size_t drain(Stream& stream, size_t limit) {
     return read;
 }
 
+// The same through readBlock, which a decoder may answer with a path of its
+// own.
+inline size_t drainBlocks(Stream& stream, size_t limit) {
+    stream.restart();
+    std::vector<uint8_t> block(4096);
+    size_t read = 0;
+    for (int n; read < limit && (n = stream.readBlock(block.data(), static_cast<int>(block.size()))) > 0;) {
+        read += static_cast<size_t>(n);
+    }
+    return read;
+}
+
 // The bytes as a file that lives in memory only, for the readers that open
 // documents by path: no disk is touched and nothing is left behind.
 class MemoryFile {

@@ -6,14 +6,16 @@
 Whole files feed the document targets; streams taken out of them with qpdf
 feed the others: raw filtered data (behind the two selector bytes that
 FuzzStreamFilters reads), decoded font programs, CMap and ToUnicode programs,
-and page and form content. Every folder keeps at most a few hundred small
+and page and form content. The image decoders' targets get the corpus's JPEG
+and JPEG 2000 images and small pictures made here with cjpeg and
+opj_compress, in the coding variants those tools offer. Every folder keeps at most a few hundred small
 files, a few from each document, so that a run over them stays short. The
 corpus is only read.
 """
 
 import hashlib
 import json
-import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -27,7 +29,10 @@ MAX_STREAM_SIZE = {
     "FuzzFontPrograms": 256 << 10,
     "FuzzCMaps": 128 << 10,
     "FuzzContentStream": 64 << 10,
+    "FuzzDCT": 64 << 10,
+    "FuzzJPX": 64 << 10,
 }
+TOOL_SECONDS = 20
 QPDF_SECONDS = 20
 
 # The selector bytes of FuzzStreamFilters: its filter entries and, for a
@@ -62,6 +67,82 @@ def filter_selector(dictionary):
     kind = PNG_PARAMETERS if isinstance(predictor, int) and predictor >= 10 else \
         TIFF_PARAMETERS if predictor == 2 else 0
     return bytes([selector, kind])
+
+
+# The image decoders' filter names, and the target each feeds; FuzzDCT reads
+# a selector byte (ColorTransform) before the data.
+IMAGE_FILTERS = {"/DCTDecode": "FuzzDCT", "/DCT": "FuzzDCT", "/JPXDecode": "FuzzJPX"}
+DCT_DEFAULT_TRANSFORM = b"\x00"
+DCT_NO_TRANSFORM = b"\x01"
+
+# cjpeg's variants: sampling, progression, restart intervals, Huffman tables
+# made for the image, grey and untransformed RGB.
+CJPEG_OPTIONS = [[], ["-grayscale"], ["-progressive"], ["-restart", "1"], ["-sample", "1x1", "-quality", "95"],
+                 ["-optimize", "-progressive", "-grayscale"], ["-rgb"], ["-sample", "2x1", "-restart", "2B"],
+                 ["-quality", "10", "-optimize"]]
+# opj_compress's: wrapper or bare codestream, reversible or not, levels,
+# tiles, progression orders, code-block sizes, markers, layers.
+OPJ_OPTIONS = [("jp2", []), ("j2k", []), ("jp2", ["-I", "-r", "20"]), ("jp2", ["-n", "2"]),
+               ("jp2", ["-t", "16,16", "-n", "3"]), ("j2k", ["-p", "RPCL", "-SOP", "-EPH"]), ("jp2", ["-b", "16,16"]),
+               ("jp2", ["-r", "40,10,1"]), ("j2k", ["-p", "CPRL", "-t", "24,20", "-n", "3"]),
+               ("jp2", ["-mct", "0"])]
+
+
+def netpbm(width, height, channels, maxval):
+    """A small picture with edges and gradients, as PGM or PPM."""
+    wide = maxval > 255
+    samples = bytearray()
+    for y in range(height):
+        for x in range(width):
+            for c in range(channels):
+                value = (x * 5 + y * 3 * (c + 1) + (40 if (x // 8 + y // 8) % 2 else 0)) % 400 * maxval // 400
+                samples += value.to_bytes(2 if wide else 1, "big")
+    magic = b"P6" if channels == 3 else b"P5"
+    return magic + f"\n{width} {height}\n{maxval}\n".encode() + bytes(samples)
+
+
+def run_tool(arguments):
+    try:
+        subprocess.run(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TOOL_SECONDS,
+                       check=True)
+        return True
+    except (subprocess.SubprocessError, OSError):
+        return False
+
+
+def add_made_images(folders):
+    """JPEG and JPEG 2000 pictures made with the codec tools, when present."""
+    with tempfile.TemporaryDirectory() as work:
+        work = Path(work)
+        (work / "rgb.ppm").write_bytes(netpbm(48, 40, 3, 255))
+        (work / "grey.pgm").write_bytes(netpbm(37, 33, 1, 255))
+        (work / "deep.pgm").write_bytes(netpbm(34, 32, 1, 65535))
+        if shutil.which("cjpeg"):
+            for n, options in enumerate(CJPEG_OPTIONS):
+                output = work / f"{n}.jpg"
+                if run_tool(["cjpeg", *options, "-outfile", str(output), str(work / "rgb.ppm")]):
+                    data = output.read_bytes()
+                    folders["FuzzDCT"].add(DCT_DEFAULT_TRANSFORM + data)
+                    if "-rgb" in options:
+                        folders["FuzzDCT"].add(DCT_NO_TRANSFORM + data)
+        if shutil.which("opj_compress"):
+            for n, (kind, options) in enumerate(OPJ_OPTIONS):
+                for source in ("rgb.ppm", "grey.pgm", "deep.pgm"):
+                    output = work / f"{n}-{source}.{kind}"
+                    if run_tool(["opj_compress", "-i", str(work / source), "-o", str(output), *options]):
+                        folders["FuzzJPX"].add(output.read_bytes())
+
+
+def add_image_stream(folders, dictionary, datafile):
+    """A corpus image whose only filter is a JPEG or JPEG 2000 one."""
+    names = dictionary.get("/Filter")
+    if isinstance(names, list) and len(names) == 1:
+        names = names[0]
+    target = IMAGE_FILTERS.get(names) if isinstance(names, str) else None
+    if target is None:
+        return 0
+    data = Path(datafile).read_bytes()
+    return folders[target].add(DCT_DEFAULT_TRANSFORM + data if target == "FuzzDCT" else data)
 
 
 def references(value):
@@ -166,8 +247,9 @@ def add_streams(folder, objects, numbers):
 def main():
     corpus, output = Path(sys.argv[1]), Path(sys.argv[2])
     targets = ["FuzzLexerParser", "FuzzXRefRepair", "FuzzStreamFilters", "FuzzFontPrograms", "FuzzCMaps",
-               "FuzzContentStream"]
+               "FuzzContentStream", "FuzzDCT", "FuzzJPX"]
     folders = {target: SeedFolder(output, target) for target in targets}
+    add_made_images(folders)
     for pdf in sorted(corpus.rglob("*.pdf")):
         if all(folder.full() for folder in folders.values()):
             break
@@ -178,8 +260,11 @@ def main():
         with tempfile.TemporaryDirectory() as work:
             raw = read_objects(pdf, Path(work), "none")
             filtered = 0
+            images = 0
             for number in sorted(raw):
                 dictionary, datafile, _ = raw[number]
+                if datafile and images < MAX_PER_DOCUMENT:
+                    images += add_image_stream(folders, dictionary, datafile)
                 selector = filter_selector(dictionary) if datafile else None
                 if selector is None or filtered >= MAX_PER_DOCUMENT:
                     continue

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -292,12 +293,30 @@ bool FlateStream::inflateSymbol() {
         fail("Bad distance in flate stream");
         return false;
     }
-    int from = (index_ + ready_ - distance) & kWindowMask;
-    for (int i = 0; i < length; ++i) {
-        putByte(window_[from]);
-        from = (from + 1) & kWindowMask;
-    }
+    copyMatch(distance, length);
     return true;
+}
+
+// Copies in runs that wrap neither end of the window: apart runs by memcpy,
+// overlapping ones (a distance shorter than the run repeats a pattern)
+// forward byte by byte, as the format defines them.
+void FlateStream::copyMatch(int distance, int length) {
+    uint8_t* window = window_.data();
+    int to = (index_ + ready_) & kWindowMask;
+    int from = (to - distance) & kWindowMask;
+    for (int left = length; left > 0;) {
+        const int n = std::min({left, kWindowSize - from, kWindowSize - to});
+        if (std::abs(to - from) >= n) {
+            memcpy(window + to, window + from, static_cast<size_t>(n));
+        } else {
+            for (int i = 0; i < n; ++i) window[to + i] = window[from + i];
+        }
+        to = (to + n) & kWindowMask;
+        from = (from + n) & kWindowMask;
+        left -= n;
+    }
+    ready_ += length;
+    history_ = std::min(history_ + length, kWindowSize);
 }
 
 bool FlateStream::copyStored() {

@@ -40,6 +40,7 @@ private:
     bool readDynamicTables();
     bool readCodeLengths(uint8_t* lengths, int count, const HuffmanTable& lengthCode);
     bool inflateSymbol();
+    void copyMatch(int distance, int length);
     bool copyStored();
     void putByte(uint8_t byte);
     bool readBits(int count, int& value);

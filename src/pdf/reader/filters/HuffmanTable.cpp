@@ -35,6 +35,8 @@ HuffmanTable buildFixed(int count, const uint8_t* lengths) {
 
 }  // namespace
 
+// Canonical codes: the first code of each length follows from the number
+// of shorter codes, and symbols of one length take consecutive codes.
 bool HuffmanTable::build(const uint8_t* lengths, int count) {
     if (count < 0 || std::any_of(lengths, lengths + count, [](uint8_t l) { return l > kMaxCodeLength; })) {
         return false;
@@ -42,17 +44,20 @@ bool HuffmanTable::build(const uint8_t* lengths, int count) {
     if (oversubscribed(lengths, count)) return false;
     maxLength_ = count > 0 ? *std::max_element(lengths, lengths + count) : 0;
     entries_.assign(size_t{1} << maxLength_, HuffmanCode{});
-    uint32_t code = 0;
-    for (int length = 1; length <= maxLength_; ++length) {
-        for (int symbol = 0; symbol < count; ++symbol) {
-            if (lengths[symbol] != length) continue;
-            const size_t step = size_t{1} << length;
-            for (size_t index = reverseBits(code, length); index < entries_.size(); index += step) {
-                entries_[index] = HuffmanCode{static_cast<uint16_t>(length), static_cast<uint16_t>(symbol)};
-            }
-            ++code;
+    std::array<uint32_t, kMaxCodeLength + 2> nextCode{};
+    for (int symbol = 0; symbol < count; ++symbol) ++nextCode[lengths[symbol] + 1];
+    nextCode[1] = 0;
+    for (int length = 1; length <= kMaxCodeLength; ++length) {
+        nextCode[length + 1] = (nextCode[length] + nextCode[length + 1]) << 1;
+    }
+    for (int symbol = 0; symbol < count; ++symbol) {
+        const int length = lengths[symbol];
+        if (length == 0) continue;
+        const size_t step = size_t{1} << length;
+        const HuffmanCode entry{static_cast<uint16_t>(length), static_cast<uint16_t>(symbol)};
+        for (size_t index = reverseBits(nextCode[length]++, length); index < entries_.size(); index += step) {
+            entries_[index] = entry;
         }
-        code <<= 1;
     }
     return true;
 }
