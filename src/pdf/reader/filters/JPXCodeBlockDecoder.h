@@ -74,17 +74,21 @@ private:
     void magnitudeRefinement(int32_t* coefficients, size_t stride);
     void cleanup(int32_t* coefficients, size_t stride);
     void checkSegmentationSymbol();
-    // Significance decision and, when it is 1, the sign, for the coefficient
-    // whose flags are at `flags` with neighbours `below` (0 or all 8 bits).
-    inline void decodeSignificance(uint8_t* flags, int32_t* coefficient, uint8_t belowMask);
-    inline void decodeSign(uint8_t* flags, int32_t* coefficient, uint8_t belowMask);
+    // The neighbours below a coefficient count only through `belowMask`
+    // (0 at the last row of a stripe with vertically causal contexts).
+    uint8_t belowMask(uint32_t y) const { return (style_ & kJPXStyleVerticallyCausal) && (y & 3) == 3 ? 0 : 0xFF; }
     inline int significanceContext(const uint8_t* flags, uint8_t belowMask) const;
+    // Decodes the sign of a coefficient that has just become significant.
+    inline void decodeSign(uint8_t* flags, int32_t* coefficient, uint8_t belowMask);
 
     uint32_t width_;
     uint32_t height_;
     JPXBandOrientation orientation_;
     uint8_t style_;
     size_t rowPitch_;
+    // The significance context of the band's orientation for each count of
+    // significant neighbours: horizontal × 15 + vertical × 5 + diagonal.
+    uint8_t significanceContexts_[3 * 3 * 5];
     // (height + 2) × (width + 2) flag bytes; the border stays 0.
     std::vector<uint8_t> flags_;
     MQArithmeticDecoder decoder_;
