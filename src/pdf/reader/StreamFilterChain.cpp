@@ -8,6 +8,7 @@
 #include "ASCIIHexStream.h"
 #include "EOFStream.h"
 #include "FlateStream.h"
+#include "JPXStream.h"
 #include "LZWStream.h"
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
@@ -30,7 +31,7 @@ const std::vector<Decoder>& decoders() {
     static const std::vector<Decoder> table = {
         {"ASCIIHexDecode", "AHx", ASCIIHexStream::create}, {"ASCII85Decode", "A85", ASCII85Stream::create},
         {"LZWDecode", "LZW", LZWStream::create},           {"RunLengthDecode", "RL", RunLengthStream::create},
-        {"FlateDecode", "Fl", FlateStream::create},
+        {"FlateDecode", "Fl", FlateStream::create},        {"JPXDecode", nullptr, JPXStream::create},
     };
     return table;
 }
