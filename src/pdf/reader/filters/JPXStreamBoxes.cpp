@@ -11,8 +11,8 @@
 namespace {
 
 constexpr uint32_t boxType(const char (&name)[5]) {
-    return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) |
-           (uint32_t(uint8_t(name[2])) << 8) | uint32_t(uint8_t(name[3]));
+    return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) | (uint32_t(uint8_t(name[2])) << 8) |
+           uint32_t(uint8_t(name[3]));
 }
 
 constexpr uint32_t kHeaderSuperBox = boxType("jp2h");
@@ -36,8 +36,23 @@ constexpr uint64_t kCIELabWithParametersLength = 35;
 
 bool isAcceptedEnumeratedSpace(uint32_t space) {
     switch (space) {
-        case 0: case 1: case 3: case 4: case 9: case 11: case 12: case 13: case 14: case 16: case 17:
-        case 18: case 20: case 21: case 22: case 23: case 24:
+        case 0:
+        case 1:
+        case 3:
+        case 4:
+        case 9:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 16:
+        case 17:
+        case 18:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+        case 24:
             return true;
         default:
             return false;
@@ -46,10 +61,17 @@ bool isAcceptedEnumeratedSpace(uint32_t space) {
 
 JPXColourSpaceMode modeOfEnumeratedSpace(uint32_t space) {
     switch (space) {
-        case 0: case 17: return JPXColourSpaceMode::DeviceGray;
-        case 12: return JPXColourSpaceMode::DeviceCMYK;
-        case 16: case 20: case 21: return JPXColourSpaceMode::DeviceRGB;
-        default: return JPXColourSpaceMode::Unknown;
+        case 0:
+        case 17:
+            return JPXColourSpaceMode::DeviceGray;
+        case 12:
+            return JPXColourSpaceMode::DeviceCMYK;
+        case 16:
+        case 20:
+        case 21:
+            return JPXColourSpaceMode::DeviceRGB;
+        default:
+            return JPXColourSpaceMode::Unknown;
     }
 }
 
@@ -61,7 +83,8 @@ int signedByte(uint32_t byte) {
 
 bool JPXStream::parseBoxes() {
     if (input_.lookAhead(0) == 0xFF) {
-        reportPdfError(PdfErrorCategory::SyntaxWarning, position(), "Naked JPEG 2000 codestream, missing JP2/JPX wrapper");
+        reportPdfError(PdfErrorCategory::SyntaxWarning, position(),
+                       "Naked JPEG 2000 codestream, missing JP2/JPX wrapper");
         if (!parseCodestream()) return false;
         componentCount_ = static_cast<uint32_t>(geometry_.components.size());
         componentDepths_.clear();
@@ -91,13 +114,26 @@ bool JPXStream::parseBoxes() {
         JPXSegmentReader data(input_, box.dataLength);
         BoxResult result = BoxResult::Ok;
         switch (box.type) {
-            case kImageHeaderBox: result = parseImageHeader(data); break;
-            case kBitsPerComponentBox: result = parseBitsPerComponent(data); break;
-            case kColourSpecificationBox: result = parseColourSpecification(data); break;
-            case kPaletteBox: result = parsePalette(data); break;
-            case kComponentMappingBox: result = parseComponentMapping(data); break;
-            case kChannelDefinitionBox: result = parseChannelDefinitions(data); break;
-            default: break;
+            case kImageHeaderBox:
+                result = parseImageHeader(data);
+                break;
+            case kBitsPerComponentBox:
+                result = parseBitsPerComponent(data);
+                break;
+            case kColourSpecificationBox:
+                result = parseColourSpecification(data);
+                break;
+            case kPaletteBox:
+                result = parsePalette(data);
+                break;
+            case kComponentMappingBox:
+                result = parseComponentMapping(data);
+                break;
+            case kChannelDefinitionBox:
+                result = parseChannelDefinitions(data);
+                break;
+            default:
+                break;
         }
         if (result == BoxResult::Failed) return false;
         if (result == BoxResult::Truncated || !data.finish()) {
@@ -115,9 +151,8 @@ JPXStream::BoxResult JPXStream::parseImageHeader(JPXSegmentReader& data) {
     uint32_t compression = 0;
     uint32_t unknownColourSpace = 0;
     uint32_t intellectualProperty = 0;
-    if (!data.readUInt32(height) || !data.readUInt32(width) || !data.readUInt16(components) ||
-        !data.readUInt8(bits) || !data.readUInt8(compression) || !data.readUInt8(unknownColourSpace) ||
-        !data.readUInt8(intellectualProperty)) {
+    if (!data.readUInt32(height) || !data.readUInt32(width) || !data.readUInt16(components) || !data.readUInt8(bits) ||
+        !data.readUInt8(compression) || !data.readUInt8(unknownColourSpace) || !data.readUInt8(intellectualProperty)) {
         return BoxResult::Truncated;
     }
     if (compression != kCompressionJPEG2000) {

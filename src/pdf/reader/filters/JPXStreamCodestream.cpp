@@ -136,7 +136,8 @@ bool JPXStream::parseCodestream() {
         JPXSegmentReader segment = JPXSegmentReader::forMarker(input_, segmentLength);
         bool ok = true;
         switch (marker) {
-            case kSOC: break;
+            case kSOC:
+                break;
             case kSIZ:
                 if (haveSIZ_) {
                     fail("Duplicate SIZ marker segment in JPX stream");
@@ -186,10 +187,18 @@ bool JPXStream::parseCodestream() {
             case kPPM:
                 reportPdfError(PdfErrorCategory::Unimplemented, -1, "Got a JPX PPM segment");
                 return false;
-            case kTLM: ok = skipSegment(segment, "Error in JPX TLM marker segment"); break;
-            case kPLM: ok = skipSegment(segment, "Error in JPX PLM marker segment"); break;
-            case kCRG: ok = skipSegment(segment, "Error in JPX CRG marker segment"); break;
-            case kCOM: ok = skipSegment(segment, "Error in JPX COM marker segment"); break;
+            case kTLM:
+                ok = skipSegment(segment, "Error in JPX TLM marker segment");
+                break;
+            case kPLM:
+                ok = skipSegment(segment, "Error in JPX PLM marker segment");
+                break;
+            case kCRG:
+                ok = skipSegment(segment, "Error in JPX CRG marker segment");
+                break;
+            case kCOM:
+                ok = skipSegment(segment, "Error in JPX COM marker segment");
+                break;
             case kSOT:
                 if (!haveSIZ_) {
                     fail("Missing SIZ marker segment in JPX stream");
@@ -205,8 +214,8 @@ bool JPXStream::parseCodestream() {
                 }
                 return parseTileParts(segmentLength);
             default:
-                reportPdfError(PdfErrorCategory::SyntaxError, position(), "Unknown marker segment {0:02x} in JPX stream",
-                               marker);
+                reportPdfError(PdfErrorCategory::SyntaxError, position(),
+                               "Unknown marker segment {0:02x} in JPX stream", marker);
                 ok = skipSegment(segment, "Error in JPX codestream");
                 break;
         }
@@ -277,7 +286,8 @@ bool JPXStream::readSIZ(JPXSegmentReader& segment) {
         component.xSeparation = static_cast<uint8_t>(xSeparation);
         component.ySeparation = static_cast<uint8_t>(ySeparation);
         if (component.precision > kMaxPrecision) {
-            reportPdfError(PdfErrorCategory::Unimplemented, -1, "JPX components of more than 24 bits are not supported");
+            reportPdfError(PdfErrorCategory::Unimplemented, -1,
+                           "JPX components of more than 24 bits are not supported");
             return false;
         }
     }
@@ -331,15 +341,21 @@ bool JPXStream::readCOC(JPXSegmentReader& segment, JPXTileState* tile) {
     }
     JPXCodingStyle coding;
     switch (readCodingFields(segment, (style & kJPXCodingPrecinctsGiven) != 0, coding)) {
-        case FieldResult::Ok: break;
-        case FieldResult::Missing: fail("Error in JPX COC marker segment"); return false;
+        case FieldResult::Ok:
+            break;
+        case FieldResult::Missing:
+            fail("Error in JPX COC marker segment");
+            return false;
         case FieldResult::OutOfRange:
             fail(tile ? "Error in JPX COD marker segment" : "Error in JPX COC marker segment");
             return false;
-        case FieldResult::MissingPrecinct: fail("Error in JPX COD marker segment"); return false;
+        case FieldResult::MissingPrecinct:
+            fail("Error in JPX COD marker segment");
+            return false;
     }
     JPXCodingStyle& target = tile ? tile->components[index].coding : componentCoding_[index].coding;
-    coding.style = static_cast<uint8_t>((target.style & ~kJPXCodingPrecinctsGiven) | (style & kJPXCodingPrecinctsGiven));
+    coding.style =
+        static_cast<uint8_t>((target.style & ~kJPXCodingPrecinctsGiven) | (style & kJPXCodingPrecinctsGiven));
     target = coding;
     if (tile) {
         tile->components[index].codingFromComponentMarker = true;
@@ -457,10 +473,18 @@ bool JPXStream::parseTilePart(uint32_t segmentLength, bool& runsToEnd) {
         switch (marker) {
             // Coding parameters belong in a tile's first tile-part: later
             // ones would change structures already built.
-            case kCOD: ok = !firstPart || readCOD(segment, &tile); break;
-            case kCOC: ok = !firstPart || readCOC(segment, &tile); break;
-            case kQCD: ok = !firstPart || readQCD(segment, &tile); break;
-            case kQCC: ok = !firstPart || readQCC(segment, &tile); break;
+            case kCOD:
+                ok = !firstPart || readCOD(segment, &tile);
+                break;
+            case kCOC:
+                ok = !firstPart || readCOC(segment, &tile);
+                break;
+            case kQCD:
+                ok = !firstPart || readQCD(segment, &tile);
+                break;
+            case kQCC:
+                ok = !firstPart || readQCC(segment, &tile);
+                break;
             case kRGN:
                 reportPdfError(PdfErrorCategory::Unimplemented, -1, "Got a JPX RGN segment");
                 ok = skipSegment(segment, "Error in JPX RGN marker segment");
@@ -471,8 +495,12 @@ bool JPXStream::parseTilePart(uint32_t segmentLength, bool& runsToEnd) {
             case kPPT:
                 reportPdfError(PdfErrorCategory::Unimplemented, -1, "Got a JPX PPT segment");
                 return false;
-            case kPLT: ok = skipSegment(segment, "Error in JPX PLT marker segment"); break;
-            case kCOM: ok = skipSegment(segment, "Error in JPX COM marker segment"); break;
+            case kPLT:
+                ok = skipSegment(segment, "Error in JPX PLT marker segment");
+                break;
+            case kCOM:
+                ok = skipSegment(segment, "Error in JPX COM marker segment");
+                break;
             default:
                 reportPdfError(PdfErrorCategory::SyntaxError, position(),
                                "Unknown marker segment {0:02x} in JPX tile-part stream", marker);

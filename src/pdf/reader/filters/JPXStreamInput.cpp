@@ -90,8 +90,8 @@ bool JPXStreamInput::readMarkerHeader(uint32_t& marker, uint32_t& segmentLength)
             break;
         }
     }
-    const bool hasNoSegment = marker == 0x4F || marker == 0x92 || marker == 0x93 || marker == 0xD9 ||
-                              (marker >= 0x30 && marker <= 0x3F);
+    const bool hasNoSegment =
+        marker == 0x4F || marker == 0x92 || marker == 0x93 || marker == 0xD9 || (marker >= 0x30 && marker <= 0x3F);
     if (hasNoSegment) {
         segmentLength = 0;
         return true;

@@ -10,9 +10,12 @@ uint16_t JPXQuantisation::step(int index) const {
 
 int JPXQuantisation::exponent(int index, int level, int levelCount) const {
     switch (style()) {
-        case JPXQuantisationStyle::None: return step(index) >> 3;
-        case JPXQuantisationStyle::ScalarDerived: return (step(0) >> 11) - levelCount + level;
-        case JPXQuantisationStyle::ScalarExpounded: return step(index) >> 11;
+        case JPXQuantisationStyle::None:
+            return step(index) >> 3;
+        case JPXQuantisationStyle::ScalarDerived:
+            return (step(0) >> 11) - levelCount + level;
+        case JPXQuantisationStyle::ScalarExpounded:
+            return step(index) >> 11;
     }
     return 0;
 }

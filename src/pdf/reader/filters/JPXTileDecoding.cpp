@@ -9,10 +9,13 @@ namespace {
 
 int gainOf(JPXBandOrientation orientation) {
     switch (orientation) {
-        case JPXBandOrientation::LL: return 0;
+        case JPXBandOrientation::LL:
+            return 0;
         case JPXBandOrientation::HL:
-        case JPXBandOrientation::LH: return 1;
-        case JPXBandOrientation::HH: return 2;
+        case JPXBandOrientation::LH:
+            return 1;
+        case JPXBandOrientation::HH:
+            return 2;
     }
     return 0;
 }

@@ -85,8 +85,8 @@ bool JPXTilePacketReader::readPacket() {
     JPXResolution& resolution = component.resolutions[position.level];
     bitsHeld_ = 0;
     lastByteWasFF_ = false;
-    if ((component.coding.style & kJPXCodingSOPMarkers) && (runsToEnd_ || left_ >= 6) &&
-        input_.lookAhead(0) == 0xFF && input_.lookAhead(1) == 0x91) {
+    if ((component.coding.style & kJPXCodingSOPMarkers) && (runsToEnd_ || left_ >= 6) && input_.lookAhead(0) == 0xFF &&
+        input_.lookAhead(1) == 0x91) {
         if (!input_.skip(6)) return false;
         left_ -= 6;
     }
@@ -186,8 +186,7 @@ bool JPXTilePacketReader::endHeader(const JPXTileComponent& component) {
     }
     bitsHeld_ = 0;
     lastByteWasFF_ = false;
-    if ((component.coding.style & kJPXCodingEPHMarkers) && input_.lookAhead(0) == 0xFF &&
-        input_.lookAhead(1) == 0x92) {
+    if ((component.coding.style & kJPXCodingEPHMarkers) && input_.lookAhead(0) == 0xFF && input_.lookAhead(1) == 0x92) {
         if (!input_.skip(2)) return false;
         left_ -= 2;
     }

@@ -48,16 +48,15 @@ std::vector<BandPlan> planBands(const JPXTileComponent& component, uint32_t r) {
     const JPXResolution& resolution = component.resolutions[r];
     std::vector<BandPlan> bands;
     if (r == 0) {
-        bands.push_back({JPXBandOrientation::LL, resolution.x0, resolution.y0, resolution.x1, resolution.y1, 0, 0, 0,
-                         0, 0, levels});
+        bands.push_back({JPXBandOrientation::LL, resolution.x0, resolution.y0, resolution.x1, resolution.y1, 0, 0, 0, 0,
+                         0, levels});
         return bands;
     }
     const int level = levels - static_cast<int>(r) + 1;
     const JPXResolution& lower = component.resolutions[r - 1];
     const uint32_t lowWidth = lower.x1 - lower.x0;
     const uint32_t lowHeight = lower.y1 - lower.y0;
-    const JPXBandOrientation orientations[3] = {JPXBandOrientation::HL, JPXBandOrientation::LH,
-                                                JPXBandOrientation::HH};
+    const JPXBandOrientation orientations[3] = {JPXBandOrientation::HL, JPXBandOrientation::LH, JPXBandOrientation::HH};
     for (int b = 0; b < 3; ++b) {
         const bool highX = b != 1;
         const bool highY = b != 0;
@@ -135,8 +134,10 @@ bool setUpComponent(JPXTileState& tile, JPXTileComponent& component, uint64_t& m
         const JPXResolution& resolution = component.resolutions[static_cast<size_t>(r)];
         // Code-blocks never cross a precinct (T.800 B-17).
         const int shrink = r == 0 ? 0 : 1;
-        const int blockWidth = std::min<int>(component.coding.blockWidthExponent, resolution.precinctWidthExponent - shrink);
-        const int blockHeight = std::min<int>(component.coding.blockHeightExponent, resolution.precinctHeightExponent - shrink);
+        const int blockWidth =
+            std::min<int>(component.coding.blockWidthExponent, resolution.precinctWidthExponent - shrink);
+        const int blockHeight =
+            std::min<int>(component.coding.blockHeightExponent, resolution.precinctHeightExponent - shrink);
         if (blockWidth < 0 || blockHeight < 0) {
             reportPdfError(PdfErrorCategory::SyntaxError, -1, "Error in JPX COD marker segment");
             return false;
@@ -162,8 +163,10 @@ bool setUpComponent(JPXTileState& tile, JPXTileComponent& component, uint64_t& m
     for (int r = 0; r <= levels; ++r) {
         JPXResolution& resolution = component.resolutions[static_cast<size_t>(r)];
         const int shrink = r == 0 ? 0 : 1;
-        const int blockWidth = std::min<int>(component.coding.blockWidthExponent, resolution.precinctWidthExponent - shrink);
-        const int blockHeight = std::min<int>(component.coding.blockHeightExponent, resolution.precinctHeightExponent - shrink);
+        const int blockWidth =
+            std::min<int>(component.coding.blockWidthExponent, resolution.precinctWidthExponent - shrink);
+        const int blockHeight =
+            std::min<int>(component.coding.blockHeightExponent, resolution.precinctHeightExponent - shrink);
         for (const BandPlan& plan : plans[static_cast<size_t>(r)]) {
             JPXBand& band = resolution.precinct.bands.emplace_back(plan.orientation, plan.across, plan.down);
             band.x0 = plan.x0;
@@ -171,8 +174,8 @@ bool setUpComponent(JPXTileState& tile, JPXTileComponent& component, uint64_t& m
             band.x1 = plan.x1;
             band.y1 = plan.y1;
             band.stepIndex = plan.stepIndex;
-            band.magnitudeBits = quantisation.guardBits() +
-                                 quantisation.exponent(plan.stepIndex, plan.gainShiftLevel, levels) - 1;
+            band.magnitudeBits =
+                quantisation.guardBits() + quantisation.exponent(plan.stepIndex, plan.gainShiftLevel, levels) - 1;
             band.blocks.resize(static_cast<size_t>(plan.across) * plan.down);
             const uint32_t firstColumn = plan.x0 >> blockWidth;
             const uint32_t firstRow = plan.y0 >> blockHeight;
@@ -185,8 +188,8 @@ bool setUpComponent(JPXTileState& tile, JPXTileComponent& component, uint64_t& m
                     block.y0 = static_cast<uint32_t>(std::max<uint64_t>(cellY, plan.y0));
                     block.x1 = static_cast<uint32_t>(std::min<uint64_t>(cellX + (uint64_t{1} << blockWidth), plan.x1));
                     block.y1 = static_cast<uint32_t>(std::min<uint64_t>(cellY + (uint64_t{1} << blockHeight), plan.y1));
-                    block.coefficientOffset = (size_t{plan.originY} + (block.y0 - plan.y0)) * stride +
-                                              plan.originX + (block.x0 - plan.x0);
+                    block.coefficientOffset =
+                        (size_t{plan.originY} + (block.y0 - plan.y0)) * stride + plan.originX + (block.x0 - plan.x0);
                 }
             }
         }

@@ -162,11 +162,139 @@ TEST(JPXImageParametersTest, ComeFromTheHeaderBoxesOrTheCodestream) {
     }
 }
 
+// A codestream written field by field: one component of `precision` bits,
+// one tile, no decomposition levels, one code-block, 5-3, no quantisation
+// with exponent 9 and two guard bits (10 magnitude bits), and one
+// tile-part holding `packets`.
+struct HandBuilt {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    uint32_t tileWidth = 1;
+    uint32_t tileHeight = 1;
+    uint8_t precision = 8;
+    uint16_t tileIndex = 0;
+    Bytes packets = {0x00};
+
+    Bytes codestream() const {
+        Bytes out = {0xFF, 0x4F};
+        Bytes siz = {0, 0};
+        for (uint32_t v : {width, height, 0u, 0u, tileWidth, tileHeight, 0u, 0u}) put32(siz, v);
+        siz.insert(siz.end(), {0, 1, static_cast<uint8_t>(precision - 1), 1, 1});
+        segment(out, 0x51, siz);
+        segment(out, 0x52, {0, 0, 0, 1, 0, 0, 4, 4, 0, 1});
+        segment(out, 0x5C, {0x40, 9 << 3});
+        Bytes sot = {static_cast<uint8_t>(tileIndex >> 8), static_cast<uint8_t>(tileIndex)};
+        put32(sot, static_cast<uint32_t>(14 + packets.size()));
+        sot.insert(sot.end(), {0, 1});
+        segment(out, 0x90, sot);
+        out.insert(out.end(), {0xFF, 0x93});
+        out.insert(out.end(), packets.begin(), packets.end());
+        out.insert(out.end(), {0xFF, 0xD9});
+        return out;
+    }
+
+    static void put32(Bytes& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+    }
+    static void segment(Bytes& out, uint8_t marker, const Bytes& body) {
+        const size_t length = body.size() + 2;
+        out.insert(out.end(), {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+        out.insert(out.end(), body.begin(), body.end());
+    }
+};
+
+// Packet header bits written as text, padded with zeros to whole bytes.
+Bytes bits(const std::string& text) {
+    Bytes out((text.size() + 7) / 8, 0);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '1') out[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+    }
+    return out;
+}
+
+TEST(JPXHeaderTest, HandBuiltCodestreamWithAnEmptyPacketDecodesToMidGrey) {
+    EXPECT_EQ(decode(HandBuilt().codestream()), Bytes{0x80});
+}
+
+// Each of these once passed a check it should not have, or wrapped around.
+TEST(JPXHeaderTest, DamagedHeadersAndPacketsAreRefused) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        const char* message;
+    };
+    HandBuilt tileIndexPastEnd;
+    tileIndexPastEnd.tileIndex = 1;
+    HandBuilt manyTiles;
+    manyTiles.width = manyTiles.height = 300;
+    HandBuilt huge;
+    huge.width = 1 << 15;
+    huge.height = (1 << 13) + 1;
+    huge.tileWidth = huge.width;
+    huge.tileHeight = huge.height;
+    HandBuilt deep;
+    deep.precision = 25;
+    // Present, included at layer 0, then the zero bit-planes of the block.
+    HandBuilt zeroBitPlanes;
+    zeroBitPlanes.packets = bits("11" + std::string(11, '0') + "1");
+    HandBuilt longSegment;
+    longSegment.packets = bits(
+        "111"
+        "0" +
+        std::string(29, '1') + "0");
+    HandBuilt manyPasses;
+    manyPasses.packets = bits(
+        "111"
+        "1111"
+        "11111"
+        "0000000"
+        "0");
+    const Case cases[] = {
+        {"box length 4", {0, 0, 0, 4, 'j', 'P', ' ', ' '}, "Bad box length"},
+        {"extended length 8", {0, 0, 0, 1, 'j', 'p', '2', 'h', 0, 0, 0, 0, 0, 0, 0, 8}, "Bad box length"},
+        {"tile index equal to the count", tileIndexPastEnd.codestream(), "Weird tile index"},
+        {"90,000 tiles", manyTiles.codestream(), "Bad tile count"},
+        {"2^28 pixels and more", huge.codestream(), "too large"},
+        {"25-bit samples", deep.codestream(), "more than 24 bits"},
+        {"zero bit-planes past the magnitude bits", zeroBitPlanes.codestream(), "Error in JPX stream"},
+        {"32-bit segment length", longSegment.codestream(), "Error in JPX stream"},
+        {"37 passes for 10 bit-planes", manyPasses.codestream(), "Error in JPX stream"},
+    };
+    for (const Case& c : cases) {
+        ReportLog reports;
+        EXPECT_TRUE(decode(c.data).empty()) << c.name;
+        EXPECT_TRUE(reports.contains(c.message)) << c.name;
+    }
+}
+
+TEST(JPXImageParametersTest, HeaderBitsOf255TakeTheCodestreamsPrecision) {
+    HandBuilt twelveBits;
+    twelveBits.precision = 12;
+    const Bytes codestream = twelveBits.codestream();
+    Bytes file = {0, 0, 0, 45, 'j', 'p', '2', 'h'};
+    const Bytes header = {0, 0, 0, 22, 'i', 'h', 'd', 'r', 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 255, 7, 0, 0};
+    const Bytes colour = {0, 0, 0, 15, 'c', 'o', 'l', 'r', 1, 0, 0, 0, 0, 0, 17};
+    file.insert(file.end(), header.begin(), header.end());
+    file.insert(file.end(), colour.begin(), colour.end());
+    HandBuilt::put32(file, static_cast<uint32_t>(codestream.size() + 8));
+    file.insert(file.end(), {'j', 'p', '2', 'c'});
+    file.insert(file.end(), codestream.begin(), codestream.end());
+    std::unique_ptr<Stream> stream = makeFilter("JPXDecode", file);
+    int bitsPerComponent = 0;
+    int mode = 0;
+    stream->imageParameters(bitsPerComponent, mode);
+    EXPECT_EQ(bitsPerComponent, 12);
+    EXPECT_EQ(mode, 1);
+    // 12-bit samples: one pixel, padded to two bytes.
+    EXPECT_EQ(decode(file), (Bytes{0x80, 0x00}));
+}
+
 // Cut at many places and with bytes flipped (fixed seed): whatever comes
 // out, the sanitizers see no fault and the decoder returns.
 TEST(JPXHostileTest, CutAndDamagedFilesDecodeWithoutFault) {
     std::mt19937 random(4242);
-    for (const char* file : {"grey-RPCL.j2k", "rgb.jp2", "grey-termall.j2k", "grey-97-CPRL.j2k", "grey-tileparts.j2k"}) {
+    for (const char* file :
+         {"grey-RPCL.j2k", "rgb.jp2", "grey-termall.j2k", "grey-97-CPRL.j2k", "grey-tileparts.j2k"}) {
         const Bytes data = readFile(file);
         for (size_t cut = 0; cut < data.size(); cut += 1 + data.size() / 40) {
             decode(Bytes(data.begin(), data.begin() + static_cast<long>(cut)));
