@@ -518,7 +518,7 @@ bool JPXStream::parseTilePart(uint32_t segmentLength, bool& runsToEnd) {
         return false;
     }
     if (firstPart && !setUpTile(tile, memoryBudget_)) return false;
-    JPXTilePacketReader packets(input_, lookAhead_, tile, length, runsToEnd);
+    JPXTilePacketReader packets(input_, tile, length, runsToEnd);
     return packets.readPackets();
 }
 

@@ -4,7 +4,9 @@
 #include <bit>
 
 #include "JPXStreamInput.h"
+#include "MemStream.h"
 #include "PdfErrorReporter.h"
+#include "PdfObjectValue.h"
 
 namespace {
 
@@ -29,9 +31,8 @@ uint32_t maxPasses(const JPXBand& band, const JPXBlock& block) {
 
 }  // namespace
 
-JPXTilePacketReader::JPXTilePacketReader(JPXStreamInput& input, Stream* data, JPXTileState& tile, int64_t length,
-                                         bool runsToEnd)
-    : input_(input), data_(data), tile_(tile), left_(length), runsToEnd_(runsToEnd) {}
+JPXTilePacketReader::JPXTilePacketReader(JPXStreamInput& input, JPXTileState& tile, int64_t length, bool runsToEnd)
+    : input_(input), tile_(tile), left_(length), runsToEnd_(runsToEnd) {}
 
 bool JPXTilePacketReader::atEndOfTilePart() const {
     if (!runsToEnd_) return left_ <= 0;
@@ -193,17 +194,32 @@ bool JPXTilePacketReader::endHeader(const JPXTileComponent& component) {
     return true;
 }
 
+// The block's bytes are taken from the tile-part first, so that lengths
+// that promise more than the data holds are cut to what is there: the
+// decoder never waits on bytes that do not exist.
 bool JPXTilePacketReader::readBlockData(JPXTileComponent& component, JPXBand& band, JPXBlock& block) {
     uint64_t total = 0;
     for (uint32_t length : block.segmentLengths) total += length;
     if (!runsToEnd_ && total > static_cast<uint64_t>(std::max<int64_t>(left_, 0))) return false;
+    std::vector<uint8_t> bytes;
+    for (uint64_t i = 0; i < total; ++i) {
+        uint32_t byte = 0;
+        if (!input_.readUInt8(byte)) break;
+        bytes.push_back(static_cast<uint8_t>(byte));
+    }
+    uint64_t available = bytes.size();
+    for (uint32_t& length : block.segmentLengths) {
+        length = static_cast<uint32_t>(std::min<uint64_t>(length, available));
+        available -= length;
+    }
+    left_ -= static_cast<int64_t>(total);
     if (!block.decoder) {
         block.decoder = std::make_unique<JPXCodeBlockDecoder>(block.width(), block.height(), band.orientation,
                                                               component.coding.blockStyle);
     }
-    block.decoder->decodePasses(data_, static_cast<int>(block.passCount), block.segmentLengths,
+    MemStream data(std::move(bytes), PdfObjectValue());
+    block.decoder->decodePasses(&data, static_cast<int>(block.passCount), block.segmentLengths,
                                 component.samples.data() + block.coefficientOffset, component.width());
-    left_ -= static_cast<int64_t>(total);
     block.seen = true;
     block.passesReceived += block.passCount;
     return true;

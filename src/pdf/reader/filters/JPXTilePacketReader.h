@@ -8,14 +8,12 @@
 #include "JPXTile.h"
 
 class JPXStreamInput;
-class Stream;
 
 class JPXTilePacketReader {
 public:
     // `length`: the tile-part's bytes after SOD; with `runsToEnd` the
-    // tile-part instead runs to EOC or the end of the data. `data` is the
-    // stream the code-block decoders read, the one under `input`.
-    JPXTilePacketReader(JPXStreamInput& input, Stream* data, JPXTileState& tile, int64_t length, bool runsToEnd);
+    // tile-part instead runs to EOC or the end of the data.
+    JPXTilePacketReader(JPXStreamInput& input, JPXTileState& tile, int64_t length, bool runsToEnd);
 
     // False (reported) when a packet is damaged; the decode then fails.
     bool readPackets();
@@ -39,7 +37,6 @@ private:
     void advancePosition();
 
     JPXStreamInput& input_;
-    Stream* data_;
     JPXTileState& tile_;
     int64_t left_;
     bool runsToEnd_;

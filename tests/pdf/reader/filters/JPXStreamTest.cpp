@@ -173,6 +173,8 @@ struct HandBuilt {
     uint32_t tileHeight = 1;
     uint8_t precision = 8;
     uint16_t tileIndex = 0;
+    // A tile-part length of 0: the tile-part runs to EOC.
+    bool runsToEnd = false;
     Bytes packets = {0x00};
 
     Bytes codestream() const {
@@ -184,7 +186,7 @@ struct HandBuilt {
         segment(out, 0x52, {0, 0, 0, 1, 0, 0, 4, 4, 0, 1});
         segment(out, 0x5C, {0x40, 9 << 3});
         Bytes sot = {static_cast<uint8_t>(tileIndex >> 8), static_cast<uint8_t>(tileIndex)};
-        put32(sot, static_cast<uint32_t>(14 + packets.size()));
+        put32(sot, runsToEnd ? 0 : static_cast<uint32_t>(14 + packets.size()));
         sot.insert(sot.end(), {0, 1});
         segment(out, 0x90, sot);
         out.insert(out.end(), {0xFF, 0x93});
@@ -265,6 +267,18 @@ TEST(JPXHeaderTest, DamagedHeadersAndPacketsAreRefused) {
         EXPECT_TRUE(decode(c.data).empty()) << c.name;
         EXPECT_TRUE(reports.contains(c.message)) << c.name;
     }
+}
+
+// A segment length of 2^30 − 1 in a tile-part without a length: the
+// decoder gets the bytes that are there and the picture is kept.
+TEST(JPXHeaderTest, SegmentLengthsPastTheDataAreCutToIt) {
+    HandBuilt promising;
+    promising.runsToEnd = true;
+    promising.packets = bits(
+        "111"
+        "0" +
+        std::string(27, '1') + "0" + std::string(30, '1'));
+    EXPECT_EQ(decode(promising.codestream()).size(), 1u);
 }
 
 TEST(JPXImageParametersTest, HeaderBitsOf255TakeTheCodestreamsPrecision) {
