@@ -9,6 +9,7 @@
 #include "DCTStream.h"
 #include "EOFStream.h"
 #include "FlateStream.h"
+#include "JPXStream.h"
 #include "LZWStream.h"
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
@@ -32,6 +33,7 @@ const std::vector<Decoder>& decoders() {
         {"ASCIIHexDecode", "AHx", ASCIIHexStream::create}, {"ASCII85Decode", "A85", ASCII85Stream::create},
         {"LZWDecode", "LZW", LZWStream::create},           {"RunLengthDecode", "RL", RunLengthStream::create},
         {"FlateDecode", "Fl", FlateStream::create},        {"DCTDecode", "DCT", DCTStream::create},
+        {"JPXDecode", nullptr, JPXStream::create},
     };
     return table;
 }
