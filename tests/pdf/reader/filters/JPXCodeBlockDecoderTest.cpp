@@ -208,7 +208,9 @@ struct Samples {
         for (int y = 0; y < height; ++y) out.insert(out.end(), block() + y * stride, block() + y * stride + width);
         return out;
     }
-    size_t nonZero() const { return size_t(std::count_if(data.begin(), data.end(), [](int32_t v) { return v; })); }
+    size_t nonZero() const {
+        return size_t(std::count_if(data.begin(), data.end(), [](int32_t v) { return v; }));
+    }
     int width;
     size_t stride;
     std::vector<int32_t> data;
@@ -252,8 +254,8 @@ TEST(JPXCodeBlockDecoderTest, DecodesWhatTheCoderWroteForEveryStyleAndBand) {
     std::mt19937 random(21);
     for (const BlockCase& c : kBlockCases) {
         for (int bitPlanes : {1, 3, 9}) {
-            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " band " << int(c.orientation)
-                                            << " style " << int(c.style) << " planes " << bitPlanes);
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " band " << int(c.orientation) << " style "
+                                            << int(c.style) << " planes " << bitPlanes);
             const auto values = randomValues(random, c.width, c.height, bitPlanes);
             Tier1TestEncoder encoder(c.width, c.height, c.orientation, c.style);
             const auto coded = encoder.encode(values, bitPlanes);

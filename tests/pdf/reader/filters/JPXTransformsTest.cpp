@@ -48,13 +48,14 @@ std::vector<int32_t> forward53(const std::vector<int32_t>& x, int i0) {
     }
     for (int k = -pad + 2; k < n + pad - 2; ++k) {
         if (!odd(k)) {
-            y[size_t(k + pad)] +=
-                int32_t(std::floor((y[size_t(k + pad - 1)] + y[size_t(k + pad + 1)] + 2) / 4.0));
+            y[size_t(k + pad)] += int32_t(std::floor((y[size_t(k + pad - 1)] + y[size_t(k + pad + 1)] + 2) / 4.0));
         }
     }
     std::vector<int32_t> out;
-    for (int k = 0; k < n; ++k) if (!odd(k)) out.push_back(y[size_t(k + pad)]);
-    for (int k = 0; k < n; ++k) if (odd(k)) out.push_back(y[size_t(k + pad)]);
+    for (int k = 0; k < n; ++k)
+        if (!odd(k)) out.push_back(y[size_t(k + pad)]);
+    for (int k = 0; k < n; ++k)
+        if (odd(k)) out.push_back(y[size_t(k + pad)]);
     return out;
 }
 
@@ -74,8 +75,10 @@ std::vector<double> forward97(const std::vector<double>& x, int i0) {
     step(true, 0.882911075530934, 3);
     step(false, 0.443506852043971, 4);
     std::vector<double> out;
-    for (int k = 0; k < n; ++k) if (!odd(k)) out.push_back(y[size_t(k + pad)] / 1.230174104914001);
-    for (int k = 0; k < n; ++k) if (odd(k)) out.push_back(y[size_t(k + pad)] * 1.230174104914001);
+    for (int k = 0; k < n; ++k)
+        if (!odd(k)) out.push_back(y[size_t(k + pad)] / 1.230174104914001);
+    for (int k = 0; k < n; ++k)
+        if (odd(k)) out.push_back(y[size_t(k + pad)] * 1.230174104914001);
     return out;
 }
 
@@ -117,8 +120,8 @@ TEST(JPXTransformsTest, ReversibleWaveletUndoesTheForwardTransformExactly) {
     std::mt19937 random(4);
     for (const Rect& rect : kRects) {
         for (int levels = 1; levels <= 3; ++levels) {
-            SCOPED_TRACE(testing::Message() << rect.x0 << "," << rect.y0 << "-" << rect.x1 << "," << rect.y1
-                                            << " levels " << levels);
+            SCOPED_TRACE(testing::Message()
+                         << rect.x0 << "," << rect.y0 << "-" << rect.x1 << "," << rect.y1 << " levels " << levels);
             const size_t w = rect.x1 - rect.x0, h = rect.y1 - rect.y0, stride = w + 3;
             std::vector<int32_t> original(stride * h, 0);
             for (size_t y = 0; y < h; ++y) {
