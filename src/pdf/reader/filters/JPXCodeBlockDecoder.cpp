@@ -68,9 +68,15 @@ JPXCodeBlockDecoder::JPXCodeBlockDecoder(uint32_t width, uint32_t height, JPXBan
             for (int d = 0; d < 5; ++d) {
                 int context;
                 switch (orientation_) {
-                    case JPXBandOrientation::HL: context = contextVerticallyHighPass(v, h, d); break;
-                    case JPXBandOrientation::HH: context = contextDiagonal(h, v, d); break;
-                    default: context = contextVerticallyHighPass(h, v, d); break;
+                    case JPXBandOrientation::HL:
+                        context = contextVerticallyHighPass(v, h, d);
+                        break;
+                    case JPXBandOrientation::HH:
+                        context = contextDiagonal(h, v, d);
+                        break;
+                    default:
+                        context = contextVerticallyHighPass(h, v, d);
+                        break;
                 }
                 significanceContexts_[h * 15 + v * 5 + d] = uint8_t(context);
             }
@@ -123,8 +129,12 @@ void JPXCodeBlockDecoder::decodePasses(Stream* source, int passCount, const std:
 
 void JPXCodeBlockDecoder::runPass(PassKind kind, int32_t* coefficients, size_t stride) {
     switch (kind) {
-        case SignificancePropagation: significancePropagation(coefficients, stride); break;
-        case MagnitudeRefinement: magnitudeRefinement(coefficients, stride); break;
+        case SignificancePropagation:
+            significancePropagation(coefficients, stride);
+            break;
+        case MagnitudeRefinement:
+            magnitudeRefinement(coefficients, stride);
+            break;
         case Cleanup:
             cleanup(coefficients, stride);
             ++decodedBitPlanes_;

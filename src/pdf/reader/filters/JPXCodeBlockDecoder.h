@@ -45,8 +45,8 @@ public:
     // block's top-left coefficient in the tile-component's samples, rows
     // `stride` apart, zero before the first call. Leaves `source` after the
     // last segment.
-    void decodePasses(Stream* source, int passCount, const std::vector<uint32_t>& segmentLengths,
-                      int32_t* coefficients, size_t stride);
+    void decodePasses(Stream* source, int passCount, const std::vector<uint32_t>& segmentLengths, int32_t* coefficients,
+                      size_t stride);
 
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }

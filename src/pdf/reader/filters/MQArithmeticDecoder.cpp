@@ -51,6 +51,7 @@ void MQArithmeticDecoder::attachSource(Stream* source) {
     limited_ = false;
     pending_.clear();
     pendingRead_ = 0;
+    lastRealByte_ = 0;
 }
 
 void MQArithmeticDecoder::limitToSegment(Stream* source, int32_t length) {
@@ -59,6 +60,7 @@ void MQArithmeticDecoder::limitToSegment(Stream* source, int32_t length) {
     limited_ = true;
     pending_.clear();
     pendingRead_ = 0;
+    lastRealByte_ = 0;
 }
 
 uint32_t MQArithmeticDecoder::nextByte() {
@@ -70,12 +72,12 @@ uint32_t MQArithmeticDecoder::nextByte() {
             return 0xFF;
         }
         --remaining_;
-        if (pendingRead_ < pending_.size()) return pending_[pendingRead_++];
+        if (pendingRead_ < pending_.size()) return lastRealByte_ = pending_[pendingRead_++];
     }
     const int c = source_ ? source_->readChar() : -1;
     if (c < 0) return 0xFF;
     ++bytesConsumed_;
-    return uint32_t(c);
+    return lastRealByte_ = uint32_t(c);
 }
 
 void MQArithmeticDecoder::beginDecoding() {
@@ -174,7 +176,7 @@ void MQArithmeticDecoder::continueWithSegment(int32_t length) {
     // bits (each 0xFF added nothing) with those of the real bytes.
     int64_t missing = (int64_t(-before) - 1) * 8 - ct_;
     uint32_t correction = 0;
-    bool afterFF = false;
+    bool afterFF = lastRealByte_ == 0xFF;
     for (;;) {
         b_ = nextByte();
         uint32_t part;

@@ -104,6 +104,9 @@ private:
     // before the decoder needed them, oldest first.
     std::vector<uint8_t> pending_;
     size_t pendingRead_ = 0;
+    // The last byte of the data (not made up): a byte after a 0xFF carries
+    // 7 bits.
+    uint32_t lastRealByte_ = 0;
 };
 
 inline int MQArithmeticDecoder::decodeDecision(int context, MQContextStates& states) {
