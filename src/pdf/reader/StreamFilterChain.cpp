@@ -6,6 +6,7 @@
 
 #include "ASCII85Stream.h"
 #include "ASCIIHexStream.h"
+#include "CCITTFaxStream.h"
 #include "DCTStream.h"
 #include "EOFStream.h"
 #include "FlateStream.h"
@@ -32,8 +33,8 @@ const std::vector<Decoder>& decoders() {
     static const std::vector<Decoder> table = {
         {"ASCIIHexDecode", "AHx", ASCIIHexStream::create}, {"ASCII85Decode", "A85", ASCII85Stream::create},
         {"LZWDecode", "LZW", LZWStream::create},           {"RunLengthDecode", "RL", RunLengthStream::create},
-        {"FlateDecode", "Fl", FlateStream::create},        {"DCTDecode", "DCT", DCTStream::create},
-        {"JPXDecode", nullptr, JPXStream::create},
+        {"CCITTFaxDecode", "CCF", CCITTFaxStream::create}, {"FlateDecode", "Fl", FlateStream::create},
+        {"DCTDecode", "DCT", DCTStream::create},           {"JPXDecode", nullptr, JPXStream::create},
     };
     return table;
 }
