@@ -115,12 +115,13 @@ int32_t stripIndexFor(QdRect box, const float* lefts, const float* rights, int32
     return nearest;
 }
 
-// The parts of the strips that are white on the line too. Plain rectangles:
-// a column narrows its strips line by line, and only the last of them stay.
-std::vector<QdRect> stripsWhiteOnLine(const std::vector<QdRect>& strips, const QdDocxRunTextLine* line,
-                                      QdRect column) {
-    std::vector<QdRect> narrowed;
-    if (!line->spaces) return narrowed;
+// The parts of the strips that are white on the line too, into `narrowed`.
+// Plain rectangles: a column narrows its strips line by line, and only the
+// last of them stay.
+void narrowStripsToLine(const std::vector<QdRect>& strips, const QdDocxRunTextLine* line, QdRect column,
+                        std::vector<QdRect>& narrowed) {
+    narrowed.clear();
+    if (!line->spaces) return;
     for (const QdRect& strip : strips) {
         for (QdObject* item : *line->spaces) {
             QdRect space = static_cast<QdDocxRunTextLineSpace*>(item)->rect;
@@ -129,7 +130,6 @@ std::vector<QdRect> stripsWhiteOnLine(const std::vector<QdRect>& strips, const Q
             if (overlap.width > 0) narrowed.push_back(stripRect(overlap.x, overlap.width, column));
         }
     }
-    return narrowed;
 }
 
 // The gap between each two neighbouring sub-columns for which the test
@@ -312,8 +312,10 @@ void QdDocxRunTextColumn::findGaps() {
         }
     }
     // Lines only narrow the strips: once none is left, none comes back.
+    std::vector<QdRect> narrowed;
     for (int32_t i = 1; i < lines->count() && !strips.empty(); ++i) {
-        strips = stripsWhiteOnLine(strips, lineAt(lines.get(), i), box);
+        narrowStripsToLine(strips, lineAt(lines.get(), i), box, narrowed);
+        strips.swap(narrowed);
     }
     gaps = newArray();
     for (const QdRect& strip : strips) gaps->addObject(QdRef<QdRectClass>::adopt(new QdRectClass(strip)).get());
