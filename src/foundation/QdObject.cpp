@@ -37,8 +37,11 @@ QdObject::QdObject() {
 
 QdObject::~QdObject() {
     debugLog("QdObject::~QdObject(%s)", "QdObject");
-    retainCount_.store(0);
-    autoreleased_.store(false);
+    // Nothing may read a dying object on another thread, so the marks need
+    // no fence: one per object destroyed is a cost every page pays thousands
+    // of times.
+    retainCount_.store(0, std::memory_order_relaxed);
+    autoreleased_.store(false, std::memory_order_relaxed);
     free(descriptionText_);
     descriptionText_ = nullptr;
 }

@@ -47,8 +47,12 @@ float centreX(QdRect rect) {
     return rect.x + rect.width * 0.5f;
 }
 
+QdRect stripRect(float x, float width, QdRect column) {
+    return {x, column.y, width, column.height};
+}
+
 QdRef<QdRectClass> newStrip(float x, float width, QdRect column) {
-    return QdRef<QdRectClass>::adopt(new QdRectClass({x, column.y, width, column.height}));
+    return QdRef<QdRectClass>::adopt(new QdRectClass(stripRect(x, width, column)));
 }
 
 // Compared corner by corner: a union compared with the outer rectangle can
@@ -111,20 +115,21 @@ int32_t stripIndexFor(QdRect box, const float* lefts, const float* rights, int32
     return nearest;
 }
 
-// The parts of the strips that are white on the line too.
-QdRef<QdArray> stripsWhiteOnLine(const QdArray* strips, const QdDocxRunTextLine* line, QdRect column) {
-    QdRef<QdArray> narrowed = newArray();
-    if (!line->spaces) return narrowed;
-    for (QdObject* strip : *strips) {
-        QdRect stripRect = static_cast<QdRectClass*>(strip)->rect;
+// The parts of the strips that are white on the line too, into `narrowed`.
+// Plain rectangles: a column narrows its strips line by line, and only the
+// last of them stay.
+void narrowStripsToLine(const std::vector<QdRect>& strips, const QdDocxRunTextLine* line, QdRect column,
+                        std::vector<QdRect>& narrowed) {
+    narrowed.clear();
+    if (!line->spaces) return;
+    for (const QdRect& strip : strips) {
         for (QdObject* item : *line->spaces) {
             QdRect space = static_cast<QdDocxRunTextLineSpace*>(item)->rect;
-            if (!rectsIntersect(stripRect, space)) continue;
-            QdRect overlap = rectIntersection(stripRect, space);
-            if (overlap.width > 0) narrowed->addObject(newStrip(overlap.x, overlap.width, column).get());
+            if (!rectsIntersect(strip, space)) continue;
+            QdRect overlap = rectIntersection(strip, space);
+            if (overlap.width > 0) narrowed.push_back(stripRect(overlap.x, overlap.width, column));
         }
     }
-    return narrowed;
 }
 
 // The gap between each two neighbouring sub-columns for which the test
@@ -299,13 +304,21 @@ void QdDocxRunTextColumn::setLines(const QdArray* newLines) {
 
 void QdDocxRunTextColumn::findGaps() {
     const QdDocxRunTextLine* first = lineAt(lines.get(), 0);
+    std::vector<QdRect> strips;
     if (first->spaces) {
         for (QdObject* item : *first->spaces) {
             QdRect space = static_cast<QdDocxRunTextLineSpace*>(item)->rect;
-            if (space.width > 0) gaps->addObject(newStrip(space.x, space.width, box).get());
+            if (space.width > 0) strips.push_back(stripRect(space.x, space.width, box));
         }
     }
-    for (int32_t i = 1; i < lines->count(); ++i) gaps = stripsWhiteOnLine(gaps.get(), lineAt(lines.get(), i), box);
+    // Lines only narrow the strips: once none is left, none comes back.
+    std::vector<QdRect> narrowed;
+    for (int32_t i = 1; i < lines->count() && !strips.empty(); ++i) {
+        narrowStripsToLine(strips, lineAt(lines.get(), i), box, narrowed);
+        strips.swap(narrowed);
+    }
+    gaps = newArray();
+    for (const QdRect& strip : strips) gaps->addObject(QdRef<QdRectClass>::adopt(new QdRectClass(strip)).get());
 }
 
 void QdDocxRunTextColumn::updateBounds() {

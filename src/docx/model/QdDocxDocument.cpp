@@ -477,33 +477,53 @@ bool QdDocxDocument::appendPart(int32_t position, const QdDocxPartFile& part) {
     return appended;
 }
 
+// One worker joins at a time, and outside the page lock: the others go on
+// writing and compressing their parts while it copies. A worker that finds
+// the join taken leaves a request, and the joining worker looks once more
+// before it is done, so that no finished part waits for a later call.
 int32_t QdDocxDocument::appendFinishedPages() {
+    int32_t appended = 0;
+    joinRequested_.store(true);
+    while (joinRequested_.load()) {
+        std::unique_lock<std::mutex> join(joinLock_, std::try_to_lock);
+        if (!join.owns_lock()) break;
+        joinRequested_.store(false);
+        appended += joinFinishedParts();
+    }
+    return appended;
+}
+
+int32_t QdDocxDocument::joinFinishedParts() {
     std::vector<std::string> finishedFiles;
     int32_t appended = 0;
-    {
-        std::lock_guard<std::mutex> lock(pageLock_);
-        while (pagesAppended_ < pageCount_) {
-            if (skippedPages_.count(pagesAppended_ + 1)) {
-                ++pagesAppended_;
-                continue;
-            }
-            const auto part = pageFiles_.find(pagesAppended_ + 1);
+    for (;;) {
+        int32_t position = 0;
+        QdDocxPartFile part;
+        {
+            std::lock_guard<std::mutex> lock(pageLock_);
+            while (pagesAppended_ < pageCount_ && skippedPages_.count(pagesAppended_ + 1)) ++pagesAppended_;
+            if (pagesAppended_ >= pageCount_) break;
+            const auto found = pageFiles_.find(pagesAppended_ + 1);
             // A part being compressed joins once its worker is done with it.
-            if (part == pageFiles_.end() || part->second.compression == QdPartCompression::Running) break;
-            ++pagesAppended_;
-            // Nothing of a part that cannot be opened reaches the main writer, so
-            // only its page is lost; a part that fails halfway spoils the writer.
-            if (!isReadableFile(part->second.path)) {
-                unreadablePages_.push_back(pagesAppended_);
-                continue;
-            }
-            errno = 0;
-            if (!appendPart(pagesAppended_, part->second)) {
-                recordFailure(withSystemReason("Cannot append the part " + part->second.path, errno));
-            }
-            ++appended;
-            takeJoinedFiles(pagesAppended_, &finishedFiles);
+            if (found == pageFiles_.end() || found->second.compression == QdPartCompression::Running) break;
+            // Passed from here on: a later skip of the position changes nothing.
+            position = ++pagesAppended_;
+            part = found->second;
         }
+        // Nothing of a part that cannot be opened reaches the main writer, so
+        // only its page is lost; a part that fails halfway spoils the writer.
+        const bool readable = isReadableFile(part.path);
+        if (readable) {
+            errno = 0;
+            if (!appendPart(position, part)) recordFailure(withSystemReason("Cannot append the part " + part.path, errno));
+        }
+        std::lock_guard<std::mutex> lock(pageLock_);
+        if (!readable) {
+            unreadablePages_.push_back(position);
+            continue;
+        }
+        ++appended;
+        takeJoinedFiles(position, &finishedFiles);
     }
     // Removed outside the lock, as the workers go on meanwhile; what is left
     // goes with the work folder.

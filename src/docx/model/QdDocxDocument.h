@@ -13,6 +13,7 @@
 // with the system's reason where it gave one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -183,6 +184,9 @@ private:
     // With the page lock held: the files the join no longer needs once the
     // part at `position` has joined, into `files`, and out of the list.
     void takeJoinedFiles(int32_t position, std::vector<std::string>* files);
+    // Appends the parts that are next in page order while it finds them;
+    // called with joinLock_ held. Answers how many it appended.
+    int32_t joinFinishedParts();
     // Closes the main writer unless the exporter already did, and answers
     // whether everything it wrote reached its file.
     bool completeMainWriter();
@@ -206,6 +210,13 @@ private:
     std::vector<int32_t> unreadablePages_;
     int32_t pagesWritten_ = 0;
     int32_t pagesAppended_ = 0;
+
+    // Held by the worker that appends parts to the main writer; the main
+    // writer and lastJoinedPosition_ are its own while workers run.
+    std::mutex joinLock_;
+    // Set by a worker that found the join taken: the joining worker looks
+    // for finished parts once more.
+    std::atomic<bool> joinRequested_{false};
     // The position whose part the main writer took last, right before
     // anything that follows; 0 before the first.
     int32_t lastJoinedPosition_ = 0;

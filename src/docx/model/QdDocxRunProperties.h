@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "QdDocxRecordText.h"
 #include "QdRGBA.h"
 
 class QdXMLFileWriter;
 
 struct QdDocxRunProperties {
     static constexpr int32_t fontNameCount = 4;
-    static constexpr size_t fontNameCapacity = 128;
+    static constexpr size_t fontNameCapacity = kRecordNameCapacity;
 
     // A constructed record is a cleared one: everything empty or 0, except
     // size and sizeCopy 8.0, valueC 15 and flagB 1.
@@ -19,10 +20,10 @@ struct QdDocxRunProperties {
 
     char language[16] = {};
     // The writers use the first.
-    char fontNames[fontNameCount][fontNameCapacity] = {};
+    QdRecordName fontNames[fontNameCount];
     // Used in place of fontNames when the first font is not installed.
-    char substituteFontNames[fontNameCount][fontNameCapacity] = {};
-    char fallbackFontName[fontNameCapacity] = {};
+    QdRecordName substituteFontNames[fontNameCount];
+    QdRecordName fallbackFontName;
     uint8_t flagA = 0;
     int32_t valueA = 0;
     uint8_t bold = 0;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "DecodedTextRepair.h"
@@ -75,10 +76,11 @@ QdRef<QdArray> reportedParts(QdPath& path, Split split) {
     return parts;
 }
 
-// The repaired character as a new string, or null when nothing is left of
-// it. Stack buffers serve the usual few values; any count is accepted.
-QdRef<QdString> characterText(const uint32_t* unicode, int count) {
-    if (!unicode || count < 1 || count > kMaxUnicodeCount) return {};
+// The repaired character's UTF-8 bytes into `text`; false when nothing is
+// left of it. Stack buffers serve the usual few values; any count is
+// accepted.
+bool repairedCharacterBytes(const uint32_t* unicode, int count, std::string& text) {
+    if (!unicode || count < 1 || count > kMaxUnicodeCount) return false;
     std::array<uint32_t, kInlineUnicodeCount> inlineValues;
     std::vector<uint32_t> heapValues;
     uint32_t* values = inlineValues.data();
@@ -89,7 +91,7 @@ QdRef<QdString> characterText(const uint32_t* unicode, int count) {
     std::copy(unicode, unicode + count, values);
     int32_t repairedCount = count;
     FixUnusualUnicodeMap(values, &repairedCount);
-    if (repairedCount < 1 || repairedCount > count) return {};
+    if (repairedCount < 1 || repairedCount > count) return false;
 
     std::array<char, kInlineUnicodeCount * 4 + 1> inlineBytes{};
     std::vector<char> heapBytes;
@@ -98,9 +100,10 @@ QdRef<QdString> characterText(const uint32_t* unicode, int count) {
         heapBytes.assign(static_cast<size_t>(repairedCount) * 4 + 1, '\0');
         bytes = heapBytes.data();
     }
-    if (QdPdfUTF162UTF8(values, repairedCount, bytes, repairedCount * 4) < 1) return {};
+    if (QdPdfUTF162UTF8(values, repairedCount, bytes, repairedCount * 4) < 1) return false;
     FixUnusualUTF8Text(bytes);
-    return QdRef<QdString>::adopt((new QdString)->initWithBytes(-1, bytes));
+    text.assign(bytes);
+    return true;
 }
 
 int scanResultOf(PdfDrawResult result) {
@@ -156,9 +159,25 @@ void QdPdfScanner::qdpdf_callBack_didScanText(const PdfGraphicsState* state, con
     // A character without an advance is still text: combining marks, and
     // glyphs that the font's width table misses, advance by 0; negative
     // spacing and vertical writing give negative advances.
-    QdRef<QdString> text = characterText(unicode, unicodeCount);
+    QdRef<QdString> text = reportedText(unicode, unicodeCount);
     if (!text) return;
     delegate_->didScanText(this, state, text.get(), static_cast<float>(dx), static_cast<float>(dy));
+}
+
+QdRef<QdString> QdPdfScanner::reportedText(const uint32_t* unicode, int count) {
+    std::string bytes;
+    if (!repairedCharacterBytes(unicode, count, bytes)) return {};
+    const auto byte = static_cast<unsigned char>(bytes.empty() ? 0 : bytes[0]);
+    if (bytes.size() != 1 || byte >= asciiTexts_.size()) {
+        return QdRef<QdString>::adopt((new QdString)->initWithBytes(-1, bytes.c_str()));
+    }
+    QdRef<QdString>& kept = asciiTexts_[byte];
+    if (!kept) {
+        kept = QdRef<QdString>::adopt((new QdString)->initWithBytes(-1, bytes.c_str()));
+        // Counted once here: the count is kept in the string on first use.
+        kept->length();
+    }
+    return kept;
 }
 
 void QdPdfScanner::qdpdf_callBack_didScanPath(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill) {

@@ -12,6 +12,7 @@
 // A scanner belongs to the thread that made it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -86,6 +87,9 @@ private:
     void reportPath(const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill, bool eoFill);
     bool showsPath(const PdfGraphicsState& state, const QdPath& path, bool stroke) const;
     static std::string imageCacheKey(const PdfObjectValue* ref, const QdPdfScannedImage& image);
+    // The string reported for the repaired character; null when nothing is
+    // left of it.
+    QdRef<QdString> reportedText(const uint32_t* unicode, int count);
 
     QdPdfScannerDelegate* delegate_;
     QdRef<QdString> tempFolder_;
@@ -94,6 +98,10 @@ private:
     // Exported images of the page being scanned, by imageCacheKey.
     std::unordered_map<std::string, QdRef<QdPdfXObjectImage>> imageCache_;
     std::unique_ptr<QdPdfImageExporter> imageExporter_;
+    // The strings of the one-byte characters reported so far, by byte: a
+    // page shows the same few letters thousands of times, and its receivers
+    // keep a reported string without changing it.
+    std::array<QdRef<QdString>, 128> asciiTexts_;
     // The page being scanned, or everything when the entry points are
     // called without a page.
     QdPdfVisibleArea visibleArea_;

@@ -26,6 +26,8 @@ public:
     // the horizontal scaling; 0 for combining marks and glyphs without a
     // width, negative under negative spacing or scaling and in vertical
     // writing. The state's text position is still the character's origin.
+    // The text may be the one reported for the same character before: a
+    // receiver keeps it, if at all, without changing it.
     virtual void didScanText(QdPdfScanner* scanner, const PdfGraphicsState* state, QdString* text, float dx,
                              float dy) = 0;
     // An image exported to a file; its matrix maps the image's unit square

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocxFragments.h"
@@ -42,6 +44,24 @@ TEST(QdDocxRunProperties, RecordTextIsCutAtACharacterBoundary) {
     EXPECT_EQ(std::string(properties.fontNames[0]), longName);
     setRecordText(properties.fontNames[0], nullptr);
     EXPECT_STREQ(properties.fontNames[0], "");
+}
+
+// The markup cache compares records byte for byte: a name set on another
+// thread, or cut to the same text, must be the same bytes in the record.
+TEST(QdDocxRunProperties, EqualNamesAreTheSameBytesInEveryRecord) {
+    QdDocxRunProperties a;
+    QdDocxRunProperties b;
+    setRecordText(a.fontNames[0], "Helvetica");
+    std::thread([&] { setRecordText(b.fontNames[0], std::string("Helvetica").c_str()); }).join();
+    EXPECT_EQ(memcmp(&a.fontNames[0], &b.fontNames[0], sizeof a.fontNames[0]), 0);
+    setRecordText(a.fontNames[1], (std::string(127, 'x') + "yz").c_str());
+    setRecordText(b.fontNames[1], std::string(127, 'x').c_str());
+    EXPECT_EQ(memcmp(&a.fontNames[1], &b.fontNames[1], sizeof a.fontNames[1]), 0);
+    setRecordText(a.fontNames[2], "");
+    EXPECT_EQ(memcmp(&a.fontNames[2], &b.fontNames[2], sizeof a.fontNames[2]), 0);
+    setRecordText(b.fontNames[0], "Helvetica Bold");
+    EXPECT_NE(memcmp(&a.fontNames[0], &b.fontNames[0], sizeof a.fontNames[0]), 0);
+    EXPECT_STREQ(a.fontNames[0], "Helvetica");
 }
 
 TEST(QdDocxRunProperties, HighlightNamesMatchNearlyEqualOpaqueColours) {
