@@ -44,8 +44,7 @@ const std::map<std::string, std::string> kOtherPicture = {
 // Files not compared yet: symbol dictionaries, text regions, pattern
 // dictionaries and halftones are skipped by this decoder for now, and
 // texthuffrefinecustomposdims draws a picture of its own that was not
-// checked. refine-customat-tpgron differs from row 308 on: its refinement
-// with typical prediction and custom AT pixels is not settled.
+// checked.
 const std::set<std::string> kNotCompared = {
     "bitmap-composite-and-xnor-text.pdf",
     "bitmap-halftone-10bpp-mmr.pdf",
@@ -76,7 +75,6 @@ const std::set<std::string> kNotCompared = {
     "bitmap-symbol-texttopright.pdf",
     "bitmap-symbol-texttranspose.pdf",
     "bitmap-symbol.pdf",
-    "bitmap-refine-customat-tpgron.pdf",
 };
 
 // Packed rows, a set bit black: the picture as a binary PBM.

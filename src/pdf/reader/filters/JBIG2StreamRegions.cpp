@@ -16,7 +16,10 @@ constexpr int64_t kGenericRegionHeaderBytes = 18;
 constexpr int kGenericContextBits[4] = {16, 13, 10, 10};
 constexpr int kRefinementContextBits[2] = {13, 10};
 constexpr int kGenericTypicalContexts[4] = {0x3953, 0x079A, 0x0E3, 0x18A};
-constexpr int kRefinementTypicalContexts[2] = {0x0010, 0x0008};
+// A refinement row's typical-prediction flag shares the context of a pixel
+// whose neighbours are all white but the reference pixel at its own place:
+// bit 6 of template 0's numbering below, bit 3 of template 1's.
+constexpr int kRefinementTypicalContexts[2] = {0x0040, 0x0008};
 
 // One row's neighbours of a context template: pixels `left` to `right` of
 // the row `rowOffset` above, kept in a shift register that moves one pixel
