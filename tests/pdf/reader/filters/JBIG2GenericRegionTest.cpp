@@ -190,7 +190,7 @@ TEST(JBIG2GenericRegionTest, ArithmeticPicturesDecodeBack) {
         {{0, -5}, {-3, -3}, {4, -8}, {-1, -128}},  // rows above y - 2
         {{2, 0}, {0, 0}, {1, -1}, {-1, -1}},       // not yet decoded: 0
     };
-    const std::pair<int, int> sizes[] = {{1, 1}, {3, 7}, {37, 23}, {64, 16}, {100, 9}};
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 7}, {37, 23}, {64, 16}, {100, 9}, {150, 120}};
     std::mt19937 random(2024);
     for (const auto& [width, height] : sizes) {
         for (bool whiteStart : {false, true}) {
