@@ -120,8 +120,8 @@ void JBIG2Stream::resetIntegerStates(uint32_t symbolCodeLength) {
     }
 }
 
-std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeGenericBitmap(bool mmr, int32_t width, int32_t height,
-                                                              int templateId, bool typicalPrediction, bool useSkip,
+std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeGenericBitmap(bool mmr, int32_t width, int32_t height, int templateId,
+                                                              bool typicalPrediction, bool useSkip,
                                                               const JBIG2Bitmap* skip, const int8_t* atX,
                                                               const int8_t* atY, int64_t mmrDataLength) {
     if (!checkRegionSize(width, height) || !chargeWork(int64_t{width} * height)) return nullptr;
@@ -179,9 +179,9 @@ void JBIG2Stream::decodeGenericArithmetic(JBIG2Bitmap& bitmap, int templateId, b
 }
 
 std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeRefinementBitmap(int32_t width, int32_t height, int templateId,
-                                                                 bool typicalPrediction,
-                                                                 const JBIG2Bitmap& reference, int32_t dx, int32_t dy,
-                                                                 const int8_t* atX, const int8_t* atY) {
+                                                                 bool typicalPrediction, const JBIG2Bitmap& reference,
+                                                                 int32_t dx, int32_t dy, const int8_t* atX,
+                                                                 const int8_t* atY) {
     if (!checkRegionSize(width, height) || !chargeWork(int64_t{width} * height)) return nullptr;
     auto bitmap = std::make_unique<JBIG2Bitmap>(0, width, height);
     bitmap->clear(0);
@@ -344,9 +344,7 @@ namespace {
 // the width.
 class MMRRow {
 public:
-    MMRRow(std::vector<int64_t>& elements, int64_t width) : elements_(elements), width_(width) {
-        elements_.clear();
-    }
+    MMRRow(std::vector<int64_t>& elements, int64_t width) : elements_(elements), width_(width) { elements_.clear(); }
     int64_t position() const { return position_; }
     int colour() const { return static_cast<int>(elements_.size() & 1); }
     bool full() const { return elements_.size() > static_cast<size_t>(width_) + 1; }

@@ -4,8 +4,10 @@
 // prediction and AT pixels near and far.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 
 #include "../PdfErrorCapture.h"
@@ -104,7 +106,8 @@ public:
         bool typical = false;
         for (int y = 0; y < height(); ++y) {
             if (typicalPrediction) {
-                const bool repeats = picture_[y] == (y > 0 ? picture_[y - 1] : std::vector<uint8_t>(picture_[y].size()));
+                const bool repeats =
+                    picture_[y] == (y > 0 ? picture_[y - 1] : std::vector<uint8_t>(picture_[y].size()));
                 encoder.encode(kTypicalContexts[template_], repeats != typical);
                 typical = repeats;
                 if (typical) continue;
@@ -199,12 +202,12 @@ TEST(JBIG2GenericRegionTest, ArithmeticPicturesDecodeBack) {
                 for (bool typicalPrediction : {false, true}) {
                     for (const std::vector<AtPixel>& at : atSets) {
                         PdfErrorCapture errors;
-                        const Bytes out = decodeWith(
-                            "JBIG2Decode",
-                            concat({pageInfo(static_cast<uint32_t>(width), static_cast<uint32_t>(height)),
-                                    arithmeticRegion(1, picture, 0, templateId, typicalPrediction, at)}));
-                        const std::string name = std::to_string(width) + "x" + std::to_string(height) +
-                                                 " template " + std::to_string(templateId) + " TPGDON " +
+                        const Bytes out =
+                            decodeWith("JBIG2Decode",
+                                       concat({pageInfo(static_cast<uint32_t>(width), static_cast<uint32_t>(height)),
+                                               arithmeticRegion(1, picture, 0, templateId, typicalPrediction, at)}));
+                        const std::string name = std::to_string(width) + "x" + std::to_string(height) + " template " +
+                                                 std::to_string(templateId) + " TPGDON " +
                                                  std::to_string(typicalPrediction) + " AT " + describe(at);
                         EXPECT_EQ(out, pageBytes(picture)) << name;
                         EXPECT_TRUE(errors.errors().empty()) << name << ": " << errors.errors()[0].message;
@@ -222,8 +225,8 @@ TEST(JBIG2GenericRegionTest, TypicalPredictionFromTheFirstRow) {
     Picture picture(6, std::vector<uint8_t>(12, 0));
     picture[3] = {1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 1, 0};
     picture[4] = picture[3];
-    const Bytes out = decodeWith("JBIG2Decode", concat({pageInfo(12, 6), arithmeticRegion(1, picture, 0, 2, true,
-                                                                                          {{2, -1}})}));
+    const Bytes out =
+        decodeWith("JBIG2Decode", concat({pageInfo(12, 6), arithmeticRegion(1, picture, 0, 2, true, {{2, -1}})}));
     EXPECT_EQ(out, pageBytes(picture));
 }
 
@@ -235,13 +238,190 @@ TEST(JBIG2GenericRegionTest, EachRegionStartsWithFreshContexts) {
     const Picture second = randomPicture(random, 40, 10, false);
     const Picture third = randomPicture(random, 40, 10, false);
     const std::vector<AtPixel> at = {{3, -1}, {-3, -1}, {2, -2}, {-2, -2}};
-    const Bytes out = decodeWith(
-        "JBIG2Decode", concat({pageInfo(40, 30), arithmeticRegion(1, first, 0, 3, false, at),
-                               arithmeticRegion(2, second, 10, 0, true, at), arithmeticRegion(3, third, 20, 0, false, at)}));
+    const Bytes out = decodeWith("JBIG2Decode", concat({pageInfo(40, 30), arithmeticRegion(1, first, 0, 3, false, at),
+                                                        arithmeticRegion(2, second, 10, 0, true, at),
+                                                        arithmeticRegion(3, third, 20, 0, false, at)}));
     Picture page = first;
     page.insert(page.end(), second.begin(), second.end());
     page.insert(page.end(), third.begin(), third.end());
     EXPECT_EQ(out, pageBytes(page));
+}
+
+// Bits written most significant first.
+class BitWriter {
+public:
+    void put(uint32_t bits, int length) {
+        for (int i = length - 1; i >= 0; --i) {
+            if (count_ % 8 == 0) bytes_.push_back(0);
+            if ((bits >> i) & 1) bytes_.back() |= static_cast<uint8_t>(0x80 >> (count_ % 8));
+            ++count_;
+        }
+    }
+    void put(const FaxCode& code) { put(code.bits, code.length); }
+    const Bytes& bytes() const { return bytes_; }
+
+private:
+    Bytes bytes_;
+    size_t count_ = 0;
+};
+
+const FaxCode& codeFor(std::span<const FaxCode> codes, int value) {
+    for (const FaxCode& code : codes) {
+        if (code.value == value) return code;
+    }
+    for (const FaxCode& code : FaxCodeTables::extendedMakeUpCodes()) {
+        if (code.value == value) return code;
+    }
+    ADD_FAILURE() << "no code for " << value;
+    return codes[0];
+}
+
+// A run: the 2560 make-up code while it fits, one more make-up code, the
+// terminating code.
+void putRun(BitWriter& out, bool white, int run) {
+    const std::span<const FaxCode> codes = white ? FaxCodeTables::whiteRunCodes() : FaxCodeTables::blackRunCodes();
+    for (; run >= 2560; run -= 2560) out.put(codeFor(codes, 2560));
+    if (run >= 64) {
+        out.put(codeFor(codes, run / 64 * 64));
+        run %= 64;
+    }
+    out.put(codeFor(codes, run));
+}
+
+// The two-dimensional coding of the fax standard, row by row against the
+// row above (white above the first), choosing pass, vertical or
+// horizontal mode as the standard's flow chart does.
+class MMREncoder {
+public:
+    explicit MMREncoder(const Picture& picture) : picture_(picture) {}
+
+    BitWriter encode() const {
+        BitWriter out;
+        const std::vector<uint8_t> white(picture_[0].size(), 0);
+        for (size_t y = 0; y < picture_.size(); ++y) encodeRow(out, y > 0 ? picture_[y - 1] : white, picture_[y]);
+        return out;
+    }
+
+private:
+    // The first changing element right of `after` whose colour is `colour`
+    // (the width when there is none); pixel -1 is white.
+    static int change(const std::vector<uint8_t>& row, int after, int colour) {
+        const int width = static_cast<int>(row.size());
+        for (int x = after + 1; x < width; ++x) {
+            const int left = x > 0 ? row[x - 1] : 0;
+            if (row[x] != left && row[x] == colour) return x;
+        }
+        return width;
+    }
+    static const FaxCode& mode(FaxMode value) { return codeFor(FaxCodeTables::modeCodes(), static_cast<int>(value)); }
+
+    static void encodeRow(BitWriter& out, const std::vector<uint8_t>& reference, const std::vector<uint8_t>& row) {
+        const int width = static_cast<int>(row.size());
+        int a0 = -1;
+        int colour = 0;
+        while (a0 < width) {
+            const int a1 = change(row, a0, 1 - colour);
+            const int b1 = change(reference, a0, 1 - colour);
+            const int b2 = change(reference, b1, colour);
+            if (b2 < a1) {
+                out.put(mode(FaxMode::Pass));
+                a0 = b2;
+            } else if (std::abs(a1 - b1) <= 3) {
+                const int offset = a1 - b1;
+                out.put(mode(offset >= 0 ? static_cast<FaxMode>(static_cast<int>(FaxMode::Vertical0) + offset)
+                                         : static_cast<FaxMode>(static_cast<int>(FaxMode::VerticalRight3) - offset)));
+                a0 = a1;
+                colour = 1 - colour;
+            } else {
+                const int a2 = change(row, a1, colour);
+                out.put(mode(FaxMode::Horizontal));
+                putRun(out, colour == 0, a1 - std::max(a0, 0));
+                putRun(out, colour != 0, a2 - a1);
+                a0 = a2;
+            }
+        }
+    }
+
+    const Picture& picture_;
+};
+
+// An immediate MMR region at (0, 0): with the data length, or unknown
+// (the data then ends with the end-of-block pattern and a row count).
+Bytes mmrRegion(const Picture& picture, bool knownLength, bool endOfBlock = true) {
+    Bytes data = regionInfo(picture, 0);
+    data.push_back(1);
+    BitWriter bits = MMREncoder(picture).encode();
+    if (endOfBlock) {
+        bits.put(FaxCodeTables::endOfLineCode());
+        bits.put(FaxCodeTables::endOfLineCode());
+    }
+    data.insert(data.end(), bits.bytes().begin(), bits.bytes().end());
+    if (knownLength) return segment(1, 38, data, static_cast<uint32_t>(data.size()));
+    appendUInt32(data, static_cast<uint32_t>(picture.size()));
+    return segment(1, 38, data, 0xFFFFFFFF);
+}
+
+// Random pictures use every mode; the wide ones need make-up codes, up to
+// the extended codes shared by both colours and runs beyond 2560.
+TEST(JBIG2GenericRegionTest, MMRPicturesDecodeBack) {
+    std::mt19937 random(99);
+    struct Case {
+        const char* name;
+        Picture picture;
+    };
+    std::vector<Case> cases = {
+        {"random 1x1", randomPicture(random, 1, 1, false)},
+        {"random 37x23", randomPicture(random, 37, 23, false)},
+        {"random 150x60", randomPicture(random, 150, 60, true)},
+    };
+    Picture wide(4, std::vector<uint8_t>(6000, 0));
+    // White 200 then black 1800; black 2600 after white 3; white 5999 then
+    // one black pixel; all black.
+    std::fill(wide[0].begin() + 200, wide[0].begin() + 2000, 1);
+    std::fill(wide[1].begin() + 3, wide[1].begin() + 2603, 1);
+    wide[2][5999] = 1;
+    std::fill(wide[3].begin(), wide[3].end(), 1);
+    cases.push_back({"make-up codes", wide});
+    for (const Case& c : cases) {
+        const auto width = static_cast<uint32_t>(c.picture[0].size());
+        const auto height = static_cast<uint32_t>(c.picture.size());
+        for (bool knownLength : {true, false}) {
+            PdfErrorCapture errors;
+            const Bytes out =
+                decodeWith("JBIG2Decode", concat({pageInfo(width, height), mmrRegion(c.picture, knownLength)}));
+            EXPECT_EQ(out, pageBytes(c.picture)) << c.name << (knownLength ? "" : ", ended by EOFB");
+            for (const CapturedPdfError& e : errors.errors()) ADD_FAILURE() << c.name << ": " << e.message;
+        }
+    }
+}
+
+TEST(JBIG2GenericRegionTest, AMissingEndOfBlockIsReportedAndTheRegionKept) {
+    std::mt19937 random(5);
+    const Picture picture = randomPicture(random, 30, 12, false);
+    PdfErrorCapture errors;
+    const Bytes out = decodeWith("JBIG2Decode", concat({pageInfo(30, 12), mmrRegion(picture, false, false)}));
+    EXPECT_EQ(out, pageBytes(picture));
+    EXPECT_GE(errors.count("Missing EOFB in JBIG2 MMR bitmap data"), 1);
+}
+
+// Horizontal mode, white 0 and black 20, in a row 8 wide: the row is cut
+// at the width with one message naming the position.
+TEST(JBIG2GenericRegionTest, AnMMRRowPastTheWidthIsCut) {
+    const Picture picture(1, std::vector<uint8_t>(8, 1));
+    BitWriter bits;
+    bits.put(codeFor(FaxCodeTables::modeCodes(), static_cast<int>(FaxMode::Horizontal)));
+    putRun(bits, true, 0);
+    putRun(bits, false, 20);
+    Bytes data = regionInfo(picture, 0);
+    data.push_back(1);
+    data.insert(data.end(), bits.bytes().begin(), bits.bytes().end());
+    PdfErrorCapture errors;
+    const Bytes out =
+        decodeWith("JBIG2Decode", concat({pageInfo(8, 1), segment(1, 38, data, static_cast<uint32_t>(data.size()))}));
+    EXPECT_EQ(out, pageBytes(picture));
+    // decodeWith decodes three times.
+    EXPECT_EQ(errors.count("JBIG2 MMR row is wrong length (20)"), 3);
+    EXPECT_EQ(errors.count("JBIG2 MMR row is wrong length"), 3);
 }
 
 }  // namespace
