@@ -10,6 +10,7 @@
 #include "DCTStream.h"
 #include "EOFStream.h"
 #include "FlateStream.h"
+#include "JBIG2Stream.h"
 #include "JPXStream.h"
 #include "LZWStream.h"
 #include "PdfArrayObject.h"
@@ -35,6 +36,7 @@ const std::vector<Decoder>& decoders() {
         {"LZWDecode", "LZW", LZWStream::create},           {"RunLengthDecode", "RL", RunLengthStream::create},
         {"CCITTFaxDecode", "CCF", CCITTFaxStream::create}, {"FlateDecode", "Fl", FlateStream::create},
         {"DCTDecode", "DCT", DCTStream::create},           {"JPXDecode", nullptr, JPXStream::create},
+        {"JBIG2Decode", nullptr, JBIG2Stream::create},
     };
     return table;
 }
