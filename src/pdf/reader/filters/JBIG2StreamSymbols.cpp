@@ -16,6 +16,7 @@
 #include "JBIG2CodeTableSegment.h"
 #include "JBIG2HuffmanTables.h"
 #include "JBIG2Stream.h"
+#include "MemStream.h"
 
 namespace {
 
@@ -52,6 +53,22 @@ void drawClipped(JBIG2Bitmap& destination, const JBIG2Bitmap& source, int64_t x,
         return;
     }
     destination.combineAt(source, static_cast<int32_t>(x), static_cast<int32_t>(y), combinationOperator);
+}
+
+// Huffman-coded segments carry MMR and arithmetic data with its size. The
+// MMR and arithmetic decoders read ahead of what they use, so such data is
+// cut out into a buffer of its own: the decoder then never takes bytes of
+// the codes that follow. The bytes count as read by the segment; false when
+// the input ends first.
+bool readOwnBytes(Stream* input, int64_t size, uint32_t& segmentBytes, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    for (int64_t i = 0; i < size; ++i) {
+        const int c = input->readChar();
+        if (c < 0) return false;
+        bytes.push_back(static_cast<uint8_t>(c));
+        ++segmentBytes;
+    }
+    return true;
 }
 
 // One integer of a Huffman-coded segment (with its table) or of an
@@ -278,18 +295,20 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
             reportSyntaxError("Invalid symbol ID in JBIG2 symbol dictionary");
             return false;
         }
-        const uint32_t start = arithmeticDecoder_.bytesConsumed();
-        if (huffman) arithmeticDecoder_.beginDecoding();
+        std::vector<uint8_t> ownBytes;
+        if (huffman && !readOwnBytes(input_, dataSize, segmentBytes_, ownBytes)) return unexpectedEnd();
+        MemStream ownData(std::move(ownBytes), PdfObjectValue());
+        if (huffman) {
+            arithmeticDecoder_.attachSource(&ownData);
+            arithmeticDecoder_.beginDecoding();
+        }
         symbol = decodeRefinementBitmap(width, height, refinementTemplate, false, *symbols[id], clampToInt32(dx),
                                         clampToInt32(dy), refinementAtX, refinementAtY);
-        if (!symbol) return false;
         if (huffman) {
-            for (int64_t used = arithmeticDecoder_.bytesConsumed() - start; used < dataSize; ++used) {
-                uint32_t skipped;
-                if (!readUInt8(skipped)) return unexpectedEnd();
-            }
+            arithmeticDecoder_.attachSource(input_);
+            arithmeticDecoder_.resetBytesConsumed();
         }
-        return true;
+        return symbol != nullptr;
     };
 
     // A symbol made of several placed symbols, as a text region.
@@ -320,8 +339,14 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
             uint32_t byte;
             for (int64_t i = 0; i < byteCount && readUInt8(byte); ++i) collective->data()[i] = static_cast<uint8_t>(byte);
         } else {
+            std::vector<uint8_t> ownBytes;
+            if (!readOwnBytes(input_, dataSize, segmentBytes_, ownBytes)) return unexpectedEnd();
+            MemStream ownData(std::move(ownBytes), PdfObjectValue());
+            mmrReader_.attachSource(&ownData);
             collective = decodeGenericBitmap(true, static_cast<int32_t>(totalWidth), static_cast<int32_t>(height), 0,
                                              false, false, nullptr, atX, atY, dataSize);
+            mmrReader_.attachSource(input_);
+            mmrReader_.resetSegmentBytes();
             if (!collective) return false;
         }
         int32_t x = 0;
@@ -574,27 +599,25 @@ std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeTextRegionBitmap(
             if (huffmanReader_.readPastEnd()) return false;
             huffmanReader_.resetBits();
         }
-        const uint32_t start = arithmeticDecoder_.bytesConsumed();
-        if (huffman) arithmeticDecoder_.beginDecoding();
-        if (symbol) {
-            const int64_t refinedWidth = symbol->width() + dw;
-            const int64_t refinedHeight = symbol->height() + dh;
-            if (checkRegionSize(refinedWidth, refinedHeight)) {
-                refined = decodeRefinementBitmap(static_cast<int32_t>(refinedWidth), static_cast<int32_t>(refinedHeight),
-                                                 refinementTemplate, false, *symbol, clampToInt32((dw >> 1) + dx),
-                                                 clampToInt32((dh >> 1) + dy), refinementAtX, refinementAtY);
-                if (!refined) return false;
-            }
-        }
+        std::vector<uint8_t> ownBytes;
+        if (huffman && !readOwnBytes(input_, dataSize, segmentBytes_, ownBytes)) return false;
+        if (!symbol) return true;
+        const int64_t refinedWidth = symbol->width() + dw;
+        const int64_t refinedHeight = symbol->height() + dh;
+        if (!checkRegionSize(refinedWidth, refinedHeight)) return true;
+        MemStream ownData(std::move(ownBytes), PdfObjectValue());
         if (huffman) {
-            // The arithmetic data has a size of its own; the Huffman codes go
-            // on after it.
-            for (int64_t used = arithmeticDecoder_.bytesConsumed() - start; used < dataSize; ++used) {
-                uint32_t skipped;
-                if (!readUInt8(skipped)) return false;
-            }
+            arithmeticDecoder_.attachSource(&ownData);
+            arithmeticDecoder_.beginDecoding();
         }
-        return true;
+        refined = decodeRefinementBitmap(static_cast<int32_t>(refinedWidth), static_cast<int32_t>(refinedHeight),
+                                         refinementTemplate, false, *symbol, clampToInt32((dw >> 1) + dx),
+                                         clampToInt32((dh >> 1) + dy), refinementAtX, refinementAtY);
+        if (huffman) {
+            arithmeticDecoder_.attachSource(input_);
+            arithmeticDecoder_.resetBytesConsumed();
+        }
+        return refined != nullptr;
     };
 
     const int64_t strips = int64_t{1} << logStrips;
@@ -739,10 +762,10 @@ void JBIG2Stream::decodeHalftoneRegionSegment(uint32_t number, bool immediate, b
         skip->clear(0);
         for (int64_t m = 0; m < gridHeight; ++m) {
             for (int64_t n = 0; n < gridWidth; ++n) {
-                const int64_t xx = cellX(m, n);
-                const int64_t yy = cellY(m, n);
-                if (((xx + patternWidth) >> 8) <= 0 || (xx >> 8) >= info.width || ((yy + patternHeight) >> 8) <= 0 ||
-                    (yy >> 8) >= info.height) {
+                // Whole pixels: the pattern size is no fraction of 1/256.
+                const int64_t x = cellX(m, n) >> 8;
+                const int64_t y = cellY(m, n) >> 8;
+                if (x + patternWidth <= 0 || x >= info.width || y + patternHeight <= 0 || y >= info.height) {
                     skip->setPixel(n, m);
                 }
             }
