@@ -9,6 +9,7 @@
 #include "CCITTFaxStream.h"
 #include "EOFStream.h"
 #include "FlateStream.h"
+#include "JBIG2Stream.h"
 #include "LZWStream.h"
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
@@ -32,6 +33,7 @@ const std::vector<Decoder>& decoders() {
         {"ASCIIHexDecode", "AHx", ASCIIHexStream::create}, {"ASCII85Decode", "A85", ASCII85Stream::create},
         {"LZWDecode", "LZW", LZWStream::create},           {"RunLengthDecode", "RL", RunLengthStream::create},
         {"CCITTFaxDecode", "CCF", CCITTFaxStream::create}, {"FlateDecode", "Fl", FlateStream::create},
+        {"JBIG2Decode", nullptr, JBIG2Stream::create},
     };
     return table;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "FilterStream.h"
+#include "JBIG2CodeTableSegment.h"
 #include "JBIG2HuffmanReader.h"
 #include "JBIG2MMRReader.h"
 #include "JBIG2Segment.h"
@@ -129,6 +130,8 @@ private:
     void decodeGenericArithmetic(JBIG2Bitmap& bitmap, int templateId, bool typicalPrediction, bool useSkip,
                                  const JBIG2Bitmap* skip, const int8_t* atX, const int8_t* atY);
     void decodeGenericMMR(JBIG2Bitmap& bitmap, int64_t mmrDataLength);
+    int64_t readMMRRun(bool white);
+    void finishMMRRow(JBIG2Bitmap& bitmap, int32_t y, std::vector<int64_t>& elements);
     void resetGenericStates(int templateId, const MQContextStates* retained);
     void resetRefinementStates(int templateId, const MQContextStates* retained);
     void resetIntegerStates(uint32_t symbolCodeLength);

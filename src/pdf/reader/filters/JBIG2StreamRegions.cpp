@@ -1,0 +1,486 @@
+// Generic and refinement regions: the two bitmap decoding procedures every
+// other region builds on, their own segments, and the context tables.
+#include <algorithm>
+#include <optional>
+
+#include "JBIG2Stream.h"
+#include "PdfErrorReporter.h"
+
+namespace {
+
+constexpr uint32_t kUnknownLength = 0xFFFFFFFFu;
+// Bytes of a generic region segment before its data: the region segment
+// information, the flags, and nothing else in MMR coding.
+constexpr int64_t kGenericRegionHeaderBytes = 18;
+
+constexpr int kGenericContextBits[4] = {16, 13, 10, 10};
+constexpr int kRefinementContextBits[2] = {13, 10};
+constexpr int kGenericTypicalContexts[4] = {0x3953, 0x079A, 0x0E3, 0x18A};
+constexpr int kRefinementTypicalContexts[2] = {0x0010, 0x0008};
+
+// One row's neighbours of a context template: pixels `left` to `right` of
+// the row `rowOffset` above, kept in a shift register that moves one pixel
+// per decoded pixel.
+struct TemplateRow {
+    int rowOffset;
+    int left;
+    int right;
+    int shift;  // where the row's bits stand in the context
+};
+
+struct GenericTemplate {
+    TemplateRow rows[3];
+    int rowCount;
+    int atCount;
+};
+
+// Bits high to low: the rows in order, then the AT pixels.
+constexpr GenericTemplate kGenericTemplates[4] = {
+    {{{2, -1, 1, 13}, {1, -2, 2, 8}, {0, -4, -1, 4}}, 3, 4},
+    {{{2, -1, 2, 9}, {1, -2, 2, 4}, {0, -3, -1, 1}}, 3, 1},
+    {{{2, -1, 1, 7}, {1, -2, 1, 3}, {0, -2, -1, 1}}, 3, 1},
+    {{{1, -3, 1, 5}, {0, -4, -1, 1}, {0, 0, 0, 0}}, 2, 1},
+};
+
+// Pixel x of a row (null: a row outside the bitmap), 0 outside.
+inline uint32_t rowPixel(const uint8_t* row, int64_t x, int64_t width) {
+    if (!row || x < 0 || x >= width) return 0;
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+class RowWindow {
+public:
+    RowWindow(const TemplateRow& shape, const uint8_t* row, int64_t width)
+        : shape_(shape), row_(row), width_(width), mask_((1u << (shape.right - shape.left + 1)) - 1) {
+        // The window as it stands one pixel left of the row's start.
+        for (int x = shape.left - 1; x < shape.right; ++x) bits_ = (bits_ << 1) | rowPixel(row, x, width);
+        bits_ &= mask_;
+    }
+    // The window for pixel x.
+    uint32_t advance(int64_t x) {
+        bits_ = ((bits_ << 1) | rowPixel(row_, x + shape_.right, width_)) & mask_;
+        return bits_ << shape_.shift;
+    }
+
+private:
+    const TemplateRow& shape_;
+    const uint8_t* row_;
+    int64_t width_;
+    uint32_t mask_;
+    uint32_t bits_ = 0;
+};
+
+}  // namespace
+
+void JBIG2Stream::resetGenericStates(int templateId, const MQContextStates* retained) {
+    const int count = 1 << kGenericContextBits[templateId & 3];
+    if (retained && retained->count() == count) {
+        if (genericRegionStates_->count() == count) {
+            genericRegionStates_->copyFrom(*retained);
+        } else {
+            genericRegionStates_ = retained->copy();
+        }
+    } else if (genericRegionStates_->count() == count) {
+        genericRegionStates_->reset();
+    } else {
+        genericRegionStates_ = std::make_unique<MQContextStates>(count);
+    }
+}
+
+void JBIG2Stream::resetRefinementStates(int templateId, const MQContextStates* retained) {
+    const int count = 1 << kRefinementContextBits[templateId & 1];
+    if (retained && retained->count() == count) {
+        if (refinementRegionStates_->count() == count) {
+            refinementRegionStates_->copyFrom(*retained);
+        } else {
+            refinementRegionStates_ = retained->copy();
+        }
+    } else if (refinementRegionStates_->count() == count) {
+        refinementRegionStates_->reset();
+    } else {
+        refinementRegionStates_ = std::make_unique<MQContextStates>(count);
+    }
+}
+
+void JBIG2Stream::resetIntegerStates(uint32_t symbolCodeLength) {
+    for (MQContextStates* states :
+         {iadhStates_.get(), iadwStates_.get(), iaexStates_.get(), iaaiStates_.get(), iadtStates_.get(),
+          iaitStates_.get(), iafsStates_.get(), iadsStates_.get(), iardxStates_.get(), iardyStates_.get(),
+          iardwStates_.get(), iardhStates_.get(), iariStates_.get()}) {
+        states->reset();
+    }
+    const int count = 1 << (std::min<uint32_t>(symbolCodeLength, 30) + 1);
+    if (iaidStates_->count() == count) {
+        iaidStates_->reset();
+    } else {
+        iaidStates_ = std::make_unique<MQContextStates>(count);
+    }
+}
+
+std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeGenericBitmap(bool mmr, int32_t width, int32_t height,
+                                                              int templateId, bool typicalPrediction, bool useSkip,
+                                                              const JBIG2Bitmap* skip, const int8_t* atX,
+                                                              const int8_t* atY, int64_t mmrDataLength) {
+    if (!checkRegionSize(width, height) || !chargeWork(int64_t{width} * height)) return nullptr;
+    auto bitmap = std::make_unique<JBIG2Bitmap>(0, width, height);
+    bitmap->clear(0);
+    if (mmr) {
+        decodeGenericMMR(*bitmap, mmrDataLength);
+    } else {
+        decodeGenericArithmetic(*bitmap, templateId & 3, typicalPrediction, useSkip && skip, skip, atX, atY);
+    }
+    return bitmap;
+}
+
+// Context pixels outside the bitmap read as 0. The template's fixed pixels
+// move through shift registers; the AT pixels, which the file places
+// anywhere, are fetched with bounds checks.
+void JBIG2Stream::decodeGenericArithmetic(JBIG2Bitmap& bitmap, int templateId, bool typicalPrediction, bool useSkip,
+                                          const JBIG2Bitmap* skip, const int8_t* atX, const int8_t* atY) {
+    const GenericTemplate& shape = kGenericTemplates[templateId];
+    const int64_t width = bitmap.width();
+    const int bytesPerRow = bitmap.bytesPerRow();
+    MQContextStates& states = *genericRegionStates_;
+    bool typical = false;
+    for (int32_t y = 0; y < bitmap.height(); ++y) {
+        uint8_t* row = bitmap.row(y);
+        if (typicalPrediction) {
+            if (arithmeticDecoder_.decodeDecision(kGenericTypicalContexts[templateId], states)) typical = !typical;
+            if (typical) {
+                // The row repeats the one above; the first row stays white.
+                if (y > 0) std::copy(row - bytesPerRow, row, row);
+                continue;
+            }
+        }
+        RowWindow windows[3] = {
+            RowWindow(shape.rows[0], y >= shape.rows[0].rowOffset ? bitmap.row(y - shape.rows[0].rowOffset) : nullptr,
+                      width),
+            RowWindow(shape.rows[1], y >= shape.rows[1].rowOffset ? bitmap.row(y - shape.rows[1].rowOffset) : nullptr,
+                      width),
+            RowWindow(shape.rows[2], y >= shape.rows[2].rowOffset ? bitmap.row(y - shape.rows[2].rowOffset) : nullptr,
+                      width),
+        };
+        for (int64_t x = 0; x < width; ++x) {
+            uint32_t context = 0;
+            for (int i = 0; i < shape.rowCount; ++i) context |= windows[i].advance(x);
+            if (useSkip && skip->getPixel(x, y)) continue;
+            for (int i = 0; i < shape.atCount; ++i) {
+                context |= static_cast<uint32_t>(bitmap.getPixel(x + atX[i], int64_t{y} + atY[i]))
+                           << (shape.atCount - 1 - i);
+            }
+            if (arithmeticDecoder_.decodeDecision(static_cast<int>(context), states)) {
+                row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+            }
+        }
+    }
+}
+
+std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeRefinementBitmap(int32_t width, int32_t height, int templateId,
+                                                                 bool typicalPrediction,
+                                                                 const JBIG2Bitmap& reference, int32_t dx, int32_t dy,
+                                                                 const int8_t* atX, const int8_t* atY) {
+    if (!checkRegionSize(width, height) || !chargeWork(int64_t{width} * height)) return nullptr;
+    auto bitmap = std::make_unique<JBIG2Bitmap>(0, width, height);
+    bitmap->clear(0);
+    templateId &= 1;
+    MQContextStates& states = *refinementRegionStates_;
+    const int typicalContext = kRefinementTypicalContexts[templateId];
+    bool typical = false;
+    for (int64_t y = 0; y < height; ++y) {
+        if (typicalPrediction && arithmeticDecoder_.decodeDecision(typicalContext, states)) typical = !typical;
+        const int64_t ry = y - dy;
+        for (int64_t x = 0; x < width; ++x) {
+            const int64_t rx = x - dx;
+            const auto ref = [&](int64_t i, int64_t j) -> uint32_t {
+                return static_cast<uint32_t>(reference.getPixel(rx + i, ry + j));
+            };
+            const auto own = [&](int64_t i, int64_t j) -> uint32_t {
+                return static_cast<uint32_t>(bitmap->getPixel(x + i, y + j));
+            };
+            if (typical) {
+                uint32_t sum = 0;
+                for (int j = -1; j <= 1; ++j) {
+                    for (int i = -1; i <= 1; ++i) sum += ref(i, j);
+                }
+                if (sum == 0) continue;
+                if (sum == 9) {
+                    bitmap->setPixel(x, y);
+                    continue;
+                }
+            }
+            uint32_t context;
+            if (templateId == 0) {
+                context = (own(0, -1) << 12) | (own(1, -1) << 11) | (own(-1, 0) << 10) | (ref(0, -1) << 9) |
+                          (ref(1, -1) << 8) | (ref(-1, 0) << 7) | (ref(0, 0) << 6) | (ref(1, 0) << 5) |
+                          (ref(-1, 1) << 4) | (ref(0, 1) << 3) | (ref(1, 1) << 2) | (own(atX[0], atY[0]) << 1) |
+                          ref(atX[1], atY[1]);
+            } else {
+                context = (own(-1, -1) << 9) | (own(0, -1) << 8) | (own(1, -1) << 7) | (own(-1, 0) << 6) |
+                          (ref(0, -1) << 5) | (ref(-1, 0) << 4) | (ref(0, 0) << 3) | (ref(1, 0) << 2) |
+                          (ref(0, 1) << 1) | ref(1, 1);
+            }
+            if (arithmeticDecoder_.decodeDecision(static_cast<int>(context), states)) bitmap->setPixel(x, y);
+        }
+    }
+    return bitmap;
+}
+
+void JBIG2Stream::decodeGenericRegionSegment(uint32_t number, bool immediate, bool, uint32_t dataLength) {
+    JBIG2RegionInfo info;
+    uint32_t flags;
+    if (!readRegionInfo(info) || !readUInt8(flags)) {
+        reportSyntaxError("Unexpected EOF in JBIG2 stream");
+        return;
+    }
+    const bool mmr = (flags & 1) != 0;
+    const int templateId = static_cast<int>((flags >> 1) & 3);
+    const bool typicalPrediction = ((flags >> 3) & 1) != 0;
+    int8_t atX[4] = {0, 0, 0, 0};
+    int8_t atY[4] = {0, 0, 0, 0};
+    if (!mmr) {
+        const int atCount = templateId == 0 ? 4 : 1;
+        for (int i = 0; i < atCount; ++i) {
+            int32_t x;
+            int32_t y;
+            if (!readSignedByte(x) || !readSignedByte(y)) {
+                reportSyntaxError("Unexpected EOF in JBIG2 stream");
+                return;
+            }
+            atX[i] = static_cast<int8_t>(x);
+            atY[i] = static_cast<int8_t>(y);
+        }
+        resetGenericStates(templateId, nullptr);
+        arithmeticDecoder_.beginDecoding();
+    }
+    if (!checkRegionSize(info.width, info.height)) return;
+    const int64_t mmrDataLength = dataLength == kUnknownLength ? -1 : int64_t{dataLength} - kGenericRegionHeaderBytes;
+    std::unique_ptr<JBIG2Bitmap> bitmap =
+        decodeGenericBitmap(mmr, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height), templateId,
+                            typicalPrediction, false, nullptr, atX, atY, mmrDataLength);
+    if (!bitmap) return;
+    if (!immediate) {
+        bitmap->setSegmentNumber(number);
+        addSegment(std::move(bitmap));
+        return;
+    }
+    drawRegionOnPage(*bitmap, info);
+    if (dataLength == kUnknownLength) {
+        // The row count that ends data of unknown length says nothing the
+        // decoded rows did not.
+        uint32_t rowCount;
+        readUInt32(rowCount);
+    }
+}
+
+void JBIG2Stream::decodeRefinementRegionSegment(uint32_t number, bool immediate, bool, uint32_t,
+                                                const std::vector<uint32_t>& referredTo) {
+    JBIG2RegionInfo info;
+    uint32_t flags;
+    if (!readRegionInfo(info) || !readUInt8(flags)) {
+        reportSyntaxError("Unexpected EOF in JBIG2 stream");
+        return;
+    }
+    const int templateId = static_cast<int>(flags & 1);
+    const bool typicalPrediction = ((flags >> 1) & 1) != 0;
+    int8_t atX[2] = {0, 0};
+    int8_t atY[2] = {0, 0};
+    if (templateId == 0) {
+        for (int i = 0; i < 2; ++i) {
+            int32_t x;
+            int32_t y;
+            if (!readSignedByte(x) || !readSignedByte(y)) {
+                reportSyntaxError("Unexpected EOF in JBIG2 stream");
+                return;
+            }
+            atX[i] = static_cast<int8_t>(x);
+            atY[i] = static_cast<int8_t>(y);
+        }
+    }
+    if (!checkRegionSize(info.width, info.height)) return;
+    if (referredTo.empty() || immediate) growPageFor(info.y, info.height);
+
+    std::unique_ptr<JBIG2Bitmap> pageRegion;
+    const JBIG2Bitmap* reference = nullptr;
+    if (referredTo.size() > 1) {
+        reportSyntaxError("Bad reference in JBIG2 generic refinement segment");
+        return;
+    }
+    if (referredTo.size() == 1) {
+        JBIG2Segment* segment = segmentWithNumber(referredTo[0]);
+        if (!segment || segment->kind() != JBIG2SegmentKind::Bitmap) {
+            reportSyntaxError("Bad bitmap reference in JBIG2 generic refinement segment");
+            return;
+        }
+        reference = static_cast<const JBIG2Bitmap*>(segment);
+    } else {
+        pageRegion = pageBitmap_->extractRegion(info.x, info.y, static_cast<int32_t>(info.width),
+                                                static_cast<int32_t>(info.height));
+        reference = pageRegion.get();
+    }
+
+    resetRefinementStates(templateId, nullptr);
+    arithmeticDecoder_.beginDecoding();
+    std::unique_ptr<JBIG2Bitmap> bitmap =
+        decodeRefinementBitmap(static_cast<int32_t>(info.width), static_cast<int32_t>(info.height), templateId,
+                               typicalPrediction, *reference, 0, 0, atX, atY);
+    if (bitmap) {
+        if (immediate) {
+            pageBitmap_->combineAt(*bitmap, info.x, info.y, info.combinationOperator);
+        } else {
+            bitmap->setSegmentNumber(number);
+            addSegment(std::move(bitmap));
+        }
+    }
+    if (referredTo.size() == 1) takeOutSegment(referredTo[0]);
+}
+
+namespace {
+
+// The changing elements of one MMR row: positions where the colour changes,
+// the first to black. `reference` is the row above with two more entries at
+// the width.
+class MMRRow {
+public:
+    MMRRow(std::vector<int64_t>& elements, int64_t width) : elements_(elements), width_(width) {
+        elements_.clear();
+    }
+    int64_t position() const { return position_; }
+    int colour() const { return static_cast<int>(elements_.size() & 1); }
+    bool full() const { return elements_.size() > static_cast<size_t>(width_) + 1; }
+    // A change at `at`, never left of the current position.
+    void change(int64_t at) {
+        at = std::max(at, position_);
+        elements_.push_back(at);
+        position_ = at;
+        started_ = true;
+    }
+    // Pass mode: the colour runs on to `at`.
+    void moveTo(int64_t at) {
+        position_ = std::max(at, position_);
+        started_ = true;
+    }
+    // The imaginary start left of the first pixel counts as position -1 for
+    // the search of b1.
+    int64_t searchFrom() const { return started_ ? position_ : -1; }
+
+private:
+    std::vector<int64_t>& elements_;
+    int64_t width_;
+    int64_t position_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace
+
+// Two-dimensional coding of T.6 on arrays of changing elements. Damaged
+// codes are reported and the row finishes at the width.
+void JBIG2Stream::decodeGenericMMR(JBIG2Bitmap& bitmap, int64_t mmrDataLength) {
+    const int64_t width = bitmap.width();
+    mmrReader_.resetBits();
+    std::vector<int64_t> reference = {width, width};
+    std::vector<int64_t> coding;
+    coding.reserve(static_cast<size_t>(width) + 2);
+    for (int32_t y = 0; y < bitmap.height(); ++y) {
+        MMRRow row(coding, width);
+        size_t b = 0;
+        // b1: the first reference change right of a0 to the colour opposite
+        // a0's, that is with an index of the parity of a0's colour.
+        const auto findB1 = [&] {
+            const int64_t from = row.searchFrom();
+            while (b > 0 && reference[b - 1] > from) --b;
+            while (b + 2 < reference.size() && reference[b] <= from) ++b;
+            if ((b & 1) != static_cast<size_t>(row.colour()) && b + 2 < reference.size()) ++b;
+        };
+        while (row.position() < width && !row.full()) {
+            findB1();
+            const std::optional<FaxMode> mode = mmrReader_.readTwoDimCode();
+            if (!mode) {
+                reportSyntaxError("Bad two dim code in JBIG2 MMR stream");
+                break;
+            }
+            const int64_t b1 = reference[b];
+            switch (*mode) {
+                case FaxMode::Pass:
+                    row.moveTo(reference[std::min(b + 1, reference.size() - 1)]);
+                    break;
+                case FaxMode::Horizontal: {
+                    const bool white = row.colour() == 0;
+                    const int64_t first = readMMRRun(white);
+                    const int64_t second = readMMRRun(!white);
+                    row.change(row.position() + std::max<int64_t>(first, 0));
+                    row.change(row.position() + std::max<int64_t>(second, 0));
+                    break;
+                }
+                case FaxMode::Vertical0:
+                case FaxMode::VerticalRight1:
+                case FaxMode::VerticalRight2:
+                case FaxMode::VerticalRight3:
+                    row.change(b1 + (static_cast<int>(*mode) - static_cast<int>(FaxMode::Vertical0)));
+                    break;
+                case FaxMode::VerticalLeft1:
+                case FaxMode::VerticalLeft2:
+                case FaxMode::VerticalLeft3: {
+                    int64_t at = b1 - (static_cast<int>(*mode) - static_cast<int>(FaxMode::VerticalRight3));
+                    if (at < 0) {
+                        reportSyntaxError("Invalid JBIG2 MMR code");
+                        at = 0;
+                    }
+                    row.change(at);
+                    break;
+                }
+            }
+        }
+        finishMMRRow(bitmap, y, coding);
+        reference.assign(coding.begin(), coding.end());
+        reference.push_back(width);
+        reference.push_back(width);
+    }
+    if (mmrDataLength < 0) {
+        // The end-of-block pattern: two end-of-line codes.
+        if (mmrReader_.readWhiteRun() != kFaxEndOfLine || mmrReader_.readWhiteRun() != kFaxEndOfLine) {
+            reportSyntaxError("Missing EOFB in JBIG2 MMR bitmap data");
+        }
+    } else {
+        mmrReader_.skipTo(static_cast<uint32_t>(std::min<int64_t>(mmrDataLength, UINT32_MAX)));
+    }
+}
+
+// A run of one colour: make-up codes add up until a terminating code; an
+// end-of-line code counts as -2 and ends the run.
+int64_t JBIG2Stream::readMMRRun(bool white) {
+    int64_t total = 0;
+    for (;;) {
+        const int code = white ? mmrReader_.readWhiteRun() : mmrReader_.readBlackRun();
+        total += code;
+        if (code < kFaxFirstMakeUp) return total;
+    }
+}
+
+// Elements past the width are cut to it, then each pair of changes is a
+// black run.
+void JBIG2Stream::finishMMRRow(JBIG2Bitmap& bitmap, int32_t y, std::vector<int64_t>& elements) {
+    const int64_t width = bitmap.width();
+    bool reported = false;
+    for (int64_t& element : elements) {
+        if (element <= width) continue;
+        if (!reported) {
+            reportPdfError(PdfErrorCategory::SyntaxError, position(), "JBIG2 MMR row is wrong length ({0:lld})",
+                           static_cast<long long>(element));
+            reported = true;
+        }
+        element = width;
+    }
+    uint8_t* row = bitmap.row(y);
+    for (size_t i = 0; i < elements.size(); i += 2) {
+        const int64_t end = i + 1 < elements.size() ? elements[i + 1] : width;
+        for (int64_t x = elements[i]; x < end;) {
+            if ((x & 7) == 0 && end - x >= 8) {
+                row[x >> 3] = 0xFF;
+                x += 8;
+            } else {
+                row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+                ++x;
+            }
+        }
+    }
+}

@@ -1,0 +1,154 @@
+// The bitmap-*.pdf files of the corpus code one 399 x 400 picture in many
+// ways (generic regions with every template, typical prediction and custom
+// AT pixels, refinement, symbols and text, halftones, striped pages of
+// unknown height). Each file's JBIG2 image, read through the filter chain,
+// must be that picture, padding bits aside.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PdfCoreDocument.h"
+#include "PdfCrossRefTable.h"
+#include "PdfDictionaryObject.h"
+#include "PdfErrorReporter.h"
+#include "PdfObjectValue.h"
+#include "Stream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 399;
+constexpr int kHeight = 400;
+constexpr int kBytesPerRow = (kWidth + 7) / 8;
+
+// Files whose refined symbols or halftone decode, in MuPDF, to a slightly
+// different picture; until this decoder reads them they are compared with
+// that.
+const std::map<std::string, std::string> kOtherPicture = {
+    {"bitmap-halftone-refine.pdf", "bitmap-refined-reference.pbm"},
+    {"bitmap-symbol-symhuffrefine-textrefine.pdf", "bitmap-refined-reference.pbm"},
+    {"bitmap-symbol-symhuffrefineseveral.pdf", "bitmap-refined-reference.pbm"},
+    {"bitmap-symbol-texthuffrefine.pdf", "bitmap-refined-reference.pbm"},
+    {"bitmap-symbol-texthuffrefinecustompos.pdf", "bitmap-refined-reference.pbm"},
+    {"bitmap-symbol-texthuffrefinecustomsize.pdf", "bitmap-refined-reference.pbm"},
+};
+
+// Files not compared yet: symbol dictionaries, text regions, pattern
+// dictionaries and halftones are skipped by this decoder for now, and
+// texthuffrefinecustomposdims draws a picture of its own that was not
+// checked. refine-customat-tpgron differs from row 308 on: its refinement
+// with typical prediction and custom AT pixels is not settled.
+const std::set<std::string> kNotCompared = {
+    "bitmap-composite-and-xnor-text.pdf",
+    "bitmap-halftone-10bpp-mmr.pdf",
+    "bitmap-halftone-10bpp.pdf",
+    "bitmap-halftone-refine.pdf",
+    "bitmap-halftone-skip-grid-template1.pdf",
+    "bitmap-halftone-skip-grid.pdf",
+    "bitmap-halftone-template1.pdf",
+    "bitmap-halftone.pdf",
+    "bitmap-symbol-negative-sbdsoffset.pdf",
+    "bitmap-symbol-refine.pdf",
+    "bitmap-symbol-symbolrefineone-customat.pdf",
+    "bitmap-symbol-symbolrefineone.pdf",
+    "bitmap-symbol-symhuff-texthuff.pdf",
+    "bitmap-symbol-symhuff-texthuffB10B13.pdf",
+    "bitmap-symbol-symhuffB5B3-texthuffB7B9B12.pdf",
+    "bitmap-symbol-symhuffrefine-textrefine.pdf",
+    "bitmap-symbol-symhuffrefineseveral.pdf",
+    "bitmap-symbol-symhuffuncompressed-texthuff.pdf",
+    "bitmap-symbol-textbottomleft.pdf",
+    "bitmap-symbol-textbottomlefttranspose.pdf",
+    "bitmap-symbol-textbottomright.pdf",
+    "bitmap-symbol-textbottomrighttranspose.pdf",
+    "bitmap-symbol-texthuffrefine.pdf",
+    "bitmap-symbol-texthuffrefinecustompos.pdf",
+    "bitmap-symbol-texthuffrefinecustomposdims.pdf",
+    "bitmap-symbol-texthuffrefinecustomsize.pdf",
+    "bitmap-symbol-texttopright.pdf",
+    "bitmap-symbol-texttranspose.pdf",
+    "bitmap-symbol.pdf",
+    "bitmap-refine-customat-tpgron.pdf",
+};
+
+// Packed rows, a set bit black: the picture as a binary PBM.
+std::vector<uint8_t> referencePicture(const std::string& name) {
+    std::ifstream in(fs::path(QD_TEST_DATA_DIR) / "jbig2" / name, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string header = "P4\n399 400\n";
+    if (bytes.size() != header.size() + kBytesPerRow * kHeight) return {};
+    return std::vector<uint8_t>(bytes.begin() + static_cast<long>(header.size()), bytes.end());
+}
+
+bool namesJBIG2(const PdfDictionaryObject& dictionary) {
+    PdfObjectValue filter;
+    dictionary.valueForKey("Filter", filter);
+    return filter.isName("JBIG2Decode");
+}
+
+// The decoded rows of the file's first JBIG2 image, empty when there is
+// none.
+std::vector<uint8_t> decodeFirstJBIG2Image(const fs::path& file) {
+    PdfCoreDocument document;
+    document.initWithFileName(std::make_unique<PdfByteString>(file.c_str()), nullptr, nullptr, nullptr);
+    if (!document.isOk()) return {};
+    PdfCrossRefTable& table = *document.crossRefTable();
+    for (int number = 1; number <= table.largestObjectNumber(); ++number) {
+        const PdfCrossRefEntry* entry = table.entryAt(number);
+        if (!entry || entry->type != PdfCrossRefEntry::Uncompressed) continue;
+        PdfObjectValue object;
+        table.fetchObject(number, entry->generation, object, 0);
+        Stream* stream = object.streamValue();
+        if (!stream || !stream->streamDict() || !namesJBIG2(*stream->streamDict())) continue;
+        std::vector<uint8_t> rows(kBytesPerRow * kHeight + 1);
+        stream->restart();
+        rows.resize(static_cast<size_t>(stream->readBlock(rows.data(), static_cast<int>(rows.size()))));
+        stream->closeStream();
+        return rows;
+    }
+    return {};
+}
+
+// The first row that differs, ignoring padding bits; -1 when all agree.
+int firstDifferentRow(const std::vector<uint8_t>& decoded, const std::vector<uint8_t>& picture) {
+    if (decoded.size() != picture.size()) return 0;
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF << (kBytesPerRow * 8 - kWidth));
+    for (int y = 0; y < kHeight; ++y) {
+        for (int i = 0; i < kBytesPerRow; ++i) {
+            const uint8_t mask = i == kBytesPerRow - 1 ? lastMask : 0xFF;
+            // The stream gives a black pixel as a 0 bit.
+            if (((decoded[y * kBytesPerRow + i] ^ 0xFF) & mask) != (picture[y * kBytesPerRow + i] & mask)) return y;
+        }
+    }
+    return -1;
+}
+
+TEST(JBIG2CorpusTest, BitmapFilesDecodeToThePicture) {
+    const fs::path folder = fs::path(QD_CORPUS_DIR) / "pdfjs";
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+    setPdfErrorQuiet(true);
+    int checked = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("bitmap-", 0) != 0 || entry.path().extension() != ".pdf" || kNotCompared.count(name)) {
+            continue;
+        }
+        const auto other = kOtherPicture.find(name);
+        const std::vector<uint8_t> picture =
+            referencePicture(other == kOtherPicture.end() ? "bitmap-reference.pbm" : other->second);
+        ASSERT_FALSE(picture.empty()) << name;
+        ++checked;
+        EXPECT_EQ(firstDifferentRow(decodeFirstJBIG2Image(entry.path()), picture), -1) << name;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace

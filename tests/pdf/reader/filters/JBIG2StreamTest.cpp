@@ -1,0 +1,246 @@
+// JBIG2Decode over hand-made segment sequences: headers, page information
+// and growth, the length check, globals, and hostile input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "../DocumentTestSupport.h"
+#include "../PdfCrossRefTable.h"
+#include "../PdfErrorCapture.h"
+#include "../PdfFileBuilder.h"
+#include "FilterTestSupport.h"
+
+namespace {
+
+void appendUInt32(Bytes& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A segment with a short page association and no referred-to segments.
+Bytes segment(uint32_t number, uint8_t type, const Bytes& data, uint32_t dataLength) {
+    Bytes out;
+    appendUInt32(out, number);
+    out.push_back(type);
+    out.push_back(0);  // no referred-to segments
+    out.push_back(1);  // page 1
+    appendUInt32(out, dataLength);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+Bytes segment(uint32_t number, uint8_t type, const Bytes& data) {
+    return segment(number, type, data, static_cast<uint32_t>(data.size()));
+}
+
+Bytes pageInfo(uint32_t width, uint32_t height, uint8_t flags = 0, uint16_t striping = 0) {
+    Bytes data;
+    appendUInt32(data, width);
+    appendUInt32(data, height);
+    appendUInt32(data, 0);
+    appendUInt32(data, 0);
+    data.push_back(flags);
+    data.push_back(static_cast<uint8_t>(striping >> 8));
+    data.push_back(static_cast<uint8_t>(striping));
+    return segment(0, 48, data);
+}
+
+// An immediate MMR generic region of white rows (one V0 code, a 1 bit,
+// per row) placed with REPLACE, ending with the end-of-block pattern.
+Bytes whiteMMRRegion(uint32_t number, uint32_t width, uint32_t height, int32_t x, int32_t y) {
+    Bytes data;
+    appendUInt32(data, width);
+    appendUInt32(data, height);
+    appendUInt32(data, static_cast<uint32_t>(x));
+    appendUInt32(data, static_cast<uint32_t>(y));
+    data.push_back(4);  // REPLACE
+    data.push_back(1);  // MMR
+    for (uint32_t bits = 0; bits < height; bits += 8) {
+        data.push_back(static_cast<uint8_t>(0xFF00 >> std::min<uint32_t>(height - bits, 8)));
+    }
+    data.insert(data.end(), {0x00, 0x10, 0x01});
+    return segment(number, 38, data);
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes decode(const Bytes& encoded) {
+    return decodeWith("JBIG2Decode", encoded);
+}
+
+TEST(JBIG2StreamTest, PageInformationMakesThePage) {
+    PdfErrorCapture errors;
+    // Default pixel 1 and no regions: black, which reads as 0 bits.
+    EXPECT_EQ(decode(pageInfo(10, 3, 4)), Bytes(6, 0x00));
+    EXPECT_EQ(decode(pageInfo(16, 2)), Bytes(4, 0xFF));
+    EXPECT_TRUE(errors.errors().empty());
+}
+
+TEST(JBIG2StreamTest, ARegionBeforeThePageYieldsNothing) {
+    PdfErrorCapture errors;
+    EXPECT_TRUE(decode(whiteMMRRegion(1, 8, 8, 0, 0)).empty());
+    EXPECT_GE(errors.count("First JBIG2 segment associated with a page must be a page information segment"), 1);
+}
+
+TEST(JBIG2StreamTest, APageOfUnknownHeightGrowsWithItsRegions) {
+    PdfErrorCapture errors;
+    // Striping 0x8040: stripes of at most 64 rows; a region at 60 of 16 rows
+    // makes 76, the new rows in the default pixel (black here).
+    const Bytes out = decode(concat({pageInfo(8, 0xFFFFFFFF, 4, 0x8040), whiteMMRRegion(1, 8, 16, 0, 60)}));
+    ASSERT_EQ(out.size(), 76u);
+    for (size_t y = 0; y < 60; ++y) EXPECT_EQ(out[y], 0x00) << y;
+    for (size_t y = 60; y < 76; ++y) EXPECT_EQ(out[y], 0xFF) << y;
+    for (const CapturedPdfError& e : errors.errors()) ADD_FAILURE() << e.message;
+}
+
+TEST(JBIG2StreamTest, RegionsFarOutsideThePageDrawNothing) {
+    PdfErrorCapture errors;
+    const Bytes out = decode(concat({pageInfo(8, 4, 4), whiteMMRRegion(1, 8, 8, 0, 0x7FFFFFF0),
+                                     whiteMMRRegion(2, 8, 8, INT32_MIN, -4), whiteMMRRegion(3, 8, 8, -4, 0)}));
+    // Only the last covers pixels: columns 0 to 3 become white.
+    EXPECT_EQ(out, Bytes(4, 0xF0));
+}
+
+TEST(JBIG2StreamTest, TheLengthCheckSkipsOrStops) {
+    struct Case {
+        const char* name;
+        uint32_t extra;  // bytes of the end-of-stripe data the reader leaves
+        size_t rows;     // rows of the page info segment that follows
+        int reports;
+    };
+    const Case cases[] = {
+        {"a few bytes are skipped", 10, 2, 0},
+        {"65536 bytes are skipped", 65536, 2, 0},
+        {"70000 end parsing", 70000, 0, 1},
+    };
+    for (const Case& c : cases) {
+        PdfErrorCapture errors;
+        const Bytes out = decode(concat({segment(1, 50, Bytes(c.extra, 0)), pageInfo(8, 2)}));
+        EXPECT_EQ(out.size(), c.rows) << c.name;
+        EXPECT_EQ(errors.count("Invalid segment length in JBIG2 stream") > 0, c.reports > 0) << c.name;
+    }
+}
+
+TEST(JBIG2StreamTest, ReferredToSegmentsAreRead) {
+    struct Case {
+        const char* name;
+        uint32_t number;
+        Bytes countAndReferences;
+    };
+    const Case cases[] = {
+        {"three short references", 5, {0x60, 1, 2, 3}},
+        {"long form, 7: one retention byte", 9, {0xE0, 0, 0, 7, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {"long form, 8: two retention bytes", 9, {0xE0, 0, 0, 8, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"segment 300: two-byte references", 300, {0x40, 0, 1, 0, 2}},
+        {"segment 70000: four-byte references", 70000, {0x20, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        PdfErrorCapture errors;
+        Bytes stream;
+        appendUInt32(stream, c.number);
+        stream.push_back(50);
+        stream.insert(stream.end(), c.countAndReferences.begin(), c.countAndReferences.end());
+        stream.push_back(1);
+        appendUInt32(stream, 0);
+        EXPECT_EQ(decode(concat({stream, pageInfo(8, 3)})).size(), 3u) << c.name;
+        EXPECT_TRUE(errors.errors().empty()) << c.name;
+    }
+}
+
+TEST(JBIG2StreamTest, AHugeReferredToCountCostsOnlyTheData) {
+    PdfErrorCapture errors;
+    Bytes stream;
+    appendUInt32(stream, 70000);
+    stream.push_back(50);
+    // 2^29 - 1 references, of which the data holds two.
+    stream.insert(stream.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    stream.insert(stream.end(), 200, 0);
+    EXPECT_TRUE(decode(stream).empty());
+    EXPECT_GE(errors.count("Unexpected EOF in JBIG2 stream"), 1);
+}
+
+TEST(JBIG2StreamTest, UnknownSegmentsAreSkipped) {
+    PdfErrorCapture errors;
+    EXPECT_EQ(decode(concat({segment(1, 49, Bytes(5, 0)), pageInfo(8, 1)})).size(), 1u);
+    EXPECT_GE(errors.count("Unknown segment type in JBIG2 stream"), 1);
+}
+
+TEST(JBIG2StreamTest, PagesBeyondTheBoundAreRefused) {
+    PdfErrorCapture errors;
+    EXPECT_TRUE(decode(concat({pageInfo(0x10000, 0x10000), whiteMMRRegion(1, 8, 8, 0, 0)})).empty());
+    EXPECT_GE(errors.count("Bad JBIG2 region size"), 1);
+}
+
+TEST(JBIG2StreamTest, RestartingWithoutClosingStartsAfresh) {
+    std::unique_ptr<Stream> stream = makeFilter("JBIG2Decode", concat({pageInfo(8, 2), whiteMMRRegion(1, 8, 2, 0, 0)}));
+    const Bytes first = readByChar(*stream);
+    EXPECT_EQ(readByChar(*stream), first);
+    EXPECT_EQ(first.size(), 2u);
+}
+
+// Cut short and byte-flipped copies of a stream with arithmetic and MMR
+// regions, a refinement and a page of unknown height: they decode to
+// something or nothing, never beyond the sanitizers' eyes.
+TEST(JBIG2StreamTest, DamagedStreamsEndSafely) {
+    Bytes arithmetic;
+    appendUInt32(arithmetic, 40);
+    appendUInt32(arithmetic, 30);
+    appendUInt32(arithmetic, 3);
+    appendUInt32(arithmetic, 2);
+    arithmetic.insert(arithmetic.end(), {0, 0x08, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE});
+    std::mt19937 random(1234);
+    for (int i = 0; i < 200; ++i) arithmetic.push_back(static_cast<uint8_t>(random()));
+    Bytes refinement;
+    appendUInt32(refinement, 20);
+    appendUInt32(refinement, 20);
+    appendUInt32(refinement, 5);
+    appendUInt32(refinement, 5);
+    refinement.insert(refinement.end(), {2, 0x02, 0xFF, 0xFF, 0x01, 0x01});
+    for (int i = 0; i < 100; ++i) refinement.push_back(static_cast<uint8_t>(random()));
+    const Bytes sound = concat({pageInfo(64, 0xFFFFFFFF, 0, 0x8020), segment(1, 38, arithmetic),
+                                whiteMMRRegion(2, 30, 40, 10, 20), segment(3, 42, refinement)});
+    setPdfErrorQuiet(true);
+    for (size_t cut = 0; cut < sound.size(); cut += 7) {
+        makeFilter("JBIG2Decode", Bytes(sound.begin(), sound.begin() + static_cast<long>(cut)))->restart();
+    }
+    for (int round = 0; round < 300; ++round) {
+        Bytes damaged = sound;
+        for (int flips = 0; flips < 3; ++flips) damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+        std::unique_ptr<Stream> stream = makeFilter("JBIG2Decode", damaged);
+        readByBlock(*stream);
+    }
+    setPdfErrorQuiet(false);
+}
+
+// JBIG2Globals naming the image itself, or a pair naming each other, would
+// build chains without end; a globals stream decoded as JBIG2 is not used.
+TEST(JBIG2StreamTest, GlobalsThatReferToThemselvesEnd) {
+    const std::string page(reinterpret_cast<const char*>(pageInfo(8, 2).data()), pageInfo(8, 2).size());
+    PdfFileBuilder file;
+    file.addObject(1, kOnePageCatalog);
+    file.addObject(2, kOnePageTree);
+    file.addObject(3, kOnePage);
+    file.addStream(4, "/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 4 0 R >>", page);
+    file.addStream(5, "/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 6 0 R >>", page);
+    file.addStream(6, "/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 5 0 R >>", page);
+    file.addStream(7, "", page);
+    file.addStream(8, "/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 7 0 R >>", "");
+    file.addXRefTable("/Size 9 /Root 1 0 R");
+    TemporaryFolder folder;
+    PdfErrorCapture errors;
+    const auto document = openDocument(folder, file.bytes());
+    ASSERT_TRUE(document->isOk());
+    for (int number : {4, 5, 6, 8}) {
+        PdfObjectValue object;
+        document->crossRefTable()->fetchObject(number, 0, object, 0);
+        ASSERT_TRUE(object.isStream()) << number;
+        // Each image holds its page; the globals of 8 bring the page.
+        EXPECT_EQ(readByBlock(*object.streamValue()).size(), 2u) << number;
+    }
+}
+
+}  // namespace
