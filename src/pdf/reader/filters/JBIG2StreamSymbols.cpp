@@ -48,8 +48,7 @@ uint32_t symbolCodeLength(uint64_t symbolCount, bool huffman) {
 // Draws `source` with its top left corner at (x, y) when any of it falls
 // on `destination`.
 void drawClipped(JBIG2Bitmap& destination, const JBIG2Bitmap& source, int64_t x, int64_t y, int combinationOperator) {
-    if (x >= destination.width() || y >= destination.height() || x + source.width() <= 0 ||
-        y + source.height() <= 0) {
+    if (x >= destination.width() || y >= destination.height() || x + source.width() <= 0 || y + source.height() <= 0) {
         return;
     }
     destination.combineAt(source, static_cast<int32_t>(x), static_cast<int32_t>(y), combinationOperator);
@@ -332,12 +331,14 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
         std::unique_ptr<JBIG2Bitmap> collective;
         if (dataSize == 0) {
             // Uncompressed rows; where the data ends the rest stays white.
-            collective = std::make_unique<JBIG2Bitmap>(0, static_cast<int32_t>(totalWidth),
-                                                       static_cast<int32_t>(height));
+            collective =
+                std::make_unique<JBIG2Bitmap>(0, static_cast<int32_t>(totalWidth), static_cast<int32_t>(height));
             collective->clear(0);
             const int64_t byteCount = int64_t{collective->bytesPerRow()} * collective->height();
             uint32_t byte;
-            for (int64_t i = 0; i < byteCount && readUInt8(byte); ++i) collective->data()[i] = static_cast<uint8_t>(byte);
+            for (int64_t i = 0; i < byteCount && readUInt8(byte); ++i) {
+                collective->data()[i] = static_cast<uint8_t>(byte);
+            }
         } else {
             std::vector<uint8_t> ownBytes;
             if (!readOwnBytes(input_, dataSize, segmentBytes_, ownBytes)) return unexpectedEnd();
@@ -361,8 +362,10 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
 
     int64_t classHeight = 0;
     while (newSymbols.size() < newCount) {
+        // Classes without symbols decode nothing else: each still costs.
+        if (!chargeWork(1)) return false;
         int64_t heightDelta;
-        if (!integers.read(heightTable, *iadhStates_, heightDelta) || huffmanReader_.readPastEnd()) {
+        if (!integers.read(heightTable, *iadhStates_, heightDelta) || (huffman && huffmanReader_.readPastEnd())) {
             return unexpectedEnd();
         }
         if (heightDelta < 0 && -heightDelta >= classHeight) {
@@ -376,7 +379,7 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
         for (;;) {
             int64_t widthDelta;
             if (!integers.read(widthTable, *iadwStates_, widthDelta)) break;
-            if (huffmanReader_.readPastEnd()) return unexpectedEnd();
+            if (huffman && huffmanReader_.readPastEnd()) return unexpectedEnd();
             if (widthDelta < 0 && -widthDelta >= symbolWidth) {
                 reportSyntaxError("Bad delta-height value in JBIG2 symbol dictionary");
                 return false;
@@ -422,8 +425,8 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
     bool exporting = false;
     for (uint64_t index = 0; index < symbols.size(); exporting = !exporting) {
         int64_t run;
-        if (!integers.read(JBIG2HuffmanTables::tableB1, *iaexStates_, run) || huffmanReader_.readPastEnd() ||
-            !chargeWork(1)) {
+        if (!integers.read(JBIG2HuffmanTables::tableB1, *iaexStates_, run) ||
+            (huffman && huffmanReader_.readPastEnd()) || !chargeWork(1)) {
             return unexpectedEnd();
         }
         if (run < 0 || index + run > symbols.size() || (exporting && exported + run > exportedCount)) {
@@ -530,11 +533,10 @@ void JBIG2Stream::decodeTextRegionSegment(uint32_t number, bool immediate, bool,
     if (!checkRegionSize(info.width, info.height)) return;
 
     std::unique_ptr<JBIG2Bitmap> bitmap = decodeTextRegionBitmap(
-        huffman, refine, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height), instanceCount,
-        logStrips, symbolCount, huffman ? symbolIdTable.data() : nullptr, codeLength, referred.symbols.data(),
-        defaultPixel, combinationOperator, transposed, referenceCorner, sOffset, firstSTable, deltaSTable,
-        deltaTTable, widthTable, heightTable, xTable, yTable, sizeTable, refinementTemplate, refinementAtX,
-        refinementAtY);
+        huffman, refine, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height), instanceCount, logStrips,
+        symbolCount, huffman ? symbolIdTable.data() : nullptr, codeLength, referred.symbols.data(), defaultPixel,
+        combinationOperator, transposed, referenceCorner, sOffset, firstSTable, deltaSTable, deltaTTable, widthTable,
+        heightTable, xTable, yTable, sizeTable, refinementTemplate, refinementAtX, refinementAtY);
     if (!bitmap) return;
     if (immediate) {
         drawRegionOnPage(*bitmap, info);
@@ -689,14 +691,14 @@ void JBIG2Stream::decodePatternDictionarySegment(uint32_t number, uint32_t dataL
     const int8_t atX[4] = {static_cast<int8_t>(-static_cast<int32_t>(patternWidth)), -3, 2, -2};
     const int8_t atY[4] = {0, -1, -2, -2};
     std::unique_ptr<JBIG2Bitmap> collective =
-        decodeGenericBitmap(mmr, static_cast<int32_t>(collectiveWidth), static_cast<int32_t>(patternHeight),
-                            templateId, false, false, nullptr, atX, atY, int64_t{dataLength} - 7);
+        decodeGenericBitmap(mmr, static_cast<int32_t>(collectiveWidth), static_cast<int32_t>(patternHeight), templateId,
+                            false, false, nullptr, atX, atY, int64_t{dataLength} - 7);
     if (!collective) return;
     auto dictionary = std::make_unique<JBIG2PatternDict>(number, static_cast<uint32_t>(patternCount));
     for (uint32_t i = 0; i < patternCount; ++i) {
-        dictionary->setPattern(i, collective->extractRegion(static_cast<int32_t>(i * patternWidth), 0,
-                                                            static_cast<int32_t>(patternWidth),
-                                                            static_cast<int32_t>(patternHeight)));
+        dictionary->setPattern(
+            i, collective->extractRegion(static_cast<int32_t>(i * patternWidth), 0, static_cast<int32_t>(patternWidth),
+                                         static_cast<int32_t>(patternHeight)));
     }
     addSegment(std::move(dictionary));
 }
@@ -746,8 +748,8 @@ void JBIG2Stream::decodeHalftoneRegionSegment(uint32_t number, bool immediate, b
         resetGenericStates(templateId, nullptr);
         arithmeticDecoder_.beginDecoding();
     }
-    auto region = std::make_unique<JBIG2Bitmap>(number, static_cast<int32_t>(info.width),
-                                                static_cast<int32_t>(info.height));
+    auto region =
+        std::make_unique<JBIG2Bitmap>(number, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height));
     region->clear(defaultPixel);
 
     // A cell's pattern position in 1/256 pixel.

@@ -92,8 +92,7 @@ void encodeTemplate3(MQTestEncoder& encoder, const Picture& picture, int atX, in
 
 // A pattern dictionary of equal patterns, side by side in its collective
 // bitmap, coded with template 3.
-Bytes patternDictionary(const std::vector<Picture>& patterns, uint32_t width, uint32_t height,
-                        int64_t grayMax = -1) {
+Bytes patternDictionary(const std::vector<Picture>& patterns, uint32_t width, uint32_t height, int64_t grayMax = -1) {
     Bytes data;
     data.push_back(3 << 1);
     data.push_back(static_cast<uint8_t>(width));
@@ -170,7 +169,8 @@ TEST(JBIG2HalftoneTest, CellsDrawThePatternsTheirGrayValuesSelect) {
     // Cell (n, m) at (2n, 2m): the vector (HRX, HRY) = (2, 0) pixels.
     Grid grid;
     grid.vectorX = 2 << 8;
-    const auto rows = pageRows(halftonePage(patternDictionary(kFourPatterns, 2, 2), halftoneRegion(grid, {{1, 2}, {3, 0}}, 2)), 4, 4);
+    const auto rows =
+        pageRows(halftonePage(patternDictionary(kFourPatterns, 2, 2), halftoneRegion(grid, {{1, 2}, {3, 0}}, 2)), 4, 4);
     const std::vector<std::string> expected = {"#.##", "..##", ".#..", "#..."};
     EXPECT_EQ(rows, expected);
 }
@@ -181,7 +181,8 @@ TEST(JBIG2HalftoneTest, GridVectorTurnsTheGrid) {
     grid.vectorX = 0;
     grid.vectorY = 2 << 8;
     grid.y = 2 << 8;
-    const auto rows = pageRows(halftonePage(patternDictionary(kFourPatterns, 2, 2), halftoneRegion(grid, {{1, 2}, {3, 0}}, 2)), 4, 4);
+    const auto rows =
+        pageRows(halftonePage(patternDictionary(kFourPatterns, 2, 2), halftoneRegion(grid, {{1, 2}, {3, 0}}, 2)), 4, 4);
     const std::vector<std::string> expected = {"##..", "##..", "#..#", "..#."};
     EXPECT_EQ(rows, expected);
 }
@@ -190,7 +191,8 @@ TEST(JBIG2HalftoneTest, GrayValuePastTheLastPatternDrawsNothing) {
     // Three patterns take 2 bits; the value 3 selects none.
     const std::vector<Picture> three(kFourPatterns.begin(), kFourPatterns.begin() + 3);
     Grid grid;
-    const auto rows = pageRows(halftonePage(patternDictionary(three, 2, 2), halftoneRegion(grid, {{3, 2}, {1, 3}}, 2)), 4, 4);
+    const auto rows =
+        pageRows(halftonePage(patternDictionary(three, 2, 2), halftoneRegion(grid, {{3, 2}, {1, 3}}, 2)), 4, 4);
     const std::vector<std::string> expected = {"..##", "..##", "#...", "...."};
     EXPECT_EQ(rows, expected);
 }
@@ -213,8 +215,8 @@ TEST(JBIG2HalftoneTest, SkippedCellsAreNotDecoded) {
     grid.x = -(2 << 8);
     const Picture skip = {"#..", "#.."};
     const auto rows = pageRows(
-        halftonePage(patternDictionary(kFourPatterns, 2, 2), halftoneRegion(grid, {{0, 2, 1}, {0, 3, 2}}, 2, &skip)),
-        4, 4);
+        halftonePage(patternDictionary(kFourPatterns, 2, 2), halftoneRegion(grid, {{0, 2, 1}, {0, 3, 2}}, 2, &skip)), 4,
+        4);
     const std::vector<std::string> expected = {"###.", "##..", ".###", "#.##"};
     EXPECT_EQ(rows, expected);
 }
@@ -228,7 +230,8 @@ TEST(JBIG2HalftoneTest, GridPositionsAreSummedBeyond32Bits) {
     grid.height = 1;
     grid.x = 2147451137;
     grid.vectorX = 65535;
-    const auto rows = pageRows(halftonePage(patternDictionary({{"##"}}, 2, 1), halftoneRegion(grid, {}, 0), 4, 1), 4, 1);
+    const auto rows =
+        pageRows(halftonePage(patternDictionary({{"##"}}, 2, 1), halftoneRegion(grid, {}, 0), 4, 1), 4, 1);
     EXPECT_EQ(rows, std::vector<std::string>{"...."});
 }
 
@@ -264,24 +267,44 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // GRAYMAX + 1 wraps to 0 in 32 bits.
         // Refused pattern dictionaries leave the halftone without patterns.
-        HalftoneFailure{"GRAYMAX 0xFFFFFFFF", patternDictionary({}, 2, 2, 0xFFFFFFFF), Grid{}, {1},
+        HalftoneFailure{"GRAYMAX 0xFFFFFFFF",
+                        patternDictionary({}, 2, 2, 0xFFFFFFFF),
+                        Grid{},
+                        {1},
                         "Bad pattern dictionary in JBIG2 stream"},
-        HalftoneFailure{"pattern width 0", patternDictionary({}, 0, 2, 3), Grid{}, {1},
-                        "Bad pattern dictionary in JBIG2 stream"},
-        HalftoneFailure{"pattern height 0", patternDictionary({}, 2, 0, 3), Grid{}, {1},
-                        "Bad pattern dictionary in JBIG2 stream"},
-        HalftoneFailure{"collective bitmap over the bound", patternDictionary({}, 255, 2, (1 << 20) - 1), Grid{}, {1},
+        HalftoneFailure{
+            "pattern width 0", patternDictionary({}, 0, 2, 3), Grid{}, {1}, "Bad pattern dictionary in JBIG2 stream"},
+        HalftoneFailure{
+            "pattern height 0", patternDictionary({}, 2, 0, 3), Grid{}, {1}, "Bad pattern dictionary in JBIG2 stream"},
+        HalftoneFailure{"collective bitmap over the bound",
+                        patternDictionary({}, 255, 2, (1 << 20) - 1),
+                        Grid{},
+                        {1},
                         "Bad JBIG2 region size"},
-        HalftoneFailure{"no pattern dictionary", patternDictionary({}, 2, 2, 0xFFFFFFFF), Grid{}, {1},
+        HalftoneFailure{"no pattern dictionary",
+                        patternDictionary({}, 2, 2, 0xFFFFFFFF),
+                        Grid{},
+                        {1},
                         "Bad symbol dictionary reference in JBIG2 halftone segment"},
-        HalftoneFailure{"two references", patternDictionary(kFourPatterns, 2, 2), Grid{}, {1, 3},
+        HalftoneFailure{"two references",
+                        patternDictionary(kFourPatterns, 2, 2),
+                        Grid{},
+                        {1, 3},
                         "Bad symbol dictionary reference in JBIG2 halftone segment"},
-        HalftoneFailure{"region width 0", patternDictionary(kFourPatterns, 2, 2),
-                        gridWith([](Grid& g) { g.regionWidth = 0; }), {1}, "Bad bitmap size in JBIG2 halftone segment"},
-        HalftoneFailure{"grid height 0", patternDictionary(kFourPatterns, 2, 2),
-                        gridWith([](Grid& g) { g.height = 0; }), {1}, "Bad grid size in JBIG2 halftone segment"},
-        HalftoneFailure{"grid over the bound", patternDictionary(kFourPatterns, 2, 2),
-                        gridWith([](Grid& g) { g.width = g.height = 1 << 15; }), {1},
+        HalftoneFailure{"region width 0",
+                        patternDictionary(kFourPatterns, 2, 2),
+                        gridWith([](Grid& g) { g.regionWidth = 0; }),
+                        {1},
+                        "Bad bitmap size in JBIG2 halftone segment"},
+        HalftoneFailure{"grid height 0",
+                        patternDictionary(kFourPatterns, 2, 2),
+                        gridWith([](Grid& g) { g.height = 0; }),
+                        {1},
+                        "Bad grid size in JBIG2 halftone segment"},
+        HalftoneFailure{"grid over the bound",
+                        patternDictionary(kFourPatterns, 2, 2),
+                        gridWith([](Grid& g) { g.width = g.height = 1 << 15; }),
+                        {1},
                         "Bad grid size in JBIG2 halftone segment"}),
     [](const testing::TestParamInfo<HalftoneFailure>& info) {
         std::string name = info.param.name;

@@ -103,16 +103,18 @@ using Symbol = std::vector<std::string>;
 // the given symbols (all of one height), exported as a whole.
 struct DictionaryFields {
     uint32_t flags = 1 | (1 << 4);  // Huffman, width deltas with B.3
-    int64_t exportedCount = -1;  // the number of new symbols
+    int64_t exportedCount = -1;     // the number of new symbols
     int64_t newCount = -1;
-    int64_t heightDelta = 0;  // 0: the symbols' height
+    int64_t heightDelta = 0;          // 0: the symbols' height
     std::vector<int64_t> exportRuns;  // empty: left out 0, then all
 };
 
-Bytes symbolDictionary(const std::vector<Symbol>& symbols, const DictionaryFields& fields = {}, uint32_t inputCount = 0) {
+Bytes symbolDictionary(const std::vector<Symbol>& symbols, const DictionaryFields& fields = {},
+                       uint32_t inputCount = 0) {
     Bytes data;
     putUInt16(data, fields.flags);
-    putUInt32(data, static_cast<uint32_t>(fields.exportedCount >= 0 ? fields.exportedCount : symbols.size() + inputCount));
+    putUInt32(data,
+              static_cast<uint32_t>(fields.exportedCount >= 0 ? fields.exportedCount : symbols.size() + inputCount));
     putUInt32(data, static_cast<uint32_t>(fields.newCount >= 0 ? fields.newCount : symbols.size()));
     BitWriter bits;
     if (!symbols.empty()) {
@@ -290,28 +292,29 @@ DictionaryFields withCounts(int64_t exported, int64_t newCount) {
     return fields;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JBIG2SymbolDictionaryFailureTest,
-    testing::Values(
-        DictionaryFailure{"one exported more than declared", withRuns({0, 3}, 2),
-                          "Too many exported symbols in JBIG2 symbol dictionary"},
-        DictionaryFailure{"a run past the symbols", withRuns({1, 3}), "Too many exported symbols in JBIG2 symbol dictionary"},
-        DictionaryFailure{"fewer exported than declared", withRuns({1, 2}), "Too few symbols in JBIG2 symbol dictionary"},
-        DictionaryFailure{"height table from a missing code table", withFlags(1 | (1 << 4) | (3 << 2)),
-                          "Missing code table in JBIG2 symbol dictionary"},
-        DictionaryFailure{"more symbols in the class than declared", withCounts(2, 2),
-                          "Too many symbols in JBIG2 symbol dictionary"},
-        // Counts size the symbol array and the ID contexts: refused before
-        // anything is allocated.
-        DictionaryFailure{"new symbols past the bound", withCounts(3, (1 << 20) + 1),
-                          "Too many input symbols in JBIG2 symbol dictionary"},
-        DictionaryFailure{"exported symbols past the bound", withCounts(0xFFFFFFFF, 3),
-                          "Too many exported symbols in JBIG2 symbol dictionary"}),
-    [](const testing::TestParamInfo<DictionaryFailure>& info) {
-        std::string name = info.param.name;
-        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, JBIG2SymbolDictionaryFailureTest,
+                         testing::Values(DictionaryFailure{"one exported more than declared", withRuns({0, 3}, 2),
+                                                           "Too many exported symbols in JBIG2 symbol dictionary"},
+                                         DictionaryFailure{"a run past the symbols", withRuns({1, 3}),
+                                                           "Too many exported symbols in JBIG2 symbol dictionary"},
+                                         DictionaryFailure{"fewer exported than declared", withRuns({1, 2}),
+                                                           "Too few symbols in JBIG2 symbol dictionary"},
+                                         DictionaryFailure{"height table from a missing code table",
+                                                           withFlags(1 | (1 << 4) | (3 << 2)),
+                                                           "Missing code table in JBIG2 symbol dictionary"},
+                                         DictionaryFailure{"more symbols in the class than declared", withCounts(2, 2),
+                                                           "Too many symbols in JBIG2 symbol dictionary"},
+                                         // Counts size the symbol array and the ID contexts: refused before
+                                         // anything is allocated.
+                                         DictionaryFailure{"new symbols past the bound", withCounts(3, (1 << 20) + 1),
+                                                           "Too many input symbols in JBIG2 symbol dictionary"},
+                                         DictionaryFailure{"exported symbols past the bound", withCounts(0xFFFFFFFF, 3),
+                                                           "Too many exported symbols in JBIG2 symbol dictionary"}),
+                         [](const testing::TestParamInfo<DictionaryFailure>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 TEST(JBIG2SymbolDictionaryTest, NegativeHeightDeltaFails) {
     ReportLog log;
@@ -371,26 +374,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JBIG2TextPlacementTest,
     testing::Values(
         // Corner bits 4–5, transposed bit 6.
-        Placement{"bottom left: bottom row at T", 1 | (0 << 4),
-                  {"......", ".####.", ".#.###", "......", "......", "......"}},
-        Placement{"top left: top row at T", 1 | (1 << 4),
-                  {"......", "......", ".####.", ".#.###", "......", "......"}},
+        Placement{
+            "bottom left: bottom row at T", 1 | (0 << 4), {"......", ".####.", ".#.###", "......", "......", "......"}},
+        Placement{"top left: top row at T", 1 | (1 << 4), {"......", "......", ".####.", ".#.###", "......", "......"}},
         Placement{"bottom right", 1 | (2 << 4), {"......", ".####.", ".#.###", "......", "......", "......"}},
         Placement{"top right", 1 | (3 << 4), {"......", "......", ".####.", ".#.###", "......", "......"}},
         // Transposed: S runs down, T across; a left corner puts the left
         // column at T, a right corner the right column.
-        Placement{"transposed top left", 1 | (1 << 4) | (1 << 6),
+        Placement{"transposed top left",
+                  1 | (1 << 4) | (1 << 6),
                   {"......", "..###.", "..#.#.", "..#...", "..##..", "......"}},
-        Placement{"transposed bottom left", 1 | (0 << 4) | (1 << 6),
+        Placement{"transposed bottom left",
+                  1 | (0 << 4) | (1 << 6),
                   {"......", "..###.", "..#.#.", "..#...", "..##..", "......"}},
-        Placement{"transposed top right: right column at T", 1 | (3 << 4) | (1 << 6),
+        Placement{"transposed top right: right column at T",
+                  1 | (3 << 4) | (1 << 6),
                   {"......", "###...", "#.#...", ".#....", ".##...", "......"}},
-        Placement{"transposed bottom right", 1 | (2 << 4) | (1 << 6),
+        Placement{"transposed bottom right",
+                  1 | (2 << 4) | (1 << 6),
                   {"......", "###...", "#.#...", ".#....", ".##...", "......"}},
         // SBDSOFFSET 0b11111 is −1: the second symbol overlaps the first's
         // last column.
-        Placement{"S offset −1", 1 | (1 << 4) | (0x1F << 10),
-                  {"......", "......", ".###..", ".#.##.", "......", "......"}}),
+        Placement{
+            "S offset −1", 1 | (1 << 4) | (0x1F << 10), {"......", "......", ".###..", ".#.##.", "......", "......"}}),
     [](const testing::TestParamInfo<Placement>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(JBIG2TextRegionTest, FirstRunRepeatingThePreviousLengthRepeatsZero) {
