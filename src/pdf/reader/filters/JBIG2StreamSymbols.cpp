@@ -274,7 +274,7 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
     IntegerReader integers(huffman, huffmanReader_, arithmeticDecoder_);
 
     // One symbol refined from one earlier symbol. Huffman-coded, its
-    // arithmetic data has a size of its own, which is skipped to.
+    // arithmetic data comes with its size and is decoded from its own bytes.
     auto decodeRefinedSymbol = [&](int32_t width, int32_t height, std::unique_ptr<JBIG2Bitmap>& symbol) {
         uint32_t id;
         int64_t dx = 0, dy = 0, dataSize = 0;

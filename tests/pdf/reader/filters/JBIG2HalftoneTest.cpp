@@ -221,6 +221,23 @@ TEST(JBIG2HalftoneTest, SkippedCellsAreNotDecoded) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST(JBIG2HalftoneTest, CellsPartlyInsideAreNotSkipped) {
+    // The grid starts 1 pixel left of the region: column 0 and column 2
+    // (at x = 3) show one pixel column each and are decoded and drawn. The
+    // skip test is in whole pixels: the pattern width is added to the
+    // shifted position, not to the position in 1/256 pixel.
+    Grid grid;
+    grid.flags = (3 << 1) | (1 << 3);
+    grid.width = 3;
+    grid.x = -(1 << 8);
+    const Picture skip = {"...", "..."};
+    const auto rows = pageRows(
+        halftonePage(patternDictionary(kFourPatterns, 2, 2), halftoneRegion(grid, {{2, 1, 3}, {1, 0, 2}}, 2, &skip)), 4,
+        4);
+    const std::vector<std::string> expected = {"##..", "#..#", "...#", "...#"};
+    EXPECT_EQ(rows, expected);
+}
+
 TEST(JBIG2HalftoneTest, GridPositionsAreSummedBeyond32Bits) {
     // Every cell lies far right of the region. Summed in 32 bits, cell
     // 32769's x (HGX + 32769 × 65535) would wrap to 256, pixel 1.
