@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,6 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 399;
 constexpr int kHeight = 400;
 constexpr int kBytesPerRow = (kWidth + 7) / 8;
-
-// Not compared: refine-customat-tpgron differs from row 308 on: its
-// refinement with typical prediction and custom AT pixels is not settled.
-const std::set<std::string> kNotCompared = {
-    "bitmap-refine-customat-tpgron.pdf",
-};
 
 // Packed rows, a set bit black: the picture as a binary PBM.
 std::vector<uint8_t> referencePicture(const std::string& name) {
@@ -93,7 +86,7 @@ TEST(JBIG2CorpusTest, BitmapFilesDecodeToThePicture) {
     int checked = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("bitmap-", 0) != 0 || entry.path().extension() != ".pdf" || kNotCompared.count(name)) {
+        if (name.rfind("bitmap-", 0) != 0 || entry.path().extension() != ".pdf") {
             continue;
         }
         const std::vector<uint8_t> picture = referencePicture("bitmap-reference.pbm");

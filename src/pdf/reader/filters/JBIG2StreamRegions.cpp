@@ -16,7 +16,10 @@ constexpr int64_t kGenericRegionHeaderBytes = 18;
 constexpr int kGenericContextBits[4] = {16, 13, 10, 10};
 constexpr int kRefinementContextBits[2] = {13, 10};
 constexpr int kGenericTypicalContexts[4] = {0x3953, 0x079A, 0x0E3, 0x18A};
-constexpr int kRefinementTypicalContexts[2] = {0x0010, 0x0008};
+// A refinement row's typical-prediction flag shares the context of a pixel
+// whose neighbours are all white but the reference pixel at its own place:
+// bit 6 of template 0's numbering below, bit 3 of template 1's.
+constexpr int kRefinementTypicalContexts[2] = {0x0040, 0x0008};
 
 // One row's neighbours of a context template: pixels `left` to `right` of
 // the row `rowOffset` above, kept in a shift register that moves one pixel
@@ -117,8 +120,8 @@ void JBIG2Stream::resetIntegerStates(uint32_t symbolCodeLength) {
     }
 }
 
-std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeGenericBitmap(bool mmr, int32_t width, int32_t height,
-                                                              int templateId, bool typicalPrediction, bool useSkip,
+std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeGenericBitmap(bool mmr, int32_t width, int32_t height, int templateId,
+                                                              bool typicalPrediction, bool useSkip,
                                                               const JBIG2Bitmap* skip, const int8_t* atX,
                                                               const int8_t* atY, int64_t mmrDataLength) {
     if (!checkRegionSize(width, height) || !chargeWork(int64_t{width} * height)) return nullptr;
@@ -176,9 +179,9 @@ void JBIG2Stream::decodeGenericArithmetic(JBIG2Bitmap& bitmap, int templateId, b
 }
 
 std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeRefinementBitmap(int32_t width, int32_t height, int templateId,
-                                                                 bool typicalPrediction,
-                                                                 const JBIG2Bitmap& reference, int32_t dx, int32_t dy,
-                                                                 const int8_t* atX, const int8_t* atY) {
+                                                                 bool typicalPrediction, const JBIG2Bitmap& reference,
+                                                                 int32_t dx, int32_t dy, const int8_t* atX,
+                                                                 const int8_t* atY) {
     if (!checkRegionSize(width, height) || !chargeWork(int64_t{width} * height)) return nullptr;
     auto bitmap = std::make_unique<JBIG2Bitmap>(0, width, height);
     bitmap->clear(0);
@@ -341,9 +344,7 @@ namespace {
 // the width.
 class MMRRow {
 public:
-    MMRRow(std::vector<int64_t>& elements, int64_t width) : elements_(elements), width_(width) {
-        elements_.clear();
-    }
+    MMRRow(std::vector<int64_t>& elements, int64_t width) : elements_(elements), width_(width) { elements_.clear(); }
     int64_t position() const { return position_; }
     int colour() const { return static_cast<int>(elements_.size() & 1); }
     bool full() const { return elements_.size() > static_cast<size_t>(width_) + 1; }
