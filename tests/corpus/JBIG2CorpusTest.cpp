@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -28,54 +26,6 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 399;
 constexpr int kHeight = 400;
 constexpr int kBytesPerRow = (kWidth + 7) / 8;
-
-// Files whose refined symbols or halftone decode, in MuPDF, to a slightly
-// different picture; until this decoder reads them they are compared with
-// that.
-const std::map<std::string, std::string> kOtherPicture = {
-    {"bitmap-halftone-refine.pdf", "bitmap-refined-reference.pbm"},
-    {"bitmap-symbol-symhuffrefine-textrefine.pdf", "bitmap-refined-reference.pbm"},
-    {"bitmap-symbol-symhuffrefineseveral.pdf", "bitmap-refined-reference.pbm"},
-    {"bitmap-symbol-texthuffrefine.pdf", "bitmap-refined-reference.pbm"},
-    {"bitmap-symbol-texthuffrefinecustompos.pdf", "bitmap-refined-reference.pbm"},
-    {"bitmap-symbol-texthuffrefinecustomsize.pdf", "bitmap-refined-reference.pbm"},
-};
-
-// Files not compared yet: symbol dictionaries, text regions, pattern
-// dictionaries and halftones are skipped by this decoder for now, and
-// texthuffrefinecustomposdims draws a picture of its own that was not
-// checked.
-const std::set<std::string> kNotCompared = {
-    "bitmap-composite-and-xnor-text.pdf",
-    "bitmap-halftone-10bpp-mmr.pdf",
-    "bitmap-halftone-10bpp.pdf",
-    "bitmap-halftone-refine.pdf",
-    "bitmap-halftone-skip-grid-template1.pdf",
-    "bitmap-halftone-skip-grid.pdf",
-    "bitmap-halftone-template1.pdf",
-    "bitmap-halftone.pdf",
-    "bitmap-symbol-negative-sbdsoffset.pdf",
-    "bitmap-symbol-refine.pdf",
-    "bitmap-symbol-symbolrefineone-customat.pdf",
-    "bitmap-symbol-symbolrefineone.pdf",
-    "bitmap-symbol-symhuff-texthuff.pdf",
-    "bitmap-symbol-symhuff-texthuffB10B13.pdf",
-    "bitmap-symbol-symhuffB5B3-texthuffB7B9B12.pdf",
-    "bitmap-symbol-symhuffrefine-textrefine.pdf",
-    "bitmap-symbol-symhuffrefineseveral.pdf",
-    "bitmap-symbol-symhuffuncompressed-texthuff.pdf",
-    "bitmap-symbol-textbottomleft.pdf",
-    "bitmap-symbol-textbottomlefttranspose.pdf",
-    "bitmap-symbol-textbottomright.pdf",
-    "bitmap-symbol-textbottomrighttranspose.pdf",
-    "bitmap-symbol-texthuffrefine.pdf",
-    "bitmap-symbol-texthuffrefinecustompos.pdf",
-    "bitmap-symbol-texthuffrefinecustomposdims.pdf",
-    "bitmap-symbol-texthuffrefinecustomsize.pdf",
-    "bitmap-symbol-texttopright.pdf",
-    "bitmap-symbol-texttranspose.pdf",
-    "bitmap-symbol.pdf",
-};
 
 // Packed rows, a set bit black: the picture as a binary PBM.
 std::vector<uint8_t> referencePicture(const std::string& name) {
@@ -136,12 +86,10 @@ TEST(JBIG2CorpusTest, BitmapFilesDecodeToThePicture) {
     int checked = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("bitmap-", 0) != 0 || entry.path().extension() != ".pdf" || kNotCompared.count(name)) {
+        if (name.rfind("bitmap-", 0) != 0 || entry.path().extension() != ".pdf") {
             continue;
         }
-        const auto other = kOtherPicture.find(name);
-        const std::vector<uint8_t> picture =
-            referencePicture(other == kOtherPicture.end() ? "bitmap-reference.pbm" : other->second);
+        const std::vector<uint8_t> picture = referencePicture("bitmap-reference.pbm");
         ASSERT_FALSE(picture.empty()) << name;
         ++checked;
         EXPECT_EQ(firstDifferentRow(decodeFirstJBIG2Image(entry.path()), picture), -1) << name;

@@ -295,7 +295,7 @@ TEST(JBIG2RefinementRegionTest, BadReferencesDropTheRegion) {
          {1, 2},
          "Bad reference in JBIG2 generic refinement segment"},
         {"a symbol dictionary",
-         segment(1, 0, Bytes(20, 0)),
+         segment(1, 0, Bytes(24, 0)),
          {1},
          "Bad bitmap reference in JBIG2 generic refinement segment"},
         {"no such segment", {}, {9}, "Bad bitmap reference in JBIG2 generic refinement segment"},
