@@ -73,36 +73,30 @@ private:
     uint32_t bits_ = 0;
 };
 
-}  // namespace
-
-void JBIG2Stream::resetGenericStates(int templateId, const MQContextStates* retained) {
-    const int count = 1 << kGenericContextBits[templateId & 3];
+// A region's table starts as the retained one when that has the template's
+// size, else zeroed; the table is replaced only when its size changes.
+void resetRegionStates(std::unique_ptr<MQContextStates>& table, int count, const MQContextStates* retained) {
     if (retained && retained->count() == count) {
-        if (genericRegionStates_->count() == count) {
-            genericRegionStates_->copyFrom(*retained);
+        if (table->count() == count) {
+            table->copyFrom(*retained);
         } else {
-            genericRegionStates_ = retained->copy();
+            table = retained->copy();
         }
-    } else if (genericRegionStates_->count() == count) {
-        genericRegionStates_->reset();
+    } else if (table->count() == count) {
+        table->reset();
     } else {
-        genericRegionStates_ = std::make_unique<MQContextStates>(count);
+        table = std::make_unique<MQContextStates>(count);
     }
 }
 
+}  // namespace
+
+void JBIG2Stream::resetGenericStates(int templateId, const MQContextStates* retained) {
+    resetRegionStates(genericRegionStates_, 1 << kGenericContextBits[templateId & 3], retained);
+}
+
 void JBIG2Stream::resetRefinementStates(int templateId, const MQContextStates* retained) {
-    const int count = 1 << kRefinementContextBits[templateId & 1];
-    if (retained && retained->count() == count) {
-        if (refinementRegionStates_->count() == count) {
-            refinementRegionStates_->copyFrom(*retained);
-        } else {
-            refinementRegionStates_ = retained->copy();
-        }
-    } else if (refinementRegionStates_->count() == count) {
-        refinementRegionStates_->reset();
-    } else {
-        refinementRegionStates_ = std::make_unique<MQContextStates>(count);
-    }
+    resetRegionStates(refinementRegionStates_, 1 << kRefinementContextBits[templateId & 1], retained);
 }
 
 void JBIG2Stream::resetIntegerStates(uint32_t symbolCodeLength) {
