@@ -21,17 +21,7 @@ namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(QD_TEST_DATA_DIR) / "ccitt";
 
-struct FaxParameters {
-    int k = 0;
-    bool endOfLine = false;
-    bool encodedByteAlign = false;
-    int columns = 1728;
-    int rows = 0;
-    bool endOfBlock = true;
-    bool blackIs1 = false;
-};
-
-PdfObjectValue dictionaryOf(const FaxParameters& parameters) {
+PdfObjectValue dictionaryOf(const CCITTFaxParameters& parameters) {
     PdfObjectValue dictionary =
         integerParameters({{"K", parameters.k}, {"Columns", parameters.columns}, {"Rows", parameters.rows}});
     const std::pair<const char*, bool> flags[] = {{"EndOfLine", parameters.endOfLine},
@@ -46,7 +36,7 @@ PdfObjectValue dictionaryOf(const FaxParameters& parameters) {
     return dictionary;
 }
 
-Bytes decodeFax(const Bytes& encoded, const FaxParameters& parameters) {
+Bytes decodeFax(const Bytes& encoded, const CCITTFaxParameters& parameters) {
     return decodeWith("CCITTFaxDecode", encoded, dictionaryOf(parameters));
 }
 
@@ -103,7 +93,7 @@ private:
 
 struct Fixture {
     std::string file;
-    FaxParameters parameters;
+    CCITTFaxParameters parameters;
     std::string expected;
 };
 
@@ -118,7 +108,7 @@ std::vector<Fixture> fixtures() {
         int endOfLine = 0;
         int byteAlign = 0;
         int blackIs1 = 0;
-        FaxParameters& p = fixture.parameters;
+        CCITTFaxParameters& p = fixture.parameters;
         fields >> fixture.file >> p.k >> endOfLine >> byteAlign >> blackIs1 >> p.columns >> p.rows >> fixture.expected;
         p.endOfLine = endOfLine != 0;
         p.encodedByteAlign = byteAlign != 0;
@@ -155,7 +145,7 @@ TEST(CCITTFaxStreamTest, TiffToolPicturesDecodeToTheirRows) {
         const Bytes encoded = fileBytes(fixture.file);
         const Bytes expected = pbmRows(fixture.expected);
         ReportLog log;
-        FaxParameters parameters = fixture.parameters;
+        CCITTFaxParameters parameters = fixture.parameters;
         EXPECT_EQ(decodeFax(encoded, parameters), expected);
         // White is 1 without BlackIs1; the padding stays white.
         parameters.blackIs1 = false;
@@ -173,7 +163,7 @@ TEST(CCITTFaxStreamTest, TiffToolPicturesDecodeToTheirRows) {
 TEST(CCITTFaxStreamTest, HandMadeRowsDecode) {
     struct Case {
         const char* name;
-        FaxParameters parameters;
+        CCITTFaxParameters parameters;
         Bytes encoded;
         Bytes expected;
     };
@@ -350,7 +340,7 @@ TEST(CCITTFaxStreamTest, PostScriptFilterWritesTheParametersBack) {
 
 // Every row takes at least one bit, so the rows out are bounded by the bits
 // in; sanitizer builds catch any read past the lines.
-void expectBounded(const Bytes& encoded, const FaxParameters& parameters) {
+void expectBounded(const Bytes& encoded, const CCITTFaxParameters& parameters) {
     std::unique_ptr<Stream> stream = makeFilter("CCITTFaxDecode", encoded, dictionaryOf(parameters));
     const size_t rowBytes = (static_cast<size_t>(std::max(parameters.columns, 1)) + 7) / 8;
     const Bytes decoded = readByBlock(*stream, 4096);
@@ -373,7 +363,7 @@ TEST(CCITTFaxStreamTest, CutAndDamagedDataEndsWithoutHarm) {
             const int flips = 1 + static_cast<int>(random() % 8);
             for (int i = 0; i < flips; ++i)
                 damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1 + random() % 255);
-            FaxParameters parameters = fixture.parameters;
+            CCITTFaxParameters parameters = fixture.parameters;
             parameters.endOfLine = (trial & 1) != 0;
             expectBounded(damaged, parameters);
         }
@@ -382,12 +372,12 @@ TEST(CCITTFaxStreamTest, CutAndDamagedDataEndsWithoutHarm) {
     for (int trial = 0; trial < 60; ++trial) {
         Bytes noise(1 + random() % 600);
         for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
-        const FaxParameters parameters{.k = static_cast<int>(trial % 3) - 1,
-                                       .endOfLine = (trial & 4) != 0,
-                                       .encodedByteAlign = (trial & 8) != 0,
-                                       .columns = 1 + trial * 37,
-                                       .rows = trial % 5,
-                                       .endOfBlock = (trial & 16) != 0};
+        const CCITTFaxParameters parameters{.k = static_cast<int>(trial % 3) - 1,
+                                            .endOfLine = (trial & 4) != 0,
+                                            .encodedByteAlign = (trial & 8) != 0,
+                                            .columns = 1 + trial * 37,
+                                            .rows = trial % 5,
+                                            .endOfBlock = (trial & 16) != 0};
         expectBounded(noise, parameters);
     }
 }

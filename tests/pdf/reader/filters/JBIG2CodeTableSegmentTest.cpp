@@ -10,30 +10,9 @@
 #include <vector>
 
 #include "JBIG2CodeTableSegment.h"
-#include "MemStream.h"
-#include "PdfErrorReporter.h"
-#include "PdfObjectValue.h"
+#include "JBIG2TestSupport.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-class BitWriter {
-public:
-    void put(uint64_t value, int count) {
-        for (int i = count - 1; i >= 0; --i) bits_.push_back(((value >> i) & 1) != 0);
-    }
-    Bytes bytes() const {
-        Bytes out((bits_.size() + 7) / 8, 0);
-        for (size_t i = 0; i < bits_.size(); ++i) {
-            if (bits_[i]) out[i / 8] = static_cast<uint8_t>(out[i / 8] | (0x80 >> (i % 8)));
-        }
-        return out;
-    }
-
-private:
-    std::vector<bool> bits_;
-};
 
 // The flags byte and the two limits of a table whose prefix lengths take
 // `prefixBits` bits and range lengths `rangeBits`.
@@ -44,18 +23,6 @@ BitWriter tableHeader(bool outOfBand, int prefixBits, int rangeBits, int32_t low
     bits.put(static_cast<uint32_t>(high), 32);
     return bits;
 }
-
-class Messages {
-public:
-    Messages() { setPdfErrorCallback(&Messages::collect, this); }
-    ~Messages() { setPdfErrorCallback(nullptr, nullptr); }
-    std::vector<std::string> list;
-
-private:
-    static void collect(void* data, PdfErrorCategory, int64_t, const char* message) {
-        static_cast<Messages*>(data)->list.emplace_back(message);
-    }
-};
 
 struct Decoded {
     std::unique_ptr<JBIG2CodeTable> table;
@@ -88,10 +55,10 @@ TEST(JBIG2CodeTableSegmentTest, ReadsATableAndDecodesWithIt) {
     bits.put(4, 3);  // upper range
     bits.put(3, 3);  // out of band
     const Bytes data = bits.bytes();
-    Messages messages;
+    ReportLog reports;
     const Decoded decoded = decode(data, static_cast<uint32_t>(data.size()));
     ASSERT_NE(decoded.table, nullptr);
-    EXPECT_TRUE(messages.list.empty());
+    EXPECT_TRUE(reports.messages().empty());
     EXPECT_EQ(decoded.table->segmentNumber(), 7u);
     EXPECT_EQ(decoded.table->kind(), JBIG2SegmentKind::CodeTable);
     EXPECT_EQ(decoded.bytesConsumed, data.size());
@@ -139,10 +106,10 @@ TEST(JBIG2CodeTableSegmentTest, ReadsATableAndDecodesWithIt) {
 TEST(JBIG2CodeTableSegmentTest, MissingFieldsAddNothing) {
     const Bytes header = tableHeader(false, 2, 2, 0, 4).bytes();
     for (size_t length : {size_t{0}, size_t{1}, size_t{5}, size_t{8}}) {
-        Messages messages;
+        ReportLog reports;
         const Bytes data(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(length));
         EXPECT_EQ(decode(data, 9).table, nullptr) << length;
-        EXPECT_EQ(messages.list, std::vector<std::string>{"Unexpected EOF in JBIG2 stream"}) << length;
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{"Unexpected EOF in JBIG2 stream"}) << length;
     }
 }
 
@@ -155,19 +122,19 @@ TEST(JBIG2CodeTableSegmentTest, ReadsLinesOnlyWithinTheSegment) {
     Bytes data = bits.bytes();
     const uint32_t dataLength = static_cast<uint32_t>(data.size());
     data.insert(data.end(), 64, 0xFF);
-    Messages messages;
+    ReportLog reports;
     MemStream stream(data, PdfObjectValue());
     JBIG2HuffmanReader reader;
     const Decoded decoded = decode(dataLength, stream, reader);
     EXPECT_EQ(decoded.table, nullptr);
-    EXPECT_EQ(messages.list, std::vector<std::string>{"Unexpected EOF in JBIG2 stream"});
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Unexpected EOF in JBIG2 stream"});
     EXPECT_EQ(decoded.bytesConsumed, dataLength);
 
     // A length that claims more than the source holds stops at its end.
-    Messages atEnd;
+    ReportLog atEnd;
     const Decoded unbounded = decode(bits.bytes(), 0xFFFFFFFFu);
     EXPECT_EQ(unbounded.table, nullptr);
-    EXPECT_EQ(atEnd.list, std::vector<std::string>{"Unexpected EOF in JBIG2 stream"});
+    EXPECT_EQ(atEnd.messages(), std::vector<std::string>{"Unexpected EOF in JBIG2 stream"});
 }
 
 // Range lows are summed in 64 bits: ranges of 2^31 and 2^32 values end
@@ -207,9 +174,9 @@ TEST(JBIG2CodeTableSegmentTest, RefusesTablesThatCannotBeDecoded) {
         bits.put(c.prefixLength, 8), bits.put(c.rangeLength, 8);
         bits.put(4, 8), bits.put(4, 8);
         const Bytes data = bits.bytes();
-        Messages messages;
+        ReportLog reports;
         EXPECT_EQ(decode(data, static_cast<uint32_t>(data.size())).table, nullptr) << c.name;
-        EXPECT_EQ(messages.list, std::vector<std::string>{"Bad code table in JBIG2 stream"}) << c.name;
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{"Bad code table in JBIG2 stream"}) << c.name;
     }
 }
 

@@ -11,44 +11,10 @@
 #include <string>
 
 #include "../PdfErrorCapture.h"
-#include "FaxCodeTables.h"
-#include "FilterTestSupport.h"
+#include "JBIG2TestSupport.h"
 #include "MQTestEncoder.h"
 
 namespace {
-
-// Rows of 0 (white) and 1 (black) pixels.
-using Picture = std::vector<std::vector<uint8_t>>;
-
-struct AtPixel {
-    int x;
-    int y;
-};
-
-void appendUInt32(Bytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-Bytes segment(uint32_t number, uint8_t type, const Bytes& data, uint32_t dataLength) {
-    Bytes out;
-    appendUInt32(out, number);
-    out.push_back(type);
-    out.push_back(0);  // no referred-to segments
-    out.push_back(1);  // page 1
-    appendUInt32(out, dataLength);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
-
-Bytes pageInfo(uint32_t width, uint32_t height) {
-    Bytes data;
-    appendUInt32(data, width);
-    appendUInt32(data, height);
-    appendUInt32(data, 0);
-    appendUInt32(data, 0);
-    data.insert(data.end(), {0, 0, 0});
-    return segment(0, 48, data, static_cast<uint32_t>(data.size()));
-}
 
 // The region segment information of a region at (0, y), drawn with OR.
 Bytes regionInfo(const Picture& picture, uint32_t y) {
@@ -59,19 +25,6 @@ Bytes regionInfo(const Picture& picture, uint32_t y) {
     appendUInt32(data, y);
     data.push_back(0);
     return data;
-}
-
-// What the stream delivers for a page of these rows: packed, a black pixel
-// as a 0 bit.
-Bytes pageBytes(const Picture& page) {
-    const size_t bytesPerRow = (page[0].size() + 7) / 8;
-    Bytes out(page.size() * bytesPerRow, 0xFF);
-    for (size_t y = 0; y < page.size(); ++y) {
-        for (size_t x = 0; x < page[y].size(); ++x) {
-            if (page[y][x]) out[y * bytesPerRow + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
-        }
-    }
-    return out;
 }
 
 // Random rows of varying density, some repeating the row above, some
@@ -169,13 +122,7 @@ Bytes arithmeticRegion(uint32_t number, const Picture& picture, uint32_t y, int 
     }
     const Bytes coded = GenericEncoder(picture, templateId, at).encode(typicalPrediction);
     data.insert(data.end(), coded.begin(), coded.end());
-    return segment(number, 38, data, static_cast<uint32_t>(data.size()));
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
+    return segment(number, 38, data);
 }
 
 std::string describe(const std::vector<AtPixel>& at) {
@@ -246,24 +193,6 @@ TEST(JBIG2GenericRegionTest, EachRegionStartsWithFreshContexts) {
     page.insert(page.end(), third.begin(), third.end());
     EXPECT_EQ(out, pageBytes(page));
 }
-
-// Bits written most significant first.
-class BitWriter {
-public:
-    void put(uint32_t bits, int length) {
-        for (int i = length - 1; i >= 0; --i) {
-            if (count_ % 8 == 0) bytes_.push_back(0);
-            if ((bits >> i) & 1) bytes_.back() |= static_cast<uint8_t>(0x80 >> (count_ % 8));
-            ++count_;
-        }
-    }
-    void put(const FaxCode& code) { put(code.bits, code.length); }
-    const Bytes& bytes() const { return bytes_; }
-
-private:
-    Bytes bytes_;
-    size_t count_ = 0;
-};
 
 const FaxCode& codeFor(std::span<const FaxCode> codes, int value) {
     for (const FaxCode& code : codes) {
@@ -355,10 +284,10 @@ Bytes mmrRegion(const Picture& picture, bool knownLength, bool endOfBlock = true
         bits.put(FaxCodeTables::endOfLineCode());
         bits.put(FaxCodeTables::endOfLineCode());
     }
-    data.insert(data.end(), bits.bytes().begin(), bits.bytes().end());
-    if (knownLength) return segment(1, 38, data, static_cast<uint32_t>(data.size()));
+    append(data, bits.bytes());
+    if (knownLength) return segment(1, 38, data);
     appendUInt32(data, static_cast<uint32_t>(picture.size()));
-    return segment(1, 38, data, 0xFFFFFFFF);
+    return segmentWithLength(1, 38, data, 0xFFFFFFFF);
 }
 
 // Random pictures use every mode; the wide ones need make-up codes, up to
@@ -414,10 +343,9 @@ TEST(JBIG2GenericRegionTest, AnMMRRowPastTheWidthIsCut) {
     putRun(bits, false, 20);
     Bytes data = regionInfo(picture, 0);
     data.push_back(1);
-    data.insert(data.end(), bits.bytes().begin(), bits.bytes().end());
+    append(data, bits.bytes());
     PdfErrorCapture errors;
-    const Bytes out =
-        decodeWith("JBIG2Decode", concat({pageInfo(8, 1), segment(1, 38, data, static_cast<uint32_t>(data.size()))}));
+    const Bytes out = decodeWith("JBIG2Decode", concat({pageInfo(8, 1), segment(1, 38, data)}));
     EXPECT_EQ(out, pageBytes(picture));
     // decodeWith decodes three times.
     EXPECT_EQ(errors.count("JBIG2 MMR row is wrong length (20)"), 3);

@@ -7,59 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "FilterTestSupport.h"
+#include "JBIG2TestSupport.h"
 #include "MQTestEncoder.h"
 
 namespace {
 
-void putUInt32(Bytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-void putUInt16(Bytes& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
-}
-
-// A segment header (short form, one-byte references) and its data.
-void putSegment(Bytes& out, uint32_t number, uint8_t type, const std::vector<uint8_t>& referredTo, const Bytes& data) {
-    putUInt32(out, number);
-    out.push_back(type);
-    out.push_back(static_cast<uint8_t>(referredTo.size() << 5));
-    out.insert(out.end(), referredTo.begin(), referredTo.end());
-    out.push_back(1);
-    putUInt32(out, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-}
-
-Bytes pageInformation(uint32_t width, uint32_t height) {
-    Bytes data;
-    putUInt32(data, width);
-    putUInt32(data, height);
-    putUInt32(data, 0);
-    putUInt32(data, 0);
-    data.push_back(0);
-    putUInt16(data, 0);
-    Bytes out;
-    putSegment(out, 0, 48, {}, data);
-    return out;
-}
-
-// The page after decoding: one string per row, '#' for black.
-std::vector<std::string> pageRows(const Bytes& stream, uint32_t width, uint32_t height) {
-    const Bytes out = decodeWith("JBIG2Decode", stream);
-    const uint32_t bytesPerRow = (width + 7) / 8;
-    std::vector<std::string> rows;
-    if (out.size() < size_t{bytesPerRow} * height) return rows;
-    for (uint32_t y = 0; y < height; ++y) {
-        std::string row;
-        for (uint32_t x = 0; x < width; ++x) row += (out[y * bytesPerRow + x / 8] >> (7 - x % 8)) & 1 ? '.' : '#';
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // Rows of '#' and '.'.
-using Picture = std::vector<std::string>;
+using Drawing = std::vector<std::string>;
 
 // The encoder's code word with the marker that ends arithmetic data, which
 // the decoder reads ahead into.
@@ -72,7 +26,7 @@ Bytes finishCodeWord(MQTestEncoder& encoder) {
 
 // Codes `picture` as a generic region of template 3 with the adaptive pixel
 // (atX, atY); pixels where `skip` is '#' are not coded.
-void encodeTemplate3(MQTestEncoder& encoder, const Picture& picture, int atX, int atY, const Picture* skip = nullptr) {
+void encodeTemplate3(MQTestEncoder& encoder, const Drawing& picture, int atX, int atY, const Drawing* skip = nullptr) {
     const int height = static_cast<int>(picture.size());
     const int width = static_cast<int>(picture[0].size());
     auto pixel = [&](int x, int y) {
@@ -92,15 +46,15 @@ void encodeTemplate3(MQTestEncoder& encoder, const Picture& picture, int atX, in
 
 // A pattern dictionary of equal patterns, side by side in its collective
 // bitmap, coded with template 3.
-Bytes patternDictionary(const std::vector<Picture>& patterns, uint32_t width, uint32_t height, int64_t grayMax = -1) {
+Bytes patternDictionary(const std::vector<Drawing>& patterns, uint32_t width, uint32_t height, int64_t grayMax = -1) {
     Bytes data;
     data.push_back(3 << 1);
     data.push_back(static_cast<uint8_t>(width));
     data.push_back(static_cast<uint8_t>(height));
-    putUInt32(data, static_cast<uint32_t>(grayMax >= 0 ? grayMax : patterns.size() - 1));
+    appendUInt32(data, static_cast<uint32_t>(grayMax >= 0 ? grayMax : patterns.size() - 1));
     if (patterns.empty()) return data;
-    Picture collective(height);
-    for (const Picture& pattern : patterns) {
+    Drawing collective(height);
+    for (const Drawing& pattern : patterns) {
         for (uint32_t y = 0; y < height; ++y) collective[y] += pattern[y];
     }
     MQTestEncoder encoder(1 << 10);
@@ -121,24 +75,24 @@ struct Grid {
 // A halftone region whose cells take `grays` (rows of values), Gray-coded
 // in `bitsPerValue` planes, most significant first.
 Bytes halftoneRegion(const Grid& grid, const std::vector<std::vector<uint32_t>>& grays, uint32_t bitsPerValue,
-                     const Picture* skip = nullptr) {
+                     const Drawing* skip = nullptr) {
     Bytes data;
-    putUInt32(data, grid.regionWidth);
-    putUInt32(data, grid.regionHeight);
-    putUInt32(data, 0);
-    putUInt32(data, 0);
+    appendUInt32(data, grid.regionWidth);
+    appendUInt32(data, grid.regionHeight);
+    appendUInt32(data, 0);
+    appendUInt32(data, 0);
     data.push_back(0);
     data.push_back(static_cast<uint8_t>(grid.flags));
-    putUInt32(data, grid.width);
-    putUInt32(data, grid.height);
-    putUInt32(data, static_cast<uint32_t>(grid.x));
-    putUInt32(data, static_cast<uint32_t>(grid.y));
-    putUInt16(data, grid.vectorX);
-    putUInt16(data, grid.vectorY);
+    appendUInt32(data, grid.width);
+    appendUInt32(data, grid.height);
+    appendUInt32(data, static_cast<uint32_t>(grid.x));
+    appendUInt32(data, static_cast<uint32_t>(grid.y));
+    appendUInt16(data, grid.vectorX);
+    appendUInt16(data, grid.vectorY);
     if (bitsPerValue == 0) return data;
     MQTestEncoder encoder(1 << 10);
     for (uint32_t j = bitsPerValue; j-- > 0;) {
-        Picture plane;
+        Drawing plane;
         for (const auto& row : grays) {
             std::string line;
             for (uint32_t gray : row) line += (((gray >> j) ^ (gray >> (j + 1))) & 1) ? '#' : '.';
@@ -151,7 +105,7 @@ Bytes halftoneRegion(const Grid& grid, const std::vector<std::vector<uint32_t>>&
     return data;
 }
 
-const std::vector<Picture> kFourPatterns = {
+const std::vector<Drawing> kFourPatterns = {
     {"..", ".."},
     {"#.", ".."},
     {"##", "##"},
@@ -159,9 +113,9 @@ const std::vector<Picture> kFourPatterns = {
 };
 
 Bytes halftonePage(const Bytes& patterns, const Bytes& halftone, uint32_t width = 4, uint32_t height = 4) {
-    Bytes stream = pageInformation(width, height);
-    putSegment(stream, 1, 16, {}, patterns);
-    putSegment(stream, 2, 22, {1}, halftone);
+    Bytes stream = pageInfo(width, height);
+    append(stream, segment(1, 16, patterns));
+    append(stream, segment(2, 22, halftone, {1}));
     return stream;
 }
 
@@ -189,7 +143,7 @@ TEST(JBIG2HalftoneTest, GridVectorTurnsTheGrid) {
 
 TEST(JBIG2HalftoneTest, GrayValuePastTheLastPatternDrawsNothing) {
     // Three patterns take 2 bits; the value 3 selects none.
-    const std::vector<Picture> three(kFourPatterns.begin(), kFourPatterns.begin() + 3);
+    const std::vector<Drawing> three(kFourPatterns.begin(), kFourPatterns.begin() + 3);
     Grid grid;
     const auto rows =
         pageRows(halftonePage(patternDictionary(three, 2, 2), halftoneRegion(grid, {{3, 2}, {1, 3}}, 2)), 4, 4);
@@ -213,7 +167,7 @@ TEST(JBIG2HalftoneTest, SkippedCellsAreNotDecoded) {
     grid.flags = (3 << 1) | (1 << 3);
     grid.width = 3;
     grid.x = -(2 << 8);
-    const Picture skip = {"#..", "#.."};
+    const Drawing skip = {"#..", "#.."};
     const auto rows = pageRows(
         halftonePage(patternDictionary(kFourPatterns, 2, 2), halftoneRegion(grid, {{0, 2, 1}, {0, 3, 2}}, 2, &skip)), 4,
         4);
@@ -230,7 +184,7 @@ TEST(JBIG2HalftoneTest, CellsPartlyInsideAreNotSkipped) {
     grid.flags = (3 << 1) | (1 << 3);
     grid.width = 3;
     grid.x = -(1 << 8);
-    const Picture skip = {"...", "..."};
+    const Drawing skip = {"...", "..."};
     const auto rows = pageRows(
         halftonePage(patternDictionary(kFourPatterns, 2, 2), halftoneRegion(grid, {{2, 1, 3}, {1, 0, 2}}, 2, &skip)), 4,
         4);
@@ -271,10 +225,10 @@ class JBIG2HalftoneFailureTest : public testing::TestWithParam<HalftoneFailure> 
 TEST_P(JBIG2HalftoneFailureTest, DropsTheSegment) {
     ReportLog log;
     const HalftoneFailure& failure = GetParam();
-    Bytes stream = pageInformation(4, 4);
-    putSegment(stream, 1, 16, {}, failure.patterns);
-    putSegment(stream, 3, 16, {}, patternDictionary(kFourPatterns, 2, 2));
-    putSegment(stream, 4, 22, failure.referredTo, halftoneRegion(failure.grid, {{1, 2}, {3, 0}}, 2));
+    Bytes stream = pageInfo(4, 4);
+    append(stream, segment(1, 16, failure.patterns));
+    append(stream, segment(3, 16, patternDictionary(kFourPatterns, 2, 2)));
+    append(stream, segment(4, 22, halftoneRegion(failure.grid, {{1, 2}, {3, 0}}, 2), failure.referredTo));
     EXPECT_EQ(pageRows(stream, 4, 4), std::vector<std::string>(4, "....")) << failure.name;
     EXPECT_TRUE(log.contains(failure.message)) << failure.name;
 }

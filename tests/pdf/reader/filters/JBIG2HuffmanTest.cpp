@@ -13,42 +13,9 @@
 
 #include "JBIG2HuffmanReader.h"
 #include "JBIG2HuffmanTables.h"
-#include "MemStream.h"
-#include "PdfObjectValue.h"
+#include "JBIG2TestSupport.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-// Bits written most significant first, packed into bytes; the last byte is
-// padded with `padding` bits.
-class BitWriter {
-public:
-    void put(uint64_t value, int count) {
-        for (int i = count - 1; i >= 0; --i) bits_.push_back(((value >> i) & 1) != 0);
-    }
-    Bytes bytes(bool padding = false) const {
-        Bytes out((bits_.size() + 7) / 8, padding ? 0xFF : 0x00);
-        for (size_t i = 0; i < bits_.size(); ++i) {
-            const uint8_t bit = static_cast<uint8_t>(0x80 >> (i % 8));
-            out[i / 8] = static_cast<uint8_t>(bits_[i] ? out[i / 8] | bit : out[i / 8] & ~bit);
-        }
-        return out;
-    }
-
-private:
-    std::vector<bool> bits_;
-};
-
-// A reader over its own bytes.
-struct ReaderOver {
-    explicit ReaderOver(Bytes bytes) : stream(std::move(bytes), PdfObjectValue()) {
-        stream.restart();
-        reader.attachSource(&stream);
-    }
-    MemStream stream;
-    JBIG2HuffmanReader reader;
-};
 
 TEST(JBIG2HuffmanReaderTest, ReadsBitsAsTheBitStringHoldsThem) {
     std::mt19937 random(11);
@@ -58,7 +25,7 @@ TEST(JBIG2HuffmanReaderTest, ReadsBitsAsTheBitStringHoldsThem) {
     for (uint8_t byte : bytes) {
         for (int i = 7; i >= 0; --i) bitString += ((byte >> i) & 1) ? '1' : '0';
     }
-    ReaderOver over(bytes);
+    ReaderOver<JBIG2HuffmanReader> over(bytes);
     size_t position = 0;
     while (position + 40 < bitString.size()) {
         const int action = static_cast<int>(random() % 40);
@@ -80,7 +47,7 @@ TEST(JBIG2HuffmanReaderTest, ReadsBitsAsTheBitStringHoldsThem) {
 }
 
 TEST(JBIG2HuffmanReaderTest, ReadsAcrossBytesAndWholeWords) {
-    ReaderOver over({0xDE, 0xAD, 0xBE, 0xEF, 0x12, 0x34, 0x56, 0x78, 0x9A});
+    ReaderOver<JBIG2HuffmanReader> over({0xDE, 0xAD, 0xBE, 0xEF, 0x12, 0x34, 0x56, 0x78, 0x9A});
     EXPECT_EQ(over.reader.readBits(32), 0xDEADBEEFu);
     EXPECT_EQ(over.reader.readBits(3), 0b000u);
     // The 5 bits left of 0x12, then 0x34, 0x56 and 0x78, then the top 3 of
@@ -134,7 +101,7 @@ TEST(JBIG2HuffmanReaderTest, DecodesSpecialLinesInSixtyFourBits) {
     bits.put(0b110, 3), bits.put(0xFFFFFFFF, 32);
     bits.put(0b1110, 4);
     bits.put(0b1111, 4);  // no line has this code
-    ReaderOver over(bits.bytes());
+    ReaderOver<JBIG2HuffmanReader> over(bits.bytes());
     int64_t value = 0;
     ASSERT_TRUE(over.reader.decodeValue(lines.data(), value));
     EXPECT_EQ(value, 7);
@@ -230,7 +197,7 @@ TEST(JBIG2HuffmanTablesTest, EveryCodeOfTheStandardTablesReadsBackAsItsEntry) {
                 bits.put(line->code, static_cast<int>(line->prefixLength));
                 bits.put(offset, offsetBits);
                 bits.put(0x5A, 8);
-                ReaderOver over(bits.bytes());
+                ReaderOver<JBIG2HuffmanReader> over(bits.bytes());
                 int64_t value = 12345;
                 const bool found = over.reader.decodeValue(table, value);
                 const std::string where = "B." + std::to_string(number) + " value " + std::to_string(line->value);
@@ -265,7 +232,7 @@ TEST(JBIG2HuffmanTablesTest, DecodesValuesWorkedByHand) {
     for (const Case& c : cases) {
         BitWriter bits;
         bits.put(c.bits, c.count);
-        ReaderOver over(bits.bytes());
+        ReaderOver<JBIG2HuffmanReader> over(bits.bytes());
         int64_t value = 0;
         ASSERT_TRUE(over.reader.decodeValue(JBIG2HuffmanTables::standardTable(c.table), value)) << "B." << c.table;
         EXPECT_EQ(value, c.value) << "B." << c.table;

@@ -12,55 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "FaxCodeTables.h"
 #include "JBIG2MMRReader.h"
-#include "MemStream.h"
-#include "PdfErrorReporter.h"
-#include "PdfObjectValue.h"
+#include "JBIG2TestSupport.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-class BitWriter {
-public:
-    void put(uint32_t value, int count) {
-        for (int i = count - 1; i >= 0; --i) bits_.push_back(((value >> i) & 1) != 0);
-    }
-    void put(const FaxCode& code) { put(code.bits, code.length); }
-    Bytes bytes() const {
-        Bytes out((bits_.size() + 7) / 8, 0);
-        for (size_t i = 0; i < bits_.size(); ++i) {
-            if (bits_[i]) out[i / 8] = static_cast<uint8_t>(out[i / 8] | (0x80 >> (i % 8)));
-        }
-        return out;
-    }
-
-private:
-    std::vector<bool> bits_;
-};
-
-struct ReaderOver {
-    explicit ReaderOver(Bytes bytes) : stream(std::move(bytes), PdfObjectValue()) {
-        stream.restart();
-        reader.attachSource(&stream);
-        reader.resetBits();
-    }
-    MemStream stream;
-    JBIG2MMRReader reader;
-};
-
-class Messages {
-public:
-    Messages() { setPdfErrorCallback(&Messages::collect, this); }
-    ~Messages() { setPdfErrorCallback(nullptr, nullptr); }
-    std::vector<std::string> list;
-
-private:
-    static void collect(void* data, PdfErrorCategory, int64_t, const char* message) {
-        static_cast<Messages*>(data)->list.emplace_back(message);
-    }
-};
 
 std::vector<FaxCode> runCodes(std::span<const FaxCode> own) {
     std::vector<FaxCode> codes(own.begin(), own.end());
@@ -88,10 +43,10 @@ TEST(JBIG2MMRReaderTest, EveryRunCodeReadsBackInAStreamOfCodes) {
         std::shuffle(sequence.begin(), sequence.end(), random);
         BitWriter bits;
         for (const FaxCode& code : sequence) bits.put(code);
-        Messages messages;
-        ReaderOver over(bits.bytes());
+        ReportLog reports;
+        ReaderOver<JBIG2MMRReader> over(bits.bytes());
         for (const FaxCode& code : sequence) ASSERT_EQ(colour.read(over.reader), code.value) << colour.name;
-        EXPECT_TRUE(messages.list.empty()) << colour.name;
+        EXPECT_TRUE(reports.messages().empty()) << colour.name;
     }
 }
 
@@ -99,7 +54,7 @@ TEST(JBIG2MMRReaderTest, EveryModeCodeReadsBackAndOtherBitsAreNoMode) {
     BitWriter bits;
     for (const FaxCode& code : FaxCodeTables::modeCodes()) bits.put(code);
     bits.put(0, 7);
-    ReaderOver over(bits.bytes());
+    ReaderOver<JBIG2MMRReader> over(bits.bytes());
     for (const FaxCode& code : FaxCodeTables::modeCodes()) {
         const std::optional<FaxMode> mode = over.reader.readTwoDimCode();
         ASSERT_TRUE(mode.has_value());
@@ -125,11 +80,11 @@ TEST(JBIG2MMRReaderTest, BadRunCodesMoveOnByOneBit) {
         BitWriter bits;
         bits.put(0, 1);
         bits.put(FaxCodeTables::endOfLineCode());
-        ReaderOver over(bits.bytes());
-        Messages messages;
+        ReaderOver<JBIG2MMRReader> over(bits.bytes());
+        ReportLog reports;
         EXPECT_EQ(c.read(over.reader), 1) << c.name;
         EXPECT_EQ(c.read(over.reader), kFaxEndOfLine) << c.name;
-        EXPECT_EQ(messages.list, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{c.message}) << c.name;
     }
 }
 
@@ -139,7 +94,7 @@ TEST(JBIG2MMRReaderTest, CountsDataAndSegmentBytes) {
     bits.put(0xABCDEF, 24);
     Bytes data = bits.bytes();
     data.insert(data.end(), {0x11, 0x22, 0x33});
-    ReaderOver over(data);
+    ReaderOver<JBIG2MMRReader> over(data);
     EXPECT_EQ(over.reader.readWhiteRun(), 0);
     // The look-up reads 12 bits ahead: two bytes are taken.
     EXPECT_EQ(over.reader.dataBytesRead(), 2u);

@@ -8,61 +8,10 @@
 #include <string>
 
 #include "../PdfErrorCapture.h"
-#include "FilterTestSupport.h"
+#include "JBIG2TestSupport.h"
 #include "MQTestEncoder.h"
 
 namespace {
-
-using Picture = std::vector<std::vector<uint8_t>>;
-
-struct AtPixel {
-    int x;
-    int y;
-};
-
-void appendUInt32(Bytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-// A segment of page 1 referring to up to seven segments below 256.
-Bytes segment(uint32_t number, uint8_t type, const Bytes& data, const std::vector<uint8_t>& referredTo = {}) {
-    Bytes out;
-    appendUInt32(out, number);
-    out.push_back(type);
-    out.push_back(static_cast<uint8_t>(referredTo.size() << 5));
-    out.insert(out.end(), referredTo.begin(), referredTo.end());
-    out.push_back(1);
-    appendUInt32(out, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
-
-Bytes pageInfo(uint32_t width, uint32_t height) {
-    Bytes data;
-    appendUInt32(data, width);
-    appendUInt32(data, height);
-    appendUInt32(data, 0);
-    appendUInt32(data, 0);
-    data.insert(data.end(), {0, 0, 0});
-    return segment(0, 48, data);
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes pageBytes(const Picture& page) {
-    const size_t bytesPerRow = (page[0].size() + 7) / 8;
-    Bytes out(page.size() * bytesPerRow, 0xFF);
-    for (size_t y = 0; y < page.size(); ++y) {
-        for (size_t x = 0; x < page[y].size(); ++x) {
-            if (page[y][x]) out[y * bytesPerRow + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
-        }
-    }
-    return out;
-}
 
 int pixel(const Picture& picture, int x, int y) {
     if (x < 0 || y < 0 || y >= static_cast<int>(picture.size()) || x >= static_cast<int>(picture[0].size())) return 0;

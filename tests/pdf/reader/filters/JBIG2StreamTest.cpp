@@ -9,41 +9,9 @@
 #include "../PdfCrossRefTable.h"
 #include "../PdfErrorCapture.h"
 #include "../PdfFileBuilder.h"
-#include "FilterTestSupport.h"
+#include "JBIG2TestSupport.h"
 
 namespace {
-
-void appendUInt32(Bytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-// A segment with a short page association and no referred-to segments.
-Bytes segment(uint32_t number, uint8_t type, const Bytes& data, uint32_t dataLength) {
-    Bytes out;
-    appendUInt32(out, number);
-    out.push_back(type);
-    out.push_back(0);  // no referred-to segments
-    out.push_back(1);  // page 1
-    appendUInt32(out, dataLength);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
-
-Bytes segment(uint32_t number, uint8_t type, const Bytes& data) {
-    return segment(number, type, data, static_cast<uint32_t>(data.size()));
-}
-
-Bytes pageInfo(uint32_t width, uint32_t height, uint8_t flags = 0, uint16_t striping = 0) {
-    Bytes data;
-    appendUInt32(data, width);
-    appendUInt32(data, height);
-    appendUInt32(data, 0);
-    appendUInt32(data, 0);
-    data.push_back(flags);
-    data.push_back(static_cast<uint8_t>(striping >> 8));
-    data.push_back(static_cast<uint8_t>(striping));
-    return segment(0, 48, data);
-}
 
 // An immediate MMR generic region of white rows (one V0 code, a 1 bit,
 // per row) placed with REPLACE, ending with the end-of-block pattern.
@@ -60,12 +28,6 @@ Bytes whiteMMRRegion(uint32_t number, uint32_t width, uint32_t height, int32_t x
     }
     data.insert(data.end(), {0x00, 0x10, 0x01});
     return segment(number, 38, data);
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
 }
 
 Bytes decode(const Bytes& encoded) {

@@ -7,94 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "FilterTestSupport.h"
 #include "JBIG2HuffmanTables.h"
+#include "JBIG2TestSupport.h"
 
 namespace {
 
 using namespace JBIG2HuffmanTables;
-
-class BitWriter {
-public:
-    void put(uint64_t value, uint32_t count) {
-        for (uint32_t i = count; i-- > 0;) putBit(static_cast<int>((value >> i) & 1));
-    }
-    void putBit(int bit) {
-        if (used_ == 8) {
-            bytes_.push_back(0);
-            used_ = 0;
-        }
-        if (bit) bytes_.back() |= static_cast<uint8_t>(0x80 >> used_);
-        ++used_;
-    }
-    // The next bits start a new byte.
-    void align() { used_ = 8; }
-    void putByte(uint8_t byte) {
-        align();
-        bytes_.push_back(byte);
-    }
-    // Codes `value` with a standard table.
-    void putValue(const JBIG2HuffmanLine* table, int64_t value) {
-        for (const JBIG2HuffmanLine* line = table; line->rangeLength != kJBIG2HuffmanEnd; ++line) {
-            if (line->rangeLength == kJBIG2HuffmanOutOfBand) continue;
-            if (line->rangeLength == kJBIG2HuffmanLowerRange) {
-                if (value > line->value) continue;
-                put(line->code, line->prefixLength);
-                put(static_cast<uint64_t>(line->value - value), 32);
-                return;
-            }
-            const int64_t end = line->rangeLength == 32 ? INT64_MAX : line->value + (int64_t{1} << line->rangeLength);
-            if (value < line->value || value >= end) continue;
-            put(line->code, line->prefixLength);
-            put(static_cast<uint64_t>(value - line->value), line->rangeLength);
-            return;
-        }
-        ADD_FAILURE() << "no line for " << value;
-    }
-    void putOutOfBand(const JBIG2HuffmanLine* table) {
-        for (const JBIG2HuffmanLine* line = table; line->rangeLength != kJBIG2HuffmanEnd; ++line) {
-            if (line->rangeLength == kJBIG2HuffmanOutOfBand) return put(line->code, line->prefixLength);
-        }
-        ADD_FAILURE() << "no out-of-band line";
-    }
-    const Bytes& bytes() const { return bytes_; }
-
-private:
-    Bytes bytes_;
-    int used_ = 8;
-};
-
-void putUInt32(Bytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-void putUInt16(Bytes& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
-}
-
-// A segment header (short form, one-byte references) and its data.
-void putSegment(Bytes& out, uint32_t number, uint8_t type, const std::vector<uint8_t>& referredTo, const Bytes& data) {
-    putUInt32(out, number);
-    out.push_back(type);
-    out.push_back(static_cast<uint8_t>(referredTo.size() << 5));
-    out.insert(out.end(), referredTo.begin(), referredTo.end());
-    out.push_back(1);
-    putUInt32(out, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-}
-
-Bytes pageInformation(uint32_t width, uint32_t height) {
-    Bytes data;
-    putUInt32(data, width);
-    putUInt32(data, height);
-    putUInt32(data, 0);
-    putUInt32(data, 0);
-    data.push_back(0);
-    putUInt16(data, 0);
-    Bytes out;
-    putSegment(out, 0, 48, {}, data);
-    return out;
-}
 
 // A symbol as rows of '#' (black) and '.' (white).
 using Symbol = std::vector<std::string>;
@@ -112,10 +30,10 @@ struct DictionaryFields {
 Bytes symbolDictionary(const std::vector<Symbol>& symbols, const DictionaryFields& fields = {},
                        uint32_t inputCount = 0) {
     Bytes data;
-    putUInt16(data, fields.flags);
-    putUInt32(data,
-              static_cast<uint32_t>(fields.exportedCount >= 0 ? fields.exportedCount : symbols.size() + inputCount));
-    putUInt32(data, static_cast<uint32_t>(fields.newCount >= 0 ? fields.newCount : symbols.size()));
+    appendUInt16(data, fields.flags);
+    appendUInt32(data,
+                 static_cast<uint32_t>(fields.exportedCount >= 0 ? fields.exportedCount : symbols.size() + inputCount));
+    appendUInt32(data, static_cast<uint32_t>(fields.newCount >= 0 ? fields.newCount : symbols.size()));
     BitWriter bits;
     if (!symbols.empty()) {
         const size_t height = symbols[0].size();
@@ -139,7 +57,7 @@ Bytes symbolDictionary(const std::vector<Symbol>& symbols, const DictionaryField
     std::vector<int64_t> runs = fields.exportRuns;
     if (runs.empty()) runs = {0, static_cast<int64_t>(symbols.size() + inputCount)};
     for (int64_t run : runs) bits.putValue(tableB1, run);
-    data.insert(data.end(), bits.bytes().begin(), bits.bytes().end());
+    append(data, bits.bytes());
     return data;
 }
 
@@ -178,16 +96,16 @@ void defaultSymbolIdTable(TextFields& fields, uint32_t bits, uint32_t count) {
 // each (the table of defaultSymbolIdTable).
 Bytes textRegion(const TextFields& fields, uint32_t idBits) {
     Bytes data;
-    putUInt32(data, fields.width);
-    putUInt32(data, fields.height);
-    putUInt32(data, static_cast<uint32_t>(fields.x));
-    putUInt32(data, static_cast<uint32_t>(fields.y));
+    appendUInt32(data, fields.width);
+    appendUInt32(data, fields.height);
+    appendUInt32(data, static_cast<uint32_t>(fields.x));
+    appendUInt32(data, static_cast<uint32_t>(fields.y));
     data.push_back(0);
-    putUInt16(data, fields.flags);
-    putUInt16(data, 0);
+    appendUInt16(data, fields.flags);
+    appendUInt16(data, 0);
     size_t instances = 0;
     for (const Strip& strip : fields.strips) instances += strip.ids.size();
-    putUInt32(data, static_cast<uint32_t>(fields.instanceCount >= 0 ? fields.instanceCount : instances));
+    appendUInt32(data, static_cast<uint32_t>(fields.instanceCount >= 0 ? fields.instanceCount : instances));
     BitWriter bits;
     for (uint32_t length : fields.runCodeLengths) bits.put(length, 4);
     for (auto [code, count] : fields.runCodes) bits.put(code, count);
@@ -205,22 +123,8 @@ Bytes textRegion(const TextFields& fields, uint32_t idBits) {
             }
         }
     }
-    data.insert(data.end(), bits.bytes().begin(), bits.bytes().end());
+    append(data, bits.bytes());
     return data;
-}
-
-// The page after decoding: one string per row, '#' for black.
-std::vector<std::string> pageRows(const Bytes& stream, uint32_t width, uint32_t height) {
-    const Bytes out = decodeWith("JBIG2Decode", stream);
-    const uint32_t bytesPerRow = (width + 7) / 8;
-    std::vector<std::string> rows;
-    if (out.size() < size_t{bytesPerRow} * height) return rows;
-    for (uint32_t y = 0; y < height; ++y) {
-        std::string row;
-        for (uint32_t x = 0; x < width; ++x) row += (out[y * bytesPerRow + x / 8] >> (7 - x % 8)) & 1 ? '.' : '#';
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 const std::vector<Symbol> kThreeSymbols = {
@@ -233,9 +137,9 @@ const std::vector<Symbol> kThreeSymbols = {
 // region (segment 2) that uses it.
 Bytes pageWithText(const Bytes& dictionary, const TextFields& text, uint32_t idBits, uint32_t width = 6,
                    uint32_t height = 4) {
-    Bytes stream = pageInformation(width, height);
-    putSegment(stream, 1, 0, {}, dictionary);
-    putSegment(stream, 2, 6, {1}, textRegion(text, idBits));
+    Bytes stream = pageInfo(width, height);
+    append(stream, segment(1, 0, dictionary));
+    append(stream, segment(2, 6, textRegion(text, idBits), {1}));
     return stream;
 }
 
@@ -319,14 +223,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, JBIG2SymbolDictionaryFailureTest,
 TEST(JBIG2SymbolDictionaryTest, NegativeHeightDeltaFails) {
     ReportLog log;
     Bytes data;
-    putUInt16(data, 1 | (1 << 2));  // height deltas with B.5, which has negative values
-    putUInt32(data, 0);
-    putUInt32(data, 1);
+    appendUInt16(data, 1 | (1 << 2));  // height deltas with B.5, which has negative values
+    appendUInt32(data, 0);
+    appendUInt32(data, 1);
     BitWriter bits;
     bits.putValue(tableB5, -1);
-    data.insert(data.end(), bits.bytes().begin(), bits.bytes().end());
-    Bytes stream = pageInformation(4, 4);
-    putSegment(stream, 1, 0, {}, data);
+    append(data, bits.bytes());
+    Bytes stream = pageInfo(4, 4);
+    append(stream, segment(1, 0, data));
     pageRows(stream, 4, 4);
     EXPECT_TRUE(log.contains("Bad delta-height value in JBIG2 symbol dictionary"));
 }
@@ -334,16 +238,16 @@ TEST(JBIG2SymbolDictionaryTest, NegativeHeightDeltaFails) {
 TEST(JBIG2SymbolDictionaryTest, DictionaryWithoutNewSymbolsExportsCopiesOfItsInput) {
     // Dictionary 2 refers to 1 and re-exports its three symbols; the text
     // region uses 2 only, after 1 is gone from its reach.
-    Bytes stream = pageInformation(6, 4);
-    putSegment(stream, 1, 0, {}, symbolDictionary(kThreeSymbols));
+    Bytes stream = pageInfo(6, 4);
+    append(stream, segment(1, 0, symbolDictionary(kThreeSymbols)));
     DictionaryFields reexport;
     reexport.exportRuns = {0, 3};
-    putSegment(stream, 2, 0, {1}, symbolDictionary({}, reexport, 3));
+    append(stream, segment(2, 0, symbolDictionary({}, reexport, 3), {1}));
     TextFields text;
     defaultSymbolIdTable(text, 2, 3);
     text.firstDeltaT = 1;
     text.strips = {{2, 1, {1}, {}}};
-    putSegment(stream, 3, 6, {2}, textRegion(text, 2));
+    append(stream, segment(3, 6, textRegion(text, 2), {2}));
     const std::vector<std::string> expected = {"......", ".###..", ".#.#..", "......"};
     EXPECT_EQ(pageRows(stream, 6, 4), expected);
 }
@@ -413,9 +317,9 @@ TEST(JBIG2TextRegionTest, FirstRunRepeatingThePreviousLengthRepeatsZero) {
     text.runCodes = {{0b100, 3}, {0, 1}};  // run 32 with extra bits 00, then run 1
     text.firstDeltaT = 1;
     text.strips = {{1, 1, {0}, {}}};
-    Bytes stream = pageInformation(6, 1);
-    putSegment(stream, 1, 0, {}, symbolDictionary(symbols));
-    putSegment(stream, 2, 6, {1}, textRegion(text, 1));
+    Bytes stream = pageInfo(6, 1);
+    append(stream, segment(1, 0, symbolDictionary(symbols)));
+    append(stream, segment(2, 6, textRegion(text, 1), {1}));
     EXPECT_EQ(pageRows(stream, 6, 1), std::vector<std::string>{".####."});
 }
 
@@ -457,17 +361,17 @@ TEST(JBIG2TextRegionTest, MissingReferenceDropsTheRegion) {
     defaultSymbolIdTable(text, 2, 3);
     text.firstDeltaT = 1;
     text.strips = {{2, 0, {0}, {}}};
-    Bytes stream = pageInformation(6, 4);
-    putSegment(stream, 1, 0, {}, symbolDictionary(kThreeSymbols));
-    putSegment(stream, 2, 6, {1, 9}, textRegion(text, 2));
+    Bytes stream = pageInfo(6, 4);
+    append(stream, segment(1, 0, symbolDictionary(kThreeSymbols)));
+    append(stream, segment(2, 6, textRegion(text, 2), {1, 9}));
     EXPECT_EQ(pageRows(stream, 6, 4), std::vector<std::string>(4, "......"));
     EXPECT_TRUE(log.contains("Invalid segment reference in JBIG2 text region"));
 }
 
 TEST(JBIG2TextRegionTest, SpentBudgetEndsAHugeInstanceCountAtOnce) {
     ReportLog log;
-    Bytes stream = pageInformation(4, 4);
-    putSegment(stream, 1, 0, {}, symbolDictionary(kThreeSymbols));
+    Bytes stream = pageInfo(4, 4);
+    append(stream, segment(1, 0, symbolDictionary(kThreeSymbols)));
     // Arithmetic-coded regions without instances spend all but 2^14 − 10 or
     // so of the budget of 2^30; the last claims 2^32 − 1 instances of fill
     // data and ends when the rest is spent.
@@ -475,16 +379,16 @@ TEST(JBIG2TextRegionTest, SpentBudgetEndsAHugeInstanceCountAtOnce) {
     const uint32_t heights[5] = {side, side, side, side - 1, 4};
     for (uint32_t number = 2; number < 7; ++number) {
         Bytes data;
-        putUInt32(data, number < 6 ? side : 4);
-        putUInt32(data, heights[number - 2]);
-        putUInt32(data, 0);
-        putUInt32(data, 0);
+        appendUInt32(data, number < 6 ? side : 4);
+        appendUInt32(data, heights[number - 2]);
+        appendUInt32(data, 0);
+        appendUInt32(data, 0);
         data.push_back(0);
-        putUInt16(data, 0);
-        putUInt32(data, number < 6 ? 0 : 0xFFFFFFFF);
+        appendUInt16(data, 0);
+        appendUInt32(data, number < 6 ? 0 : 0xFFFFFFFF);
         // Arithmetic data enough for the first strip's T.
         data.insert(data.end(), 16, 0);
-        putSegment(stream, number, 6, {1}, data);
+        append(stream, segment(number, 6, data, {1}));
     }
     pageRows(stream, 4, 4);
     EXPECT_TRUE(log.contains("JBIG2 stream decodes too many pixels; the rest is dropped"));
