@@ -11,10 +11,16 @@ void JBIG2MMRReader::attachSource(Stream* source) {
 void JBIG2MMRReader::resetBits() {
     bitsHeld_ = 0;
     dataBytes_ = 0;
+    dataLimit_.reset();
 }
 
 void JBIG2MMRReader::fill(int count) {
     while (bitsHeld_ < count) {
+        if (dataLimit_ && dataBytes_ >= *dataLimit_) {
+            buffer_ <<= 8;
+            bitsHeld_ += 8;
+            continue;
+        }
         const int c = source_->readChar();
         ++dataBytes_;
         ++segmentBytes_;

@@ -20,9 +20,13 @@ public:
     // Reads from `source` (not owned) from now on.
     void attachSource(Stream* source);
 
-    // Empties the bit buffer and starts the data byte count again: the
-    // region's MMR data begins at the next byte.
+    // Empties the bit buffer, starts the data byte count again and lifts the
+    // data limit: the region's MMR data begins at the next byte.
     void resetBits();
+    // The region's data is `length` bytes from resetBits on: the look-ahead
+    // past them reads zero bits and takes nothing from the source, so that
+    // a last code ending in the last byte leaves the next segment unread.
+    void limitData(uint32_t length) { dataLimit_ = length; }
 
     // One mode code; nothing for seven bits that start no mode code.
     std::optional<FaxMode> readTwoDimCode();
@@ -57,4 +61,5 @@ private:
     int bitsHeld_ = 0;
     uint32_t dataBytes_ = 0;
     uint32_t segmentBytes_ = 0;
+    std::optional<uint32_t> dataLimit_;
 };

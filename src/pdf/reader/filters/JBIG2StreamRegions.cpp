@@ -368,10 +368,14 @@ private:
 }  // namespace
 
 // Two-dimensional coding of T.6 on arrays of changing elements. Damaged
-// codes are reported and the row finishes at the width.
+// codes are reported and the row finishes at the width. A known data length
+// limits the reader, whose look-ahead would otherwise take the first bytes
+// of the next segment.
 void JBIG2Stream::decodeGenericMMR(JBIG2Bitmap& bitmap, int64_t mmrDataLength) {
     const int64_t width = bitmap.width();
     mmrReader_.resetBits();
+    const auto knownLength = static_cast<uint32_t>(std::clamp<int64_t>(mmrDataLength, 0, UINT32_MAX));
+    if (mmrDataLength >= 0) mmrReader_.limitData(knownLength);
     std::vector<int64_t> reference = {width, width};
     std::vector<int64_t> coding;
     coding.reserve(static_cast<size_t>(width) + 2);
@@ -436,7 +440,7 @@ void JBIG2Stream::decodeGenericMMR(JBIG2Bitmap& bitmap, int64_t mmrDataLength) {
             reportSyntaxError("Missing EOFB in JBIG2 MMR bitmap data");
         }
     } else {
-        mmrReader_.skipTo(static_cast<uint32_t>(std::min<int64_t>(mmrDataLength, UINT32_MAX)));
+        mmrReader_.skipTo(knownLength);
     }
 }
 

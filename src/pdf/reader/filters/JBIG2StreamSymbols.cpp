@@ -80,10 +80,7 @@ public:
 
     bool read(const JBIG2HuffmanLine* table, MQContextStates& states, int64_t& value) {
         if (huffman_) return huffmanReader_.decodeValue(table, value);
-        int32_t arithmeticValue = 0;
-        const bool found = arithmeticDecoder_.decodeInteger(states, arithmeticValue);
-        value = arithmeticValue;
-        return found;
+        return arithmeticDecoder_.decodeInteger(states, value);
     }
     // A field without an out-of-band value: 0 stands in for a code that
     // matches nothing.
@@ -311,13 +308,12 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
     };
 
     // A symbol made of several placed symbols, as a text region.
-    auto decodeAggregateSymbol = [&](int32_t width, int32_t height, int64_t instances) {
+    auto decodeAggregateSymbol = [&](int32_t width, int32_t height, uint32_t instances) {
         using namespace JBIG2HuffmanTables;
-        return decodeTextRegionBitmap(huffman, true, width, height,
-                                      static_cast<uint32_t>(std::clamp<int64_t>(instances, 0, UINT32_MAX)), 0,
-                                      static_cast<uint32_t>(symbols.size()), nullptr, codeLength, symbols.data(), 0,
-                                      kJBIG2CombineOr, false, 1, 0, tableB6, tableB8, tableB11, tableB15, tableB15,
-                                      tableB15, tableB15, tableB1, refinementTemplate, refinementAtX, refinementAtY);
+        return decodeTextRegionBitmap(huffman, true, width, height, instances, 0, static_cast<uint32_t>(symbols.size()),
+                                      nullptr, codeLength, symbols.data(), 0, kJBIG2CombineOr, false, 1, 0, tableB6,
+                                      tableB8, tableB11, tableB15, tableB15, tableB15, tableB15, tableB1,
+                                      refinementTemplate, refinementAtX, refinementAtY);
     };
 
     // The collective bitmap of a Huffman-coded height class, raw or
@@ -368,7 +364,9 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
         if (!integers.read(heightTable, *iadhStates_, heightDelta) || (huffman && huffmanReader_.readPastEnd())) {
             return unexpectedEnd();
         }
-        if (heightDelta < 0 && -heightDelta >= classHeight) {
+        // A class taller than any bitmap can hold no symbol; refusing it
+        // keeps the sum of deltas bounded.
+        if ((heightDelta < 0 && -heightDelta >= classHeight) || classHeight + heightDelta > JBIG2Bitmap::kMaxPixels) {
             reportSyntaxError("Bad delta-height value in JBIG2 symbol dictionary");
             return false;
         }
@@ -401,10 +399,14 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
             if (refineAggregate) {
                 int64_t instances;
                 if (!integers.read(aggregateTable, *iaaiStates_, instances)) break;
+                if (instances < 0 || instances > UINT32_MAX) {
+                    reportSyntaxError("Bad instance count in JBIG2 symbol dictionary");
+                    return false;
+                }
                 if (instances == 1) {
                     if (!decodeRefinedSymbol(width, height, symbol)) return false;
                 } else {
-                    symbol = decodeAggregateSymbol(width, height, instances);
+                    symbol = decodeAggregateSymbol(width, height, static_cast<uint32_t>(instances));
                 }
             } else {
                 symbol = decodeGenericBitmap(false, width, height, templateId, false, false, nullptr, atX, atY, 0);

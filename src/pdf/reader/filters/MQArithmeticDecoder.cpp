@@ -119,7 +119,7 @@ void MQArithmeticDecoder::byteIn() {
     ct_ = 8;
 }
 
-bool MQArithmeticDecoder::decodeInteger(MQContextStates& states, int32_t& value) {
+bool MQArithmeticDecoder::decodeInteger(MQContextStates& states, int64_t& value) {
     uint32_t prev = 1;
     auto decide = [&]() {
         const int bit = decodeDecision(int(prev), states);
@@ -128,7 +128,7 @@ bool MQArithmeticDecoder::decodeInteger(MQContextStates& states, int32_t& value)
     };
     const int sign = decide();
     int bits;
-    uint32_t offset;
+    int64_t offset;
     if (!decide()) {
         bits = 2, offset = 0;
     } else if (!decide()) {
@@ -142,12 +142,11 @@ bool MQArithmeticDecoder::decodeInteger(MQContextStates& states, int32_t& value)
     } else {
         bits = 32, offset = 4436;
     }
-    uint32_t magnitude = 0;
-    for (int i = 0; i < bits; ++i) magnitude = (magnitude << 1) | uint32_t(decide());
+    int64_t magnitude = 0;
+    for (int i = 0; i < bits; ++i) magnitude = (magnitude << 1) | decide();
     magnitude += offset;
     if (sign && magnitude == 0) return false;
-    // The 32-bit range wraps as the procedure's 32-bit arithmetic does.
-    value = static_cast<int32_t>(sign ? 0u - magnitude : magnitude);
+    value = sign ? -magnitude : magnitude;
     return true;
 }
 

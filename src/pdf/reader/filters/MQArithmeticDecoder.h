@@ -69,8 +69,10 @@ public:
     inline int decodeDecision(int context, MQContextStates& states);
 
     // An integer of the JBIG2 integer procedure with the integer type's own
-    // 512-context table; false for the out-of-band value.
-    bool decodeInteger(MQContextStates& states, int32_t& value);
+    // 512-context table; false for the out-of-band value. The longest range
+    // reaches 2^32 + 4435 either way, so the value needs 64 bits: callers
+    // bound it to what their field allows.
+    bool decodeInteger(MQContextStates& states, int64_t& value);
     // A symbol ID of `codeLength` bits with the IAID table of 2^codeLength
     // contexts.
     uint32_t decodeSymbolId(int codeLength, MQContextStates& states);

@@ -352,4 +352,29 @@ TEST(JBIG2GenericRegionTest, AnMMRRowPastTheWidthIsCut) {
     EXPECT_EQ(errors.count("JBIG2 MMR row is wrong length"), 3);
 }
 
+// Rows of white 3 then black 12: horizontal mode (3 + 4 + 7 bits) and then
+// two vertical-0 codes fill exactly two bytes. Reading the last code looks
+// past the region's data; the region that follows must still be decoded.
+TEST(JBIG2GenericRegionTest, AnMMRRegionEndingInItsLastByteLeavesTheNextSegment) {
+    Picture first(2, std::vector<uint8_t>(15, 1));
+    for (std::vector<uint8_t>& row : first) std::fill(row.begin(), row.begin() + 3, 0);
+    std::mt19937 random(8);
+    const Picture second = randomPicture(random, 15, 2, false);
+    auto region = [](uint32_t number, const Picture& picture, uint32_t y) {
+        Bytes data = regionInfo(picture, y);
+        data.push_back(1);
+        const Bytes coded = MMREncoder(picture).encode().bytes();
+        data.insert(data.end(), coded.begin(), coded.end());
+        return segment(number, 38, data, static_cast<uint32_t>(data.size()));
+    };
+    const Bytes firstRegion = region(1, first, 0);
+    ASSERT_EQ(MMREncoder(first).encode().bytes(), (Bytes{0x30, 0x1F}));
+    Picture page = first;
+    page.insert(page.end(), second.begin(), second.end());
+    PdfErrorCapture errors;
+    const Bytes out = decodeWith("JBIG2Decode", concat({pageInfo(15, 4), firstRegion, region(2, second, 2)}));
+    EXPECT_EQ(out, pageBytes(page));
+    for (const CapturedPdfError& e : errors.errors()) ADD_FAILURE() << e.message;
+}
+
 }  // namespace

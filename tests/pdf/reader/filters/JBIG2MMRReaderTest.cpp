@@ -114,4 +114,28 @@ TEST(JBIG2MMRReaderTest, CountsDataAndSegmentBytes) {
     EXPECT_EQ(over.reader.segmentBytesRead(), 1u);
 }
 
+// A code in the region's last byte: the look-ahead past the data limit
+// reads zero bits (no mode code) and leaves the next segment's bytes in the
+// source; resetBits lifts the limit.
+TEST(JBIG2MMRReaderTest, TheDataLimitStopsTheLookAhead) {
+    BitWriter bits;
+    bits.put(FaxCodeTables::whiteRunCodes()[0]);  // 8 bits
+    Bytes data = bits.bytes();
+    data.insert(data.end(), {0xAB, 0xCD});
+    ReaderOver over(data);
+    over.reader.limitData(1);
+    Messages messages;
+    EXPECT_EQ(over.reader.readWhiteRun(), 0);
+    EXPECT_FALSE(over.reader.readTwoDimCode().has_value());
+    over.reader.skipTo(1);
+    EXPECT_EQ(over.reader.dataBytesRead(), 1u);
+    EXPECT_EQ(over.reader.segmentBytesRead(), 1u);
+    EXPECT_EQ(over.stream.readChar(), 0xAB);
+    EXPECT_TRUE(messages.list.empty());
+
+    over.reader.resetBits();
+    EXPECT_EQ(over.reader.readTwoDimCode(), FaxMode::Vertical0) << "0xCD starts with a 1 bit";
+    EXPECT_EQ(over.reader.dataBytesRead(), 1u);
+}
+
 }  // namespace

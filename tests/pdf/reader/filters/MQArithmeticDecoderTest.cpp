@@ -260,23 +260,23 @@ TEST(MQArithmeticDecoderTest, ContinuingAfterAnExactlyConsumedSegmentOnlyExtends
 
 // The integer procedure of the bi-level standard, encoded here from its
 // description: sign, a prefix choosing the range, the offset bits.
-void encodeInteger(MQTestEncoder& encoder, bool outOfBand, int32_t value) {
+void encodeInteger(MQTestEncoder& encoder, bool outOfBand, int64_t value) {
     uint32_t prev = 1;
     auto put = [&](int bit) {
         encoder.encode(int(prev), bit);
         prev = prev < 256 ? (prev << 1) | uint32_t(bit) : (((prev << 1) | uint32_t(bit)) & 511) | 256;
     };
     const int sign = outOfBand || value < 0 ? 1 : 0;
-    const uint32_t magnitude = outOfBand ? 0 : value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    const int64_t magnitude = outOfBand ? 0 : value < 0 ? -value : value;
     struct Range {
         int prefixOnes;
         int bits;
-        uint32_t offset;
+        int64_t offset;
     };
     const Range ranges[] = {{0, 2, 0}, {1, 4, 4}, {2, 6, 20}, {3, 8, 84}, {4, 12, 340}, {5, 32, 4436}};
     const Range* range = &ranges[5];
     for (const Range& r : ranges) {
-        if (r.bits < 32 && magnitude < r.offset + (1u << r.bits)) {
+        if (magnitude < r.offset + (int64_t{1} << r.bits)) {
             range = &r;
             break;
         }
@@ -284,15 +284,21 @@ void encodeInteger(MQTestEncoder& encoder, bool outOfBand, int32_t value) {
     put(sign);
     for (int i = 0; i < range->prefixOnes; ++i) put(1);
     if (range->prefixOnes < 5) put(0);
-    const uint32_t offset = magnitude - range->offset;
+    const int64_t offset = magnitude - range->offset;
     for (int i = range->bits - 1; i >= 0; --i) put(int((offset >> i) & 1));
 }
 
 TEST(MQArithmeticDecoderTest, IntegersAndSymbolIdsRoundTrip) {
-    const int32_t values[] = {0, 1, -1, 3, 4, -19, 20, 83, 84, 339, 340, -4435, 4436, 70000, -2000000000};
+    // The longest range takes 32 bits above 4436: its ends lie past 32-bit
+    // integers either way.
+    // The longest range reaches 2^32 + 4435: its ends and 2^32 lie past
+    // 32-bit integers.
+    constexpr int64_t kLargest = (int64_t{1} << 32) - 1 + 4436;
+    const int64_t values[] = {0,   1,   -1,    3,    4,     -19,         20,         83,       84,
+                              339, 340, -4435, 4436, 70000, -2000000000, 4294967296, kLargest, -kLargest};
     MQTestEncoder encoder(512);
     MQTestEncoder idEncoder(1 << 5);
-    for (int32_t v : values) encodeInteger(encoder, false, v);
+    for (int64_t v : values) encodeInteger(encoder, false, v);
     encodeInteger(encoder, true, 0);
     Bytes word = encoder.finish();
     // Symbol IDs: code length 5, values 0, 17, 31.
@@ -312,12 +318,12 @@ TEST(MQArithmeticDecoderTest, IntegersAndSymbolIdsRoundTrip) {
     MQContextStates states(512);
     decoder.attachSource(&stream);
     decoder.beginDecoding();
-    for (int32_t v : values) {
-        int32_t decoded = 12345;
+    for (int64_t v : values) {
+        int64_t decoded = 12345;
         ASSERT_TRUE(decoder.decodeInteger(states, decoded)) << v;
         EXPECT_EQ(decoded, v);
     }
-    int32_t ignored = 0;
+    int64_t ignored = 0;
     EXPECT_FALSE(decoder.decodeInteger(states, ignored)) << "S = 1 with value 0 is out of band";
 
     MemStream idStream = memoryStream(idWord);
