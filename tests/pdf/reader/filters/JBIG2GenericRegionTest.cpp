@@ -365,7 +365,7 @@ TEST(JBIG2GenericRegionTest, AnMMRRegionEndingInItsLastByteLeavesTheNextSegment)
         data.push_back(1);
         const Bytes coded = MMREncoder(picture).encode().bytes();
         data.insert(data.end(), coded.begin(), coded.end());
-        return segment(number, 38, data, static_cast<uint32_t>(data.size()));
+        return segment(number, 38, data);
     };
     const Bytes firstRegion = region(1, first, 0);
     ASSERT_EQ(MMREncoder(first).encode().bytes(), (Bytes{0x30, 0x1F}));

@@ -122,16 +122,16 @@ TEST(JBIG2MMRReaderTest, TheDataLimitStopsTheLookAhead) {
     bits.put(FaxCodeTables::whiteRunCodes()[0]);  // 8 bits
     Bytes data = bits.bytes();
     data.insert(data.end(), {0xAB, 0xCD});
-    ReaderOver over(data);
+    ReaderOver<JBIG2MMRReader> over(data);
     over.reader.limitData(1);
-    Messages messages;
+    ReportLog reports;
     EXPECT_EQ(over.reader.readWhiteRun(), 0);
     EXPECT_FALSE(over.reader.readTwoDimCode().has_value());
     over.reader.skipTo(1);
     EXPECT_EQ(over.reader.dataBytesRead(), 1u);
     EXPECT_EQ(over.reader.segmentBytesRead(), 1u);
     EXPECT_EQ(over.stream.readChar(), 0xAB);
-    EXPECT_TRUE(messages.list.empty());
+    EXPECT_TRUE(reports.messages().empty());
 
     over.reader.resetBits();
     EXPECT_EQ(over.reader.readTwoDimCode(), FaxMode::Vertical0) << "0xCD starts with a 1 bit";
