@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 
 build=build/fuzz
 targets=(FuzzLexerParser FuzzXRefRepair FuzzStreamFilters FuzzFontPrograms FuzzCMaps FuzzContentStream FuzzDCT
-    FuzzJPX)
+    FuzzJPX FuzzCCITT FuzzJBIG2)
 # Bounds every input's memory and time: exceeding either is a finding.
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=25)
 

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-"""Compares the reader's JPEG or JPEG 2000 image decoding with MuPDF's over the corpus.
+"""Compares the reader's image decoders with MuPDF's over the corpus.
 
-    check-image-filters.py --filter DCTDecode|JPXDecode --inspect QD_INSPECT [--corpus DIR]
+    check-image-filters.py --filter DCTDecode|JPXDecode|CCITTFaxDecode|JBIG2Decode --inspect QD_INSPECT
+                           [--corpus DIR]
 
-Every image XObject of the corpus whose last filter is the one named is
-decoded with `qd-inspect stream FILE NUM` in a child limited to 20 s and
-4 GB, and compared with MuPDF's samples by PSNR:
+Every image XObject of the corpus whose last filter is the one named (at
+most 10 per file for the bilevel filters) is decoded with
+`qd-inspect stream FILE NUM` in a child limited to 20 s and 4 GB, and
+compared with MuPDF's samples, by PSNR for the continuous-tone filters and
+pixel by pixel for the bilevel ones:
 
 - DCTDecode: the decoded stream (`Document.xref_stream`); at least 95% of
   the images MuPDF decodes must come within 30 dB.
@@ -14,6 +17,11 @@ decoded with `qd-inspect stream FILE NUM` in a child limited to 20 s and
   keeps 8); at least 85% of the images the reader does not refuse must come
   within 35 dB. An image the decoder gives no data for is counted as refused;
   a file the reader cannot open fails.
+- CCITTFaxDecode and JBIG2Decode: the decoded stream (`Document.xref_stream`)
+  bit by bit, in rows as wide as the image dictionary's Width with their
+  padding bits masked, rows missing on either side counting as wholly
+  different; at least 95% of the images MuPDF decodes must have 99.9% of
+  their pixels equal.
 
 A crash, a timeout or a child over the memory limit always fails the run.
 Prints a summary line and the images that failed; exits 1 below the ratio,
@@ -41,14 +49,27 @@ SKIPPED = 77
 @dataclass
 class Rule:
     names: tuple  # the filter's names as the last entry of Filter
-    threshold_db: float
+    threshold: float  # PSNR in dB, or for a bilevel filter the share of equal pixels
     ratio: float
     refusals_excused: bool  # whether refused images leave the ratio's base
+    bilevel: bool = False
+    per_file: int = 0  # images checked in one file at most, 0 for all
 
+    def describe(self, quality):
+        return f"{quality:.2%} equal pixels" if self.bilevel else f"{quality:.1f} dB"
+
+    def describe_threshold(self):
+        return f"{self.threshold:.1%} equal pixels" if self.bilevel else f"{self.threshold:g} dB"
+
+
+# A few bilevel files hold hundreds of pages of the same coding.
+BILEVEL_IMAGES_PER_FILE = 10
 
 RULES = {
     "DCTDecode": Rule(("/DCTDecode", "/DCT"), 30.0, 0.95, False),
     "JPXDecode": Rule(("/JPXDecode",), 35.0, 0.85, True),
+    "CCITTFaxDecode": Rule(("/CCITTFaxDecode", "/CCF"), 0.999, 0.95, False, True, BILEVEL_IMAGES_PER_FILE),
+    "JBIG2Decode": Rule(("/JBIG2Decode",), 0.999, 0.95, False, True, BILEVEL_IMAGES_PER_FILE),
 }
 
 # Squares of the differences -255..255, indexed as Python indexes a list
@@ -61,6 +82,23 @@ def psnr(ours, theirs):
         return math.inf
     error = sum(map(SQUARES.__getitem__, map(operator.sub, ours, theirs)))
     return 10 * math.log10(255 * 255 * len(ours) / error)
+
+
+def equal_pixels(ours, theirs, width):
+    """The share of equal pixels of two one-bit images `width` pixels wide,
+    their rows padded to whole bytes; the rows only one side has are all
+    different. The comparison runs on whole images as integers, the padding
+    bits masked off."""
+    row = (width + 7) // 8
+    rows = -(-max(len(ours), len(theirs)) // row)
+    if rows == 0:
+        return 1.0
+    common = min(len(ours), len(theirs)) // row
+    size = common * row
+    last = (0xFF << (8 - (width - 8 * (row - 1)))) & 0xFF
+    mask = int.from_bytes((b"\xff" * (row - 1) + bytes([last])) * common, "big")
+    different = ((int.from_bytes(ours[:size], "big") ^ int.from_bytes(theirs[:size], "big")) & mask).bit_count()
+    return (common * width - different) / (rows * width)
 
 
 def last_filter(document, xref):
@@ -85,14 +123,29 @@ def images_of(corpus, rule):
             continue
         if document.needs_pass:
             continue
+        in_file = 0
         for xref in range(1, document.xref_length()):
+            if rule.per_file and in_file >= rule.per_file:
+                break
             try:
                 if (document.xref_is_stream(xref) and document.xref_get_key(xref, "Subtype")[1] == "/Image"
                         and last_filter(document, xref) in rule.names):
                     found.append((path, xref))
+                    in_file += 1
             except Exception:
                 continue
     return found
+
+
+def integer_entry(document, xref, key):
+    """An integer entry of a dictionary, followed through one reference, or None."""
+    kind, value = document.xref_get_key(xref, key)
+    if kind == "xref":
+        value = document.xref_object(int(value.split()[0]), compressed=True)
+    try:
+        return int(value)
+    except ValueError:
+        return None
 
 
 def codestream_depths(data):
@@ -108,7 +161,8 @@ def codestream_depths(data):
 def reference_samples(path, xref, filter_name):
     """MuPDF's samples and their layout (bytes, width, height, components), or
     None when there are none to compare with: MuPDF fails, or a JPEG 2000
-    image has alpha or a depth other than 8 or 16 bits."""
+    image has alpha or a depth other than 8 or 16 bits, or a bilevel image
+    has no width."""
     import fitz
 
     try:
@@ -116,6 +170,10 @@ def reference_samples(path, xref, filter_name):
         if filter_name == "DCTDecode":
             samples = document.xref_stream(xref)
             return (samples, 0, 0, 0) if samples else None
+        if RULES[filter_name].bilevel:
+            samples = document.xref_stream(xref)
+            width = integer_entry(document, xref, "Width")
+            return (samples, width, 0, 1) if samples and width and width > 0 else None
         depths = set(codestream_depths(document.xref_stream_raw(xref)))
         if depths not in ({8}, {16}):
             return None
@@ -220,15 +278,19 @@ def check(inspect, path, xref, rule, filter_name, summary):
             summary.failed.append(f"{name}: no data")
         return
     summary.compared += 1
-    ours = comparable(run, reference, filter_name)
-    if ours is None:
-        summary.failed.append(f"{name}: {len(run.output)} bytes, MuPDF {len(reference[0])}")
-        return
-    quality = psnr(ours, reference[0])
-    if quality >= rule.threshold_db:
+    if rule.bilevel:
+        quality = equal_pixels(run.output, reference[0], reference[1])
+    else:
+        ours = comparable(run, reference, filter_name)
+        if ours is None:
+            summary.failed.append(f"{name}: {len(run.output)} bytes, MuPDF {len(reference[0])}")
+            return
+        quality = psnr(ours, reference[0])
+    if quality >= rule.threshold:
         summary.within += 1
     else:
-        summary.failed.append(f"{name}: {quality:.1f} dB")
+        sizes = f" ({len(run.output)} bytes, MuPDF {len(reference[0])})" if rule.bilevel else ""
+        summary.failed.append(f"{name}: {rule.describe(quality)}{sizes}")
 
 
 def main():
@@ -253,7 +315,7 @@ def main():
     # Refusing every image passes nothing.
     ratio = summary.within / base if base else 0.0 if candidates else 1.0
     print(f"{arguments.filter}: {summary.images} images, {summary.no_reference} not comparable, "
-          f"{summary.compared} compared, {summary.within} within {rule.threshold_db:g} dB ({ratio:.1%}, "
+          f"{summary.compared} compared, {summary.within} within {rule.describe_threshold()} ({ratio:.1%}, "
           f"needed {rule.ratio:.0%}), {summary.refused} refused, {len(summary.failed) + len(summary.fatal)} failed; "
           f"slowest {summary.slowest[0]:.2f} s ({summary.slowest[1]}), "
           f"largest {summary.largest[0] >> 20} MB ({summary.largest[1]})")

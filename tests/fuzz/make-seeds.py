@@ -8,7 +8,9 @@ feed the others: raw filtered data (behind the two selector bytes that
 FuzzStreamFilters reads), decoded font programs, CMap and ToUnicode programs,
 and page and form content. The image decoders' targets get the corpus's JPEG
 and JPEG 2000 images and small pictures made here with cjpeg and
-opj_compress, in the coding variants those tools offer. Every folder keeps at most a few hundred small
+opj_compress, in the coding variants those tools offer, and the corpus's fax
+and JBIG2 images with their parameters and globals turned into the header
+bytes those targets read. Every folder keeps at most a few hundred small
 files, a few from each document, so that a run over them stays short. The
 corpus is only read.
 """
@@ -19,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zlib
 from pathlib import Path
 
 MAX_FILES = 300
@@ -31,6 +34,8 @@ MAX_STREAM_SIZE = {
     "FuzzContentStream": 64 << 10,
     "FuzzDCT": 64 << 10,
     "FuzzJPX": 64 << 10,
+    "FuzzCCITT": 64 << 10,
+    "FuzzJBIG2": 64 << 10,
 }
 TOOL_SECONDS = 20
 QPDF_SECONDS = 20
@@ -70,8 +75,10 @@ def filter_selector(dictionary):
 
 
 # The image decoders' filter names, and the target each feeds; FuzzDCT reads
-# a selector byte (ColorTransform) before the data.
-IMAGE_FILTERS = {"/DCTDecode": "FuzzDCT", "/DCT": "FuzzDCT", "/JPXDecode": "FuzzJPX"}
+# a selector byte (ColorTransform) before the data, FuzzCCITT and FuzzJBIG2
+# the headers made by fax_header and jbig2_header.
+IMAGE_FILTERS = {"/DCTDecode": "FuzzDCT", "/DCT": "FuzzDCT", "/JPXDecode": "FuzzJPX", "/CCITTFaxDecode": "FuzzCCITT",
+                 "/CCF": "FuzzCCITT", "/JBIG2Decode": "FuzzJBIG2"}
 DCT_DEFAULT_TRANSFORM = b"\x00"
 DCT_NO_TRANSFORM = b"\x01"
 
@@ -133,16 +140,85 @@ def add_made_images(folders):
                         folders["FuzzJPX"].add(output.read_bytes())
 
 
-def add_image_stream(folders, dictionary, datafile):
-    """A corpus image whose only filter is a JPEG or JPEG 2000 one."""
+# FuzzCCITT's K codes (by the sign of K, all the decoder looks at) and the
+# widths it can name with one byte.
+FAX_K_CODES = {0: 0, -1: 1, 1: 2}
+FAX_COLUMNS = [1, 7, 8, 9, 15, 16, 17, 64, 100, 1728, 2048, 2481]
+FAX_EXPLICIT_COLUMNS = 255
+# FuzzJBIG2's header for a page alone, and for one behind no globals bytes.
+JBIG2_NO_GLOBALS = b"\x00"
+JBIG2_EMPTY_GLOBALS = b"\x01\x00\x00"
+
+
+def fax_header(parameters):
+    """FuzzCCITT's six header bytes for a fax stream's DecodeParms."""
+    def flag(key, default, bit):
+        value = parameters.get(key, default)
+        return bit if value is True else 0
+
+    k = parameters.get("/K", 0)
+    k = (k > 0) - (k < 0) if isinstance(k, int) else 0
+    columns = parameters.get("/Columns", 1728)
+    columns = columns if isinstance(columns, int) and 0 < columns < 1 << 16 else 1728
+    rows = parameters.get("/Rows")
+    rows = rows if isinstance(rows, int) and 0 <= rows < 1 << 16 else None
+    flags = FAX_K_CODES[k] | flag("/EncodedByteAlign", False, 4) | flag("/EndOfLine", False, 8) | \
+        flag("/EndOfBlock", True, 16) | flag("/BlackIs1", False, 32) | (64 if rows is not None else 0)
+    choice = FAX_COLUMNS.index(columns) if columns in FAX_COLUMNS else FAX_EXPLICIT_COLUMNS
+    return bytes([flags, choice]) + columns.to_bytes(2, "big") + (rows or 0).to_bytes(2, "big")
+
+
+def jbig2_header(objects, parameters):
+    """FuzzJBIG2's header and globals for a JBIG2 stream's DecodeParms, or
+    None when its globals are coded in a way this script does not undo."""
+    numbers = references(parameters.get("/JBIG2Globals"))
+    if not numbers:
+        return JBIG2_NO_GLOBALS
+    entry = objects.get(numbers[0])
+    if not entry or not entry[1]:
+        return JBIG2_NO_GLOBALS
+    globals_data = Path(entry[1]).read_bytes()
+    names = entry[0].get("/Filter")
+    if names in ("/FlateDecode", "/Fl", ["/FlateDecode"], ["/Fl"]):
+        try:
+            globals_data = zlib.decompress(globals_data)
+        except zlib.error:
+            return None
+    elif names is not None:
+        return None
+    if len(globals_data) >= 1 << 16:
+        return None
+    return b"\x01" + len(globals_data).to_bytes(2, "big") + globals_data
+
+
+def add_image_stream(folders, objects, dictionary, datafile):
+    """A corpus image whose only filter is one of the image decoders'."""
     names = dictionary.get("/Filter")
     if isinstance(names, list) and len(names) == 1:
         names = names[0]
     target = IMAGE_FILTERS.get(names) if isinstance(names, str) else None
     if target is None:
         return 0
-    data = Path(datafile).read_bytes()
-    return folders[target].add(DCT_DEFAULT_TRANSFORM + data if target == "FuzzDCT" else data)
+    parameters = dictionary.get("/DecodeParms", dictionary.get("/DP"))
+    if isinstance(parameters, list):
+        parameters = parameters[0] if parameters else None
+    if isinstance(parameters, str) and references(parameters):
+        parameters = dictionary_of(objects, references(parameters)[0])
+    parameters = parameters if isinstance(parameters, dict) else {}
+    header = b""
+    if target == "FuzzDCT":
+        header = DCT_DEFAULT_TRANSFORM
+    elif target == "FuzzCCITT":
+        header = fax_header(parameters)
+    elif target == "FuzzJBIG2":
+        header = jbig2_header(objects, parameters)
+        if header is None:
+            return 0
+        if header == JBIG2_NO_GLOBALS:
+            # The same page behind empty globals keeps the globals' path in
+            # the seeds when the corpus has no image with globals.
+            folders[target].add(JBIG2_EMPTY_GLOBALS + Path(datafile).read_bytes())
+    return folders[target].add(header + Path(datafile).read_bytes())
 
 
 def references(value):
@@ -247,7 +323,7 @@ def add_streams(folder, objects, numbers):
 def main():
     corpus, output = Path(sys.argv[1]), Path(sys.argv[2])
     targets = ["FuzzLexerParser", "FuzzXRefRepair", "FuzzStreamFilters", "FuzzFontPrograms", "FuzzCMaps",
-               "FuzzContentStream", "FuzzDCT", "FuzzJPX"]
+               "FuzzContentStream", "FuzzDCT", "FuzzJPX", "FuzzCCITT", "FuzzJBIG2"]
     folders = {target: SeedFolder(output, target) for target in targets}
     add_made_images(folders)
     for pdf in sorted(corpus.rglob("*.pdf")):
@@ -264,7 +340,7 @@ def main():
             for number in sorted(raw):
                 dictionary, datafile, _ = raw[number]
                 if datafile and images < MAX_PER_DOCUMENT:
-                    images += add_image_stream(folders, dictionary, datafile)
+                    images += add_image_stream(folders, raw, dictionary, datafile)
                 selector = filter_selector(dictionary) if datafile else None
                 if selector is None or filtered >= MAX_PER_DOCUMENT:
                     continue
