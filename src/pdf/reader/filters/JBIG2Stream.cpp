@@ -157,6 +157,17 @@ bool JBIG2Stream::readSignedByte(int32_t& value) {
     return true;
 }
 
+bool JBIG2Stream::readAtPixels(int count, int8_t* atX, int8_t* atY) {
+    for (int i = 0; i < count; ++i) {
+        int32_t x;
+        int32_t y;
+        if (!readSignedByte(x) || !readSignedByte(y)) return false;
+        atX[i] = static_cast<int8_t>(x);
+        atY[i] = static_cast<int8_t>(y);
+    }
+    return true;
+}
+
 bool JBIG2Stream::readUInt16(uint32_t& value) {
     uint32_t high;
     uint32_t low;

@@ -79,6 +79,8 @@ private:
     // and gives false at the end of the input.
     bool readUInt8(uint32_t& value);
     bool readSignedByte(int32_t& value);
+    // `count` adaptive template pixels: x and y, a signed byte each.
+    bool readAtPixels(int count, int8_t* atX, int8_t* atY);
     bool readUInt16(uint32_t& value);
     bool readUInt32(uint32_t& value);
     bool readInt32(int32_t& value);

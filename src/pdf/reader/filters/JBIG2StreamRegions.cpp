@@ -235,16 +235,9 @@ void JBIG2Stream::decodeGenericRegionSegment(uint32_t number, bool immediate, bo
     int8_t atX[4] = {0, 0, 0, 0};
     int8_t atY[4] = {0, 0, 0, 0};
     if (!mmr) {
-        const int atCount = templateId == 0 ? 4 : 1;
-        for (int i = 0; i < atCount; ++i) {
-            int32_t x;
-            int32_t y;
-            if (!readSignedByte(x) || !readSignedByte(y)) {
-                reportSyntaxError("Unexpected EOF in JBIG2 stream");
-                return;
-            }
-            atX[i] = static_cast<int8_t>(x);
-            atY[i] = static_cast<int8_t>(y);
+        if (!readAtPixels(templateId == 0 ? 4 : 1, atX, atY)) {
+            reportSyntaxError("Unexpected EOF in JBIG2 stream");
+            return;
         }
         resetGenericStates(templateId, nullptr);
         arithmeticDecoder_.beginDecoding();
@@ -281,17 +274,9 @@ void JBIG2Stream::decodeRefinementRegionSegment(uint32_t number, bool immediate,
     const bool typicalPrediction = ((flags >> 1) & 1) != 0;
     int8_t atX[2] = {0, 0};
     int8_t atY[2] = {0, 0};
-    if (templateId == 0) {
-        for (int i = 0; i < 2; ++i) {
-            int32_t x;
-            int32_t y;
-            if (!readSignedByte(x) || !readSignedByte(y)) {
-                reportSyntaxError("Unexpected EOF in JBIG2 stream");
-                return;
-            }
-            atX[i] = static_cast<int8_t>(x);
-            atY[i] = static_cast<int8_t>(y);
-        }
+    if (templateId == 0 && !readAtPixels(2, atX, atY)) {
+        reportSyntaxError("Unexpected EOF in JBIG2 stream");
+        return;
     }
     if (!checkRegionSize(info.width, info.height)) return;
     if (referredTo.empty() || immediate) growPageFor(info.y, info.height);

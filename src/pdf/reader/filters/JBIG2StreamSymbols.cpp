@@ -196,15 +196,6 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
         reportSyntaxError("Unexpected EOF in JBIG2 stream");
         return false;
     };
-    auto readAtPixels = [this](int count, int8_t* x, int8_t* y) {
-        for (int i = 0; i < count; ++i) {
-            int32_t xValue, yValue;
-            if (!readSignedByte(xValue) || !readSignedByte(yValue)) return false;
-            x[i] = static_cast<int8_t>(xValue);
-            y[i] = static_cast<int8_t>(yValue);
-        }
-        return true;
-    };
     uint32_t flags;
     if (!readUInt16(flags)) return unexpectedEnd();
     const bool huffman = flags & 1;
@@ -474,14 +465,7 @@ void JBIG2Stream::decodeTextRegionSegment(uint32_t number, bool immediate, bool,
     uint32_t huffmanFlags = 0;
     if (huffman && !readUInt16(huffmanFlags)) return unexpectedEnd();
     int8_t refinementAtX[2] = {}, refinementAtY[2] = {};
-    if (refine && refinementTemplate == 0) {
-        for (int i = 0; i < 2; ++i) {
-            int32_t x, y;
-            if (!readSignedByte(x) || !readSignedByte(y)) return unexpectedEnd();
-            refinementAtX[i] = static_cast<int8_t>(x);
-            refinementAtY[i] = static_cast<int8_t>(y);
-        }
-    }
+    if (refine && refinementTemplate == 0 && !readAtPixels(2, refinementAtX, refinementAtY)) return unexpectedEnd();
     uint32_t instanceCount;
     if (!readUInt32(instanceCount)) return unexpectedEnd();
 
