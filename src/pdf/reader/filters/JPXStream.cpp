@@ -30,7 +30,7 @@ void JPXStream::releaseImage() {
     width_ = 0;
     height_ = 0;
     haveImageHeader_ = false;
-    colourSpecification_ = ColourSpecification();
+    colour_ = ColourDescription();
     palette_ = Palette();
     componentMappings_.clear();
     channelDefinitions_.clear();

@@ -46,7 +46,7 @@ public:
     void imageParameters(int& bitsPerComponent, int& colorSpaceMode) override;
 
 private:
-    struct ColourSpecification {
+    struct ColourDescription {
         uint32_t method = 0;
         int precedence = 0;
         uint32_t enumeratedSpace = 0;
@@ -81,7 +81,7 @@ private:
     bool parseBoxes();
     BoxResult parseImageHeader(JPXSegmentReader& data);
     BoxResult parseBitsPerComponent(JPXSegmentReader& data);
-    BoxResult parseColourSpecification(JPXSegmentReader& data);
+    BoxResult parseColourBox(JPXSegmentReader& data);
     BoxResult parsePalette(JPXSegmentReader& data);
     BoxResult parseComponentMapping(JPXSegmentReader& data);
     BoxResult parseChannelDefinitions(JPXSegmentReader& data);
@@ -121,7 +121,7 @@ private:
     uint32_t height_ = 0;
     bool haveImageHeader_ = false;
 
-    ColourSpecification colourSpecification_;
+    ColourDescription colour_;
     Palette palette_;
     std::vector<ComponentMapping> componentMappings_;
     std::vector<ChannelDefinition> channelDefinitions_;

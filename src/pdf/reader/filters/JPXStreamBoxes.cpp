@@ -1,4 +1,4 @@
-// The JP2/JPX box layer: the image header, the colour specification, the
+// The JP2/JPX box layer: the image header, the colour box, the
 // palette and channel boxes, and the codestream box, which is decoded.
 #include <algorithm>
 #include <iterator>
@@ -18,7 +18,7 @@ constexpr uint32_t boxType(const char (&name)[5]) {
 constexpr uint32_t kHeaderSuperBox = boxType("jp2h");
 constexpr uint32_t kImageHeaderBox = boxType("ihdr");
 constexpr uint32_t kBitsPerComponentBox = boxType("bpcc");
-constexpr uint32_t kColourSpecificationBox = boxType("colr");
+constexpr uint32_t kColourBox = boxType("colr");
 constexpr uint32_t kPaletteBox = boxType("pclr");
 constexpr uint32_t kComponentMappingBox = boxType("cmap");
 constexpr uint32_t kChannelDefinitionBox = boxType("cdef");
@@ -104,7 +104,7 @@ bool JPXStream::parseBoxes() {
             if (!haveImageHeader_) {
                 reportPdfError(PdfErrorCategory::SyntaxError, position(), "JPX stream is missing the image header box");
             }
-            if (!colourSpecification_.accepted) {
+            if (!colour_.accepted) {
                 reportPdfError(PdfErrorCategory::SyntaxError, position(), "JPX stream has no supported color spec");
             }
             // The picture is complete with its codestream: later boxes
@@ -120,8 +120,8 @@ bool JPXStream::parseBoxes() {
             case kBitsPerComponentBox:
                 result = parseBitsPerComponent(data);
                 break;
-            case kColourSpecificationBox:
-                result = parseColourSpecification(data);
+            case kColourBox:
+                result = parseColourBox(data);
                 break;
             case kPaletteBox:
                 result = parsePalette(data);
@@ -185,7 +185,7 @@ JPXStream::BoxResult JPXStream::parseBitsPerComponent(JPXSegmentReader& data) {
     return BoxResult::Ok;
 }
 
-JPXStream::BoxResult JPXStream::parseColourSpecification(JPXSegmentReader& data) {
+JPXStream::BoxResult JPXStream::parseColourBox(JPXSegmentReader& data) {
     const uint64_t dataLength = data.bytesLeft();
     uint32_t method = 0;
     uint32_t precedence = 0;
@@ -195,7 +195,7 @@ JPXStream::BoxResult JPXStream::parseColourSpecification(JPXSegmentReader& data)
         return BoxResult::Failed;
     }
     if (method != kEnumeratedMethod) return BoxResult::Ok;
-    ColourSpecification found;
+    ColourDescription found;
     found.method = method;
     found.precedence = signedByte(precedence);
     if (!data.readUInt32(found.enumeratedSpace) || !isAcceptedEnumeratedSpace(found.enumeratedSpace)) {
@@ -216,8 +216,8 @@ JPXStream::BoxResult JPXStream::parseColourSpecification(JPXSegmentReader& data)
         }
     }
     found.accepted = true;
-    if (!colourSpecification_.accepted || found.precedence > colourSpecification_.precedence) {
-        colourSpecification_ = found;
+    if (!colour_.accepted || found.precedence > colour_.precedence) {
+        colour_ = found;
     }
     return BoxResult::Ok;
 }
@@ -325,7 +325,7 @@ void JPXStream::imageParametersFromBoxes(int& bitsPerComponent, int& colorSpaceM
                 bitsPerComponent = static_cast<int>((bits & 0x7F) + 1);
                 haveBits = true;
             }
-        } else if (box.type == kColourSpecificationBox) {
+        } else if (box.type == kColourBox) {
             uint32_t method = 0;
             uint32_t precedence = 0;
             uint32_t approximation = 0;
