@@ -2,6 +2,8 @@
 // over the same bytes, in bytes of output per second. The bytes are the raw
 // (undecoded) JPEG images and Flate streams of a fixed set of corpus files,
 // taken out with the reader at set-up; QD_CORPUS names the corpus folder.
+// JBIG2/generic measures the arithmetic generic-region decoder alone, in
+// pixels per second, on a made-up page of 4096 x 4096 pixels per template.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <zlib.h>
@@ -280,9 +282,64 @@ void flateLibrary(benchmark::State& state) {
               [&](const Sample& sample) { return inflateWithZlib(sample.encoded, block.data()); });
 }
 
+// A JBIG2 page of 4096 x 4096 pixels, one immediate generic region over it
+// with the template's nominal AT pixels, and arithmetic data of random bytes:
+// every pixel is decoded, none is shortcut by typical prediction.
+Bytes jbig2GenericPage(int templateId) {
+    constexpr uint32_t kSide = 4096;
+    Bytes out;
+    auto put32 = [&](uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    auto segmentHeader = [&](uint32_t number, uint8_t type, uint32_t length) {
+        put32(number);
+        out.push_back(type);
+        out.push_back(0);  // no referred-to segments
+        out.push_back(1);  // page 1
+        put32(length);
+    };
+    const Bytes nominalAt = templateId == 0 ? Bytes{3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE}
+                                            : Bytes{static_cast<uint8_t>(templateId == 1 ? 3 : 2), 0xFF};
+    Bytes data(1 << 20);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : data) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<uint8_t>(seed >> 16);
+        if (byte == 0xFF) byte = 0xFE;  // no marker ends the data early
+    }
+    segmentHeader(0, 48, 19);
+    put32(kSide);
+    put32(kSide);
+    put32(0);
+    put32(0);
+    out.push_back(0);
+    out.push_back(0);
+    out.push_back(0);
+    segmentHeader(1, 38, static_cast<uint32_t>(18 + nominalAt.size() + data.size()));
+    put32(kSide);
+    put32(kSide);
+    put32(0);
+    put32(0);
+    out.push_back(0);
+    out.push_back(static_cast<uint8_t>(templateId << 1));
+    out.insert(out.end(), nominalAt.begin(), nominalAt.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+void jbig2Generic(benchmark::State& state) {
+    const Bytes page = jbig2GenericPage(static_cast<int>(state.range(0)));
+    Bytes block(kBlockSize);
+    setPdfErrorCallback(&dropReport, nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(decodeWithReader(page, "JBIG2Decode", block.data()));
+    state.SetItemsProcessed(state.iterations() * 4096 * 4096);
+}
+
 BENCHMARK(dctReader)->Name("DCT/qd")->Unit(benchmark::kMillisecond);
 BENCHMARK(dctLibrary)->Name("DCT/libjpeg-turbo")->Unit(benchmark::kMillisecond);
 BENCHMARK(flateReader)->Name("Flate/qd")->Unit(benchmark::kMillisecond);
 BENCHMARK(flateLibrary)->Name("Flate/zlib")->Unit(benchmark::kMillisecond);
+
+BENCHMARK(jbig2Generic)->Name("JBIG2/generic")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -43,11 +43,23 @@ struct JBIG2RegionInfo {
     int combinationOperator = 0;
 };
 
+// Where a bitmap's MMR data ends: with the end-of-block pattern, or after
+// `length` bytes from its start (what the rows leave is skipped). A length
+// below 0 is unknown; with the pattern, a length bounds what may be read.
+struct JBIG2MMRDataEnd {
+    int64_t length = -1;
+    bool endOfBlock = true;
+};
+
 class JBIG2Stream : public FilterStream {
 public:
     // Decoded pixels and placed symbol or pattern instances one restart may
     // cost; past it the current segment ends with a report.
+#ifdef QD_FUZZING_BUILD
+    static constexpr int64_t kWorkBudget = int64_t{1} << 24;
+#else
     static constexpr int64_t kWorkBudget = int64_t{1} << 30;
+#endif
 
     // `globals` is the fetched JBIG2Globals value (None or Null when absent);
     // only a stream value is used.
@@ -57,7 +69,9 @@ public:
     // with JBIG2Decode is reported and not used.
     static std::unique_ptr<Stream> create(std::unique_ptr<Stream> source, const PdfDictionaryObject* parameters);
 
-    StreamKind streamKind() const override { return StreamKind::JBIG2; }
+    StreamKind streamKind() const override {
+        return StreamKind::JBIG2;
+    }
     void restart() override;
     void closeStream() override;
     int readChar() override;
@@ -103,8 +117,7 @@ private:
     void parseSegments();
     bool readSegmentHeader(uint32_t& number, uint32_t& type, std::vector<uint32_t>& referredTo, uint32_t& dataLength);
     // False when parsing ends.
-    bool dispatchSegment(uint32_t number, uint32_t type, const std::vector<uint32_t>& referredTo,
-                         uint32_t dataLength);
+    bool dispatchSegment(uint32_t number, uint32_t type, const std::vector<uint32_t>& referredTo, uint32_t dataLength);
     bool checkSegmentLength(uint32_t type, uint32_t dataLength);
     bool skipBytes(uint32_t count);
     void readPageInfo();
@@ -120,18 +133,16 @@ private:
                                        const std::vector<uint32_t>& referredTo);
     // Null, after a report, for a size beyond the bound or a spent budget.
     // The arithmetic path expects the generic table prepared and the
-    // arithmetic decoder begun; `mmrDataLength` below 0 means the data ends
-    // with the end-of-block pattern.
+    // arithmetic decoder begun.
     std::unique_ptr<JBIG2Bitmap> decodeGenericBitmap(bool mmr, int32_t width, int32_t height, int templateId,
                                                      bool typicalPrediction, bool useSkip, const JBIG2Bitmap* skip,
-                                                     const int8_t* atX, const int8_t* atY, int64_t mmrDataLength);
+                                                     const int8_t* atX, const int8_t* atY, JBIG2MMRDataEnd mmrEnd = {});
     std::unique_ptr<JBIG2Bitmap> decodeRefinementBitmap(int32_t width, int32_t height, int templateId,
                                                         bool typicalPrediction, const JBIG2Bitmap& reference,
-                                                        int32_t dx, int32_t dy, const int8_t* atX,
-                                                        const int8_t* atY);
+                                                        int32_t dx, int32_t dy, const int8_t* atX, const int8_t* atY);
     void decodeGenericArithmetic(JBIG2Bitmap& bitmap, int templateId, bool typicalPrediction, bool useSkip,
                                  const JBIG2Bitmap* skip, const int8_t* atX, const int8_t* atY);
-    void decodeGenericMMR(JBIG2Bitmap& bitmap, int64_t mmrDataLength);
+    void decodeGenericMMR(JBIG2Bitmap& bitmap, JBIG2MMRDataEnd end);
     int64_t readMMRRun(bool white);
     void finishMMRRow(JBIG2Bitmap& bitmap, int32_t y, std::vector<int64_t>& elements);
     void resetGenericStates(int templateId, const MQContextStates* retained);

@@ -51,27 +51,126 @@ inline uint32_t rowPixel(const uint8_t* row, int64_t x, int64_t width) {
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
-class RowWindow {
+// A row above the pixel being decoded, 64 of its pixels at a time: pixel
+// x + o stands at bit 39 - o for o from -24 to 32. The register moves one
+// pixel per decoded pixel and takes in a byte at every eighth; outside the
+// row it reads 0.
+class RowRegister {
 public:
-    RowWindow(const TemplateRow& shape, const uint8_t* row, int64_t width)
-        : shape_(shape), row_(row), width_(width), mask_((1u << (shape.right - shape.left + 1)) - 1) {
-        // The window as it stands one pixel left of the row's start.
-        for (int x = shape.left - 1; x < shape.right; ++x) bits_ = (bits_ << 1) | rowPixel(row, x, width);
-        bits_ &= mask_;
+    static constexpr int kLeftmost = -24;
+    static constexpr int kRightmost = 32;
+
+    RowRegister(const uint8_t* row, int64_t bytesPerRow) : row_(row), bytesPerRow_(bytesPerRow) {
+        // Bytes 0 to 3 as they stand at pixel 0; byte 4 comes in there.
+        for (int k = 0; k < 4; ++k) bits_ |= uint64_t{byteAt(k)} << (32 - 8 * k);
     }
-    // The window for pixel x.
-    uint32_t advance(int64_t x) {
-        bits_ = ((bits_ << 1) | rowPixel(row_, x + shape_.right, width_)) & mask_;
-        return bits_ << shape_.shift;
+    // At the first pixel of byte k.
+    void takeByte(int64_t k) { bits_ |= byteAt(k + 4); }
+    void advance() { bits_ <<= 1; }
+    // Pixels x + left to x + right, the leftmost highest.
+    uint32_t pixels(int left, int right) const {
+        return static_cast<uint32_t>(bits_ >> (39 - right)) & ((1u << (right - left + 1)) - 1);
     }
+    const uint64_t& bits() const { return bits_; }
 
 private:
-    const TemplateRow& shape_;
+    uint32_t byteAt(int64_t k) const { return row_ && k < bytesPerRow_ ? row_[k] : 0; }
+
     const uint8_t* row_;
-    int64_t width_;
-    uint32_t mask_;
-    uint32_t bits_ = 0;
+    int64_t bytesPerRow_;
+    uint64_t bits_ = 0;
 };
+
+// Where an AT pixel is read from. Pixels of the current row right of the
+// one being decoded, and rows below, are not decoded yet: 0.
+struct AtSource {
+    enum Kind { Zero, CurrentRow, RowAbove1, RowAbove2, Fetch };
+    Kind kind = Zero;
+    int shift = 0;  // the pixel's bit in its register
+};
+
+// The decoded pixels left of x on the current row: pixel x + o at bit -o - 1.
+constexpr int kCurrentRowPixels = 64;
+
+AtSource atSourceFor(int atX, int atY) {
+    if (atY > 0 || (atY == 0 && atX >= 0)) return {AtSource::Zero, 0};
+    if (atY == 0) {
+        return -atX <= kCurrentRowPixels ? AtSource{AtSource::CurrentRow, -atX - 1} : AtSource{AtSource::Fetch, 0};
+    }
+    if (atY >= -2 && atX >= RowRegister::kLeftmost && atX <= RowRegister::kRightmost) {
+        return {atY == -1 ? AtSource::RowAbove1 : AtSource::RowAbove2, 39 - atX};
+    }
+    return {AtSource::Fetch, 0};
+}
+
+// One row of a generic region with template T. The template's own pixels
+// come from registers; the AT pixels too when `kAtInRegisters` (every one in
+// rows y - 2 to y and within the registers' reach), else they are fetched
+// with bounds checks. Skipped pixels stay 0.
+template <int T, bool kAtInRegisters>
+void decodeGenericRow(JBIG2Bitmap& bitmap, int32_t y, const int8_t* atX, const int8_t* atY, const AtSource* at,
+                      const JBIG2Bitmap* skip, MQArithmeticDecoder& decoder, MQContextStates& states) {
+    constexpr GenericTemplate shape = kGenericTemplates[T];
+    const int64_t width = bitmap.width();
+    const int64_t bytesPerRow = bitmap.bytesPerRow();
+    uint8_t* row = bitmap.row(y);
+    RowRegister above1(y >= 1 ? bitmap.row(y - 1) : nullptr, bytesPerRow);
+    RowRegister above2(y >= 2 ? bitmap.row(y - 2) : nullptr, bytesPerRow);
+    uint64_t current = 0;
+    const uint64_t zero = 0;
+    const uint64_t* atBits[4] = {&zero, &zero, &zero, &zero};
+    const uint8_t* atRows[4] = {};
+    for (int i = 0; i < shape.atCount; ++i) {
+        if (at[i].kind == AtSource::CurrentRow) atBits[i] = &current;
+        if (at[i].kind == AtSource::RowAbove1) atBits[i] = &above1.bits();
+        if (at[i].kind == AtSource::RowAbove2) atBits[i] = &above2.bits();
+        const int64_t atRow = int64_t{y} + atY[i];
+        if (atRow >= 0 && atRow < bitmap.height()) atRows[i] = bitmap.row(static_cast<int32_t>(atRow));
+    }
+    uint32_t byte = 0;
+    for (int64_t x = 0; x < width; ++x) {
+        if ((x & 7) == 0) {
+            above1.takeByte(x >> 3);
+            above2.takeByte(x >> 3);
+        }
+        uint32_t context = 0;
+        for (int i = 0; i < shape.rowCount; ++i) {
+            const TemplateRow& part = shape.rows[i];
+            const uint32_t pixels = part.rowOffset == 0   ? static_cast<uint32_t>(current) & ((1u << -part.left) - 1)
+                                    : part.rowOffset == 1 ? above1.pixels(part.left, part.right)
+                                                          : above2.pixels(part.left, part.right);
+            context |= pixels << part.shift;
+        }
+        for (int i = 0; i < shape.atCount; ++i) {
+            const uint32_t pixel = kAtInRegisters ? static_cast<uint32_t>(*atBits[i] >> at[i].shift) & 1
+                                                  : rowPixel(atRows[i], x + atX[i], width);
+            context |= pixel << (shape.atCount - 1 - i);
+        }
+        uint32_t pixel = 0;
+        if (!skip || !skip->getPixel(x, y))
+            pixel = static_cast<uint32_t>(decoder.decodeDecision(static_cast<int>(context), states));
+        current = (current << 1) | pixel;
+        byte = (byte << 1) | pixel;
+        if ((x & 7) == 7) {
+            row[x >> 3] = static_cast<uint8_t>(byte);
+            byte = 0;
+        }
+        above1.advance();
+        above2.advance();
+    }
+    if (width & 7) row[width >> 3] = static_cast<uint8_t>(byte << (8 - (width & 7)));
+}
+
+template <int T>
+void decodeGenericRow(bool atInRegisters, JBIG2Bitmap& bitmap, int32_t y, const int8_t* atX, const int8_t* atY,
+                      const AtSource* at, const JBIG2Bitmap* skip, MQArithmeticDecoder& decoder,
+                      MQContextStates& states) {
+    if (atInRegisters) {
+        decodeGenericRow<T, true>(bitmap, y, atX, atY, at, skip, decoder, states);
+    } else {
+        decodeGenericRow<T, false>(bitmap, y, atX, atY, at, skip, decoder, states);
+    }
+}
 
 // A region's table starts as the retained one when that has the template's
 // size, else zeroed; the table is replaced only when its size changes.
@@ -117,57 +216,54 @@ void JBIG2Stream::resetIntegerStates(uint32_t symbolCodeLength) {
 std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeGenericBitmap(bool mmr, int32_t width, int32_t height, int templateId,
                                                               bool typicalPrediction, bool useSkip,
                                                               const JBIG2Bitmap* skip, const int8_t* atX,
-                                                              const int8_t* atY, int64_t mmrDataLength) {
+                                                              const int8_t* atY, JBIG2MMRDataEnd mmrEnd) {
     if (!checkRegionSize(width, height) || !chargeWork(int64_t{width} * height)) return nullptr;
     auto bitmap = std::make_unique<JBIG2Bitmap>(0, width, height);
     bitmap->clear(0);
     if (mmr) {
-        decodeGenericMMR(*bitmap, mmrDataLength);
+        decodeGenericMMR(*bitmap, mmrEnd);
     } else {
         decodeGenericArithmetic(*bitmap, templateId & 3, typicalPrediction, useSkip && skip, skip, atX, atY);
     }
     return bitmap;
 }
 
-// Context pixels outside the bitmap read as 0. The template's fixed pixels
-// move through shift registers; the AT pixels, which the file places
-// anywhere, are fetched with bounds checks.
+// Context pixels outside the bitmap read as 0.
 void JBIG2Stream::decodeGenericArithmetic(JBIG2Bitmap& bitmap, int templateId, bool typicalPrediction, bool useSkip,
                                           const JBIG2Bitmap* skip, const int8_t* atX, const int8_t* atY) {
-    const GenericTemplate& shape = kGenericTemplates[templateId];
-    const int64_t width = bitmap.width();
     const int bytesPerRow = bitmap.bytesPerRow();
     MQContextStates& states = *genericRegionStates_;
+    AtSource at[4];
+    bool atInRegisters = true;
+    for (int i = 0; i < kGenericTemplates[templateId].atCount; ++i) {
+        at[i] = atSourceFor(atX[i], atY[i]);
+        if (at[i].kind == AtSource::Fetch) atInRegisters = false;
+    }
+    const JBIG2Bitmap* skipped = useSkip ? skip : nullptr;
     bool typical = false;
     for (int32_t y = 0; y < bitmap.height(); ++y) {
-        uint8_t* row = bitmap.row(y);
         if (typicalPrediction) {
             if (arithmeticDecoder_.decodeDecision(kGenericTypicalContexts[templateId], states)) typical = !typical;
             if (typical) {
                 // The row repeats the one above; the first row stays white.
+                uint8_t* row = bitmap.row(y);
                 if (y > 0) std::copy(row - bytesPerRow, row, row);
                 continue;
             }
         }
-        RowWindow windows[3] = {
-            RowWindow(shape.rows[0], y >= shape.rows[0].rowOffset ? bitmap.row(y - shape.rows[0].rowOffset) : nullptr,
-                      width),
-            RowWindow(shape.rows[1], y >= shape.rows[1].rowOffset ? bitmap.row(y - shape.rows[1].rowOffset) : nullptr,
-                      width),
-            RowWindow(shape.rows[2], y >= shape.rows[2].rowOffset ? bitmap.row(y - shape.rows[2].rowOffset) : nullptr,
-                      width),
-        };
-        for (int64_t x = 0; x < width; ++x) {
-            uint32_t context = 0;
-            for (int i = 0; i < shape.rowCount; ++i) context |= windows[i].advance(x);
-            if (useSkip && skip->getPixel(x, y)) continue;
-            for (int i = 0; i < shape.atCount; ++i) {
-                context |= static_cast<uint32_t>(bitmap.getPixel(x + atX[i], int64_t{y} + atY[i]))
-                           << (shape.atCount - 1 - i);
-            }
-            if (arithmeticDecoder_.decodeDecision(static_cast<int>(context), states)) {
-                row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-            }
+        switch (templateId) {
+            case 0:
+                decodeGenericRow<0>(atInRegisters, bitmap, y, atX, atY, at, skipped, arithmeticDecoder_, states);
+                break;
+            case 1:
+                decodeGenericRow<1>(atInRegisters, bitmap, y, atX, atY, at, skipped, arithmeticDecoder_, states);
+                break;
+            case 2:
+                decodeGenericRow<2>(atInRegisters, bitmap, y, atX, atY, at, skipped, arithmeticDecoder_, states);
+                break;
+            default:
+                decodeGenericRow<3>(atInRegisters, bitmap, y, atX, atY, at, skipped, arithmeticDecoder_, states);
+                break;
         }
     }
 }
@@ -243,10 +339,12 @@ void JBIG2Stream::decodeGenericRegionSegment(uint32_t number, bool immediate, bo
         arithmeticDecoder_.beginDecoding();
     }
     if (!checkRegionSize(info.width, info.height)) return;
-    const int64_t mmrDataLength = dataLength == kUnknownLength ? -1 : int64_t{dataLength} - kGenericRegionHeaderBytes;
+    const JBIG2MMRDataEnd mmrEnd = dataLength == kUnknownLength
+                                       ? JBIG2MMRDataEnd{}
+                                       : JBIG2MMRDataEnd{int64_t{dataLength} - kGenericRegionHeaderBytes, false};
     std::unique_ptr<JBIG2Bitmap> bitmap =
         decodeGenericBitmap(mmr, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height), templateId,
-                            typicalPrediction, false, nullptr, atX, atY, mmrDataLength);
+                            typicalPrediction, false, nullptr, atX, atY, mmrEnd);
     if (!bitmap) return;
     if (!immediate) {
         bitmap->setSegmentNumber(number);
@@ -352,19 +450,23 @@ private:
 
 }  // namespace
 
-// Two-dimensional coding of T.6 on arrays of changing elements. Damaged
-// codes are reported and the row finishes at the width. A known data length
+// Two-dimensional coding of T.6 on arrays of changing elements. A damaged
+// code is reported, its row finishes at the width and decoding ends there.
+// A known data length
 // limits the reader, whose look-ahead would otherwise take the first bytes
 // of the next segment.
-void JBIG2Stream::decodeGenericMMR(JBIG2Bitmap& bitmap, int64_t mmrDataLength) {
+void JBIG2Stream::decodeGenericMMR(JBIG2Bitmap& bitmap, JBIG2MMRDataEnd end) {
     const int64_t width = bitmap.width();
     mmrReader_.resetBits();
-    const auto knownLength = static_cast<uint32_t>(std::clamp<int64_t>(mmrDataLength, 0, UINT32_MAX));
-    if (mmrDataLength >= 0) mmrReader_.limitData(knownLength);
+    const auto knownLength = static_cast<uint32_t>(std::clamp<int64_t>(end.length, 0, UINT32_MAX));
+    if (end.length >= 0) mmrReader_.limitData(knownLength);
     std::vector<int64_t> reference = {width, width};
     std::vector<int64_t> coding;
     coding.reserve(static_cast<size_t>(width) + 2);
-    for (int32_t y = 0; y < bitmap.height(); ++y) {
+    // After a damaged code the bit position is lost: the rows below stay
+    // white.
+    bool damaged = false;
+    for (int32_t y = 0; y < bitmap.height() && !damaged; ++y) {
         MMRRow row(coding, width);
         size_t b = 0;
         // b1: the first reference change right of a0 to the colour opposite
@@ -380,6 +482,7 @@ void JBIG2Stream::decodeGenericMMR(JBIG2Bitmap& bitmap, int64_t mmrDataLength) {
             const std::optional<FaxMode> mode = mmrReader_.readTwoDimCode();
             if (!mode) {
                 reportSyntaxError("Bad two dim code in JBIG2 MMR stream");
+                damaged = true;
                 break;
             }
             const int64_t b1 = reference[b];
@@ -419,7 +522,8 @@ void JBIG2Stream::decodeGenericMMR(JBIG2Bitmap& bitmap, int64_t mmrDataLength) {
         reference.push_back(width);
         reference.push_back(width);
     }
-    if (mmrDataLength < 0) {
+    if (end.endOfBlock) {
+        if (damaged) return;
         // The end-of-block pattern: two end-of-line codes.
         if (mmrReader_.readWhiteRun() != kFaxEndOfLine || mmrReader_.readWhiteRun() != kFaxEndOfLine) {
             reportSyntaxError("Missing EOFB in JBIG2 MMR bitmap data");

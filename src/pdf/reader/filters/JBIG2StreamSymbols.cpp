@@ -332,7 +332,7 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
             MemStream ownData(std::move(ownBytes), PdfObjectValue());
             mmrReader_.attachSource(&ownData);
             collective = decodeGenericBitmap(true, static_cast<int32_t>(totalWidth), static_cast<int32_t>(height), 0,
-                                             false, false, nullptr, atX, atY, dataSize);
+                                             false, false, nullptr, atX, atY, JBIG2MMRDataEnd{dataSize, false});
             mmrReader_.attachSource(input_);
             mmrReader_.resetSegmentBytes();
             if (!collective) return false;
@@ -400,7 +400,7 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
                     symbol = decodeAggregateSymbol(width, height, static_cast<uint32_t>(instances));
                 }
             } else {
-                symbol = decodeGenericBitmap(false, width, height, templateId, false, false, nullptr, atX, atY, 0);
+                symbol = decodeGenericBitmap(false, width, height, templateId, false, false, nullptr, atX, atY);
             }
             if (!symbol) return false;
             symbols.push_back(symbol.get());
@@ -678,7 +678,7 @@ void JBIG2Stream::decodePatternDictionarySegment(uint32_t number, uint32_t dataL
     const int8_t atY[4] = {0, -1, -2, -2};
     std::unique_ptr<JBIG2Bitmap> collective =
         decodeGenericBitmap(mmr, static_cast<int32_t>(collectiveWidth), static_cast<int32_t>(patternHeight), templateId,
-                            false, false, nullptr, atX, atY, int64_t{dataLength} - 7);
+                            false, false, nullptr, atX, atY, JBIG2MMRDataEnd{int64_t{dataLength} - 7, false});
     if (!collective) return;
     auto dictionary = std::make_unique<JBIG2PatternDict>(number, static_cast<uint32_t>(patternCount));
     for (uint32_t i = 0; i < patternCount; ++i) {
@@ -689,7 +689,7 @@ void JBIG2Stream::decodePatternDictionarySegment(uint32_t number, uint32_t dataL
     addSegment(std::move(dictionary));
 }
 
-void JBIG2Stream::decodeHalftoneRegionSegment(uint32_t number, bool immediate, bool, uint32_t,
+void JBIG2Stream::decodeHalftoneRegionSegment(uint32_t number, bool immediate, bool, uint32_t dataLength,
                                               const std::vector<uint32_t>& referredTo) {
     JBIG2RegionInfo info;
     uint32_t flags, gridWidth, gridHeight, vectorX, vectorY;
@@ -767,8 +767,12 @@ void JBIG2Stream::decodeHalftoneRegionSegment(uint32_t number, bool immediate, b
     const int8_t atY[4] = {-1, -1, -2, -2};
     std::vector<std::unique_ptr<JBIG2Bitmap>> planes(bitsPerValue);
     for (uint32_t j = bitsPerValue; j-- > 0;) {
+        // An MMR plane ends with the end-of-block pattern, within what is
+        // left of the segment.
+        const int64_t dataLeft = int64_t{dataLength} - segmentBytes_ - mmrReader_.segmentBytesRead();
         planes[j] = decodeGenericBitmap(mmr, static_cast<int32_t>(gridWidth), static_cast<int32_t>(gridHeight),
-                                        templateId, false, enableSkip, skip.get(), atX, atY, -1);
+                                        templateId, false, enableSkip, skip.get(), atX, atY,
+                                        JBIG2MMRDataEnd{std::max<int64_t>(dataLeft, 0), true});
         if (!planes[j]) return;
         if (j + 1 < bitsPerValue) {
             const int64_t byteCount = int64_t{planes[j]->bytesPerRow()} * planes[j]->height();

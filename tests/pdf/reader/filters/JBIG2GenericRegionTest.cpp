@@ -377,4 +377,28 @@ TEST(JBIG2GenericRegionTest, AnMMRRegionEndingInItsLastByteLeavesTheNextSegment)
     for (const CapturedPdfError& e : errors.errors()) ADD_FAILURE() << e.message;
 }
 
+// A code that is no two-dimensional code loses the bit position: its row
+// is finished at the width and the rows below stay white, with one report.
+TEST(JBIG2GenericRegionTest, ADamagedMMRCodeEndsTheRegion) {
+    Picture picture(6, std::vector<uint8_t>(16, 0));
+    picture[0][4] = 1;
+    // Row 0: horizontal mode (white 4, black 1), then vertical 0 to the end.
+    BitWriter bits;
+    bits.put(codeFor(FaxCodeTables::modeCodes(), static_cast<int>(FaxMode::Horizontal)));
+    putRun(bits, true, 4);
+    putRun(bits, false, 1);
+    bits.put(codeFor(FaxCodeTables::modeCodes(), static_cast<int>(FaxMode::Vertical0)));
+    // Seven zero bits and a one begin no code; the ones that follow would
+    // read as vertical-0 codes, copying row 0 down, if decoding went on.
+    bits.put(0, 7);
+    bits.put(0xFFFF, 16);
+    Bytes data = regionInfo(picture, 0);
+    data.push_back(1);
+    append(data, bits.bytes());
+    PdfErrorCapture errors;
+    const Bytes out = decodeWith("JBIG2Decode", concat({pageInfo(16, 6), segment(1, 38, data)}));
+    EXPECT_EQ(out, pageBytes(picture));
+    EXPECT_EQ(errors.count("Bad two dim code in JBIG2 MMR stream"), 3);
+}
+
 }  // namespace
