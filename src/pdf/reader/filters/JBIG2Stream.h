@@ -54,12 +54,17 @@ struct JBIG2MMRDataEnd {
 class JBIG2Stream : public FilterStream {
 public:
     // Decoded pixels and placed symbol or pattern instances one restart may
-    // cost; past it the current segment ends with a report.
+    // cost; past it the current segment ends with a report. The fuzzing
+    // build, where a decision costs a hundred times more, takes less.
 #ifdef QD_FUZZING_BUILD
-    static constexpr int64_t kWorkBudget = int64_t{1} << 24;
+    static constexpr int64_t kWorkBudget = int64_t{1} << 22;
 #else
     static constexpr int64_t kWorkBudget = int64_t{1} << 30;
 #endif
+    // What a step that decodes integers but no pixels (a placed instance, a
+    // height class, an export run) is charged: several integers of a dozen
+    // and more decisions each cost about what 64 pixels do.
+    static constexpr int64_t kIntegerStepWork = 64;
 
     // `globals` is the fetched JBIG2Globals value (None or Null when absent);
     // only a stream value is used.

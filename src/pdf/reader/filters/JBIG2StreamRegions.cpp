@@ -51,21 +51,23 @@ inline uint32_t rowPixel(const uint8_t* row, int64_t x, int64_t width) {
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
-// A row above the pixel being decoded, 64 of its pixels at a time: pixel
-// x + o stands at bit 39 - o for o from -24 to 32. The register moves one
-// pixel per decoded pixel and takes in a byte at every eighth; outside the
-// row it reads 0.
+// A row near the pixel being decoded, 64 of its pixels at a time. Pixel x
+// of the decoded row faces pixel first + x of this one, and pixel
+// first + x + o stands at bit 39 - o for o from -24 to 32. The register
+// moves one pixel per decoded pixel and takes in 8 pixels at every eighth;
+// outside the row it reads 0.
 class RowRegister {
 public:
     static constexpr int kLeftmost = -24;
     static constexpr int kRightmost = 32;
 
-    RowRegister(const uint8_t* row, int64_t bytesPerRow) : row_(row), bytesPerRow_(bytesPerRow) {
-        // Bytes 0 to 3 as they stand at pixel 0; byte 4 comes in there.
-        for (int k = 0; k < 4; ++k) bits_ |= uint64_t{byteAt(k)} << (32 - 8 * k);
+    // `row` holds `width` pixels; null stands for a row outside the bitmap.
+    RowRegister(const uint8_t* row, int64_t width, int64_t first = 0) : row_(row), width_(width), first_(first) {
+        // The groups as they stand at pixel 0; group 4 comes in there.
+        for (int k = -3; k < 4; ++k) bits_ |= uint64_t{group(k)} << (32 - 8 * k);
     }
-    // At the first pixel of byte k.
-    void takeByte(int64_t k) { bits_ |= byteAt(k + 4); }
+    // At pixel 8k.
+    void takeByte(int64_t k) { bits_ |= group(k + 4); }
     void advance() { bits_ <<= 1; }
     // Pixels x + left to x + right, the leftmost highest.
     uint32_t pixels(int left, int right) const {
@@ -74,10 +76,24 @@ public:
     const uint64_t& bits() const { return bits_; }
 
 private:
-    uint32_t byteAt(int64_t k) const { return row_ && k < bytesPerRow_ ? row_[k] : 0; }
+    // The 8 pixels from first + 8k on, the first highest.
+    uint32_t group(int64_t k) const {
+        const int64_t from = first_ + 8 * k;
+        if (!row_ || from >= width_ || from + 8 <= 0) return 0;
+        if (from >= 0 && from + 8 <= width_) {
+            const int64_t byte = from >> 3;
+            const int shift = static_cast<int>(from & 7);
+            if (shift == 0) return row_[byte];
+            return ((uint32_t{row_[byte]} << 8 | row_[byte + 1]) >> (8 - shift)) & 0xFF;
+        }
+        uint32_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits = (bits << 1) | rowPixel(row_, from + i, width_);
+        return bits;
+    }
 
     const uint8_t* row_;
-    int64_t bytesPerRow_;
+    int64_t width_;
+    int64_t first_;
     uint64_t bits_ = 0;
 };
 
@@ -104,18 +120,18 @@ AtSource atSourceFor(int atX, int atY) {
 }
 
 // One row of a generic region with template T. The template's own pixels
-// come from registers; the AT pixels too when `kAtInRegisters` (every one in
-// rows y - 2 to y and within the registers' reach), else they are fetched
-// with bounds checks. Skipped pixels stay 0.
+// come from registers, and so do the AT pixels in rows y - 2 to y within the
+// registers' reach; the others are fetched with bounds checks, which only
+// `kAtInRegisters` false (some AT pixel lies elsewhere) looks for. Skipped
+// pixels stay 0.
 template <int T, bool kAtInRegisters>
 void decodeGenericRow(JBIG2Bitmap& bitmap, int32_t y, const int8_t* atX, const int8_t* atY, const AtSource* at,
                       const JBIG2Bitmap* skip, MQArithmeticDecoder& decoder, MQContextStates& states) {
     constexpr GenericTemplate shape = kGenericTemplates[T];
     const int64_t width = bitmap.width();
-    const int64_t bytesPerRow = bitmap.bytesPerRow();
     uint8_t* row = bitmap.row(y);
-    RowRegister above1(y >= 1 ? bitmap.row(y - 1) : nullptr, bytesPerRow);
-    RowRegister above2(y >= 2 ? bitmap.row(y - 2) : nullptr, bytesPerRow);
+    RowRegister above1(y >= 1 ? bitmap.row(y - 1) : nullptr, width);
+    RowRegister above2(y >= 2 ? bitmap.row(y - 2) : nullptr, width);
     uint64_t current = 0;
     const uint64_t zero = 0;
     const uint64_t* atBits[4] = {&zero, &zero, &zero, &zero};
@@ -142,8 +158,11 @@ void decodeGenericRow(JBIG2Bitmap& bitmap, int32_t y, const int8_t* atX, const i
             context |= pixels << part.shift;
         }
         for (int i = 0; i < shape.atCount; ++i) {
-            const uint32_t pixel = kAtInRegisters ? static_cast<uint32_t>(*atBits[i] >> at[i].shift) & 1
-                                                  : rowPixel(atRows[i], x + atX[i], width);
+            // Fetched pixels lie in rows above or 64 and more to the left,
+            // in bytes already written.
+            const uint32_t pixel = kAtInRegisters || at[i].kind != AtSource::Fetch
+                                       ? static_cast<uint32_t>(*atBits[i] >> at[i].shift) & 1
+                                       : rowPixel(atRows[i], x + atX[i], width);
             context |= pixel << (shape.atCount - 1 - i);
         }
         uint32_t pixel = 0;
@@ -268,6 +287,73 @@ void JBIG2Stream::decodeGenericArithmetic(JBIG2Bitmap& bitmap, int templateId, b
     }
 }
 
+namespace {
+
+// One row of a refinement region with template T. The template's fixed
+// pixels come from registers: the row above in the region, and the rows
+// above, at and below the pixel's place in the reference. The AT pixels are
+// fetched with bounds checks; a decoded pixel is written at once, so that
+// an AT pixel on the current row sees it. With `typical`, a pixel whose
+// reference neighbourhood is all white or all black takes that colour
+// without a decision.
+template <int T>
+void decodeRefinementRow(JBIG2Bitmap& bitmap, int32_t y, const JBIG2Bitmap& reference, int64_t dx, int64_t dy,
+                         bool typical, const int8_t* atX, const int8_t* atY, MQArithmeticDecoder& decoder,
+                         MQContextStates& states) {
+    const int64_t width = bitmap.width();
+    const int64_t referenceWidth = reference.width();
+    uint8_t* row = bitmap.row(y);
+    const auto ownRow = [&](int64_t r) -> const uint8_t* {
+        return r >= 0 && r < bitmap.height() ? bitmap.row(static_cast<int32_t>(r)) : nullptr;
+    };
+    const auto referenceRow = [&](int64_t r) -> const uint8_t* {
+        return r >= 0 && r < reference.height() ? reference.row(static_cast<int32_t>(r)) : nullptr;
+    };
+    const int64_t ry = int64_t{y} - dy;
+    RowRegister above(ownRow(int64_t{y} - 1), width);
+    RowRegister referenceAbove(referenceRow(ry - 1), referenceWidth, -dx);
+    RowRegister referenceAt(referenceRow(ry), referenceWidth, -dx);
+    RowRegister referenceBelow(referenceRow(ry + 1), referenceWidth, -dx);
+    const uint8_t* ownAtRow = T == 0 ? ownRow(int64_t{y} + atY[0]) : nullptr;
+    const uint8_t* referenceAtRow = T == 0 ? referenceRow(ry + atY[1]) : nullptr;
+    uint32_t left = 0;  // the pixel decoded last
+    for (int64_t x = 0; x < width; ++x) {
+        if ((x & 7) == 0) {
+            above.takeByte(x >> 3);
+            referenceAbove.takeByte(x >> 3);
+            referenceAt.takeByte(x >> 3);
+            referenceBelow.takeByte(x >> 3);
+        }
+        uint32_t pixel;
+        const uint32_t near[3] = {referenceAbove.pixels(-1, 1), referenceAt.pixels(-1, 1),
+                                  referenceBelow.pixels(-1, 1)};
+        if (typical && (near[0] | near[1] | near[2]) == 0) {
+            pixel = 0;
+        } else if (typical && (near[0] & near[1] & near[2]) == 7) {
+            pixel = 1;
+        } else {
+            uint32_t context;
+            if (T == 0) {
+                context = above.pixels(0, 1) << 11 | left << 10 | referenceAbove.pixels(0, 1) << 8 | near[1] << 5 |
+                          near[2] << 2 | rowPixel(ownAtRow, x + atX[0], width) << 1 |
+                          rowPixel(referenceAtRow, x - dx + atX[1], referenceWidth);
+            } else {
+                context = above.pixels(-1, 1) << 7 | left << 6 | referenceAbove.pixels(0, 0) << 5 | near[1] << 2 |
+                          referenceBelow.pixels(0, 1);
+            }
+            pixel = static_cast<uint32_t>(decoder.decodeDecision(static_cast<int>(context), states));
+        }
+        if (pixel) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        left = pixel;
+        above.advance();
+        referenceAbove.advance();
+        referenceAt.advance();
+        referenceBelow.advance();
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeRefinementBitmap(int32_t width, int32_t height, int templateId,
                                                                  bool typicalPrediction, const JBIG2Bitmap& reference,
                                                                  int32_t dx, int32_t dy, const int8_t* atX,
@@ -279,40 +365,12 @@ std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeRefinementBitmap(int32_t width, 
     MQContextStates& states = *refinementRegionStates_;
     const int typicalContext = kRefinementTypicalContexts[templateId];
     bool typical = false;
-    for (int64_t y = 0; y < height; ++y) {
+    for (int32_t y = 0; y < height; ++y) {
         if (typicalPrediction && arithmeticDecoder_.decodeDecision(typicalContext, states)) typical = !typical;
-        const int64_t ry = y - dy;
-        for (int64_t x = 0; x < width; ++x) {
-            const int64_t rx = x - dx;
-            const auto ref = [&](int64_t i, int64_t j) -> uint32_t {
-                return static_cast<uint32_t>(reference.getPixel(rx + i, ry + j));
-            };
-            const auto own = [&](int64_t i, int64_t j) -> uint32_t {
-                return static_cast<uint32_t>(bitmap->getPixel(x + i, y + j));
-            };
-            if (typical) {
-                uint32_t sum = 0;
-                for (int j = -1; j <= 1; ++j) {
-                    for (int i = -1; i <= 1; ++i) sum += ref(i, j);
-                }
-                if (sum == 0) continue;
-                if (sum == 9) {
-                    bitmap->setPixel(x, y);
-                    continue;
-                }
-            }
-            uint32_t context;
-            if (templateId == 0) {
-                context = (own(0, -1) << 12) | (own(1, -1) << 11) | (own(-1, 0) << 10) | (ref(0, -1) << 9) |
-                          (ref(1, -1) << 8) | (ref(-1, 0) << 7) | (ref(0, 0) << 6) | (ref(1, 0) << 5) |
-                          (ref(-1, 1) << 4) | (ref(0, 1) << 3) | (ref(1, 1) << 2) | (own(atX[0], atY[0]) << 1) |
-                          ref(atX[1], atY[1]);
-            } else {
-                context = (own(-1, -1) << 9) | (own(0, -1) << 8) | (own(1, -1) << 7) | (own(-1, 0) << 6) |
-                          (ref(0, -1) << 5) | (ref(-1, 0) << 4) | (ref(0, 0) << 3) | (ref(1, 0) << 2) |
-                          (ref(0, 1) << 1) | ref(1, 1);
-            }
-            if (arithmeticDecoder_.decodeDecision(static_cast<int>(context), states)) bitmap->setPixel(x, y);
+        if (templateId == 0) {
+            decodeRefinementRow<0>(*bitmap, y, reference, dx, dy, typical, atX, atY, arithmeticDecoder_, states);
+        } else {
+            decodeRefinementRow<1>(*bitmap, y, reference, dx, dy, typical, atX, atY, arithmeticDecoder_, states);
         }
     }
     return bitmap;

@@ -350,7 +350,7 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
     int64_t classHeight = 0;
     while (newSymbols.size() < newCount) {
         // Classes without symbols decode nothing else: each still costs.
-        if (!chargeWork(1)) return false;
+        if (!chargeWork(kIntegerStepWork)) return false;
         int64_t heightDelta;
         if (!integers.read(heightTable, *iadhStates_, heightDelta) || (huffman && huffmanReader_.readPastEnd())) {
             return unexpectedEnd();
@@ -419,7 +419,7 @@ bool JBIG2Stream::decodeSymbolDictionarySegment(uint32_t number, uint32_t, const
     for (uint64_t index = 0; index < symbols.size(); exporting = !exporting) {
         int64_t run;
         if (!integers.read(JBIG2HuffmanTables::tableB1, *iaexStates_, run) ||
-            (huffman && huffmanReader_.readPastEnd()) || !chargeWork(1)) {
+            (huffman && huffmanReader_.readPastEnd()) || !chargeWork(kIntegerStepWork)) {
             return unexpectedEnd();
         }
         if (run < 0 || index + run > symbols.size() || (exporting && exported + run > exportedCount)) {
@@ -617,7 +617,7 @@ std::unique_ptr<JBIG2Bitmap> JBIG2Stream::decodeTextRegionBitmap(
         firstS = addPosition(firstS, integers.readValue(firstSTable, *iafsStates_));
         int64_t currentS = firstS;
         for (;;) {
-            if (!chargeWork(1)) return nullptr;
+            if (!chargeWork(kIntegerStepWork)) return nullptr;
             int64_t currentT = 0;
             if (strips > 1) {
                 currentT = huffman ? huffmanReader_.readBits(static_cast<int>(logStrips))

@@ -139,6 +139,7 @@ TEST(JBIG2GenericRegionTest, ArithmeticPicturesDecodeBack) {
         {{-9, -1}, {12, -2}, {-20, 0}, {9, -1}},   // farther than 8 to the side
         {{0, -5}, {-3, -3}, {4, -8}, {-1, -128}},  // rows above y - 2
         {{2, 0}, {0, 0}, {1, -1}, {-1, -1}},       // not yet decoded: 0
+        {{-1, 0}, {-70, 0}, {3, -1}, {-2, -3}},    // fetched beside the registers
     };
     const std::pair<int, int> sizes[] = {{1, 1}, {3, 7}, {37, 23}, {64, 16}, {100, 9}, {150, 120}};
     std::mt19937 random(2024);
