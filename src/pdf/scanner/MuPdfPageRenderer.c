@@ -214,6 +214,10 @@ MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, doubl
     fz_set_error_callback(ctx, dropMessage, NULL);
     fz_set_warning_callback(ctx, dropMessage, NULL);
     fz_set_aa_level(ctx, antialias ? 8 : 0);
+    /* Plain device colour conversion, as the command-line renderer of the
+     * same MuPDF build does: the pixels are for recognition and previews,
+     * and colour management would only slow them down. */
+    fz_disable_icc(ctx);
     MuPdfRenderedPage* rendered = renderWithContext(ctx, path, pageNumber, zoom, rotation, password);
     fz_drop_context(ctx);
     return rendered;
