@@ -6,6 +6,7 @@
 
 #include "FontCommands.h"
 #include "ReaderCommands.h"
+#include "RenderCommands.h"
 #include "ScannerCommands.h"
 
 namespace {
@@ -29,6 +30,7 @@ const Subcommand subcommands[] = {
     {"fonts", "fonts FILE PAGE [--password PW]", inspectFonts},
     {"chars", "chars FILE PAGE [--password PW]", inspectChars},
     {"paths", "paths FILE PAGE [--password PW]", inspectPaths},
+    {"render", "render FILE PAGE --dpi N -o OUT.png [--password PW]", inspectRender},
 };
 
 int printUsage(FILE* out) {

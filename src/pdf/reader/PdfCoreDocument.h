@@ -43,6 +43,10 @@ public:
     double headerVersion() const { return headerVersion_; }
     bool isEncrypted() const { return encrypted_; }
     const PdfByteString* fileName() const { return fileName_.get(); }
+    // The copies of the passwords the document was opened with; null when
+    // none was given.
+    const PdfByteString* ownerPassword() const { return ownerPassword_.get(); }
+    const PdfByteString* userPassword() const { return userPassword_.get(); }
     BaseStream* baseStream() const { return baseStream_.get(); }
     void* opaque() const { return opaque_; }
 

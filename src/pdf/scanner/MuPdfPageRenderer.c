@@ -1,0 +1,230 @@
+#include "MuPdfPageRenderer.h"
+
+#include <mupdf/fitz.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+/* Each step that may throw has a function of its own: its fz_try holds no
+ * more than the calls of that step, and what it sets across the jump is
+ * volatile. The steps after it run only once it has succeeded, so every
+ * caller frees exactly what was made. */
+
+/* The renderer's messages are the only ones a conversion shows: MuPDF's own
+ * notes on damaged files are dropped. */
+static void dropMessage(void* user, const char* message) {
+    (void)user;
+    (void)message;
+}
+
+static bool registerHandlers(fz_context* ctx) {
+    fz_try(ctx) {
+        fz_register_document_handlers(ctx);
+    }
+    fz_catch(ctx) {
+        return false;
+    }
+    return true;
+}
+
+static fz_document* openDocument(fz_context* ctx, const char* path) {
+    fz_document* volatile document = NULL;
+    fz_try(ctx) {
+        document = fz_open_document(ctx, path);
+    }
+    fz_catch(ctx) {
+        return NULL;
+    }
+    return document;
+}
+
+/* True when the document can be read: it needs no password, or `password`
+ * unlocks it. */
+static bool unlockDocument(fz_context* ctx, fz_document* document, const char* password) {
+    volatile bool unlocked = false;
+    fz_try(ctx) {
+        unlocked = !fz_needs_password(ctx, document) ||
+                   (password != NULL && fz_authenticate_password(ctx, document, password));
+    }
+    fz_catch(ctx) {
+        return false;
+    }
+    return unlocked;
+}
+
+/* -1 when the pages cannot be counted. */
+static int countPages(fz_context* ctx, fz_document* document) {
+    volatile int count = -1;
+    fz_try(ctx) {
+        count = fz_count_pages(ctx, document);
+    }
+    fz_catch(ctx) {
+        return -1;
+    }
+    return count;
+}
+
+/* `index` is 0-based. */
+static fz_page* loadPage(fz_context* ctx, fz_document* document, int index) {
+    fz_page* volatile page = NULL;
+    fz_try(ctx) {
+        page = fz_load_page(ctx, document, index);
+    }
+    fz_catch(ctx) {
+        return NULL;
+    }
+    return page;
+}
+
+static bool boundPage(fz_context* ctx, fz_page* page, fz_rect* bounds) {
+    fz_try(ctx) {
+        *bounds = fz_bound_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        return false;
+    }
+    return true;
+}
+
+/* Draws the page's contents, then its annotations and form fields, into
+ * `samples` (3 bytes per pixel over `box`) cleared to white. */
+static bool drawPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_irect box, unsigned char* samples) {
+    fz_pixmap* volatile pixmap = NULL;
+    fz_device* volatile device = NULL;
+    fz_try(ctx) {
+        pixmap = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), box, NULL, 0, samples);
+        fz_clear_pixmap_with_value(ctx, pixmap, 255);
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        fz_run_page_contents(ctx, page, device, ctm, NULL);
+        fz_run_page_annots(ctx, page, device, ctm, NULL);
+        fz_run_page_widgets(ctx, page, device, ctm, NULL);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+    }
+    fz_catch(ctx) {
+        return false;
+    }
+    return true;
+}
+
+/* Widens `count` packed RGB pixels at the start of `samples` to RGBA with
+ * alpha 255, in place: from the last pixel back, each pixel's source lies
+ * at or before its destination and after every destination still to come. */
+static void widenToRGBA(unsigned char* samples, size_t count) {
+    for (size_t i = count; i-- > 0;) {
+        const unsigned char red = samples[i * 3];
+        const unsigned char green = samples[i * 3 + 1];
+        const unsigned char blue = samples[i * 3 + 2];
+        samples[i * 4] = red;
+        samples[i * 4 + 1] = green;
+        samples[i * 4 + 2] = blue;
+        samples[i * 4 + 3] = 255;
+    }
+}
+
+static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pageNumber, double zoom,
+                                     int32_t rotation) {
+    const fz_matrix ctm = fz_pre_rotate(fz_scale(zoom / 100, zoom / 100), (float)-rotation);
+    fz_rect bounds;
+    if (!boundPage(ctx, page, &bounds)) {
+        fprintf(stderr, "Error, pdf page (%d) has no bounds\n", pageNumber);
+        return NULL;
+    }
+    const fz_irect box = fz_round_rect(fz_transform_rect(bounds, ctm));
+    /* The box's corners are ints: their differences and product need 64 bits. */
+    const int64_t width = (int64_t)box.x1 - box.x0;
+    const int64_t height = (int64_t)box.y1 - box.y0;
+    if (width < 1 || height < 1 || width * height > MUPDF_MAX_RENDER_PIXELS) {
+        fprintf(stderr, "Error, pdf page (%d) cannot be rendered at %lld x %lld pixels\n", pageNumber,
+                (long long)width, (long long)height);
+        return NULL;
+    }
+    MuPdfRenderedPage* rendered = calloc(1, sizeof *rendered);
+    unsigned char* samples = malloc((size_t)width * 4 * (size_t)height);
+    if (rendered == NULL || samples == NULL) {
+        fprintf(stderr, "Error, no memory for pdf page (%d)\n", pageNumber);
+        free(rendered);
+        free(samples);
+        return NULL;
+    }
+    if (!drawPage(ctx, page, ctm, box, samples)) {
+        fprintf(stderr, "Error, pdf page (%d) cannot be drawn\n", pageNumber);
+        free(rendered);
+        free(samples);
+        return NULL;
+    }
+    widenToRGBA(samples, (size_t)width * (size_t)height);
+    rendered->width = (int32_t)width;
+    rendered->height = (int32_t)height;
+    rendered->samples = samples;
+    return rendered;
+}
+
+static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* document, const char* path,
+                                             int32_t pageNumber, double zoom, int32_t rotation,
+                                             const char* password) {
+    if (!unlockDocument(ctx, document, password)) {
+        fputs("cannot open password document\n", stderr);
+        return NULL;
+    }
+    const int count = countPages(ctx, document);
+    if (count < 0) {
+        fprintf(stderr, "Error, pdf count wrong, %s\n", path);
+        return NULL;
+    }
+    fz_page* page = pageNumber >= 1 && pageNumber <= count ? loadPage(ctx, document, pageNumber - 1) : NULL;
+    if (page == NULL) {
+        fprintf(stderr, "Error, pdf page (%d) is null\n", pageNumber);
+        return NULL;
+    }
+    MuPdfRenderedPage* rendered = renderPage(ctx, page, pageNumber, zoom, rotation);
+    fz_drop_page(ctx, page);
+    return rendered;
+}
+
+static MuPdfRenderedPage* renderWithContext(fz_context* ctx, const char* path, int32_t pageNumber, double zoom,
+                                            int32_t rotation, const char* password) {
+    if (!registerHandlers(ctx)) {
+        fputs("cannot register document\n", stderr);
+        return NULL;
+    }
+    fz_document* document = openDocument(ctx, path);
+    if (document == NULL) {
+        fputs("cannot open document\n", stderr);
+        return NULL;
+    }
+    MuPdfRenderedPage* rendered = renderFromDocument(ctx, document, path, pageNumber, zoom, rotation, password);
+    fz_drop_document(ctx, document);
+    return rendered;
+}
+
+MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
+                                     const char* password, bool antialias) {
+    if (path == NULL) {
+        fputs("cannot open document\n", stderr);
+        return NULL;
+    }
+    fz_context* ctx = fz_new_context(NULL, NULL, FZ_STORE_DEFAULT);
+    if (ctx == NULL) {
+        fputs("cannot create mupdf context\n", stderr);
+        return NULL;
+    }
+    fz_set_error_callback(ctx, dropMessage, NULL);
+    fz_set_warning_callback(ctx, dropMessage, NULL);
+    fz_set_aa_level(ctx, antialias ? 8 : 0);
+    /* Plain device colour conversion, as the command-line renderer of the
+     * same MuPDF build does: the pixels are for recognition and previews,
+     * and colour management would only slow them down. */
+    fz_disable_icc(ctx);
+    MuPdfRenderedPage* rendered = renderWithContext(ctx, path, pageNumber, zoom, rotation, password);
+    fz_drop_context(ctx);
+    return rendered;
+}
+
+void mupdf_ReleaseRenderedPage(MuPdfRenderedPage* page) {
+    if (page == NULL) return;
+    free(page->samples);
+    free(page);
+}

@@ -1,0 +1,45 @@
+/* Renders one page of a PDF file into pixels with MuPDF, on its own: the file
+ * is opened by path for every call and shares nothing with the reader's
+ * document. Each call makes and frees its own MuPDF context, so page workers
+ * render at once without sharing state. Plain C: MuPDF's error handling
+ * jumps with longjmp, which must never cross a C++ object's lifetime. */
+#pragma once
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A rendered page: rows top to bottom without padding, 4 bytes per pixel in
+ * the order red, green, blue, alpha, the alpha always 255 (the page is drawn
+ * on opaque white). `samples` holds width x 4 x height bytes from malloc: a
+ * caller may take it over (and free it with free) by setting the field to
+ * null before releasing the page. */
+typedef struct MuPdfRenderedPage {
+    int32_t width;
+    int32_t height;
+    unsigned char* samples;
+} MuPdfRenderedPage;
+
+/* No page is rendered larger than this many pixels: the size comes from the
+ * file. */
+#define MUPDF_MAX_RENDER_PIXELS (INT64_C(1) << 28)
+
+/* Page `pageNumber` (1-based) of the file at the UTF-8 `path`, scaled by
+ * `zoom` percent (100: one pixel per point) and turned by `rotation`
+ * degrees, its contents and then its annotations drawn without
+ * anti-aliasing unless `antialias`. `password` (null: none) opens an
+ * encrypted file. The path is used as given. Null on any failure, with a
+ * message on standard error; release the result with
+ * mupdf_ReleaseRenderedPage. */
+MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
+                                     const char* password, bool antialias);
+
+/* Frees the samples (unless taken over) and the record; null is allowed. */
+void mupdf_ReleaseRenderedPage(MuPdfRenderedPage* page);
+
+#ifdef __cplusplus
+}
+#endif
