@@ -76,12 +76,12 @@ SurfaceHandle imageSurfaceOf(const QdBitmap& bitmap) {
 
 cairo_filter_t filterOf(QdInterpolation interpolation) {
     switch (interpolation) {
-    case QdInterpolation::NearestNeighbor:
-        return CAIRO_FILTER_NEAREST;
-    case QdInterpolation::Bilinear:
-        return CAIRO_FILTER_BILINEAR;
-    case QdInterpolation::HighQuality:
-        return CAIRO_FILTER_BEST;
+        case QdInterpolation::NearestNeighbor:
+            return CAIRO_FILTER_NEAREST;
+        case QdInterpolation::Bilinear:
+            return CAIRO_FILTER_BILINEAR;
+        case QdInterpolation::HighQuality:
+            return CAIRO_FILTER_BEST;
     }
     return CAIRO_FILTER_BILINEAR;
 }
@@ -103,15 +103,23 @@ std::vector<QdDevicePoint> cutPolygon(const std::vector<QdDevicePoint>& polygon,
 std::vector<QdDevicePoint> cutToWindow(std::vector<QdDevicePoint> polygon) {
     const double w = kCairoWindow;
     auto crossX = [](double x) {
-        return [x](QdDevicePoint p, QdDevicePoint q) { return QdDevicePoint{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
+        return [x](QdDevicePoint p, QdDevicePoint q) {
+            return QdDevicePoint{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)};
+        };
     };
     auto crossY = [](double y) {
-        return [y](QdDevicePoint p, QdDevicePoint q) { return QdDevicePoint{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
+        return [y](QdDevicePoint p, QdDevicePoint q) {
+            return QdDevicePoint{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y};
+        };
     };
-    polygon = cutPolygon(polygon, [w](QdDevicePoint p) { return p.x >= -w; }, crossX(-w));
-    polygon = cutPolygon(polygon, [w](QdDevicePoint p) { return p.x <= w; }, crossX(w));
-    polygon = cutPolygon(polygon, [w](QdDevicePoint p) { return p.y >= -w; }, crossY(-w));
-    return cutPolygon(polygon, [w](QdDevicePoint p) { return p.y <= w; }, crossY(w));
+    polygon = cutPolygon(
+        polygon, [w](QdDevicePoint p) { return p.x >= -w; }, crossX(-w));
+    polygon = cutPolygon(
+        polygon, [w](QdDevicePoint p) { return p.x <= w; }, crossX(w));
+    polygon = cutPolygon(
+        polygon, [w](QdDevicePoint p) { return p.y >= -w; }, crossY(-w));
+    return cutPolygon(
+        polygon, [w](QdDevicePoint p) { return p.y <= w; }, crossY(w));
 }
 
 // The shape's polygons as cairo's path, in device space.
@@ -124,8 +132,8 @@ void addShapePath(cairo_t* cairo, const QdRegionShape& shape) {
         for (size_t i = 1; i < cut.size(); ++i) cairo_line_to(cairo, cut[i].x, cut[i].y);
         cairo_close_path(cairo);
     }
-    cairo_set_fill_rule(cairo, shape.fillMode == QdGraphicsFillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD
-                                                                               : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(
+        cairo, shape.fillMode == QdGraphicsFillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
 }
 
 void addGraphicsPath(cairo_t* cairo, const QdGraphicsPath& path) {
@@ -254,36 +262,36 @@ bool QdDrawingSurface::isVisibleClipEmpty() const {
 bool QdDrawingSurface::setSource(const QdBrush& brush) {
     auto byte = [](uint8_t value) { return value / 255.0; };
     switch (brush.kind()) {
-    case QdBrush::Kind::Solid: {
-        QdArgbColor c = brush.color();
-        cairo_set_source_rgba(cairo_, byte(c.red), byte(c.green), byte(c.blue), byte(c.alpha));
-        return true;
-    }
-    case QdBrush::Kind::Texture: {
-        QdMatrix toTexture;
-        if (!brush.bitmap() || !invertMatrix(brush.textureMatrix(), toTexture)) return false;
-        SurfaceHandle texture = imageSurfaceOf(*brush.bitmap());
-        if (!texture) return false;
-        PatternHandle pattern(cairo_pattern_create_for_surface(texture.get()));
-        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
-        cairo_pattern_set_filter(pattern.get(), filterOf(state_.interpolation));
-        cairo_matrix_t matrix = cairoMatrix(toTexture);
-        cairo_pattern_set_matrix(pattern.get(), &matrix);
-        cairo_set_source(cairo_, pattern.get());
-        return true;
-    }
-    case QdBrush::Kind::LinearGradient: {
-        QdPoint start = brush.start(), end = brush.end();
-        if (start == end) return false;
-        PatternHandle pattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y));
-        for (auto [offset, c] : {std::pair{0.0, brush.color()}, std::pair{1.0, brush.endColor()}}) {
-            cairo_pattern_add_color_stop_rgba(pattern.get(), offset, byte(c.red), byte(c.green), byte(c.blue),
-                                              byte(c.alpha));
+        case QdBrush::Kind::Solid: {
+            QdArgbColor c = brush.color();
+            cairo_set_source_rgba(cairo_, byte(c.red), byte(c.green), byte(c.blue), byte(c.alpha));
+            return true;
         }
-        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
-        cairo_set_source(cairo_, pattern.get());
-        return true;
-    }
+        case QdBrush::Kind::Texture: {
+            QdMatrix toTexture;
+            if (!brush.bitmap() || !invertMatrix(brush.textureMatrix(), toTexture)) return false;
+            SurfaceHandle texture = imageSurfaceOf(*brush.bitmap());
+            if (!texture) return false;
+            PatternHandle pattern(cairo_pattern_create_for_surface(texture.get()));
+            cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+            cairo_pattern_set_filter(pattern.get(), filterOf(state_.interpolation));
+            cairo_matrix_t matrix = cairoMatrix(toTexture);
+            cairo_pattern_set_matrix(pattern.get(), &matrix);
+            cairo_set_source(cairo_, pattern.get());
+            return true;
+        }
+        case QdBrush::Kind::LinearGradient: {
+            QdPoint start = brush.start(), end = brush.end();
+            if (start == end) return false;
+            PatternHandle pattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y));
+            for (auto [offset, c] : {std::pair{0.0, brush.color()}, std::pair{1.0, brush.endColor()}}) {
+                cairo_pattern_add_color_stop_rgba(pattern.get(), offset, byte(c.red), byte(c.green), byte(c.blue),
+                                                  byte(c.alpha));
+            }
+            cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+            cairo_set_source(cairo_, pattern.get());
+            return true;
+        }
     }
     return false;
 }

@@ -53,7 +53,8 @@ void appendCurve(std::vector<QdDevicePoint>& polygon, QdDevicePoint p1, QdDevice
     for (int i = 1; i <= segments; ++i) {
         double t = double(i) / segments, u = 1 - t;
         double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
-        polygon.push_back({w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y});
+        polygon.push_back(
+            {w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y});
     }
 }
 
@@ -122,8 +123,7 @@ public:
             double x = e->topX + (y - e->top) * (e->bottomX - e->topX) / (e->bottom - e->top);
             crossings_.push_back({x, e->direction});
         }
-        std::sort(crossings_.begin(), crossings_.end(),
-                  [](const Crossing& c, const Crossing& d) { return c.x < d.x; });
+        std::sort(crossings_.begin(), crossings_.end(), [](const Crossing& c, const Crossing& d) { return c.x < d.x; });
         spans.clear();
         int winding = 0;
         double start = 0;
@@ -294,8 +294,8 @@ void QdRegion::intersect(const QdRegion& other) {
 
 bool QdRegion::isEmpty() const {
     if (isInfinite()) return false;
-    return isEmptyWithin({float(-kCoordinateLimit), float(-kCoordinateLimit), float(2 * kCoordinateLimit),
-                          float(2 * kCoordinateLimit)});
+    return isEmptyWithin(
+        {float(-kCoordinateLimit), float(-kCoordinateLimit), float(2 * kCoordinateLimit), float(2 * kCoordinateLimit)});
 }
 
 bool QdRegion::isEmptyWithin(QdRect deviceRect) const {
