@@ -11,7 +11,7 @@ packages=(
   unzip python3-docx python3-fitz mupdf-tools qpdf libreoffice-writer-nogui
   libjpeg-turbo-progs libopenjp2-tools libtiff-tools
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev
-  libjpeg-dev libpng-dev libfreetype-dev
+  libjpeg-dev libpng-dev libfreetype-dev libcairo2-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-noto-cjk libfontconfig-dev
 )
 

@@ -1,0 +1,39 @@
+#include "QdBrush.h"
+
+#include <cmath>
+
+QdBrush QdBrush::solid(QdArgbColor color) {
+    QdBrush brush;
+    brush.color_ = color;
+    return brush;
+}
+
+QdBrush QdBrush::texture(std::shared_ptr<const QdBitmap> bitmap, QdMatrix textureMatrix) {
+    QdBrush brush;
+    brush.kind_ = Kind::Texture;
+    brush.bitmap_ = std::move(bitmap);
+    brush.textureMatrix_ = textureMatrix;
+    return brush;
+}
+
+QdBrush QdBrush::linearGradient(QdPoint start, QdArgbColor startColor, QdPoint end, QdArgbColor endColor) {
+    QdBrush brush;
+    brush.kind_ = Kind::LinearGradient;
+    brush.start_ = start;
+    brush.color_ = startColor;
+    brush.end_ = end;
+    brush.endColor_ = endColor;
+    return brush;
+}
+
+void QdPen::setDashPattern(const std::vector<float>& lengths) {
+    dashes_.clear();
+    for (float length : lengths) {
+        // Also refuses a length that is not a number or does not fit.
+        if (!(length >= 1 && length < 1e6f)) {
+            dashes_.clear();
+            return;
+        }
+        dashes_.push_back(static_cast<int32_t>(std::trunc(length)));
+    }
+}
