@@ -7,10 +7,12 @@ On corpus pages where MuPDF lists images (`Page.get_image_info`; at most
 PAGES_PER_FILE pages of a file and MAX_PAGES in all), `qd-inspect images
 FILE PAGE -o DIR` runs in a child limited to 20 s and 4 GB:
 
-- its report count (images and stencil masks) must equal MuPDF's on at
+- its report count must equal the number of images and stencil masks that
+  MuPDF draws (`Page.get_bboxlog`: get_image_info also lists shadings) on at
   least 90% of the pages;
-- the files of plain DeviceGray, DeviceRGB and Indexed images (no Mask or
-  SMask, not a stencil) must equal MuPDF's decoded pixels
+- the files of plain DeviceGray, DeviceRGB and Indexed images over those
+  two (no Mask or SMask, not a stencil; other spaces leave the comparison
+  to their colour conversion) must equal MuPDF's decoded pixels
   (`fitz.Pixmap(doc, xref)`, colour management off) within a mean
   difference of 4 per sample on at least 95% of the images compared.
 
@@ -37,6 +39,8 @@ COUNT_RATIO = 0.90
 PIXEL_RATIO = 0.95
 MAX_MEAN_DIFFERENCE = 4.0
 SKIPPED = 77
+# MuPDF's drawing-log entries of images and stencil masks.
+IMAGE_DRAWS = ("fill-image", "fill-imask")
 
 
 def limit_child():
@@ -78,9 +82,14 @@ def pages_with_images(corpus):
             for index in range(document.page_count):
                 if in_file >= PAGES_PER_FILE or len(found) >= MAX_PAGES:
                     break
-                images = document[index].get_image_info()
+                page = document[index]
+                if not page.get_image_info():
+                    continue
+                # get_image_info counts shadings drawn as images too; the
+                # drawing log tells images and stencil masks apart.
+                images = sum(1 for kind, _ in page.get_bboxlog() if kind in IMAGE_DRAWS)
                 if images:
-                    found.append((path, index + 1, len(images)))
+                    found.append((path, index + 1, images))
                     in_file += 1
         except Exception:
             continue
@@ -94,21 +103,26 @@ def is_plain_image(document, xref):
         return False
     if get(xref, "SMask")[0] != "null" or get(xref, "Mask")[0] != "null":
         return False
+    if get(xref, "SMaskInData")[1] not in ("null", "0"):
+        return False
     kind, space = get(xref, "ColorSpace")
     if kind == "xref":
         space = document.xref_object(int(space.split()[0]), compressed=True)
         kind = "array" if space.startswith("[") else "name"
     if kind == "name":
         return space in ("/DeviceGray", "/DeviceRGB")
-    return kind == "array" and space.strip("[] ").startswith("/Indexed")
+    words = space.strip("[] ").split()
+    return kind == "array" and words[:2] in (["/Indexed", "/DeviceRGB"], ["/Indexed", "/DeviceGray"])
 
 
 def mean_difference(ours_path, document, xref):
-    """The mean absolute difference per RGB sample, or None when the sizes differ
-    or MuPDF has no pixels."""
+    """The mean absolute difference per RGB sample (infinite when the sizes
+    differ), or None when MuPDF has no pixels."""
     import fitz
 
     try:
+        if not document.xref_stream(xref):
+            return None  # MuPDF cannot decode the samples
         theirs = fitz.Pixmap(document, xref)
         if theirs.alpha:
             theirs = fitz.Pixmap(theirs, 0)
