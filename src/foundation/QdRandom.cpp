@@ -20,6 +20,11 @@ std::mt19937& threadRandomEngine() {
     return engine;
 }
 
+void seedThreadRandomEngine(uint32_t seed) {
+    std::seed_seq sequence{seed};
+    threadRandomEngine().seed(sequence);
+}
+
 void randomString(char* buffer, int32_t n, const char* alphabet) {
     if (!buffer || n < 1) return;
     const size_t alphabetLength = alphabet ? strlen(alphabet) : 0;

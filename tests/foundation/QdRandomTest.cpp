@@ -73,3 +73,18 @@ TEST(SeedRandomEngine, SeedsDifferEveryTime) {
     EXPECT_NE(one, two);
     EXPECT_NE(one, unseeded);
 }
+
+// A fixed seed gives the same draws on any thread; another seed, others.
+TEST(SeedThreadRandomEngine, AFixedSeedGivesTheSameDrawsOnEveryThread) {
+    seedThreadRandomEngine(7);
+    const std::string here = drawAlphanumeric(16);
+    std::string there, other;
+    std::thread([&] {
+        seedThreadRandomEngine(7);
+        there = drawAlphanumeric(16);
+        seedThreadRandomEngine(8);
+        other = drawAlphanumeric(16);
+    }).join();
+    EXPECT_EQ(here, there);
+    EXPECT_NE(here, other);
+}

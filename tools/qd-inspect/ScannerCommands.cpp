@@ -56,16 +56,6 @@ bool parsePageArguments(std::span<char*> arguments, PageArguments& out) {
     return true;
 }
 
-// The converter's CMap configuration beside the program, when it is there.
-void initializeStore() {
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    const std::string config =
-        error ? std::string()
-              : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
-    QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
-}
-
 std::string hexColor(const GfxColorSpace& space, const GfxColor& color) {
     GfxRGB rgb;
     space.toRGB(color, rgb);
@@ -138,7 +128,7 @@ int scanPage(std::span<char*> arguments, bool paths) {
     PageArguments parsed;
     if (!parsePageArguments(arguments, parsed)) return 2;
     setPdfErrorQuiet(true);
-    initializeStore();
+    initializeInspectorStore();
     QdAutoReleasePoolScope pool;
     QdString* password = parsed.password ? QdString::stringWithUTF8String(parsed.password) : nullptr;
     QdPdfDocument document(QdString::stringWithUTF8String(parsed.file), nullptr, password, password);
@@ -170,6 +160,15 @@ int scanPage(std::span<char*> arguments, bool paths) {
 }
 
 }  // namespace
+
+void initializeInspectorStore() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    const std::string config =
+        error ? std::string()
+              : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
+    QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
+}
 
 int inspectChars(std::span<char*> arguments) {
     return scanPage(arguments, false);

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "FontCommands.h"
+#include "ImageCommands.h"
 #include "ReaderCommands.h"
 #include "RenderCommands.h"
 #include "ScannerCommands.h"
@@ -30,6 +31,7 @@ const Subcommand subcommands[] = {
     {"fonts", "fonts FILE PAGE [--password PW]", inspectFonts},
     {"chars", "chars FILE PAGE [--password PW]", inspectChars},
     {"paths", "paths FILE PAGE [--password PW]", inspectPaths},
+    {"images", "images FILE PAGE [-o DIR] [--password PW]", inspectImages},
     {"render", "render FILE PAGE --dpi N -o OUT.png [--password PW]", inspectRender},
 };
 

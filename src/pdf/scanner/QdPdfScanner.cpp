@@ -15,12 +15,14 @@
 #include "PdfPageDrawing.h"
 #include "PdfPageObject.h"
 #include "QdArray.h"
+#include "QdBitmap.h"
 #include "QdPath.h"
 #include "QdPdfFontNaming.h"
-#include "QdPdfImageExporter.h"
+#include "QdPdfImageStreamExporter.h"
 #include "QdPdfPathConversion.h"
 #include "QdPdfScannerDelegate.h"
 #include "QdPdfXObject.h"
+#include "QdRandom.h"
 #include "QdTextUtils.h"
 
 namespace {
@@ -125,7 +127,8 @@ QdPdfScanner::QdPdfScanner(QdPdfScannerDelegate* delegate, const QdString* tempF
                            const std::atomic<bool>* cancelFlag)
     : delegate_(delegate),
       tempFolder_(QdRef<QdString>::retain(const_cast<QdString*>(tempFolder))),
-      cancelFlag_(cancelFlag) {
+      cancelFlag_(cancelFlag),
+      imageExporter_(std::make_unique<QdPdfImageStreamExporter>()) {
     if (!tempFolder_) return;
     tempMediaFolder_ =
         QdRef<QdString>::adopt((new QdString)->initWithFormat("%s/tempMedia", tempFolder_->UTF8String()));
@@ -144,6 +147,9 @@ int QdPdfScanner::scanPageAtIndex(PdfPageObject* page, int pageIndex, bool skipI
     visibleArea_ = QdPdfVisibleArea(*page);
     skipImages_ = skipImages;
     pageIndex_ = pageIndex;
+    // The image files of a page get the same names on every run, whichever
+    // worker converts it.
+    seedThreadRandomEngine(static_cast<uint32_t>(pageIndex));
     return scanResultOf(
         drawPage(*page, this, 72, 72, 0, false, true, false, QdPdfScanner_Callback_isCancelled, this, drawAnnotations));
 }
@@ -256,8 +262,12 @@ void QdPdfScanner::qdpdf_callBack_didScanImage(const PdfGraphicsState* state, co
     item->setFilePath(file.get());
     item->setNameKey(safeKey);
     item->matrix = matrixFromDoubles(state->getCTM().data());
-    item->pixelWidth = static_cast<float>(image.width);
-    item->pixelHeight = static_cast<float>(image.height);
+    int32_t pixelWidth = 0;
+    int32_t pixelHeight = 0;
+    if (QdBitmap::readPixelSize(file->UTF8String(), pixelWidth, pixelHeight)) {
+        item->pixelWidth = static_cast<float>(pixelWidth);
+        item->pixelHeight = static_cast<float>(pixelHeight);
+    }
     if (!cacheKey.empty()) imageCache_.emplace(cacheKey, item);
     delegate_->didScanImage(this, state, item.get());
 }

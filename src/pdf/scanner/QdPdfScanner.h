@@ -55,6 +55,8 @@ public:
     // characters, paths and images that lie wholly outside the crop box
     // (within the media box) are not reported. With skipImages no image,
     // pattern paint or shading is reported.
+    // The calling thread's random generator is seeded from pageIndex first,
+    // so that the page's image files are named alike on every run.
     int scanPageAtIndex(PdfPageObject* page, int pageIndex, bool skipImages, bool drawAnnotations);
 
     bool isCancelled() const { return cancelFlag_ && cancelFlag_->load(std::memory_order_relaxed); }
@@ -63,7 +65,8 @@ public:
     const QdString* tempFolder() const { return tempFolder_.get(); }
     const QdString* tempMediaFolder() const { return tempMediaFolder_.get(); }
 
-    // Writes the images; without one no image is reported.
+    // Writes the images (a QdPdfImageStreamExporter unless replaced); without
+    // one no image is reported.
     void setImageExporter(std::unique_ptr<QdPdfImageExporter> exporter);
 
     // Event entry points, called by the content interpreter only.

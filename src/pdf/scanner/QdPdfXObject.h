@@ -43,7 +43,7 @@ public:
 
     const char* className() const override;
 
-    // Size of the image's samples, 0 when unknown.
+    // The exported file's size in pixels, 0 when it cannot be read.
     float pixelWidth = 0;
     float pixelHeight = 0;
 

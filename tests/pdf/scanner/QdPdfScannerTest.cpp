@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <ios>
 #include <new>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 #include "PdfPageObject.h"
 #include "QdArray.h"
 #include "QdAutoReleasePool.h"
+#include "QdBitmap.h"
 #include "QdPdfDocument.h"
 #include "QdPdfImageExporter.h"
 #include "QdPdfPathConversion.h"
@@ -29,14 +29,15 @@ QdString* text(const std::string& value) {
     return QdString::stringWithUTF8String(value.c_str());
 }
 
-// Writes a small file per export and counts them.
+// Writes a blank PNG of the image's size per export and counts them.
 class CountingExporter : public QdPdfImageExporter {
 public:
     explicit CountingExporter(int* count) : count_(count) {}
-    QdString* exportImage(const QdPdfScannedImage&, const char* safeKey, const QdString* mediaFolder) override {
+    QdString* exportImage(const QdPdfScannedImage& image, const char* safeKey, const QdString* mediaFolder) override {
         ++*count_;
         auto* path = (new QdString)->initWithFormat("%s/IMG_%s_%d.png", mediaFolder->UTF8String(), safeKey, *count_);
-        std::ofstream(path->UTF8String()) << "image";
+        const std::unique_ptr<QdBitmap> bitmap = QdBitmap::create(image.width, image.height, QdPixelFormat::BGR24);
+        if (!bitmap || !bitmap->savePNG(path->UTF8String())) throw std::runtime_error("cannot write an image");
         return path;
     }
 
@@ -273,6 +274,7 @@ TEST_F(PdfScannerEntryTest, PatternPathsAndShadingsNeedVisiblePaint) {
 
 TEST_F(PdfScannerEntryTest, ExportsEachImageObjectOncePerPage) {
     int exports = 0;
+    scanner.setImageExporter(nullptr);
     reportImage(nullptr, true, "Inline");
     EXPECT_TRUE(delegate.images.empty());  // no exporter, no report
 
@@ -594,3 +596,42 @@ TEST_F(PdfScannerPageTest, ExceptionsEndTheScanWithTheirResult) {
 }
 
 }  // namespace
+
+// Without an exporter of its own the scanner writes its images itself,
+// named alike on every run of a page and differently on another page; the
+// reported size is the file's.
+TEST(PdfScannerImageFiles, ExportsImagesNamedAlikeOnEveryRunOfAPage) {
+    QdAutoReleasePoolScope pool;
+    TemporaryFolder folder;
+    writeFile(folder / "page.pdf",
+              onePagePdf("q 20 0 0 10 0 0 cm /Im0 Do Q q 5 0 0 5 50 50 cm BI /W 3 /H 2 /BPC 8 /CS /G ID abcdef EI Q",
+                         "/XObject <</Im0 10 0 R>>", {},
+                         {{10,
+                           {"/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
+                            "/ColorSpace /DeviceRGB",
+                            "abcdef"}}}));
+    QdPdfDocument document(text((folder / "page.pdf").string()), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(document.isOk());
+    auto namesOfRun = [&](const char* work, int pageIndex) {
+        RecordingDelegate delegate;
+        QdPdfScanner scanner(&delegate, text((folder / work).string()), nullptr);
+        EXPECT_EQ(scanner.scanPageAtIndex(document.getPage(1), pageIndex, false, true), QdPdfScanDrawn);
+        std::vector<std::string> names;
+        for (const QdRef<QdPdfXObjectImage>& image : delegate.images) {
+            names.push_back(std::filesystem::path(image->filePath()->UTF8String()).filename().string());
+        }
+        if (delegate.images.size() == 2) {
+            EXPECT_FLOAT_EQ(delegate.images[0]->pixelWidth, 2);
+            EXPECT_FLOAT_EQ(delegate.images[1]->pixelWidth, 3);
+            EXPECT_FLOAT_EQ(delegate.images[1]->pixelHeight, 2);
+        }
+        return names;
+    };
+    const std::vector<std::string> first = namesOfRun("one", 1);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].rfind("IMG_Im0_", 0), 0u);
+    EXPECT_EQ(first[1].rfind("IMG_Inline_", 0), 0u);
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_EQ(namesOfRun("two", 1), first);
+    EXPECT_NE(namesOfRun("three", 2), first);
+}

@@ -1,0 +1,316 @@
+#include "QdPdfImageExport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "GfxColorSpace.h"
+#include "GfxDeviceColorSpace.h"
+#include "ImageRowReader.h"
+#include "PdfArrayObject.h"
+#include "PdfDictionaryObject.h"
+#include "PdfImageColorMap.h"
+#include "PdfObjectValue.h"
+#include "QdPdfImageComposition.h"
+#include "QdPdfImageKitFiles.h"
+#include "Stream.h"
+
+namespace {
+
+// The intermediate files of a masked image are named after the caller's
+// name, cut to fit this buffer.
+constexpr size_t kIntermediateNameSize = 128;
+// A DCT-encoded mask copied as it is stored stops here: no stencil of
+// QdBitmap::kMaxPixels pixels takes more bytes.
+constexpr int64_t kMaxCopiedMaskBytes = QdBitmap::kMaxPixels;
+
+uint8_t componentByte(GfxColorComp c) {
+    return static_cast<uint8_t>(std::clamp<int64_t>((static_cast<int64_t>(c) * 255 + 32768) >> 16, 0, 255));
+}
+
+// Rows of the stream's samples through the colour map, as blue, green, red;
+// a row the data no longer supplies stays black. False when the samples
+// cannot be read at all.
+bool fillWithColors(QdBitmap& bitmap, Stream& stream, const PdfImageColorMap& colorMap) {
+    const int components = colorMap.getComponentCount();
+    ImageRowReader reader(&stream, bitmap.width(), components, colorMap.getBitsPerComponent());
+    if (!reader.valid()) return false;
+    reader.restart();
+    for (int32_t y = 0; y < bitmap.height(); ++y) {
+        const uint8_t* samples = reader.nextRow();
+        if (!samples) break;
+        uint8_t* out = bitmap.row(y);
+        GfxRGB rgb;
+        for (int32_t x = 0; x < bitmap.width(); ++x, samples += components, out += 3) {
+            colorMap.toRGB(samples, rgb);
+            out[0] = componentByte(rgb.b);
+            out[1] = componentByte(rgb.g);
+            out[2] = componentByte(rgb.r);
+        }
+    }
+    return true;
+}
+
+// A 1-bit stencil: where the colour map gives black the paint, opaque;
+// elsewhere transparent. Rows the data no longer supplies take the alpha
+// the colour map's Decode gives them: opaque for [0 1], clear for [1 0].
+bool fillWithStencil(QdBitmap& bitmap, Stream& stream, const PdfImageColorMap& colorMap, const uint8_t paint[3]) {
+    ImageRowReader reader(&stream, bitmap.width(), 1, 1);
+    if (!reader.valid()) return false;
+    reader.restart();
+    const auto missingAlpha =
+        static_cast<uint8_t>(-static_cast<int64_t>(std::trunc(colorMap.getDecodeLow(0) + colorMap.getDecodeRange(0))));
+    int32_t y = 0;
+    for (; y < bitmap.height(); ++y) {
+        const uint8_t* samples = reader.nextRow();
+        if (!samples) break;
+        uint8_t* out = bitmap.row(y);
+        GfxGray gray;
+        for (int32_t x = 0; x < bitmap.width(); ++x, out += 4) {
+            colorMap.toGray(samples + x, gray);
+            const float cover = 1.0f - componentByte(gray) / 255.0f;
+            for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(paint[i] * cover);
+            out[3] = cover == 1.0f ? 255 : 0;
+        }
+    }
+    for (; y < bitmap.height(); ++y) {
+        uint8_t* out = bitmap.row(y);
+        for (int32_t x = 0; x < bitmap.width(); ++x, out += 4) out[3] = missingAlpha;
+    }
+    return true;
+}
+
+// The still-encoded JPEG data of a DCT stream, copied to a new file.
+QdString* copyEncodedMask(Stream& stream, const char* name, const QdString* folder) {
+    Stream* source = stream.innerStream();
+    if (!source) return nullptr;
+    QdRef<QdString> path = QdPdfNewImageFilePath(folder, name, "Mask", "_Mask1", QdPdfImageFormat::JPEG);
+    FILE* file = fopen(path->UTF8String(), "wb");
+    if (!file) {
+        QdPdfReportImageFileProblem(kQdPdfSaveFailedMessage, path->UTF8String());
+        return nullptr;
+    }
+    source->restart();
+    uint8_t block[64 << 10];
+    int64_t copied = 0;
+    bool written = true;
+    for (int got; written && (got = source->readBlock(block, sizeof block)) > 0;) {
+        copied += got;
+        written = copied <= kMaxCopiedMaskBytes && fwrite(block, 1, static_cast<size_t>(got), file) == size_t(got);
+    }
+    written = fclose(file) == 0 && written && copied > 0;
+    if (written) return path.take();
+    remove(path->UTF8String());
+    QdPdfReportImageFileProblem(kQdPdfSaveFailedMessage, path->UTF8String());
+    return nullptr;
+}
+
+bool fileExists(const QdString* path) {
+    return path && fileExistsAtPath(path);
+}
+
+// Composes the exported image with its exported mask; the intermediate
+// files stay beside the result.
+QdString* composeWithMask(QdString* imagePath, QdString* maskPath, const char* name, const QdString* folder) {
+    const QdRef<QdString> image = QdRef<QdString>::adopt(imagePath);
+    const QdRef<QdString> mask = QdRef<QdString>::adopt(maskPath);
+    if (!fileExists(mask.get())) return nullptr;
+    QdString* composed = CreateMaskedImageFile(image.get(), mask.get(), name, folder);
+    if (fileExists(composed)) return composed;
+    qdRelease(composed);
+    return nullptr;
+}
+
+void intermediateName(char (&buffer)[kIntermediateNameSize], const char* name, const char* suffix) {
+    snprintf(buffer, sizeof buffer, "%s%s", name ? name : "", suffix);
+}
+
+void lookupEither(const PdfDictionaryObject& dictionary, const char* key, const char* abbreviation,
+                  PdfObjectValue& out) {
+    dictionary.valueForKey(key, out);
+    if (out.isNull()) dictionary.valueForKey(abbreviation, out);
+}
+
+bool readPositive(const PdfDictionaryObject& dictionary, const char* key, const char* abbreviation, int& value) {
+    PdfObjectValue entry;
+    lookupEither(dictionary, key, abbreviation, entry);
+    if (!entry.isInteger() || entry.integerValue() < 1) return false;
+    value = entry.integerValue();
+    return true;
+}
+
+bool readInteger(const PdfDictionaryObject& dictionary, const char* key, int& value) {
+    PdfObjectValue entry;
+    dictionary.valueForKey(key, entry);
+    if (!entry.isInteger()) return false;
+    value = entry.integerValue();
+    return true;
+}
+
+std::unique_ptr<GfxColorSpace> deviceSpace(int mode) {
+    switch (mode) {
+        case 1:
+            return std::make_unique<GfxDeviceGrayColorSpace>();
+        case 2:
+            return std::make_unique<GfxDeviceRGBColorSpace>();
+        case 3:
+            return std::make_unique<GfxDeviceCMYKColorSpace>();
+        default:
+            return nullptr;
+    }
+}
+
+// A mask image of a sampled image, with its size and colour map.
+struct MaskImage {
+    Stream* stream = nullptr;
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<PdfImageColorMap> colorMap;
+};
+
+bool readSoftMask(const PdfObjectValue& value, MaskImage& mask) {
+    const PdfDictionaryObject* dictionary = value.streamValue()->streamDict();
+    int bits = 0;
+    if (!dictionary || !readInteger(*dictionary, "Width", mask.width) ||
+        !readInteger(*dictionary, "Height", mask.height) || !readInteger(*dictionary, "BitsPerComponent", bits)) {
+        return false;
+    }
+    PdfObjectValue spaceValue, decode;
+    dictionary->valueForKey("ColorSpace", spaceValue);
+    dictionary->valueForKey("Decode", decode);
+    std::unique_ptr<GfxColorSpace> space = GfxColorSpace::parse(spaceValue);
+    if (!space || space->getKind() != GfxColorSpaceKind::DeviceGray) return false;
+    mask.stream = value.streamValue();
+    mask.colorMap = std::make_unique<PdfImageColorMap>(bits, decode, std::move(space));
+    return mask.colorMap->isOk();
+}
+
+// An image mask may leave out its depth, which is then 1.
+bool readExplicitMask(const PdfObjectValue& value, MaskImage& mask) {
+    const PdfDictionaryObject* dictionary = value.streamValue()->streamDict();
+    int bits = 1;
+    PdfObjectValue imageMask, decode, bitsEntry;
+    if (dictionary) {
+        dictionary->valueForKey("ImageMask", imageMask);
+        dictionary->valueForKey("Decode", decode);
+        dictionary->valueForKey("BitsPerComponent", bitsEntry);
+    }
+    if (!dictionary || !readInteger(*dictionary, "Width", mask.width) ||
+        !readInteger(*dictionary, "Height", mask.height) || !(bitsEntry.isNull() || bitsEntry.isInteger()) ||
+        !imageMask.booleanValue() || !(decode.isNull() || decode.isArray())) {
+        return false;
+    }
+    if (bitsEntry.isInteger()) bits = bitsEntry.integerValue();
+    std::unique_ptr<GfxColorSpace> space = bits == 1 ? std::unique_ptr<GfxColorSpace>(new GfxDeviceGrayColorSpace)
+                                                     : std::unique_ptr<GfxColorSpace>(new GfxDeviceRGBColorSpace);
+    mask.stream = value.streamValue();
+    mask.colorMap = std::make_unique<PdfImageColorMap>(bits, decode, std::move(space));
+    return mask.colorMap->isOk();
+}
+
+}  // namespace
+
+QdString* ExportPDFStreamToImage(Stream* stream, int width, int height, const PdfImageColorMap* colorMap, const int*,
+                                 bool, const char* name, const QdString* folder) {
+    if (!stream || !colorMap || !colorMap->isOk()) return nullptr;
+    std::unique_ptr<QdBitmap> bitmap = QdPdfCreateImageBitmap(width, height, QdPixelFormat::BGR24);
+    if (!bitmap || !fillWithColors(*bitmap, *stream, *colorMap)) return nullptr;
+    return QdPdfSaveImage(*bitmap, folder, name, "Image", "", QdPdfImageFormat::PNG);
+}
+
+QdString* ExportPDFStreamToImageMask(Stream* stream, int width, int height, const PdfImageColorMap* colorMap, bool,
+                                     bool inlineImg, GfxColorComp red, GfxColorComp green, GfxColorComp blue,
+                                     const char* name, const QdString* folder) {
+    if (!stream || !colorMap || !colorMap->isOk()) return nullptr;
+    if (stream->streamKind() == StreamKind::DCT && !inlineImg) return copyEncodedMask(*stream, name, folder);
+    if (colorMap->getBitsPerComponent() == 1) {
+        std::unique_ptr<QdBitmap> bitmap = QdPdfCreateImageBitmap(width, height, QdPixelFormat::BGRA32);
+        const uint8_t paint[3] = {componentByte(blue), componentByte(green), componentByte(red)};
+        if (!bitmap || !fillWithStencil(*bitmap, *stream, *colorMap, paint)) return nullptr;
+        return QdPdfSaveImage(*bitmap, folder, name, "Mask", "_Mask3", QdPdfImageFormat::PNG);
+    }
+    std::unique_ptr<QdBitmap> bitmap = QdPdfCreateImageBitmap(width, height, QdPixelFormat::BGR24);
+    if (!bitmap || !fillWithColors(*bitmap, *stream, *colorMap)) return nullptr;
+    return QdPdfSaveImage(*bitmap, folder, name, "Mask", "_Mask4", QdPdfImageFormat::PNG);
+}
+
+QdString* ExportPDFStreamToImageMasked(Stream* stream, int width, int height, const PdfImageColorMap* colorMap,
+                                       Stream* maskStream, int maskWidth, int maskHeight,
+                                       const PdfImageColorMap* maskColorMap, bool maskInvert, const char* name,
+                                       const QdString* folder) {
+    QdString* image = ExportPDFStreamToImage(stream, width, height, colorMap, nullptr, false, name, folder);
+    if (!fileExists(image)) {
+        qdRelease(image);
+        return nullptr;
+    }
+    char maskName[kIntermediateNameSize];
+    intermediateName(maskName, name, "_Mask");
+    QdString* mask = ExportPDFStreamToImageMask(maskStream, maskWidth, maskHeight, maskColorMap, maskInvert, false,
+                                                kGfxColorOne, kGfxColorOne, kGfxColorOne, maskName, folder);
+    return composeWithMask(image, mask, name, folder);
+}
+
+QdString* ExportPDFStreamToImageMaskedSoft(Stream* stream, int width, int height, const PdfImageColorMap* colorMap,
+                                           Stream* maskStream, int maskWidth, int maskHeight,
+                                           const PdfImageColorMap* maskColorMap, const double*, const char* name,
+                                           const QdString* folder) {
+    QdString* image = ExportPDFStreamToImage(stream, width, height, colorMap, nullptr, false, name, folder);
+    if (!fileExists(image)) {
+        qdRelease(image);
+        return nullptr;
+    }
+    char maskName[kIntermediateNameSize];
+    intermediateName(maskName, name, "_SMask");
+    QdString* mask =
+        ExportPDFStreamToImage(maskStream, maskWidth, maskHeight, maskColorMap, nullptr, false, maskName, folder);
+    return composeWithMask(image, mask, name, folder);
+}
+
+QdString* ExportPDFImageXObjectToImage(Stream* stream, const char* name, const QdString* folder) {
+    const PdfDictionaryObject* dictionary = stream ? stream->streamDict() : nullptr;
+    if (!dictionary) return nullptr;
+    int bits = 0;
+    int colorSpaceMode = 0;
+    stream->imageParameters(bits, colorSpaceMode);
+    int width = 0;
+    int height = 0;
+    PdfObjectValue imageMask, bitsEntry, decode;
+    lookupEither(*dictionary, "ImageMask", "IM", imageMask);
+    lookupEither(*dictionary, "BitsPerComponent", "BPC", bitsEntry);
+    lookupEither(*dictionary, "Decode", "D", decode);
+    if (!readPositive(*dictionary, "Width", "W", width) || !readPositive(*dictionary, "Height", "H", height) ||
+        !(imageMask.isNull() || imageMask.isBoolean())) {
+        return nullptr;
+    }
+    if (bits == 0 && bitsEntry.isInteger()) bits = bitsEntry.integerValue();
+    if (bits == 0 && imageMask.booleanValue()) bits = 1;
+    if (imageMask.booleanValue()) {
+        if (bits != 1 || !(decode.isNull() || decode.isArray())) return nullptr;
+        const PdfImageColorMap colorMap(1, decode, std::make_unique<GfxDeviceGrayColorSpace>());
+        return ExportPDFStreamToImageMask(stream, width, height, &colorMap, false, false, 0, 0, 0, name, folder);
+    }
+    PdfObjectValue spaceValue;
+    lookupEither(*dictionary, "ColorSpace", "CS", spaceValue);
+    std::unique_ptr<GfxColorSpace> space =
+        spaceValue.isNull() ? deviceSpace(colorSpaceMode) : GfxColorSpace::parse(spaceValue);
+    if (!space || bits == 0) return nullptr;
+    const PdfImageColorMap colorMap(bits, decode, std::move(space));
+    if (!colorMap.isOk()) return nullptr;
+
+    PdfObjectValue softMask, mask;
+    dictionary->valueForKey("SMask", softMask);
+    dictionary->valueForKey("Mask", mask);
+    MaskImage maskImage;
+    if (softMask.isStream()) {
+        if (!readSoftMask(softMask, maskImage)) return nullptr;
+        return ExportPDFStreamToImageMaskedSoft(stream, width, height, &colorMap, maskImage.stream, maskImage.width,
+                                                maskImage.height, maskImage.colorMap.get(), nullptr, name, folder);
+    }
+    if (mask.isStream()) {
+        if (!readExplicitMask(mask, maskImage)) return nullptr;
+        return ExportPDFStreamToImageMasked(stream, width, height, &colorMap, maskImage.stream, maskImage.width,
+                                            maskImage.height, maskImage.colorMap.get(), false, name, folder);
+    }
+    return ExportPDFStreamToImage(stream, width, height, &colorMap, nullptr, false, name, folder);
+}
