@@ -192,28 +192,36 @@ void jpegMessage(j_common_ptr info, int level) {
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jpegFail(info);
 }
 
-class JpegReader {
+// A libjpeg decompressor or compressor whose errors jump back through
+// jump(); destroyed only once created.
+template <typename Info, void (*destroy)(Info*)>
+class JpegCodec {
 public:
-    JpegReader() {
+    explicit JpegCodec(void (*emitMessage)(j_common_ptr, int)) {
         info_.err = jpeg_std_error(&errors_.manager);
         errors_.manager.error_exit = jpegFail;
-        errors_.manager.emit_message = jpegMessage;
+        errors_.manager.emit_message = emitMessage;
     }
-    ~JpegReader() {
-        if (created_) jpeg_destroy_decompress(&info_);
+    ~JpegCodec() {
+        if (created_) destroy(&info_);
     }
-    JpegReader(const JpegReader&) = delete;
-    JpegReader& operator=(const JpegReader&) = delete;
+    JpegCodec(const JpegCodec&) = delete;
+    JpegCodec& operator=(const JpegCodec&) = delete;
 
-    jpeg_decompress_struct& info() { return info_; }
+    Info& info() { return info_; }
     std::jmp_buf& jump() { return errors_.jump; }
     void markCreated() { created_ = true; }
 
 private:
     JpegErrors errors_;
-    jpeg_decompress_struct info_;
+    Info info_;
     bool created_ = false;
 };
+
+using JpegReader = JpegCodec<jpeg_decompress_struct, jpeg_destroy_decompress>;
+using JpegWriter = JpegCodec<jpeg_compress_struct, jpeg_destroy_compress>;
+
+void dropJpegMessage(j_common_ptr, int) {}
 
 struct JpegDecoding {
     std::unique_ptr<QdBitmap> bitmap;
@@ -261,7 +269,7 @@ bool decodeJpeg(JpegReader& reader, FILE* file, JpegDecoding& decoding) {
 }
 
 std::unique_ptr<QdBitmap> loadJpeg(FILE* file) {
-    JpegReader reader;
+    JpegReader reader(jpegMessage);
     JpegDecoding decoding;
     try {
         if (!decodeJpeg(reader, file, decoding)) return nullptr;
@@ -282,7 +290,7 @@ bool readJpegHeader(JpegReader& reader, FILE* file) {
 }
 
 bool readJpegSize(FILE* file, int32_t& width, int32_t& height) {
-    JpegReader reader;
+    JpegReader reader(jpegMessage);
     if (!readJpegHeader(reader, file) || reader.info().image_width == 0 || reader.info().image_height == 0) {
         return false;
     }
@@ -290,29 +298,6 @@ bool readJpegSize(FILE* file, int32_t& width, int32_t& height) {
     height = static_cast<int32_t>(reader.info().image_height);
     return true;
 }
-
-class JpegWriter {
-public:
-    JpegWriter() {
-        info_.err = jpeg_std_error(&errors_.manager);
-        errors_.manager.error_exit = jpegFail;
-        errors_.manager.emit_message = [](j_common_ptr, int) {};
-    }
-    ~JpegWriter() {
-        if (created_) jpeg_destroy_compress(&info_);
-    }
-    JpegWriter(const JpegWriter&) = delete;
-    JpegWriter& operator=(const JpegWriter&) = delete;
-
-    jpeg_compress_struct& info() { return info_; }
-    std::jmp_buf& jump() { return errors_.jump; }
-    void markCreated() { created_ = true; }
-
-private:
-    JpegErrors errors_;
-    jpeg_compress_struct info_;
-    bool created_ = false;
-};
 
 // libjpeg takes the blue, green, red (and ignored fourth) bytes as they are
 // stored, and keeps its default 4:2:0 sampling.
@@ -418,7 +403,7 @@ bool QdBitmap::savePNG(const std::string& path) const {
 
 bool QdBitmap::saveJPEG(const std::string& path, int quality) const {
     return writeFile(path, [this, quality](FILE* file) {
-        JpegWriter writer;
+        JpegWriter writer(dropJpegMessage);
         return encodeJpeg(writer, file, *this, std::clamp(quality, 1, 100));
     });
 }

@@ -3,21 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Gfx8BitFont.h"
 #include "GfxCIDFont.h"
-#include "GlobalParams.h"
+#include "InspectedPage.h"
 #include "PdfCoreDocument.h"
 #include "PdfCrossRefTable.h"
 #include "PdfDictionaryObject.h"
 #include "PdfDocumentCatalog.h"
 #include "PdfErrorReporter.h"
 #include "PdfFontDictionary.h"
-#include "PdfFontMapLoader.h"
 #include "PdfPageObject.h"
 
 namespace {
@@ -31,46 +28,8 @@ const char* const kScriptNames[] = {
     "Latin",        "Latin",    "Latin",  "Latin", "Latin",      "Chinese", "Bopomofo", "Hangul",        "Kana",
     "Greek",        "Cyrillic", "Arabic", "Thai",  "Devanagari", "Khmer",   "Myanmar",  "no Unicode map"};
 
-struct FontArguments {
-    const char* file = nullptr;
-    int page = 0;
-    const char* password = nullptr;
-};
-
-// False for anything but FILE, a page number of at least 1 and an optional
-// password.
-bool parseFontArguments(std::span<char*> arguments, FontArguments& out) {
-    std::vector<const char*> positional;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (!strcmp(arguments[i], "--password") && i + 1 < arguments.size()) {
-            out.password = arguments[++i];
-        } else if (!strncmp(arguments[i], "--", 2)) {
-            return false;
-        } else {
-            positional.push_back(arguments[i]);
-        }
-    }
-    if (positional.size() != 2) return false;
-    char* end;
-    const long page = strtol(positional[1], &end, 10);
-    if (*end || page < 1 || page > 0x7FFFFFFF) return false;
-    out.file = positional[0];
-    out.page = static_cast<int>(page);
-    return true;
-}
-
 void printReport(void*, PdfErrorCategory category, int64_t, const char* message) {
     fprintf(stderr, "%s: %s\n", pdfErrorCategoryName(category), message);
-}
-
-// The converter's CMap configuration beside the program, when it is there.
-void initializeStore() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::string config =
-        error ? std::string()
-              : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
-    QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
 }
 
 std::string encodingSource(const GfxFont& font) {
@@ -104,10 +63,10 @@ void printFont(const char* tag, GfxFont* font, const PdfDictionaryObject& fonts)
 }  // namespace
 
 int inspectFonts(std::span<char*> arguments) {
-    FontArguments parsed;
-    if (!parseFontArguments(arguments, parsed)) return 2;
+    PageArguments parsed;
+    if (!parsePageArguments(arguments, parsed)) return 2;
     setPdfErrorCallback(printReport, nullptr);
-    initializeStore();
+    initializeInspectorStore();
     PdfCoreDocument document;
     const PdfByteString password(parsed.password ? parsed.password : "");
     const PdfByteString* given = parsed.password ? &password : nullptr;

@@ -1,60 +1,24 @@
 #include "ScannerCommands.h"
 
-#include <stdlib.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "GfxColorSpace.h"
 #include "GfxFont.h"
 #include "GfxShading.h"
-#include "GlobalParams.h"
+#include "InspectedPage.h"
 #include "PdfErrorReporter.h"
-#include "PdfFontMapLoader.h"
 #include "PdfGraphicsState.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
 #include "QdPath.h"
-#include "QdPdfDocument.h"
 #include "QdPdfScanner.h"
 #include "QdPdfScannerDelegate.h"
 #include "QdRef.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct PageArguments {
-    const char* file = nullptr;
-    int page = 0;
-    const char* password = nullptr;
-};
-
-// False for anything but FILE, a page number of at least 1 and an optional
-// password.
-bool parsePageArguments(std::span<char*> arguments, PageArguments& out) {
-    std::vector<const char*> positional;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (!strcmp(arguments[i], "--password") && i + 1 < arguments.size()) {
-            out.password = arguments[++i];
-        } else if (!strncmp(arguments[i], "--", 2)) {
-            return false;
-        } else {
-            positional.push_back(arguments[i]);
-        }
-    }
-    if (positional.size() != 2) return false;
-    char* end;
-    const long page = strtol(positional[1], &end, 10);
-    if (*end || page < 1 || page > 0x7FFFFFFF) return false;
-    out.file = positional[0];
-    out.page = static_cast<int>(page);
-    return true;
-}
 
 std::string hexColor(const GfxColorSpace& space, const GfxColor& color) {
     GfxRGB rgb;
@@ -130,45 +94,18 @@ int scanPage(std::span<char*> arguments, bool paths) {
     setPdfErrorQuiet(true);
     initializeInspectorStore();
     QdAutoReleasePoolScope pool;
-    QdString* password = parsed.password ? QdString::stringWithUTF8String(parsed.password) : nullptr;
-    QdPdfDocument document(QdString::stringWithUTF8String(parsed.file), nullptr, password, password);
-    if (!document.isOk()) {
-        fprintf(stderr, "qd-inspect: cannot open %s (error %d)\n", parsed.file, document.errorCode());
-        return 1;
-    }
-    PdfPageObject* page = document.getPage(parsed.page);
-    if (!page) {
-        fprintf(stderr, "qd-inspect: no page %d in %s\n", parsed.page, parsed.file);
-        return 1;
-    }
-    std::string folder = (fs::temp_directory_path() / "qd-inspect-XXXXXX").string();
-    if (!mkdtemp(folder.data())) {
-        perror("qd-inspect: work folder");
-        return 1;
-    }
+    InspectedPage inspected(parsed);
+    if (!inspected.isOk()) return 1;
     PrintingDelegate delegate(paths);
     int result;
     {
-        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(folder.c_str()), nullptr);
-        result = scanner.scanPageAtIndex(page, parsed.page, false, true);
+        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(inspected.workFolder().c_str()), nullptr);
+        result = scanner.scanPageAtIndex(inspected.page(), parsed.page, false, true);
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    if (result == QdPdfScanDrawn) return 0;
-    fprintf(stderr, "qd-inspect: page %d ended with %d\n", parsed.page, result);
-    return 1;
+    return inspected.exitStatus(result);
 }
 
 }  // namespace
-
-void initializeInspectorStore() {
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    const std::string config =
-        error ? std::string()
-              : (program.parent_path() / "Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile").string();
-    QdPdfInitializeGlobalParams(config.c_str(), &PdfFontMapLoader::instance());
-}
 
 int inspectChars(std::span<char*> arguments) {
     return scanPage(arguments, false);

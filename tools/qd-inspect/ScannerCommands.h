@@ -3,10 +3,6 @@
 
 #include <span>
 
-// Loads the converter's CMap configuration beside the program, when it is
-// there; every subcommand that draws a page calls it first.
-void initializeInspectorStore();
-
 // chars FILE PAGE [--password PW]: every character report with its text,
 // its origin in the page's user space, its advance in text space, the font's
 // name and substitute, size, render mode and fill colour.

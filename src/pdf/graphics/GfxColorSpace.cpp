@@ -32,6 +32,19 @@ std::unique_ptr<GfxColorSpace> deviceSpaceNamed(const char* name) {
 
 GfxColorSpace::~GfxColorSpace() = default;
 
+std::unique_ptr<GfxColorSpace> GfxColorSpace::forImageMode(int mode) {
+    switch (mode) {
+        case 1:
+            return std::make_unique<GfxDeviceGrayColorSpace>();
+        case 2:
+            return std::make_unique<GfxDeviceRGBColorSpace>();
+        case 3:
+            return std::make_unique<GfxDeviceCMYKColorSpace>();
+        default:
+            return nullptr;
+    }
+}
+
 std::unique_ptr<GfxColorSpace> GfxColorSpace::parse(const PdfObjectValue& object, int depth) {
     if (depth >= kMaxDepth) {
         reportGraphicsError("Loop detected in color space objects");

@@ -42,6 +42,9 @@ public:
     // A new space, or null with a report. Callers outside the family pass
     // depth 0; nested spaces are parsed at depth + 1.
     static std::unique_ptr<GfxColorSpace> parse(const PdfObjectValue& object, int depth = 0);
+    // The device space of a colour-space mode that a decoder reports
+    // (Stream::imageParameters): 1 gray, 2 RGB, 3 CMYK; null for any other.
+    static std::unique_ptr<GfxColorSpace> forImageMode(int mode);
 
     virtual std::unique_ptr<GfxColorSpace> copy() const = 0;
     virtual GfxColorSpaceKind getKind() const = 0;

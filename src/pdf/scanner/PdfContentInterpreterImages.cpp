@@ -66,19 +66,6 @@ PdfObjectValue maskDecode(const PdfObjectValue& decode, PdfReferenceResolver* ta
     return array;
 }
 
-std::unique_ptr<GfxColorSpace> deviceSpace(int mode) {
-    switch (mode) {
-        case 1:
-            return std::make_unique<GfxDeviceGrayColorSpace>();
-        case 2:
-            return std::make_unique<GfxDeviceRGBColorSpace>();
-        case 3:
-            return std::make_unique<GfxDeviceCMYKColorSpace>();
-        default:
-            return nullptr;
-    }
-}
-
 // Low and high sample values per component, for an image depth `bits`;
 // empty when the array cannot be used as such, so that the image is drawn
 // without the mask.
@@ -227,7 +214,7 @@ void PdfContentInterpreter::drawSampledImage(const PdfObjectValue& ref, Stream* 
     PdfObjectValue colorSpaceValue;
     lookupEither(dictionary, "ColorSpace", "CS", colorSpaceValue);
     std::unique_ptr<GfxColorSpace> space =
-        colorSpaceValue.isNull() ? deviceSpace(colorSpaceMode) : imageColorSpace(colorSpaceValue);
+        colorSpaceValue.isNull() ? GfxColorSpace::forImageMode(colorSpaceMode) : imageColorSpace(colorSpaceValue);
     if (!space) {
         error("Bad image parameters");
         return;

@@ -148,19 +148,6 @@ bool readInteger(const PdfDictionaryObject& dictionary, const char* key, int& va
     return true;
 }
 
-std::unique_ptr<GfxColorSpace> deviceSpace(int mode) {
-    switch (mode) {
-        case 1:
-            return std::make_unique<GfxDeviceGrayColorSpace>();
-        case 2:
-            return std::make_unique<GfxDeviceRGBColorSpace>();
-        case 3:
-            return std::make_unique<GfxDeviceCMYKColorSpace>();
-        default:
-            return nullptr;
-    }
-}
-
 // A mask image of a sampled image, with its size and colour map.
 struct MaskImage {
     Stream* stream = nullptr;
@@ -235,15 +222,25 @@ QdString* ExportPDFStreamToImageMask(Stream* stream, int width, int height, cons
     return QdPdfSaveImage(*bitmap, folder, name, "Mask", "_Mask4", QdPdfImageFormat::PNG);
 }
 
+namespace {
+
+// The image part of a masked export; null unless its file was written.
+QdString* exportMaskedImageSamples(Stream* stream, int width, int height, const PdfImageColorMap* colorMap,
+                                   const char* name, const QdString* folder) {
+    QdString* image = ExportPDFStreamToImage(stream, width, height, colorMap, nullptr, false, name, folder);
+    if (fileExists(image)) return image;
+    qdRelease(image);
+    return nullptr;
+}
+
+}  // namespace
+
 QdString* ExportPDFStreamToImageMasked(Stream* stream, int width, int height, const PdfImageColorMap* colorMap,
                                        Stream* maskStream, int maskWidth, int maskHeight,
                                        const PdfImageColorMap* maskColorMap, bool maskInvert, const char* name,
                                        const QdString* folder) {
-    QdString* image = ExportPDFStreamToImage(stream, width, height, colorMap, nullptr, false, name, folder);
-    if (!fileExists(image)) {
-        qdRelease(image);
-        return nullptr;
-    }
+    QdString* image = exportMaskedImageSamples(stream, width, height, colorMap, name, folder);
+    if (!image) return nullptr;
     char maskName[kIntermediateNameSize];
     intermediateName(maskName, name, "_Mask");
     QdString* mask = ExportPDFStreamToImageMask(maskStream, maskWidth, maskHeight, maskColorMap, maskInvert, false,
@@ -255,11 +252,8 @@ QdString* ExportPDFStreamToImageMaskedSoft(Stream* stream, int width, int height
                                            Stream* maskStream, int maskWidth, int maskHeight,
                                            const PdfImageColorMap* maskColorMap, const double*, const char* name,
                                            const QdString* folder) {
-    QdString* image = ExportPDFStreamToImage(stream, width, height, colorMap, nullptr, false, name, folder);
-    if (!fileExists(image)) {
-        qdRelease(image);
-        return nullptr;
-    }
+    QdString* image = exportMaskedImageSamples(stream, width, height, colorMap, name, folder);
+    if (!image) return nullptr;
     char maskName[kIntermediateNameSize];
     intermediateName(maskName, name, "_SMask");
     QdString* mask =
@@ -293,7 +287,7 @@ QdString* ExportPDFImageXObjectToImage(Stream* stream, const char* name, const Q
     PdfObjectValue spaceValue;
     lookupEither(*dictionary, "ColorSpace", "CS", spaceValue);
     std::unique_ptr<GfxColorSpace> space =
-        spaceValue.isNull() ? deviceSpace(colorSpaceMode) : GfxColorSpace::parse(spaceValue);
+        spaceValue.isNull() ? GfxColorSpace::forImageMode(colorSpaceMode) : GfxColorSpace::parse(spaceValue);
     if (!space || bits == 0) return nullptr;
     const PdfImageColorMap colorMap(bits, decode, std::move(space));
     if (!colorMap.isOk()) return nullptr;
