@@ -67,14 +67,25 @@ uint32_t bigEndian32(const unsigned char* bytes) {
 }
 void pngIgnoreWarning(png_structp, png_const_charp) {}
 
-class PngReader {
+// A libpng reader or writer with its info structure; errors jump back
+// through png_jmpbuf.
+template <bool kReads>
+class PngCodec {
 public:
-    PngReader() : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngIgnoreWarning)) {
+    PngCodec()
+        : png_(kReads ? png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngIgnoreWarning)
+                      : png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngIgnoreWarning)) {
         if (png_) info_ = png_create_info_struct(png_);
     }
-    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
-    PngReader(const PngReader&) = delete;
-    PngReader& operator=(const PngReader&) = delete;
+    ~PngCodec() {
+        if constexpr (kReads) {
+            png_destroy_read_struct(&png_, &info_, nullptr);
+        } else {
+            png_destroy_write_struct(&png_, &info_);
+        }
+    }
+    PngCodec(const PngCodec&) = delete;
+    PngCodec& operator=(const PngCodec&) = delete;
 
     bool ok() const { return png_ && info_; }
     png_structp png() const { return png_; }
@@ -84,6 +95,9 @@ private:
     png_structp png_;
     png_infop info_ = nullptr;
 };
+
+using PngReader = PngCodec<true>;
+using PngWriter = PngCodec<false>;
 
 struct PngDecoding {
     std::unique_ptr<QdBitmap> bitmap;
@@ -140,24 +154,6 @@ bool readPngSize(FILE* file, int32_t& width, int32_t& height) {
     height = static_cast<int32_t>(h);
     return true;
 }
-
-class PngWriter {
-public:
-    PngWriter() : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngIgnoreWarning)) {
-        if (png_) info_ = png_create_info_struct(png_);
-    }
-    ~PngWriter() { png_destroy_write_struct(&png_, &info_); }
-    PngWriter(const PngWriter&) = delete;
-    PngWriter& operator=(const PngWriter&) = delete;
-
-    bool ok() const { return png_ && info_; }
-    png_structp png() const { return png_; }
-    png_infop info() const { return info_; }
-
-private:
-    png_structp png_;
-    png_infop info_ = nullptr;
-};
 
 bool encodePng(PngWriter& writer, FILE* file, const QdBitmap& bitmap) {
     png_structp png = writer.png();
