@@ -1,7 +1,11 @@
 // The PDF files of the shared corpus that the corpus tests go through:
 // samples/ and pdfjs/, as "folder/name.pdf", sorted so that every run
-// takes them in the same order.
+// takes them in the same order; and the time limit of the children that
+// read them.
 #pragma once
+
+#include <signal.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,4 +23,16 @@ inline std::vector<std::string> corpusPdfFiles(const std::filesystem::path& corp
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The signal that ends a child whose CPU time runs out.
+constexpr int kCorpusTimeLimitSignal = SIGPROF;
+
+// Gives the calling child `seconds` more of CPU time (0: no limit); past
+// them kCorpusTimeLimitSignal ends it. CPU time, not wall time: a machine
+// loaded by other work slows a child down without making it fail.
+inline void limitCorpusChildTime(unsigned seconds) {
+    itimerval timer{};
+    timer.it_value.tv_sec = seconds;
+    setitimer(ITIMER_PROF, &timer, nullptr);
 }

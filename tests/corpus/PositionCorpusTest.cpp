@@ -152,7 +152,7 @@ PagePlaces turnedReferencePlaces(const fs::path& file, int page, int turn) {
     FILE* out = fopen(report.c_str(), "a");
     if (!out) _exit(1);
     QdAutoReleasePoolScope pool;
-    alarm(kPageTimeLimitSeconds);
+    limitCorpusChildTime(kPageTimeLimitSeconds);
     std::error_code ignored;
     fs::create_directories(workFolder, ignored);
     QdPdfDocument document(QdString::stringWithUTF8String(file.c_str()), nullptr, nullptr, nullptr);
@@ -162,7 +162,7 @@ PagePlaces turnedReferencePlaces(const fs::path& file, int page, int turn) {
     for (int n = firstPage; n <= pageCount; ++n) {
         fprintf(out, "start %d\n", n);
         fflush(out);
-        alarm(kPageTimeLimitSeconds);
+        limitCorpusChildTime(kPageTimeLimitSeconds);
         QdAutoReleasePoolScope pagePool;
         PdfPageObject* page = document.getPage(n);
         if (!page || !page->isOk() ||
@@ -192,7 +192,7 @@ PagePlaces turnedReferencePlaces(const fs::path& file, int page, int turn) {
         fprintf(out, "page %d %d %d %d %d\n", n, result, rotate, cropped ? 1 : 0, turn);
         fflush(out);
     }
-    alarm(0);
+    limitCorpusChildTime(0);
     fclose(out);
     _exit(0);
 }
@@ -213,8 +213,8 @@ struct FilePlacing {
 
 std::string failureOf(int status) {
     if (WIFSIGNALED(status)) {
-        return WTERMSIG(status) == SIGALRM ? "ran over the time limit"
-                                           : "ended with signal " + std::to_string(WTERMSIG(status));
+        return WTERMSIG(status) == kCorpusTimeLimitSignal ? "ran over the time limit"
+                                                          : "ended with signal " + std::to_string(WTERMSIG(status));
     }
     return WEXITSTATUS(status) ? "exited with status " + std::to_string(WEXITSTATUS(status)) : "";
 }

@@ -117,7 +117,7 @@ void reportStreams(PdfCoreDocument& document, FILE* out) {
 }
 
 [[noreturn]] void openAndReport(const fs::path& file, int output) {
-    alarm(kTimeLimitSeconds);
+    limitCorpusChildTime(kTimeLimitSeconds);
     setPdfErrorQuiet(true);
     FILE* out = fdopen(output, "w");
     PdfCoreDocument document;
@@ -235,7 +235,7 @@ std::map<std::string, OpenOutcome> ReaderCorpusTest::outcomes_;
 
 TEST_F(ReaderCorpusTest, EveryFileOpensOrFailsWithItsCodeInTime) {
     for (const auto& [name, outcome] : outcomes_) {
-        const std::string failure = outcome.signal == SIGALRM
+        const std::string failure = outcome.signal == kCorpusTimeLimitSignal
                                         ? "took longer than the time limit"
                                         : "ended abnormally (signal " + std::to_string(outcome.signal) + ")";
         EXPECT_TRUE(outcome.finished) << name << ": " << failure;

@@ -213,13 +213,13 @@ public:
     FILE* out = fopen(report.c_str(), "a");
     if (!out) _exit(1);
     QdAutoReleasePoolScope pool;
-    alarm(kPageTimeLimitSeconds);
+    limitCorpusChildTime(kPageTimeLimitSeconds);
     QdPdfDocument document(QdString::stringWithUTF8String(file.c_str()), nullptr, nullptr, nullptr);
     const int pageCount = document.isOk() ? document.getPageCount() : 0;
     for (int n = firstPage; n <= pageCount; ++n) {
         fprintf(out, "start %d\n", n);
         fflush(out);
-        alarm(kPageTimeLimitSeconds);
+        limitCorpusChildTime(kPageTimeLimitSeconds);
         QdAutoReleasePoolScope pagePool;
         CollectingDelegate delegate;
         QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(workFolder.c_str()), nullptr);
@@ -231,7 +231,7 @@ public:
         fprintf(out, "\n");
         fflush(out);
     }
-    alarm(0);
+    limitCorpusChildTime(0);
     fclose(out);
     _exit(0);
 }
@@ -254,8 +254,8 @@ struct FileScan {
 
 std::string failureOf(int status) {
     if (WIFSIGNALED(status)) {
-        return WTERMSIG(status) == SIGALRM ? "ran over the time limit"
-                                           : "ended with signal " + std::to_string(WTERMSIG(status));
+        return WTERMSIG(status) == kCorpusTimeLimitSignal ? "ran over the time limit"
+                                                          : "ended with signal " + std::to_string(WTERMSIG(status));
     }
     return WEXITSTATUS(status) ? "exited with status " + std::to_string(WEXITSTATUS(status)) : "";
 }
