@@ -139,6 +139,29 @@ TEST_F(PatternPaintingTest, KindsNotPaintedLeaveTransparentFiles) {
     EXPECT_TRUE(allTransparent(*tilingFile));
 }
 
+TEST_F(PatternPaintingTest, TilingPatternRepeatsItsImageOnePixelPerPatternUnit) {
+    // A red and a blue pixel, each 10 points wide under the pattern Matrix.
+    GraphicsObjects objects;
+    objects.addStream(10,
+                      "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8",
+                      std::string("\xff\x00\x00\x00\x00\xff", 6));
+    objects.addStream(11,
+                      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2 1] /XStep 2 /YStep 1 "
+                      "/Matrix [10 0 0 10 0 0] /Resources << /XObject << /Im0 10 0 R >> >>",
+                      "");
+    std::unique_ptr<GfxPattern> tiling = GfxPattern::parse(objects.fetch(11));
+    ASSERT_TRUE(tiling);
+    const PdfPath strip = rectangle(0, 0, 60, 10);
+    std::unique_ptr<QdBitmap> file =
+        take(QdPdfDrawPatternInContextSize(100, 100, &strip, tiling.get(), nullptr, false, true, kIdentity, kIdentity,
+                                           kIdentity, kIdentity, nullptr, &outRect_, nullptr, folder()));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->width(), 60);
+    for (int32_t x : {5, 25, 45}) EXPECT_EQ(pixelAt(*file, x, 5)[2], 255) << x;
+    for (int32_t x : {15, 35, 55}) EXPECT_EQ(pixelAt(*file, x, 5)[0], 255) << x;
+}
+
 TEST_F(PatternPaintingTest, FillCrossingThePageEdgeCoversOnlyThePage) {
     std::unique_ptr<GfxPattern> pattern = axialPattern("[0 0 100 0]");
     ASSERT_TRUE(pattern);
