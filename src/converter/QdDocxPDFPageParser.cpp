@@ -195,7 +195,8 @@ void QdDocxPDFPageParser::didScanPath(QdPdfScanner*, const PdfGraphicsState*, Qd
     somethingPainted_ = true;
 }
 
-void QdDocxPDFPageParser::didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) {
+void QdDocxPDFPageParser::didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool,
+                                             const PdfMatrix&) {
     somethingPainted_ = true;
 }
 

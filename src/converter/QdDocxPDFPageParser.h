@@ -106,7 +106,7 @@ public:
     void didScanPath(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
                      bool eoFill) override;
     void didScanPathPattern(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
-                            bool eoFill) override;
+                            bool eoFill, const PdfMatrix& baseMatrix) override;
     void didScanShadingFill(QdPdfScanner* scanner, const PdfGraphicsState* state, const GfxShading* shading) override;
 
     // Font, size, bold, italic and colour of what the state draws with the

@@ -200,7 +200,8 @@ public:
     }
     void didScanImage(QdPdfScanner*, const PdfGraphicsState*, QdPdfXObjectImage*) override {}
     void didScanPath(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) override {}
-    void didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) override {}
+    void didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool,
+                            const PdfMatrix&) override {}
     void didScanShadingFill(QdPdfScanner*, const PdfGraphicsState*, const GfxShading*) override {}
 
     Characters characters;

@@ -104,7 +104,8 @@ public:
     }
     void didScanImage(QdPdfScanner*, const PdfGraphicsState*, QdPdfXObjectImage*) override {}
     void didScanPath(QdPdfScanner*, const PdfGraphicsState*, QdPath* path, bool, bool, bool) override { walk(*path); }
-    void didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath* path, bool, bool, bool) override {
+    void didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath* path, bool, bool, bool,
+                            const PdfMatrix&) override {
         walk(*path);
     }
     void didScanShadingFill(QdPdfScanner*, const PdfGraphicsState*, const GfxShading*) override {}

@@ -4,13 +4,22 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "GfxShading.h"
 #include "InspectedPage.h"
 #include "PdfErrorReporter.h"
+#include "PdfGraphicsState.h"
 #include "PdfObjectValue.h"
 #include "PdfPageObject.h"
+#include "QdArray.h"
 #include "QdAutoReleasePool.h"
+#include "QdBitmap.h"
+#include "QdDocxPDFPageParser.h"
+#include "QdPath.h"
 #include "QdPdfImageStreamExporter.h"
+#include "QdPdfPathConversion.h"
+#include "QdPdfPatternPainting.h"
 #include "QdPdfScanner.h"
 #include "QdPdfScannerDelegate.h"
 
@@ -47,8 +56,41 @@ public:
     int objectNumber = 0;
 };
 
+// Pattern and shading fills are rasterised at this resolution.
+constexpr float kFillDpi = 300;
+
+// Where the fills land: the page model's page, as the converter sets it up.
+struct FillSetup {
+    QdRect page;
+    QdMatrix pageMatrix;
+    QdRef<QdString> folder;
+};
+
+QdMatrix toQdMatrix(const PdfMatrix& m) {
+    return matrixFromDoubles(m.data());
+}
+
+// One line for a fill's file (a new reference, released here); KEY is the
+// pattern's or shading's resource name.
+void printFill(const char* kind, const std::string& key, QdString* path) {
+    if (!path) return;
+    std::unique_ptr<QdBitmap> bitmap = QdBitmap::load(path->UTF8String());
+    printf("%s\t0\t%s\t%d\t%d\t%s\n", kind, key.c_str(), bitmap ? bitmap->width() : 0, bitmap ? bitmap->height() : 0,
+           path->UTF8String());
+    path->release();
+}
+
+std::string patternKey(const PdfGraphicsState& state, bool stroke, bool fill) {
+    const GfxPattern* pattern = fill && state.getFillPattern() ? state.getFillPattern() : nullptr;
+    if (!pattern && stroke) pattern = state.getStrokePattern();
+    return pattern ? pattern->getName() : std::string();
+}
+
 class ImagePrinter : public QdPdfScannerDelegate {
 public:
+    // With a set-up, pattern and shading reports are rasterised too.
+    explicit ImagePrinter(const FillSetup* fills) : fills_(fills) {}
+
     void didScanText(QdPdfScanner*, const PdfGraphicsState*, QdString*, float, float) override {}
     void didScanImage(QdPdfScanner* scanner, const PdfGraphicsState*, QdPdfXObjectImage* image) override {
         const auto* listing = static_cast<const ListingScanner*>(scanner);
@@ -57,15 +99,51 @@ public:
                image->filePath()->UTF8String());
     }
     void didScanPath(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) override {}
-    void didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) override {}
-    void didScanShadingFill(QdPdfScanner*, const PdfGraphicsState*, const GfxShading*) override {}
+    void didScanPathPattern(QdPdfScanner*, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill, bool,
+                            const PdfMatrix& baseMatrix) override {
+        if (!fills_) return;
+        QdRef<QdArray> clips = QdRef<QdArray>::adopt(QdPdfCreateClipPathArray(&state->getClipPaths(), true));
+        const QdMatrix pathMatrix = multiplyMatrices(path->transform, fills_->pageMatrix);
+        QdRect outRect;
+        printFill("pattern", patternKey(*state, stroke, fill),
+                  QdPdfDrawPatternInContextSize(fills_->page.width, fills_->page.height, &state->getPath(),
+                                                state->getFillPattern(), state->getStrokePattern(), stroke, fill,
+                                                pathMatrix, toQdMatrix(baseMatrix), fillScale(), fills_->pageMatrix,
+                                                clips.get(), &outRect, nullptr, fills_->folder.get()));
+    }
+    void didScanShadingFill(QdPdfScanner*, const PdfGraphicsState* state, const GfxShading* shading) override {
+        if (!fills_) return;
+        QdRef<QdArray> clips = QdRef<QdArray>::adopt(QdPdfCreateClipPathArray(&state->getClipPaths(), true));
+        const PdfPath& area = state->getPath();
+        const QdMatrix shadingMatrix = multiplyMatrices(toQdMatrix(state->getCTM()), fills_->pageMatrix);
+        QdRect outRect;
+        printFill("shading", shading->getName(),
+                  QdPdfDrawShadingInContextSize(fills_->page.width, fills_->page.height,
+                                                area.getSubpathCount() ? &area : nullptr, shading, shadingMatrix,
+                                                fillScale(), fills_->pageMatrix, clips.get(), &outRect,
+                                                shading->getName().c_str(), fills_->folder.get()));
+    }
+
+private:
+    static QdMatrix fillScale() { return {kFillDpi / 72, 0, 0, kFillDpi / 72, 0, 0}; }
+
+    const FillSetup* fills_;
 };
 
 }  // namespace
 
 int inspectImages(std::span<char*> arguments) {
+    std::vector<char*> rest;
+    bool withFills = false;
+    for (char* argument : arguments) {
+        if (!strcmp(argument, "--fills")) {
+            withFills = true;
+        } else {
+            rest.push_back(argument);
+        }
+    }
     PageArguments parsed;
-    if (!parsePageArguments(arguments, parsed, true)) return 2;
+    if (!parsePageArguments(rest, parsed, true)) return 2;
     setPdfErrorQuiet(true);
     initializeInspectorStore();
     QdAutoReleasePoolScope pool;
@@ -77,7 +155,16 @@ int inspectImages(std::span<char*> arguments) {
         fprintf(stderr, "qd-inspect: cannot make %s: %s\n", parsed.folder, error.message().c_str());
         return 1;
     }
-    ImagePrinter printer;
+    FillSetup fills;
+    if (withFills) {
+        const QdDocxPageGeometry geometry =
+            QdDocxPageGeometryForBoxes(QdPageBoxesOfPage(*inspected.page()), inspected.page()->rotate());
+        fills.page = geometry.cropBox;
+        fills.pageMatrix = geometry.pageMatrix;
+        fills.folder = QdRef<QdString>::retain(
+            QdString::stringWithUTF8String(parsed.folder ? parsed.folder : inspected.workFolder().c_str()));
+    }
+    ImagePrinter printer(withFills ? &fills : nullptr);
     int result;
     {
         ListingScanner scanner(&printer, QdString::stringWithUTF8String(inspected.workFolder().c_str()), nullptr);

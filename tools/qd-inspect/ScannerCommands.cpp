@@ -57,7 +57,7 @@ public:
         printPath("path", state, path, stroke, fill, eoFill);
     }
     void didScanPathPattern(QdPdfScanner*, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
-                            bool eoFill) override {
+                            bool eoFill, const PdfMatrix&) override {
         printPath("pattern path", state, path, stroke, fill, eoFill);
     }
     void didScanShadingFill(QdPdfScanner*, const PdfGraphicsState*, const GfxShading* shading) override {

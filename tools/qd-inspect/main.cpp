@@ -31,7 +31,7 @@ const Subcommand subcommands[] = {
     {"fonts", "fonts FILE PAGE [--password PW]", inspectFonts},
     {"chars", "chars FILE PAGE [--password PW]", inspectChars},
     {"paths", "paths FILE PAGE [--password PW]", inspectPaths},
-    {"images", "images FILE PAGE [-o DIR] [--password PW]", inspectImages},
+    {"images", "images FILE PAGE [-o DIR] [--fills] [--password PW]", inspectImages},
     {"render", "render FILE PAGE --dpi N -o OUT.png [--password PW]", inspectRender},
 };
 

@@ -160,7 +160,7 @@ void PdfContentInterpreter::reportPath(bool stroke, bool fill, bool evenOdd, con
         if (receiver_) {
             const std::string key = itemKey("PathPattern_", patternName);
             receiver_->qdpdf_callBack_didScanPathPattern(state_.get(), patternStroke, patternFill, evenOdd,
-                                                         key.c_str());
+                                                         key.c_str(), baseMatrix_);
         }
     }
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "PdfMatrix.h"
+
 class GfxFont;
 class GfxShading;
 class PdfGraphicsState;
@@ -27,9 +29,11 @@ public:
     // plain colour.
     virtual void qdpdf_callBack_didScanPath(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill) = 0;
     // The state's current path was painted; the flags say which paints used
-    // a pattern. `nameKey` names the pattern within the form tree.
+    // a pattern. `nameKey` names the pattern within the form tree;
+    // `baseMatrix` is the base matrix of the content stream painting it,
+    // into which pattern space maps.
     virtual void qdpdf_callBack_didScanPathPattern(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill,
-                                                   const char* nameKey) = 0;
+                                                   const char* nameKey, const PdfMatrix& baseMatrix) = 0;
     virtual void qdpdf_callBack_didScanShadingFill(const PdfGraphicsState* state, const GfxShading* shading,
                                                    const char* nameKey) = 0;
     // An image of any kind: plain samples (with colour-key ranges or not), a

@@ -225,12 +225,12 @@ bool QdPdfScanner::showsPath(const PdfGraphicsState& state, const QdPath& path, 
 }
 
 void QdPdfScanner::qdpdf_callBack_didScanPathPattern(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill,
-                                                     const char*) {
+                                                     const char*, const PdfMatrix& baseMatrix) {
     if (!delegate_ || skipImages_ || isTransparentPaint(*state, stroke, fill)) return;
     if (state->getPath().getSubpathCount() == 0) return;
     QdRef<QdPath> path = convertedPath(*state);
     if (path && showsPath(*state, *path, stroke)) {
-        delegate_->didScanPathPattern(this, state, path.get(), stroke, fill, eoFill);
+        delegate_->didScanPathPattern(this, state, path.get(), stroke, fill, eoFill, baseMatrix);
     }
 }
 

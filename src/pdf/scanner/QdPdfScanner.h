@@ -77,7 +77,7 @@ public:
                                     double dy) override;
     void qdpdf_callBack_didScanPath(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill) override;
     void qdpdf_callBack_didScanPathPattern(const PdfGraphicsState* state, bool stroke, bool fill, bool eoFill,
-                                           const char* nameKey) override;
+                                           const char* nameKey, const PdfMatrix& baseMatrix) override;
     void qdpdf_callBack_didScanShadingFill(const PdfGraphicsState* state, const GfxShading* shading,
                                            const char* nameKey) override;
     // Exports the image once per page (see imageCacheKey) and reports it.

@@ -9,6 +9,8 @@
 // retains what it keeps.
 #pragma once
 
+#include "PdfMatrix.h"
+
 class GfxShading;
 class PdfGraphicsState;
 class QdPath;
@@ -39,9 +41,11 @@ public:
     virtual void didScanPath(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
                              bool eoFill) = 0;
     // A path painted with a pattern (the state's fill or stroke pattern);
-    // the delegate rasterises the pattern itself.
+    // the delegate rasterises the pattern itself. Pattern space is mapped by
+    // the pattern's Matrix and then `baseMatrix`, the base matrix of the
+    // content stream that paints the path (not the CTM at paint time).
     virtual void didScanPathPattern(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke,
-                                    bool fill, bool eoFill) = 0;
+                                    bool fill, bool eoFill, const PdfMatrix& baseMatrix) = 0;
     // A shading painted over the state's clip, from `sh` or a shading
     // pattern; the shading carries its resource name.
     virtual void didScanShadingFill(QdPdfScanner* scanner, const PdfGraphicsState* state,

@@ -28,7 +28,10 @@ public:
         ++characters;
     }
     void qdpdf_callBack_didScanPath(const PdfGraphicsState*, bool, bool, bool) override { ++paths; }
-    void qdpdf_callBack_didScanPathPattern(const PdfGraphicsState*, bool, bool, bool, const char*) override { ++paths; }
+    void qdpdf_callBack_didScanPathPattern(const PdfGraphicsState*, bool, bool, bool, const char*,
+                                           const PdfMatrix&) override {
+        ++paths;
+    }
     void qdpdf_callBack_didScanShadingFill(const PdfGraphicsState*, const GfxShading*, const char*) override {
         ++shadings;
     }

@@ -193,7 +193,7 @@ public:
         if (onReport) onReport();
     }
     void didScanPathPattern(QdPdfScanner*, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
-                            bool eoFill) override {
+                            bool eoFill, const PdfMatrix&) override {
         paths.emplace_back(*state, path, stroke, fill, eoFill, true);
         if (onReport) onReport();
     }

@@ -254,9 +254,9 @@ TEST_F(PdfScannerEntryTest, OpenSubpathsOfAFillAreClosedWhenSplit) {
 
 TEST_F(PdfScannerEntryTest, PatternPathsAndShadingsNeedVisiblePaint) {
     appendRectangle(state.getPath(), 0, 0, 10, 10);
-    scanner.qdpdf_callBack_didScanPathPattern(&state, false, true, false, "Pattern");
+    scanner.qdpdf_callBack_didScanPathPattern(&state, false, true, false, "Pattern", kIdentityMatrix);
     state.fillOpacity = 0.005;
-    scanner.qdpdf_callBack_didScanPathPattern(&state, false, true, false, "Pattern");
+    scanner.qdpdf_callBack_didScanPathPattern(&state, false, true, false, "Pattern", kIdentityMatrix);
     ASSERT_EQ(delegate.paths.size(), 1u);
     EXPECT_TRUE(delegate.paths[0].pattern);
     EXPECT_FLOAT_EQ(delegate.paths[0].path->transform.a, 2);
@@ -473,6 +473,23 @@ TEST_F(PdfScannerPageTest, ReportsPatternPathsAndShadingsUnlessImagesAreSkipped)
     ASSERT_EQ(delegate.paths.size(), 1u);
     EXPECT_FALSE(delegate.paths[0].pattern);
     EXPECT_TRUE(delegate.shadings.empty());
+}
+
+TEST_F(PdfScannerPageTest, PatternPathsCarryTheBaseMatrixNotThePaintingCTM) {
+    const std::string shading =
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
+        "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+    const std::string bytes = onePagePdf("1 0 0 -1 0 200 cm /Pattern cs /P1 scn 10 10 50 50 re f",
+                                         "/Pattern <</P1 10 0 R>>",
+                                         {{10, "<< /PatternType 2 /Shading " + shading + " >>"}});
+    ASSERT_EQ(scan(bytes), QdPdfScanDrawn);
+    ASSERT_EQ(delegate.paths.size(), 1u);
+    ASSERT_EQ(delegate.patternBaseMatrices.size(), 1u);
+    const PdfMatrix& base = delegate.patternBaseMatrices[0];
+    const QdMatrix paintCTM = delegate.paths[0].path->transform;
+    // The cm flipped y after the page began: the base matrix does not.
+    EXPECT_FLOAT_EQ(static_cast<float>(base[3]), -paintCTM.d);
+    EXPECT_FLOAT_EQ(static_cast<float>(base[5]), paintCTM.ty + 200 * paintCTM.d);
 }
 
 // Pages that show parts of one content stream through their boxes. Each

@@ -60,7 +60,8 @@ public:
         record(state, path, stroke, fill, eoFill, false);
     }
     void didScanPathPattern(QdPdfScanner*, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
-                            bool eoFill) override {
+                            bool eoFill, const PdfMatrix& baseMatrix) override {
+        patternBaseMatrices.push_back(baseMatrix);
         record(state, path, stroke, fill, eoFill, true);
     }
     void didScanShadingFill(QdPdfScanner*, const PdfGraphicsState*, const GfxShading* shading) override {
@@ -77,6 +78,8 @@ public:
     std::vector<ScannedPath> paths;
     std::vector<QdRef<QdPdfXObjectImage>> images;
     std::vector<std::string> shadings;
+    // The base matrix of every pattern path report.
+    std::vector<PdfMatrix> patternBaseMatrices;
     // Run after every character report.
     std::function<void()> afterText;
 
