@@ -9,6 +9,7 @@
 #include "QdArray.h"
 #include "QdBitmap.h"
 #include "QdPath.h"
+#include "QdPathTestShapes.h"
 #include "QdRef.h"
 #include "QdString.h"
 #include "TestFiles.h"
@@ -17,16 +18,6 @@ namespace {
 
 constexpr QdMatrix kIdentity{1, 0, 0, 1, 0, 0};
 constexpr QdMatrix kTwice{2, 0, 0, 2, 0, 0};
-
-QdRef<QdPath> rectanglePath(float x, float y, float width, float height) {
-    auto path = QdRef<QdPath>::adopt(new QdPath);
-    path->moveTo(x, y);
-    path->lineTo(x + width, y);
-    path->lineTo(x + width, y + height);
-    path->lineTo(x, y + height);
-    path->closePath();
-    return path;
-}
 
 // Four Bézier quarters around (cx, cy).
 QdRef<QdPath> circlePath(float cx, float cy, float r) {

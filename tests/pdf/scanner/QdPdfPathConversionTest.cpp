@@ -11,20 +11,10 @@
 #include "QdAutoReleasePool.h"
 #include "QdGraphicsPath.h"
 #include "QdPath.h"
+#include "QdPathTestShapes.h"
 #include "QdRef.h"
 
 namespace {
-
-QdRef<QdPath> rectanglePath(float x, float y, float width, float height, QdMatrix transform = {}) {
-    QdRef<QdPath> path = QdRef<QdPath>::adopt(new QdPath);
-    path->moveTo(x, y);
-    path->lineTo(x + width, y);
-    path->lineTo(x + width, y + height);
-    path->lineTo(x, y + height);
-    path->closePath();
-    path->transform = transform;
-    return path;
-}
 
 // A circle of four cubic arcs.
 QdRef<QdPath> circlePath(float cx, float cy, float r) {

@@ -13,6 +13,7 @@
 #include "QdArray.h"
 #include "QdBitmap.h"
 #include "QdPath.h"
+#include "QdPathTestShapes.h"
 #include "QdRef.h"
 #include "QdString.h"
 #include "TestFiles.h"
@@ -46,12 +47,7 @@ PdfPath rectangle(double x, double y, double width, double height) {
 }
 
 QdRef<QdArray> clipRectangle(float x, float y, float width, float height) {
-    auto path = QdRef<QdPath>::adopt(new QdPath);
-    path->moveTo(x, y);
-    path->lineTo(x + width, y);
-    path->lineTo(x + width, y + height);
-    path->lineTo(x, y + height);
-    path->closePath();
+    QdRef<QdPath> path = rectanglePath(x, y, width, height);
     auto array = QdRef<QdArray>::adopt(new QdArray);
     array->addObject(path.get());
     return array;
