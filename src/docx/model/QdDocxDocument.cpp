@@ -6,6 +6,7 @@
 
 #include "QdDocxNamespaces.h"
 #include "QdDocxPackage.h"
+#include "QdDocxRunPict.h"
 #include "QdDocxPagePart.h"
 #include "QdFileUtils.h"
 #include "QdRandom.h"
@@ -345,6 +346,7 @@ bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path
             // w:body, whose document element declares them.
             writeDocumentNamespaces(writer.get());
             writer->pushNamespaceScope();
+            beginPageShapeNumbers(page->pagePosition());
             page->writeDocxPart(writer.get());
             return closePart(writer.get(), openError, reason);
         }

@@ -1,7 +1,5 @@
 #include "QdDocxRunPict.h"
 
-#include <atomic>
-
 namespace {
 
 // The z-index step between drawing orders and the offsets that put a picture
@@ -9,8 +7,12 @@ namespace {
 constexpr int64_t kZIndexStep = 1024;
 constexpr int64_t kBehindTextOffset = -251657216;
 constexpr int64_t kInFrontOfTextOffset = 251659264;
+// Room for the shapes of one page part before the next page's numbers.
+constexpr int64_t kShapesPerPage = int64_t{1} << 32;
 
-std::atomic<uint32_t> lastVMLShapeNumber{0};
+// The page part being written on this thread and its shapes so far.
+thread_local int64_t pageShapeBase = 0;
+thread_local int64_t pageShapeCount = 0;
 
 }  // namespace
 
@@ -31,6 +33,11 @@ const char* QdDocxRunPict::className() const {
     return "QdDocxRunPict";
 }
 
-int32_t nextVMLShapeNumber() {
-    return static_cast<int32_t>((lastVMLShapeNumber.fetch_add(1, std::memory_order_relaxed) + 1) & 0x7FFFFFFF);
+void beginPageShapeNumbers(int32_t position) {
+    pageShapeBase = static_cast<int64_t>(position) * kShapesPerPage;
+    pageShapeCount = 0;
+}
+
+int64_t nextVMLShapeNumber() {
+    return pageShapeBase + ++pageShapeCount;
 }

@@ -48,6 +48,8 @@ private:
     QdRef<QdDocxRunPictInfo> pictInfo_;
 };
 
-// A number for a VML shape id, unique within the process and so within
-// every document it writes; safe on any thread.
-int32_t nextVMLShapeNumber();
+// Numbers for VML shape ids, counted per page part on the thread that
+// writes it: the part's page position sets the first, so that ids are unique
+// in the document and the same on every run and thread count.
+void beginPageShapeNumbers(int32_t position);
+int64_t nextVMLShapeNumber();

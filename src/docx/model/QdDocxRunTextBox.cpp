@@ -141,7 +141,7 @@ void QdDocxRunTextBox::writeDocx(QdXMLFileWriter* writer) {
 void QdDocxRunTextBox::writeTextBoxVML(QdXMLFileWriter* writer) {
     QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
     writer->writeStartElementNS(kVMLNamespace, "shape");
-    writer->writeAttributeFormat("id", "TextBox %d", nextVMLShapeNumber());
+    writer->writeAttributeFormat("id", "TextBox %lld", static_cast<long long>(nextVMLShapeNumber()));
     writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t202");
     writer->writeAttribute("type", "#_x0000_t202");
     writeShapeStyle(writer, *info);

@@ -126,7 +126,7 @@ void QdDocxRunTextPath::writeTextPathVML(QdXMLFileWriter* writer) {
     fitTextPathFont();
     QdRef<QdDocxTextPathInfo> info = descriptionOrDefault();
     writer->writeStartElementNS(kVMLNamespace, "shape");
-    writer->writeAttributeFormat("id", "TextPath %d", nextVMLShapeNumber());
+    writer->writeAttributeFormat("id", "TextPath %lld", static_cast<long long>(nextVMLShapeNumber()));
     writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t136");
     writer->writeAttribute("type", "#_x0000_t136");
     writer->writeAttribute("style", shapeStyle(*info, wordZIndex())->UTF8String());

@@ -229,12 +229,23 @@ TEST_F(TextBoxTest, PictureZIndexByWrapMode) {
     EXPECT_EQ(box->htmlZIndex(), 3);
 }
 
-TEST_F(TextBoxTest, EveryBoxOfAPageHasItsOwnId) {
+// Ids are unique across the pages of a document, and a page written again
+// (another run, another thread) gets the same ones.
+TEST_F(TextBoxTest, EveryBoxOfADocumentHasItsOwnRepeatableId) {
     QdRef<QdDocxRunTextBox> first = textBox();
     QdRef<QdDocxRunTextBox> second = textBox();
-    std::vector<std::string> ids = shapeIds(vml(first.get()) + vml(second.get()), "TextBox ");
-    ASSERT_EQ(ids.size(), 2u);
-    EXPECT_NE(ids[0], ids[1]);
+    beginPageShapeNumbers(1);
+    std::vector<std::string> pageOne = shapeIds(vml(first.get()) + vml(second.get()), "TextBox ");
+    beginPageShapeNumbers(2);
+    std::vector<std::string> pageTwo = shapeIds(vml(first.get()), "TextBox ");
+    beginPageShapeNumbers(1);
+    std::vector<std::string> pageOneAgain = shapeIds(vml(first.get()) + vml(second.get()), "TextBox ");
+    ASSERT_EQ(pageOne.size(), 2u);
+    ASSERT_EQ(pageTwo.size(), 1u);
+    EXPECT_NE(pageOne[0], pageOne[1]);
+    EXPECT_NE(pageTwo[0], pageOne[0]);
+    EXPECT_NE(pageTwo[0], pageOne[1]);
+    EXPECT_EQ(pageOneAgain, pageOne);
 }
 
 }  // namespace
