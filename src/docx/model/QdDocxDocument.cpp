@@ -6,8 +6,8 @@
 
 #include "QdDocxNamespaces.h"
 #include "QdDocxPackage.h"
-#include "QdDocxRunPict.h"
 #include "QdDocxPagePart.h"
+#include "QdDocxRunPict.h"
 #include "QdFileUtils.h"
 #include "QdRandom.h"
 #include "QdTextUtils.h"
