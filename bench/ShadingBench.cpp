@@ -84,8 +84,8 @@ void Shading_GradientFillAndEncodeFloor(benchmark::State& state) {
     const std::string file = (folder.path() / "floor.png").string();
     const auto width = static_cast<int32_t>(kPageWidth * kScale + 0.999f);
     const auto height = static_cast<int32_t>(kPageHeight * kScale + 0.999f);
-    const QdBrush brush =
-        QdBrush::linearGradient({0, 0}, {255, 255, 128, 0}, {static_cast<float>(width), 0}, {255, 0, 51, 255});
+    const QdBrush brush = QdBrush::linearGradient({0, 0}, {static_cast<float>(width), 0},
+                                                  {{0, {255, 255, 128, 0}}, {1, {255, 0, 51, 255}}}, true, true);
     for (auto _ : state) {
         std::unique_ptr<QdDrawingSurface> surface = QdDrawingSurface::create(width, height);
         surface->fillRect({0, 0, static_cast<float>(width), static_cast<float>(height)}, brush);

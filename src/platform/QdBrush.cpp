@@ -16,13 +16,15 @@ QdBrush QdBrush::texture(std::shared_ptr<const QdBitmap> bitmap, QdMatrix textur
     return brush;
 }
 
-QdBrush QdBrush::linearGradient(QdPoint start, QdArgbColor startColor, QdPoint end, QdArgbColor endColor) {
+QdBrush QdBrush::linearGradient(QdPoint start, QdPoint end, std::vector<QdGradientStop> stops, bool extendStart,
+                                bool extendEnd) {
     QdBrush brush;
     brush.kind_ = Kind::LinearGradient;
     brush.start_ = start;
-    brush.color_ = startColor;
     brush.end_ = end;
-    brush.endColor_ = endColor;
+    brush.stops_ = std::move(stops);
+    brush.extendStart_ = extendStart;
+    brush.extendEnd_ = extendEnd;
     return brush;
 }
 

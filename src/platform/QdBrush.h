@@ -1,7 +1,7 @@
 // QdBrush and QdPen: what a drawing surface paints with. A brush is a solid
-// colour, a bitmap repeating in both directions, or a two-colour linear
-// gradient repeating beyond its axis; a pen strokes with a brush at a width
-// and an optional dash pattern.
+// colour, a bitmap repeating in both directions, or a linear gradient of
+// colour stops along an axis; a pen strokes with a brush at a width and an
+// optional dash pattern.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,12 @@ struct QdArgbColor {
     uint8_t alpha = 255, red = 0, green = 0, blue = 0;
 };
 
+// A colour at a place along a gradient's axis, 0 at its start, 1 at its end.
+struct QdGradientStop {
+    double offset = 0;
+    QdArgbColor color;
+};
+
 class QdBrush {
 public:
     enum class Kind { Solid, Texture, LinearGradient };
@@ -24,9 +30,11 @@ public:
     // The bitmap repeats in both directions; `textureMatrix` maps its pixel
     // space to world space. Null texture paints nothing.
     static QdBrush texture(std::shared_ptr<const QdBitmap> bitmap, QdMatrix textureMatrix);
-    // `startColor` at `start`, `endColor` at `end`, constant across the
-    // axis, repeating beyond it in both directions.
-    static QdBrush linearGradient(QdPoint start, QdArgbColor startColor, QdPoint end, QdArgbColor endColor);
+    // The stops (offsets rising from 0 to 1) along the axis from `start` to
+    // `end`, constant across it. Beyond an end its colour continues when
+    // that end extends; nothing is painted there otherwise.
+    static QdBrush linearGradient(QdPoint start, QdPoint end, std::vector<QdGradientStop> stops, bool extendStart,
+                                  bool extendEnd);
 
     Kind kind() const { return kind_; }
     QdArgbColor color() const { return color_; }
@@ -34,18 +42,20 @@ public:
     QdMatrix textureMatrix() const { return textureMatrix_; }
     QdPoint start() const { return start_; }
     QdPoint end() const { return end_; }
-    QdArgbColor endColor() const { return endColor_; }
+    const std::vector<QdGradientStop>& stops() const { return stops_; }
+    bool extendsStart() const { return extendStart_; }
+    bool extendsEnd() const { return extendEnd_; }
 
 private:
     QdBrush() = default;
 
     Kind kind_ = Kind::Solid;
-    // The solid colour, or the gradient's start colour.
     QdArgbColor color_;
     std::shared_ptr<const QdBitmap> bitmap_;
     QdMatrix textureMatrix_;
     QdPoint start_, end_;
-    QdArgbColor endColor_;
+    std::vector<QdGradientStop> stops_;
+    bool extendStart_ = false, extendEnd_ = false;
 };
 
 class QdPen {

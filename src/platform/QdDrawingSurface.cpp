@@ -74,6 +74,30 @@ SurfaceHandle imageSurfaceOf(const QdBitmap& bitmap) {
     return surface;
 }
 
+void addColorStop(cairo_pattern_t* pattern, double offset, QdArgbColor c, bool clear) {
+    cairo_pattern_add_color_stop_rgba(pattern, offset, c.red / 255.0, c.green / 255.0, c.blue / 255.0,
+                                      clear ? 0.0 : c.alpha / 255.0);
+}
+
+// A gradient that stops at an end is drawn along an axis lengthened there by
+// its own length, clear beyond that end, so that one padded pattern serves
+// every combination of extended and stopped ends.
+PatternHandle linearGradientPattern(const QdBrush& brush) {
+    const QdPoint start = brush.start(), end = brush.end();
+    const std::vector<QdGradientStop>& stops = brush.stops();
+    if (start == end || stops.empty()) return nullptr;
+    const double before = brush.extendsStart() ? 0 : 1, after = brush.extendsEnd() ? 0 : 1;
+    const double dx = end.x - start.x, dy = end.y - start.y, length = 1 + before + after;
+    PatternHandle pattern(cairo_pattern_create_linear(start.x - before * dx, start.y - before * dy, end.x + after * dx,
+                                                      end.y + after * dy));
+    auto place = [&](double offset) { return (std::clamp(offset, 0.0, 1.0) + before) / length; };
+    if (before > 0) addColorStop(pattern.get(), place(stops.front().offset), stops.front().color, true);
+    for (const QdGradientStop& stop : stops) addColorStop(pattern.get(), place(stop.offset), stop.color, false);
+    if (after > 0) addColorStop(pattern.get(), place(stops.back().offset), stops.back().color, true);
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    return pattern;
+}
+
 cairo_filter_t filterOf(QdInterpolation interpolation) {
     switch (interpolation) {
         case QdInterpolation::NearestNeighbor:
@@ -281,14 +305,8 @@ bool QdDrawingSurface::setSource(const QdBrush& brush) {
             return true;
         }
         case QdBrush::Kind::LinearGradient: {
-            QdPoint start = brush.start(), end = brush.end();
-            if (start == end) return false;
-            PatternHandle pattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y));
-            for (auto [offset, c] : {std::pair{0.0, brush.color()}, std::pair{1.0, brush.endColor()}}) {
-                cairo_pattern_add_color_stop_rgba(pattern.get(), offset, byte(c.red), byte(c.green), byte(c.blue),
-                                                  byte(c.alpha));
-            }
-            cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+            PatternHandle pattern = linearGradientPattern(brush);
+            if (!pattern) return false;
             cairo_set_source(cairo_, pattern.get());
             return true;
         }

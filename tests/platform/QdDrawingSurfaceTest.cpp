@@ -123,20 +123,40 @@ TEST(QdDrawingSurfaceTest, TextureBrushRepeatsUnderItsMatrix) {
     EXPECT_EQ(colours, "brrbbrrbbrrb");
 }
 
-TEST(QdDrawingSurfaceTest, LinearGradientRepeatsBeyondItsAxis) {
-    auto surface = surfaceOf(2, 30);
-    QdBrush gradient = QdBrush::linearGradient({0, 0}, {255, 0, 0, 0}, {0, 10}, {255, 255, 255, 255});
-    surface->fillRect({0, 0, 2, 30}, gradient);
-    std::unique_ptr<QdBitmap> pixels = surface->toBitmap();
-    // Pixel centres at 0.5 and 9.5 of the 10-unit axis.
-    for (int start : {0, 10, 20}) {
-        EXPECT_NEAR(pixelAt(*pixels, 1, start).green, 13, 3) << start;
-        EXPECT_NEAR(pixelAt(*pixels, 1, start + 9).green, 242, 3) << start;
-        EXPECT_EQ(pixelAt(*pixels, 1, start).alpha, 255);
+TEST(QdDrawingSurfaceTest, LinearGradientPadsOrStopsAtEachEnd) {
+    const std::vector<QdGradientStop> blackToWhite{{0, {255, 0, 0, 0}}, {1, {255, 255, 255, 255}}};
+    struct Case {
+        bool extendStart, extendEnd;
+        uint8_t alphaBefore, alphaAfter;
+    };
+    for (const Case& c :
+         {Case{true, true, 255, 255}, Case{false, true, 0, 255}, Case{true, false, 255, 0}, Case{false, false, 0, 0}}) {
+        auto surface = surfaceOf(2, 30);
+        surface->fillRect({0, 0, 2, 30},
+                          QdBrush::linearGradient({0, 10}, {0, 20}, blackToWhite, c.extendStart, c.extendEnd));
+        std::unique_ptr<QdBitmap> pixels = surface->toBitmap();
+        // Pixel centres at 0.5 and 9.5 of the 10-unit axis.
+        EXPECT_NEAR(pixelAt(*pixels, 1, 10).green, 13, 3);
+        EXPECT_NEAR(pixelAt(*pixels, 1, 19).green, 242, 3);
+        EXPECT_EQ(pixelAt(*pixels, 1, 15).alpha, 255);
+        EXPECT_EQ(pixelAt(*pixels, 1, 3).alpha, c.alphaBefore);
+        EXPECT_EQ(pixelAt(*pixels, 1, 26).alpha, c.alphaAfter);
+        if (c.extendStart) {
+            EXPECT_EQ(pixelAt(*pixels, 1, 3).green, 0);
+        }
+        if (c.extendEnd) {
+            EXPECT_EQ(pixelAt(*pixels, 1, 26).green, 255);
+        }
     }
-    // Nothing for a gradient without an axis.
+    // Three stops: the middle one shows at the middle of the axis.
+    auto surface = surfaceOf(20, 1);
+    surface->fillRect({0, 0, 20, 1},
+                      QdBrush::linearGradient({0, 0}, {20, 0}, {{0, kRed}, {0.5, kBlue}, {1, kRed}}, true, true));
+    EXPECT_GT(pixelAt(*surface->toBitmap(), 10, 0).blue, 230);
+    // Nothing for a gradient without an axis or without stops.
     auto flat = surfaceOf(2, 2);
-    flat->fillRect({0, 0, 2, 2}, QdBrush::linearGradient({1, 1}, kRed, {1, 1}, kBlue));
+    flat->fillRect({0, 0, 2, 2}, QdBrush::linearGradient({1, 1}, {1, 1}, {{0, kRed}, {1, kBlue}}, true, true));
+    flat->fillRect({0, 0, 2, 2}, QdBrush::linearGradient({0, 0}, {2, 0}, {}, true, true));
     EXPECT_EQ(pixelAt(*flat->toBitmap(), 0, 0), kClear);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "GfxAxialShading.h"
 #include "GfxShadingPattern.h"
@@ -25,6 +26,8 @@ namespace {
 
 // A pen of this width strokes a path with a tiling pattern.
 constexpr float kPatternPenWidth = 5.0f;
+// Colour stops sampled along an axial shading.
+constexpr size_t kAxialColorStops = 256;
 
 QdMatrix toQdMatrix(const PdfMatrix& m) {
     return matrixFromDoubles(m.data());
@@ -119,6 +122,20 @@ bool worldAxis(QdMatrix toWorld, QdPoint start, QdPoint end, QdPoint& worldStart
     return std::isfinite(worldEnd.x) && std::isfinite(worldEnd.y);
 }
 
+// The shading's colours at evenly spaced places of its domain, opaque:
+// enough stops that a stitched or non-linear function keeps its colours.
+std::vector<QdGradientStop> axialColorStops(const GfxAxialShading& axial) {
+    std::vector<QdGradientStop> stops(kAxialColorStops);
+    const double t0 = axial.getT0(), t1 = axial.getT1();
+    for (size_t i = 0; i < stops.size(); ++i) {
+        const double offset = static_cast<double>(i) / (stops.size() - 1);
+        GfxColor color;
+        axial.colorAt(t0 + (t1 - t0) * offset, color);
+        stops[i] = {offset, opaqueColor(axial.getColorSpace(), color)};
+    }
+    return stops;
+}
+
 }  // namespace
 
 void QdPdfFillPathWithAxialShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxShading& shading,
@@ -130,12 +147,8 @@ void QdPdfFillPathWithAxialShading(QdDrawingSurface& surface, const QdGraphicsPa
     if (std::fabs(end.x - start.x) < 0.01f && std::fabs(end.y - start.y) < 0.01f) return;
     QdPoint worldStart, worldEnd;
     if (!worldAxis(toWorld, start, end, worldStart, worldEnd)) return;
-    GfxColor startColor, endColor;
-    axial->colorAt(axial->getT0(), startColor);
-    axial->colorAt(axial->getT1(), endColor);
-    const GfxColorSpace& colorSpace = axial->getColorSpace();
-    surface.fillPath(shape, QdBrush::linearGradient(worldStart, opaqueColor(colorSpace, startColor), worldEnd,
-                                                    opaqueColor(colorSpace, endColor)));
+    surface.fillPath(shape, QdBrush::linearGradient(worldStart, worldEnd, axialColorStops(*axial),
+                                                    axial->getExtendStart(), axial->getExtendEnd()));
 }
 
 void QdPdfFillPathWithShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxShading& shading,

@@ -63,8 +63,8 @@ void QdPDFPatternTiling(QdDrawingSurface& surface, const QdGraphicsPath& shape, 
 void QdPdfFillPathWithShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxShading& shading,
                               QdMatrix toWorld);
 
-// A linear gradient from the colour at the start of the domain to the one
-// at its end, repeating beyond the axis; nothing for an axis shorter than
+// A linear gradient of the shading's colours along its axis, continued
+// beyond an end that the shading extends; nothing for an axis shorter than
 // 0.01 in both directions.
 void QdPdfFillPathWithAxialShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxShading& shading,
                                    QdMatrix toWorld);

@@ -112,6 +112,33 @@ TEST_F(PatternPaintingTest, ShadingPaintsGradientOverItsBackgroundInsideTheClip)
     EXPECT_EQ(middle[1], 0);
 }
 
+// A stitched function keeps its middle colour, and an end that the shading
+// does not extend paints nothing beyond it.
+TEST_F(PatternPaintingTest, AxialShadingKeepsItsStopsAndStopsWhereItIsNotExtended) {
+    std::unique_ptr<GfxShading> shading = GfxShading::parse(
+        parseObject("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 0 150 0] /Extend [true false] /Function << "
+                    "/FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+                    "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] /N 1 >> "
+                    "<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 1] /N 1 >>] >> >>"));
+    ASSERT_TRUE(shading);
+    const PdfPath page = rectangle(0, 0, 200, 20);
+    std::unique_ptr<QdBitmap> file = take(QdPdfDrawShadingInContextSize(
+        200, 20, &page, shading.get(), kIdentity, kIdentity, kIdentity, nullptr, &outRect_, nullptr, folder()));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->width(), 200);
+    auto bgra = [&](int32_t x) {
+        const uint8_t* p = pixelAt(*file, x, 10);
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(bgra(10), (std::vector<int>{0, 0, 255, 255}));
+    const std::vector<int> middle = bgra(100);
+    EXPECT_GT(middle[1], 240);
+    EXPECT_LT(middle[0], 15);
+    EXPECT_LT(middle[2], 15);
+    EXPECT_NEAR(bgra(148)[0], 250, 6);
+    EXPECT_EQ(bgra(175)[3], 0);
+}
+
 TEST_F(PatternPaintingTest, KindsNotPaintedLeaveTransparentFiles) {
     std::unique_ptr<GfxShading> radial = shadingOf("/ShadingType 3 /Coords [50 50 0 50 50 40]");
     ASSERT_TRUE(radial);
