@@ -1,0 +1,7 @@
+#include "QdDocxRunImage.h"
+
+void QdDocxRunImage::writeDocx(QdXMLFileWriter*) {}
+
+void QdDocxRunImage::writeImageVML(QdXMLFileWriter*) {}
+
+void QdDocxRunImage::writeImageDrawing(QdXMLFileWriter*) {}
