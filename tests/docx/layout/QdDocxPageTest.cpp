@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "LayoutFixture.h"
 #include "PictureFixture.h"
@@ -20,6 +21,7 @@
 #include "QdDocxRunTextBox.h"
 #include "QdDocxSeparator.h"
 #include "QdPDFOptions.h"
+#include "QdRandom.h"
 #include "QdTextMeasurer.h"
 #include "model/DocxFragments.h"
 
@@ -427,4 +429,31 @@ TEST_F(PageTest, EveryImageFileGetsARelationship) {
     }
     EXPECT_EQ(registered, 2);
     EXPECT_FALSE(fileless->relationshipID);
+}
+
+TEST_F(PageTest, RelationshipIdsFollowThePageNotTheThread) {
+    // What a page registers depends only on the seed its scan gave the
+    // thread's generator: the same on any worker, whatever ran before.
+    auto idsOf = [](uint32_t seed) {
+        QdAutoReleasePoolScope pool;
+        WorkDocument document;
+        QdRef<QdDocxPage> page = pageWithPictures(document.get(), document.mediaFolder() / "IMG_photo.PNG");
+        seedThreadRandomEngine(seed);
+        page->layoutPage(nullptr);
+        std::string ids;
+        for (QdObject* item : *page->images) {
+            ids += static_cast<QdDocxRunImage*>(item)->relationshipID->UTF8String();
+            ids += ' ';
+        }
+        return ids;
+    };
+    const std::string here = idsOf(4);
+    std::string elsewhere;
+    std::thread worker([&] {
+        threadRandomEngine()();
+        elsewhere = idsOf(4);
+    });
+    worker.join();
+    EXPECT_EQ(here, elsewhere);
+    EXPECT_NE(here, idsOf(5));
 }
