@@ -8,6 +8,8 @@
 // than 75% of the page.
 #pragma once
 
+#include <cstdint>
+
 #include "QdArray.h"
 #include "QdRef.h"
 
