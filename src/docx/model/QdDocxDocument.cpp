@@ -24,7 +24,10 @@ constexpr size_t kMaxWorkNameBytes = 200;
 constexpr const char* kFallbackWorkName = "document";
 constexpr const char* kTextOutputName = "/text-output.txt";
 constexpr const char* kRelationIDAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-constexpr int kRelationIDLength = 4;
+// Long enough that two pages of one document practically never draw the same
+// id: a redraw after a clash would depend on which page came first, and the
+// document would differ with the thread count.
+constexpr int kRelationIDLength = 12;
 // A compressed part beside its part file.
 constexpr const char* kSegmentSuffix = ".deflate";
 // The compressor's window: no match reaches further back.

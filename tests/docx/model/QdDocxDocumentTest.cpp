@@ -263,7 +263,7 @@ TEST(QdDocxDocumentTest, RelationIDsAreUniqueWithinThePackage) {
     for (const auto& list : ids) distinct.insert(list.begin(), list.end());
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kImagesPerThread));
     for (const std::string& id : distinct) {
-        ASSERT_EQ(id.size(), 8u) << id;
+        ASSERT_EQ(id.size(), 16u) << id;
         EXPECT_EQ(id.rfind("rId_", 0), 0u) << id;
         EXPECT_FALSE(std::all_of(id.begin() + 4, id.end(), ::isdigit)) << id << " could name a numbered relationship";
     }
