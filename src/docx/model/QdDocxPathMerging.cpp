@@ -153,14 +153,21 @@ bool lineCandidateTried(const QdDocxRunPath* candidate, int32_t groupKind, float
 // growth along the line) of each other.
 constexpr float kLineReach = 3.2f;
 
-bool mergesWithSomeLine(const std::vector<QdDocxRunPath*>& members, size_t memberCount, QdDocxRunPath* candidate) {
-    for (size_t i = 0; i < memberCount; ++i) {
-        QdDocxRunPath* member = members[i];
-        bool mayMerge = rectIsZeroSized(member->pathFrame) || rectIsZeroSized(candidate->pathFrame) ||
-                        withinMargin(member->pathFrame, candidate->pathFrame, kLineReach);
-        if (mayMerge && canMergeLine(member, candidate)) return true;
-    }
-    return false;
+bool mayMergeAsLines(const QdDocxRunPath* member, const QdDocxRunPath* candidate) {
+    return rectIsZeroSized(member->pathFrame) || rectIsZeroSized(candidate->pathFrame) ||
+           withinMargin(member->pathFrame, candidate->pathFrame, kLineReach);
+}
+
+// The frames are compared first: on a page of thousands of lines most
+// candidates lie far from the group, and that test is the cheapest.
+bool mergesWithSomeLine(const std::vector<QdDocxRunPath*>& members, QdDocxRunPath* candidate, int32_t groupKind,
+                        float groupThickness) {
+    bool near = std::any_of(members.begin(), members.end(),
+                            [&](const QdDocxRunPath* member) { return mayMergeAsLines(member, candidate); });
+    if (!near || !lineCandidateTried(candidate, groupKind, groupThickness)) return false;
+    return std::any_of(members.begin(), members.end(), [&](QdDocxRunPath* member) {
+        return mayMergeAsLines(member, candidate) && canMergeLine(member, candidate);
+    });
 }
 
 std::vector<QdDocxRunPath*> mergeableLineGroup(const std::vector<QdDocxRunPath*>& candidates) {
@@ -173,8 +180,7 @@ std::vector<QdDocxRunPath*> mergeableLineGroup(const std::vector<QdDocxRunPath*>
     int32_t groupKind = seed->kind;
     float groupThickness = lineThickness(seed);
     for (QdDocxRunPath* candidate : candidates) {
-        if (candidate == seed || !lineCandidateTried(candidate, groupKind, groupThickness)) continue;
-        if (!mergesWithSomeLine(group, group.size(), candidate)) continue;
+        if (candidate == seed || !mergesWithSomeLine(group, candidate, groupKind, groupThickness)) continue;
         group.push_back(candidate);
         if (groupKind == QdDocxRunPath::SmallSquare && isLineKind(candidate->kind)) {
             groupKind = candidate->kind;
@@ -192,6 +198,11 @@ QdRef<QdArray> arrayOf(const std::vector<QdDocxRunPath*>& runs) {
 
 void removeRuns(std::vector<QdDocxRunPath*>& runs, const RunSet& unwanted) {
     std::erase_if(runs, [&](const QdDocxRunPath* run) { return unwanted.count(run) > 0; });
+}
+
+void removeRun(std::vector<QdDocxRunPath*>& runs, const QdDocxRunPath* unwanted) {
+    auto found = std::find(runs.begin(), runs.end(), unwanted);
+    if (found != runs.end()) runs.erase(found);
 }
 
 bool isFilledRectangleCandidate(const QdDocxRunPath* run) {
@@ -227,6 +238,15 @@ private:
     std::unordered_map<const QdDocxRunPath*, Entry> entries_;
 };
 
+// Frame arithmetic alone: false only for frames that canMergeRectangle
+// rejects, neither overlapping nor filling their union together.
+bool rectanglesMayMerge(QdRect a, QdRect b) {
+    if (rectIsZeroSized(a) || rectIsZeroSized(b)) return true;
+    QdRect shared = rectIntersection(a, b);
+    if (shared.width > 0 && shared.height > 0) return true;
+    return std::fabs(areaOf(a) + areaOf(b) - areaOf(shared) - areaOf(rectUnion(a, b))) < 7.1f;
+}
+
 void sortByZ(std::vector<QdDocxRunPath*>& runs) {
     std::stable_sort(runs.begin(), runs.end(),
                      [](const QdDocxRunPath* a, const QdDocxRunPath* b) { return a->zIndex < b->zIndex; });
@@ -249,8 +269,8 @@ bool memberCoveredByOtherRectangle(const std::vector<QdDocxRunPath*>& group, con
     for (const QdDocxRunPath* member : group) {
         if (member->zIndex < lowestZ) continue;
         for (const QdDocxRunPath* other : rectangles) {
-            if (other->zIndex < lowestZ || other->zIndex >= member->zIndex || members.count(other)) continue;
-            if (overlapsByMoreThanAPoint(other->pathFrame, member->pathFrame)) return true;
+            if (other->zIndex < lowestZ || other->zIndex >= member->zIndex) continue;
+            if (overlapsByMoreThanAPoint(other->pathFrame, member->pathFrame) && !members.count(other)) return true;
         }
     }
     return false;
@@ -287,7 +307,13 @@ std::vector<QdDocxRunPath*> mergeableRectangleGroup(const std::vector<QdDocxRunP
     group.push_back(first);
     RunSet members{first};
     for (QdDocxRunPath* candidate : rectangles) {
-        if (members.count(candidate) || overlaps.overlapsSomethingEarlier(candidate)) continue;
+        // Each candidate comes once; only the first rectangle is a member
+        // already.
+        if (candidate == first) continue;
+        bool near = std::any_of(group.begin(), group.end(), [&](const QdDocxRunPath* member) {
+            return rectanglesMayMerge(member->pathFrame, candidate->pathFrame);
+        });
+        if (!near || overlaps.overlapsSomethingEarlier(candidate)) continue;
         // Which member accepts the candidate changes nothing but the fit:
         // the group that would result is the same.
         bool exactFit = false;
@@ -497,7 +523,7 @@ QdRef<QdArray> mergeLinePaths(const QdArray* runs, const std::atomic<bool>* canc
         std::vector<QdDocxRunPath*> group = mergeableLineGroup(candidates);
         if (group.size() == 1) {
             result->addObject(group.front());
-            removeRuns(candidates, {group.front()});
+            removeRun(candidates, group.front());
             continue;
         }
         // The merged line stays a candidate to take further pieces.
@@ -598,7 +624,7 @@ QdRef<QdArray> mergeAdjacentRectangles(const QdArray* paths, const QdArray* othe
         std::vector<QdDocxRunPath*> group = mergeableRectangleGroup(candidates, overlaps);
         if (group.size() == 1) {
             result->addObject(group.front());
-            removeRuns(candidates, {group.front()});
+            removeRun(candidates, group.front());
             continue;
         }
         // The merged rectangle stays a candidate to take further pieces.
