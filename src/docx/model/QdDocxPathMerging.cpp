@@ -130,13 +130,27 @@ void setInfoBox(QdDocxPathInfo* info, QdRect box) {
     info->height = box.height;
 }
 
+// A merge candidate with its drawing order and frame beside it: the
+// scans over thousands of candidates in every pass read one contiguous
+// array. The frame is refreshed when a merge changes the run's; a stale
+// zero-sized one only lets the full test run.
+struct Candidate {
+    QdDocxRunPath* run;
+    int32_t z;
+    QdRect frame;
+};
+
+Candidate candidateFor(QdDocxRunPath* run) {
+    return {run, run->zIndex, run->pathFrame};
+}
+
 // Candidates of a merge pass: distinct path runs in the order given.
-std::vector<QdDocxRunPath*> distinctPathRuns(const QdArray* runs) {
-    std::vector<QdDocxRunPath*> result;
+std::vector<Candidate> distinctCandidates(const QdArray* runs) {
+    std::vector<Candidate> result;
     RunSet seen;
     for (QdObject* object : *runs) {
         QdDocxRunPath* run = asPathRun(object);
-        if (run && seen.insert(run).second) result.push_back(run);
+        if (run && seen.insert(run).second) result.push_back(candidateFor(run));
     }
     return result;
 }
@@ -153,38 +167,38 @@ bool lineCandidateTried(const QdDocxRunPath* candidate, int32_t groupKind, float
 // growth along the line) of each other.
 constexpr float kLineReach = 3.2f;
 
-bool mayMergeAsLines(const QdDocxRunPath* member, const QdDocxRunPath* candidate) {
-    return rectIsZeroSized(member->pathFrame) || rectIsZeroSized(candidate->pathFrame) ||
-           withinMargin(member->pathFrame, candidate->pathFrame, kLineReach);
+bool mayMergeAsLines(QdRect member, QdRect candidate) {
+    return rectIsZeroSized(member) || rectIsZeroSized(candidate) || withinMargin(member, candidate, kLineReach);
 }
 
 // The frames are compared first: on a page of thousands of lines most
 // candidates lie far from the group, and that test is the cheapest.
-bool mergesWithSomeLine(const std::vector<QdDocxRunPath*>& members, QdDocxRunPath* candidate, int32_t groupKind,
+bool mergesWithSomeLine(const std::vector<QdDocxRunPath*>& members, const Candidate& candidate, int32_t groupKind,
                         float groupThickness) {
-    bool near = std::any_of(members.begin(), members.end(),
-                            [&](const QdDocxRunPath* member) { return mayMergeAsLines(member, candidate); });
-    if (!near || !lineCandidateTried(candidate, groupKind, groupThickness)) return false;
+    bool near = std::any_of(members.begin(), members.end(), [&](const QdDocxRunPath* member) {
+        return mayMergeAsLines(member->pathFrame, candidate.frame);
+    });
+    if (!near || !lineCandidateTried(candidate.run, groupKind, groupThickness)) return false;
     return std::any_of(members.begin(), members.end(), [&](QdDocxRunPath* member) {
-        return mayMergeAsLines(member, candidate) && canMergeLine(member, candidate);
+        return mayMergeAsLines(member->pathFrame, candidate.run->pathFrame) && canMergeLine(member, candidate.run);
     });
 }
 
-std::vector<QdDocxRunPath*> mergeableLineGroup(const std::vector<QdDocxRunPath*>& candidates) {
+std::vector<QdDocxRunPath*> mergeableLineGroup(const std::vector<Candidate>& candidates) {
     std::vector<QdDocxRunPath*> group;
     if (candidates.empty()) return group;
     auto seedPosition = std::find_if(candidates.begin(), candidates.end(),
-                                     [](const QdDocxRunPath* run) { return isLineKind(run->kind); });
-    QdDocxRunPath* seed = seedPosition != candidates.end() ? *seedPosition : candidates.front();
+                                     [](const Candidate& candidate) { return isLineKind(candidate.run->kind); });
+    QdDocxRunPath* seed = (seedPosition != candidates.end() ? *seedPosition : candidates.front()).run;
     group.push_back(seed);
     int32_t groupKind = seed->kind;
     float groupThickness = lineThickness(seed);
-    for (QdDocxRunPath* candidate : candidates) {
-        if (candidate == seed || !mergesWithSomeLine(group, candidate, groupKind, groupThickness)) continue;
-        group.push_back(candidate);
-        if (groupKind == QdDocxRunPath::SmallSquare && isLineKind(candidate->kind)) {
-            groupKind = candidate->kind;
-            groupThickness = lineThickness(candidate);
+    for (const Candidate& candidate : candidates) {
+        if (candidate.run == seed || !mergesWithSomeLine(group, candidate, groupKind, groupThickness)) continue;
+        group.push_back(candidate.run);
+        if (groupKind == QdDocxRunPath::SmallSquare && isLineKind(candidate.run->kind)) {
+            groupKind = candidate.run->kind;
+            groupThickness = lineThickness(candidate.run);
         }
     }
     return group;
@@ -196,13 +210,25 @@ QdRef<QdArray> arrayOf(const std::vector<QdDocxRunPath*>& runs) {
     return array;
 }
 
-void removeRuns(std::vector<QdDocxRunPath*>& runs, const RunSet& unwanted) {
-    std::erase_if(runs, [&](const QdDocxRunPath* run) { return unwanted.count(run) > 0; });
+std::vector<Candidate>::iterator findCandidate(std::vector<Candidate>& candidates, const QdDocxRunPath* run) {
+    return std::find_if(candidates.begin(), candidates.end(),
+                        [&](const Candidate& candidate) { return candidate.run == run; });
 }
 
-void removeRun(std::vector<QdDocxRunPath*>& runs, const QdDocxRunPath* unwanted) {
-    auto found = std::find(runs.begin(), runs.end(), unwanted);
-    if (found != runs.end()) runs.erase(found);
+void removeCandidate(std::vector<Candidate>& candidates, const QdDocxRunPath* run) {
+    auto found = findCandidate(candidates, run);
+    if (found != candidates.end()) candidates.erase(found);
+}
+
+// The members of a merged group leave the candidates; the merged run stays
+// with its new frame.
+void replaceGroupByMerged(std::vector<Candidate>& candidates, const std::vector<QdDocxRunPath*>& group,
+                          QdDocxRunPath* merged) {
+    RunSet absorbed(group.begin(), group.end());
+    absorbed.erase(merged);
+    std::erase_if(candidates, [&](const Candidate& candidate) { return absorbed.count(candidate.run) > 0; });
+    auto kept = findCandidate(candidates, merged);
+    if (kept != candidates.end()) *kept = candidateFor(merged);
 }
 
 bool isFilledRectangleCandidate(const QdDocxRunPath* run) {
@@ -265,12 +291,13 @@ bool drawingOrdersCountFromZero(const std::vector<QdDocxRunPath*>& group) {
 // the group drawn before it (and not before `lowestZ`): merging would move
 // paint across that rectangle.
 bool memberCoveredByOtherRectangle(const std::vector<QdDocxRunPath*>& group, const RunSet& members,
-                                   const std::vector<QdDocxRunPath*>& rectangles, int32_t lowestZ) {
+                                   const std::vector<Candidate>& rectangles, int32_t lowestZ) {
     for (const QdDocxRunPath* member : group) {
         if (member->zIndex < lowestZ) continue;
-        for (const QdDocxRunPath* other : rectangles) {
-            if (other->zIndex < lowestZ || other->zIndex >= member->zIndex) continue;
-            if (overlapsByMoreThanAPoint(other->pathFrame, member->pathFrame) && !members.count(other)) return true;
+        for (const Candidate& other : rectangles) {
+            if (other.z < lowestZ || other.z >= member->zIndex) continue;
+            QdRect frame = rectIsZeroSized(other.frame) ? other.run->pathFrame : other.frame;
+            if (overlapsByMoreThanAPoint(frame, member->pathFrame) && !members.count(other.run)) return true;
         }
     }
     return false;
@@ -281,7 +308,7 @@ bool memberCoveredByOtherRectangle(const std::vector<QdDocxRunPath*>& group, con
 // later member over that member. `complete` tells that the group is to be
 // returned as it is.
 bool keepsRectangleCandidate(const std::vector<QdDocxRunPath*>& group, const RunSet& members,
-                             const std::vector<QdDocxRunPath*>& rectangles, bool exactFit, bool* complete) {
+                             const std::vector<Candidate>& rectangles, bool exactFit, bool* complete) {
     *complete = false;
     if (drawingOrdersCountFromZero(group)) {
         *complete = exactFit;
@@ -299,19 +326,20 @@ bool keepsRectangleCandidate(const std::vector<QdDocxRunPath*>& group, const Run
     return true;
 }
 
-std::vector<QdDocxRunPath*> mergeableRectangleGroup(const std::vector<QdDocxRunPath*>& rectangles,
+std::vector<QdDocxRunPath*> mergeableRectangleGroup(const std::vector<Candidate>& rectangles,
                                                     EarlierOverlapCache& overlaps) {
     std::vector<QdDocxRunPath*> group;
     if (rectangles.empty()) return group;
-    QdDocxRunPath* first = rectangles.front();
+    QdDocxRunPath* first = rectangles.front().run;
     group.push_back(first);
     RunSet members{first};
-    for (QdDocxRunPath* candidate : rectangles) {
+    for (const Candidate& record : rectangles) {
+        QdDocxRunPath* candidate = record.run;
         // Each candidate comes once; only the first rectangle is a member
         // already.
         if (candidate == first) continue;
         bool near = std::any_of(group.begin(), group.end(), [&](const QdDocxRunPath* member) {
-            return rectanglesMayMerge(member->pathFrame, candidate->pathFrame);
+            return rectanglesMayMerge(member->pathFrame, record.frame);
         });
         if (!near || overlaps.overlapsSomethingEarlier(candidate)) continue;
         // Which member accepts the candidate changes nothing but the fit:
@@ -448,7 +476,7 @@ bool pathGroupIsDense(const QdArray* runs) {
 
 QdRef<QdArray> collectMergeableLines(const QdArray* runs) {
     if (!runs) return newArray();
-    return arrayOf(mergeableLineGroup(distinctPathRuns(runs)));
+    return arrayOf(mergeableLineGroup(distinctCandidates(runs)));
 }
 
 QdRef<QdDocxRunPath> mergePathsIntoLine(const QdArray* runs) {
@@ -508,12 +536,12 @@ QdRef<QdArray> mergeLinePaths(const QdArray* runs, const std::atomic<bool>* canc
     QdRef<QdArray> sorted = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs));
     sortRunsByZOrder(sorted.get());
 
-    std::vector<QdDocxRunPath*> candidates;
+    std::vector<Candidate> candidates;
     RunSet seen;
     for (QdObject* object : *sorted) {
         QdDocxRunPath* run = asPathRun(object);
         if (run && isLineMergeKind(run->kind)) {
-            if (seen.insert(run).second) candidates.push_back(run);
+            if (seen.insert(run).second) candidates.push_back(candidateFor(run));
         } else {
             result->addObject(object);
         }
@@ -523,16 +551,14 @@ QdRef<QdArray> mergeLinePaths(const QdArray* runs, const std::atomic<bool>* canc
         std::vector<QdDocxRunPath*> group = mergeableLineGroup(candidates);
         if (group.size() == 1) {
             result->addObject(group.front());
-            removeRun(candidates, group.front());
+            removeCandidate(candidates, group.front());
             continue;
         }
         // The merged line stays a candidate to take further pieces.
         QdRef<QdDocxRunPath> merged = mergePathsIntoLine(arrayOf(group).get());
-        RunSet absorbed(group.begin(), group.end());
-        absorbed.erase(merged.get());
-        removeRuns(candidates, absorbed);
+        replaceGroupByMerged(candidates, group, merged.get());
     }
-    for (QdDocxRunPath* run : candidates) result->addObject(run);
+    for (const Candidate& candidate : candidates) result->addObject(candidate.run);
     sortRunsByZOrder(result.get());
     return result;
 }
@@ -567,7 +593,7 @@ QdRef<QdArray> collectMergeableRectangles(const QdArray* rectangles, const QdArr
                                           const QdArray* otherRuns) {
     if (!rectangles) return newArray();
     EarlierOverlapCache overlaps(otherPaths, otherRuns);
-    return arrayOf(mergeableRectangleGroup(distinctPathRuns(rectangles), overlaps));
+    return arrayOf(mergeableRectangleGroup(distinctCandidates(rectangles), overlaps));
 }
 
 QdRef<QdDocxRunPath> mergePathsIntoRectangle(const QdArray* runs) {
@@ -606,13 +632,13 @@ QdRef<QdArray> mergeAdjacentRectangles(const QdArray* paths, const QdArray* othe
                                        const std::atomic<bool>* cancelFlag) {
     QdRef<QdArray> result = newArray();
     if (!paths) return result;
-    std::vector<QdDocxRunPath*> candidates;
+    std::vector<Candidate> candidates;
     QdRef<QdArray> otherPaths = newArray();
     RunSet seen;
     for (QdObject* object : *paths) {
         QdDocxRunPath* run = asPathRun(object);
         if (run && isFilledRectangleCandidate(run)) {
-            if (seen.insert(run).second) candidates.push_back(run);
+            if (seen.insert(run).second) candidates.push_back(candidateFor(run));
             continue;
         }
         result->addObject(object);
@@ -624,16 +650,14 @@ QdRef<QdArray> mergeAdjacentRectangles(const QdArray* paths, const QdArray* othe
         std::vector<QdDocxRunPath*> group = mergeableRectangleGroup(candidates, overlaps);
         if (group.size() == 1) {
             result->addObject(group.front());
-            removeRun(candidates, group.front());
+            removeCandidate(candidates, group.front());
             continue;
         }
         // The merged rectangle stays a candidate to take further pieces.
         QdRef<QdDocxRunPath> merged = mergePathsIntoRectangle(arrayOf(group).get());
-        RunSet absorbed(group.begin(), group.end());
-        absorbed.erase(merged.get());
-        removeRuns(candidates, absorbed);
+        replaceGroupByMerged(candidates, group, merged.get());
     }
-    for (QdDocxRunPath* run : candidates) result->addObject(run);
+    for (const Candidate& candidate : candidates) result->addObject(candidate.run);
     sortRunsByZOrder(result.get());
     return result;
 }
