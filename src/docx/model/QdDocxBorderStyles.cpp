@@ -5,17 +5,13 @@
 
 #include "QdDocxComparisons.h"
 #include "QdDocxGeometryHelpers.h"
+#include "QdDocxPathMergingSupport.h"
 #include "QdDocxRunPath.h"
 
-namespace {
+using pathmerging::encloses;
+using pathmerging::grownRect;
 
-// `inner` lies within `outer`, edges compared directly: the union of the
-// two would be recomputed from its corners and could miss `outer` by a
-// rounding step.
-bool encloses(QdRect outer, QdRect inner) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-           inner.y + inner.height <= outer.y + outer.height;
-}
+namespace {
 
 // Indexes into borderStyleName.
 enum BorderStyle : int32_t {
@@ -49,10 +45,6 @@ bool isBar(float width, float height) {
 
 void setGap(float* gap, float value) {
     if (gap) *gap = value;
-}
-
-QdRect grownRect(QdRect rect, float dx, float dy) {
-    return {rect.x - dx, rect.y - dy, std::max(0.0f, rect.width + 2 * dx), std::max(0.0f, rect.height + 2 * dy)};
 }
 
 // The box of a subpath as the run's frame would be: a stroked line thinner

@@ -6,35 +6,14 @@
 #include <vector>
 
 #include "QdDocxPathMerging.h"
+#include "QdDocxPathMergingSupport.h"
+
+using namespace pathmerging;
 
 namespace {
 
-// `inner` lies within `outer`, edges compared directly: the union of the
-// two would be recomputed from its corners and could miss `outer` by a
-// rounding step.
-bool encloses(QdRect outer, QdRect inner) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-           inner.y + inner.height <= outer.y + outer.height;
-}
-
-QdDocxRunPath* asPathRun(QdObject* object) {
-    return dynamic_cast<QdDocxRunPath*>(object);
-}
-
-QdRef<QdArray> newArray() {
-    return QdRef<QdArray>::adopt(new QdArray());
-}
-
 bool isRectangle(const QdDocxRunPath* run) {
     return run && run->kind == QdDocxRunPath::Rectangle;
-}
-
-float areaOf(QdRect rect) {
-    return rect.width * rect.height;
-}
-
-QdRect grownRect(QdRect rect, float d) {
-    return {rect.x - d, rect.y - d, std::max(0.0f, rect.width + 2 * d), std::max(0.0f, rect.height + 2 * d)};
 }
 
 QdRef<QdArray> rectanglesOf(const QdArray* runs) {
@@ -51,7 +30,7 @@ bool isolatedAmong(const QdDocxRunPath* run, const QdArray* runs, const std::uno
     if (!isRectangle(run) || !run->pathInfo() || !run->pathInfo()->stroked) return false;
     if (!runs) return true;
     QdRect frame = run->pathFrame;
-    QdRect margin = grownRect(frame, 1.1f);
+    QdRect margin = grownRect(frame, 1.1f, 1.1f);
     for (QdObject* object : *runs) {
         const QdDocxRunPath* other = asPathRun(object);
         if (!other || other == run || skipped.count(object)) continue;
