@@ -105,7 +105,7 @@ void cleanUpPaths(QdDocxPage* page) {
     if (page->isCancelled()) return;
     replacePaths(page, convertThinShapesToLines(page->paths.get()));
     if (page->isCancelled()) return;
-    replacePaths(page, mergeLinePaths(page->paths.get()));
+    replacePaths(page, mergeLinePaths(page->paths.get(), page->cancelFlag));
     if (page->isCancelled()) return;
-    replacePaths(page, mergeAdjacentRectangles(page->paths.get(), page->images.get()));
+    replacePaths(page, mergeAdjacentRectangles(page->paths.get(), page->images.get(), page->cancelFlag));
 }
