@@ -3,8 +3,9 @@
 // - graph paper drawn cell by cell: each cell's top and left edge is a short
 //   stroked segment of its own, so the segments of every grid line merge
 //   into one line;
-// - a mosaic of abutting filled squares in a few colours, so that some
-//   neighbours merge and most do not.
+// - a mosaic of abutting filled tiles in a few colours, so that some
+//   neighbours merge and most do not. The tiles stay 7.5 points wide, so
+//   that even 16,000 of them are rectangles, not small squares.
 // The time should grow little faster than the path count.
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,7 @@ constexpr float kPageWidth = 612.0f;
 constexpr float kPageHeight = 792.0f;
 constexpr float kMargin = 36.0f;
 constexpr float kGridSide = kPageWidth - 2 * kMargin;
+constexpr int kMosaicColumns = 72;
 
 struct Paint {
     bool filled;
@@ -109,22 +111,23 @@ QdRef<QdDocxPage> mosaic(int pathCount) {
     static const Paint kTiles[] = {
         {true, 200, 60, 60, 0}, {true, 60, 160, 90, 0}, {true, 70, 90, 200, 0}, {true, 230, 200, 80, 0}};
     QdRef<QdDocxPage> page = emptyPage();
-    const int side = sideFor(pathCount);
-    const float cell = kGridSide / static_cast<float>(side);
+    const int rows = std::max(1, pathCount / kMosaicColumns);
+    const float width = kGridSide / kMosaicColumns;
+    const float height = (kPageHeight - 2 * kMargin) / static_cast<float>(rows);
     int32_t order = 0;
-    for (int row = 0; row < side; ++row) {
-        for (int column = 0; column < side; ++column) {
-            const float x = kMargin + static_cast<float>(column) * cell;
-            const float y = kMargin + static_cast<float>(row) * cell;
-            QdRef<QdPath> square = QdRef<QdPath>::adopt(new QdPath());
-            square->moveTo(x, y);
-            square->lineTo(x + cell, y);
-            square->lineTo(x + cell, y + cell);
-            square->lineTo(x, y + cell);
-            square->closePath();
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < kMosaicColumns; ++column) {
+            const float x = kMargin + static_cast<float>(column) * width;
+            const float y = kMargin + static_cast<float>(row) * height;
+            QdRef<QdPath> tile = QdRef<QdPath>::adopt(new QdPath());
+            tile->moveTo(x, y);
+            tile->lineTo(x + width, y);
+            tile->lineTo(x + width, y + height);
+            tile->lineTo(x, y + height);
+            tile->closePath();
             // A scrambled pick: runs of one colour are short and irregular.
             const uint32_t pick = (static_cast<uint32_t>(row) * 2654435761u) ^ (static_cast<uint32_t>(column) * 40503u);
-            page->paths->addObject(pathRun(square.get(), kTiles[(pick >> 7) % 4], order++).get());
+            page->paths->addObject(pathRun(tile.get(), kTiles[(pick >> 7) % 4], order++).get());
         }
     }
     page->nextDrawingOrder = order;
