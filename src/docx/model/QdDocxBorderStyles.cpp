@@ -5,7 +5,11 @@
 
 #include "QdDocxComparisons.h"
 #include "QdDocxGeometryHelpers.h"
+#include "QdDocxPathMergingSupport.h"
 #include "QdDocxRunPath.h"
+
+using pathmerging::encloses;
+using pathmerging::grownRect;
 
 namespace {
 
@@ -41,10 +45,6 @@ bool isBar(float width, float height) {
 
 void setGap(float* gap, float value) {
     if (gap) *gap = value;
-}
-
-QdRect grownRect(QdRect rect, float dx, float dy) {
-    return {rect.x - dx, rect.y - dy, std::max(0.0f, rect.width + 2 * dx), std::max(0.0f, rect.height + 2 * dy)};
 }
 
 // The box of a subpath as the run's frame would be: a stroked line thinner
@@ -126,7 +126,7 @@ bool hasDashes(const QdDocxRunPath* run) {
 bool laterLineCovers(const QdDocxRunPath* top, const QdDocxRunPath* other) {
     QdRect reach = top->kind == QdDocxRunPath::HorizontalLine ? grownRect(top->pathFrame, 1, 0.1f)
                                                               : grownRect(top->pathFrame, 0.1f, 1);
-    return rectContainsRect(reach, other->pathFrame);
+    return encloses(reach, other->pathFrame);
 }
 
 // Two lines of thicknesses m and M with a gap between them.

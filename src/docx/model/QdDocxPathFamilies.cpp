@@ -6,27 +6,14 @@
 #include <vector>
 
 #include "QdDocxPathMerging.h"
+#include "QdDocxPathMergingSupport.h"
+
+using namespace pathmerging;
 
 namespace {
 
-QdDocxRunPath* asPathRun(QdObject* object) {
-    return dynamic_cast<QdDocxRunPath*>(object);
-}
-
-QdRef<QdArray> newArray() {
-    return QdRef<QdArray>::adopt(new QdArray());
-}
-
 bool isRectangle(const QdDocxRunPath* run) {
     return run && run->kind == QdDocxRunPath::Rectangle;
-}
-
-float areaOf(QdRect rect) {
-    return rect.width * rect.height;
-}
-
-QdRect grownRect(QdRect rect, float d) {
-    return {rect.x - d, rect.y - d, std::max(0.0f, rect.width + 2 * d), std::max(0.0f, rect.height + 2 * d)};
 }
 
 QdRef<QdArray> rectanglesOf(const QdArray* runs) {
@@ -43,13 +30,13 @@ bool isolatedAmong(const QdDocxRunPath* run, const QdArray* runs, const std::uno
     if (!isRectangle(run) || !run->pathInfo() || !run->pathInfo()->stroked) return false;
     if (!runs) return true;
     QdRect frame = run->pathFrame;
-    QdRect margin = grownRect(frame, 1.1f);
+    QdRect margin = grownRect(frame, 1.1f, 1.1f);
     for (QdObject* object : *runs) {
         const QdDocxRunPath* other = asPathRun(object);
         if (!other || other == run || skipped.count(object)) continue;
         QdRect box = other->pathFrame;
         // A frame wholly around the rectangle does not crowd it.
-        if (rectContainsRect(box, frame) && rectContainsRect(box, margin)) continue;
+        if (encloses(box, frame) && encloses(box, margin)) continue;
         if (rectsIntersect(box, frame) || rectsIntersect(box, margin)) return false;
     }
     return true;
@@ -63,7 +50,7 @@ QdRef<QdArray> pathsInsidePageArea(const QdArray* runs, float pageWidth, float p
     const QdRect area{21, 21, std::max(pageWidth - 42, 21.0f), std::max(pageHeight - 42, 21.0f)};
     for (QdObject* object : *runs) {
         const QdDocxRunPath* run = asPathRun(object);
-        if (isRectangle(run) && rectContainsRect(area, run->bounds())) result->addObject(object);
+        if (isRectangle(run) && encloses(area, run->bounds())) result->addObject(object);
     }
     return result;
 }
@@ -106,12 +93,11 @@ QdRef<QdArray> collectPageFrameRectangles(const QdArray* runs) {
         others->removeObjectsInArray(family.get());
         // Everything else must lie within the frame, a little inside its line.
         QdRect inner = rectInset(asPathRun(family->firstObject())->bounds(), 3, 3);
-        QdRect everything = inner;
-        for (QdObject* object : *others) {
+        bool framesAll = std::all_of(others->begin(), others->end(), [&](QdObject* object) {
             const QdDocxRunPath* run = asPathRun(object);
-            if (run) everything = rectUnion(everything, run->pathFrame);
-        }
-        if (!(everything == inner)) break;
+            return !run || encloses(inner, run->pathFrame);
+        });
+        if (!framesAll) break;
         result->addObjectsFromArray(family.get());
     }
     return result;
