@@ -209,7 +209,11 @@ void QdDocxRunPath::writePathVML(QdXMLFileWriter* writer) {
                                  outputNumber(info.y * kVMLScale));
     writer->writeAttributeFormat("coordsize", "%0.0f,%0.0f", outputNumber(info.width * kVMLScale),
                                  outputNumber(info.height * kVMLScale));
-    writer->writeAttribute("path", QdRef<QdString>::adopt(path->vmlPathString(kVMLScale))->UTF8String());
+    // "e" ends the path: a reader may otherwise drop the last segment of a
+    // path that is not closed, so a lone line would vanish.
+    QdRef<QdString> vmlPath = QdRef<QdString>::adopt(path->vmlPathString(kVMLScale));
+    vmlPath->appendFormat("e");
+    writer->writeAttribute("path", vmlPath->UTF8String());
 
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
     style->appendFormat("position:%s;", "absolute");

@@ -101,7 +101,7 @@ TEST(QdDocxRunPathWriter, VMLShapeOfAFilledAndStrokedRectangle) {
         "<w:r><w:rPr>" + between(xml, "<w:rPr>", "</w:rPr>") +
         "</w:rPr><w:pict><v:shape id=\"WS_Shape_5\" type=\"Shape_5\""
         " alt=\"Rectangle, Index(5), Rect(100, 200, 50, 20), Stroked(1), Filled(1)\""
-        " coordorigin=\"2000,4000\" coordsize=\"1000,400\" path=\"m2000,4000l3000,4000l3000,4400l2000,4400x\""
+        " coordorigin=\"2000,4000\" coordsize=\"1000,400\" path=\"m2000,4000l3000,4000l3000,4400l2000,4400xe\""
         " style=\"position:absolute;width:52.00pt;height:22.00pt;mso-position-horizontal-relative:page;"
         "margin-left:99.00pt;mso-position-vertical-relative:page;margin-top:199.00pt;z-index:-251654144\""
         " filled=\"true\" fillcolor=\"#FF0000\" stroked=\"true\" strokeweight=\"1.50pt\" strokecolor=\"#0000FF\">"
@@ -146,7 +146,7 @@ TEST(QdDocxRunPathWriter, ThinFilledBarsAreWrittenAsStrokedLines) {
     QdRef<QdDocxPathInfo> upright = filledInfo(1);
     QdRef<QdDocxRunPath> bar = makeRun(rectanglePath(30, 40, 0.5f, 100).get(), upright.get());
     std::string xml = vmlOf(bar.get());
-    EXPECT_NE(xml.find("path=\"m600,800l600,2800\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("path=\"m600,800l600,2800e\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("filled=\"false\" stroked=\"true\" strokeweight=\"0.50pt\" strokecolor=\"#FF0000\""),
               std::string::npos)
         << xml;
@@ -159,7 +159,7 @@ TEST(QdDocxRunPathWriter, ThinFilledBarsAreWrittenAsStrokedLines) {
     QdRef<QdDocxPathInfo> level = filledInfo(0.5f);
     QdRef<QdDocxRunPath> rule = makeRun(rectanglePath(30, 40, 200, 0.75f).get(), level.get());
     xml = vmlOf(rule.get());
-    EXPECT_NE(xml.find("path=\"m600,800l4600,800\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("path=\"m600,800l4600,800e\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("strokeweight=\"0.75pt\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("<v:stroke opacity=\"32896f\" dashstyle=\"solid\"/>"), std::string::npos)
         << "the fill's opacity goes with it: " << xml;
