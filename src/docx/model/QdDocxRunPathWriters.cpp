@@ -23,6 +23,9 @@ constexpr const char* kWordShapeNamespace = "http://schemas.microsoft.com/office
 
 // VML path coordinates are page points × 20.
 constexpr float kVMLScale = 20.0f;
+// Room round a VML shape's path, points: a line without height still has a
+// box to be drawn in.
+constexpr float kShapeRoom = 1.0f;
 // VML opacities are fixed-point fractions of this unit.
 constexpr double kVMLOpacityUnit = 65792.0;
 // The thinnest stroke written, points.
@@ -205,10 +208,12 @@ void QdDocxRunPath::writePathVML(QdXMLFileWriter* writer) {
                                  kindName(kind), number, outputNumber(info.x), outputNumber(info.y),
                                  outputNumber(info.width), outputNumber(info.height), info.stroked ? 1 : 0,
                                  info.filled ? 1 : 0);
-    writer->writeAttributeFormat("coordorigin", "%0.0f,%0.0f", outputNumber(info.x * kVMLScale),
-                                 outputNumber(info.y * kVMLScale));
-    writer->writeAttributeFormat("coordsize", "%0.0f,%0.0f", outputNumber(info.width * kVMLScale),
-                                 outputNumber(info.height * kVMLScale));
+    // The coordinate space covers the shape's box, which has a point of room
+    // on every side: the path keeps its size and place on the page.
+    writer->writeAttributeFormat("coordorigin", "%0.0f,%0.0f", outputNumber((info.x - kShapeRoom) * kVMLScale),
+                                 outputNumber((info.y - kShapeRoom) * kVMLScale));
+    writer->writeAttributeFormat("coordsize", "%0.0f,%0.0f", outputNumber((info.width + 2 * kShapeRoom) * kVMLScale),
+                                 outputNumber((info.height + 2 * kShapeRoom) * kVMLScale));
     // "e" ends the path: a reader may otherwise drop the last segment of a
     // path that is not closed, so a lone line would vanish.
     QdRef<QdString> vmlPath = QdRef<QdString>::adopt(path->vmlPathString(kVMLScale));
@@ -217,16 +222,17 @@ void QdDocxRunPath::writePathVML(QdXMLFileWriter* writer) {
 
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
     style->appendFormat("position:%s;", "absolute");
-    style->appendFormat("width:%0.2fpt;", outputNumber(info.width + 2));
-    style->appendFormat("height:%0.2fpt;", outputNumber(info.height + 2));
+    style->appendFormat("width:%0.2fpt;", outputNumber(info.width + 2 * kShapeRoom));
+    style->appendFormat("height:%0.2fpt;", outputNumber(info.height + 2 * kShapeRoom));
     style->appendFormat("mso-position-horizontal-relative:%s;", "page");
-    style->appendFormat("margin-left:%0.2fpt;", outputNumber(info.x - 1));
+    style->appendFormat("margin-left:%0.2fpt;", outputNumber(info.x - kShapeRoom));
     if (anchorParagraph) {
         style->appendFormat("mso-position-vertical-relative:%s;", "paragraph");
-        style->appendFormat("margin-top:%0.2fpt;", outputNumber(info.y - anchorParagraph->anchorOriginY() - 1));
+        style->appendFormat("margin-top:%0.2fpt;",
+                            outputNumber(info.y - anchorParagraph->anchorOriginY() - kShapeRoom));
     } else {
         style->appendFormat("mso-position-vertical-relative:%s;", "page");
-        style->appendFormat("margin-top:%0.2fpt;", outputNumber(info.y - 1));
+        style->appendFormat("margin-top:%0.2fpt;", outputNumber(info.y - kShapeRoom));
     }
     style->appendFormat("z-index:%d", wordZIndex());
     writer->writeAttribute("style", style->UTF8String());

@@ -101,7 +101,7 @@ TEST(QdDocxRunPathWriter, VMLShapeOfAFilledAndStrokedRectangle) {
         "<w:r><w:rPr>" + between(xml, "<w:rPr>", "</w:rPr>") +
         "</w:rPr><w:pict><v:shape id=\"WS_Shape_5\" type=\"Shape_5\""
         " alt=\"Rectangle, Index(5), Rect(100, 200, 50, 20), Stroked(1), Filled(1)\""
-        " coordorigin=\"2000,4000\" coordsize=\"1000,400\" path=\"m2000,4000l3000,4000l3000,4400l2000,4400xe\""
+        " coordorigin=\"1980,3980\" coordsize=\"1040,440\" path=\"m2000,4000l3000,4000l3000,4400l2000,4400xe\""
         " style=\"position:absolute;width:52.00pt;height:22.00pt;mso-position-horizontal-relative:page;"
         "margin-left:99.00pt;mso-position-vertical-relative:page;margin-top:199.00pt;z-index:-251654144\""
         " filled=\"true\" fillcolor=\"#FF0000\" stroked=\"true\" strokeweight=\"1.50pt\" strokecolor=\"#0000FF\">"
