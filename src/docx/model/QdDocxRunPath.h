@@ -38,9 +38,12 @@ public:
     // thinner than 0.01; zero for a path without elements.
     void updateFrame();
 
-    // w:r holding the path as a VML shape (DrawingML for other markup
-    // versions).
+    // w:r holding the path in the drawing markup of `wordVersion`.
     void writeDocx(QdXMLFileWriter* writer) override;
+    // w:r holding the path as a VML shape for markup version 2006, as a
+    // DrawingML shape with a VML fallback for 2007 ... 2009 and 20010, with
+    // nothing inside for any other version.
+    void writeDocx(QdXMLFileWriter* writer, int32_t markupVersion);
     // Nothing.
     void writeText(QdTextFileWriter* writer, bool isInline) override;
     // A div of class "shape" holding an inline SVG graphic.

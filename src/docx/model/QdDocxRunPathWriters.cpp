@@ -1,0 +1,5 @@
+#include "QdDocxRunPath.h"
+
+void QdDocxRunPath::writeDocx(QdXMLFileWriter*) {}
+
+void QdDocxRunPath::writeHTML(QdHTMLFileWriter*, bool) {}
