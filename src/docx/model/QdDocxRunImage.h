@@ -18,9 +18,11 @@ public:
     // The empty rectangle: image runs answer their box through frame().
     QdRect bounds() const override;
 
-    // w:r holding the picture: VML for markup version 2006, DrawingML for
-    // 2007, nothing otherwise.
+    // w:r holding the picture in the markup of wordVersion.
     void writeDocx(QdXMLFileWriter* writer) override;
+    // w:r holding the picture: VML for markup version 2006, DrawingML for
+    // 2007, no picture otherwise.
+    void writeDocxMarkup(QdXMLFileWriter* writer, int markupVersion);
     // Nothing.
     void writeText(QdTextFileWriter* writer, bool isInline) override;
     // The HTML package's image element; nothing until it exists.
