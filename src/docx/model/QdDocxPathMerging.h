@@ -8,6 +8,8 @@
 // runs, changed in place; arrays returned are new.
 #pragma once
 
+#include <atomic>
+
 #include "QdArray.h"
 #include "QdDocxRunPath.h"
 #include "QdGeometry.h"
@@ -42,7 +44,9 @@ QdRef<QdArray> collectMergeableLines(const QdArray* runs);
 // a small square, reused).
 QdRef<QdDocxRunPath> mergePathsIntoLine(const QdArray* runs);
 // Dashes and pieces of lines merged into whole lines, sorted by zIndex.
-QdRef<QdArray> mergeLinePaths(const QdArray* runs);
+// A set `cancelFlag` stops the merging between passes: what is merged so
+// far and the untouched runs come back, nothing lost.
+QdRef<QdArray> mergeLinePaths(const QdArray* runs, const std::atomic<bool>* cancelFlag = nullptr);
 // Filled bars thinner than 5 points and longer than 10 become lines.
 QdRef<QdArray> convertThinShapesToLines(const QdArray* runs);
 
@@ -52,8 +56,10 @@ QdRef<QdArray> collectMergeableRectangles(const QdArray* rectangles, const QdArr
                                           const QdArray* otherRuns);
 // The runs as one filled rectangle over their union (the first run, reused).
 QdRef<QdDocxRunPath> mergePathsIntoRectangle(const QdArray* runs);
-// Abutting and nested filled rectangles merged, sorted by zIndex.
-QdRef<QdArray> mergeAdjacentRectangles(const QdArray* paths, const QdArray* otherRuns);
+// Abutting and nested filled rectangles merged, sorted by zIndex; stops
+// between passes as mergeLinePaths does.
+QdRef<QdArray> mergeAdjacentRectangles(const QdArray* paths, const QdArray* otherRuns,
+                                       const std::atomic<bool>* cancelFlag = nullptr);
 // Paths inside the rectangle (the whole page for null) painted in its
 // background colour that nothing earlier makes visible; null for an empty
 // array or a rectangle that is no filled rectangle.
