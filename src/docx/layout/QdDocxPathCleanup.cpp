@@ -1,0 +1,111 @@
+#include "QdDocxPathCleanup.h"
+
+#include "QdDocxComparisons.h"
+#include "QdDocxImageMerging.h"
+#include "QdDocxNewArray.h"
+#include "QdDocxPage.h"
+#include "QdDocxPathMerging.h"
+#include "QdDocxRunImage.h"
+
+namespace {
+
+// A path is invisible when its box is below a point both ways, or next to
+// nothing one way.
+bool isInvisible(const QdDocxRunPath* path) {
+    const QdRect box = path->bounds();
+    return (box.width < 1.0f && box.height < 1.0f) || box.width < 0.0001f || box.height < 0.0001f;
+}
+
+void removeInvisiblePaths(QdDocxPage* page) {
+    QdRef<QdArray> invisible = newArray();
+    for (QdObject* item : *page->paths) {
+        if (isInvisible(static_cast<QdDocxRunPath*>(item))) invisible->addObject(item);
+    }
+    page->paths->removeObjectsInArray(invisible.get());
+    page->sortObjectsByZOrder();
+}
+
+float area(QdRect rect) {
+    return rect.width * rect.height;
+}
+
+// The middle half of the page both ways; a background covers it.
+QdRect centreRegion(const QdDocxPage* page) {
+    return {page->pageWidth() / 4, page->pageHeight() / 4, page->pageWidth() / 2, page->pageHeight() / 2};
+}
+
+// The filled rectangle of the largest area (the first of equal ones), when
+// it covers the centre of the page.
+QdDocxRunPath* backgroundRectangle(const QdDocxPage* page) {
+    QdDocxRunPath* largest = nullptr;
+    float largestArea = 0;
+    for (QdObject* item : *page->paths) {
+        auto* path = static_cast<QdDocxRunPath*>(item);
+        const QdDocxPathInfo* info = path->pathInfo();
+        if (path->kind != QdDocxRunPath::Rectangle || !info || !info->filled) continue;
+        if (area(path->pathFrame) > largestArea) {
+            largest = path;
+            largestArea = area(path->pathFrame);
+        }
+    }
+    return largest && rectContainsRect(largest->pathFrame, centreRegion(page)) ? largest : nullptr;
+}
+
+QdDocxRunImage* backgroundImage(const QdDocxPage* page) {
+    QdDocxRunImage* largest = largestImageRun(page->images.get());
+    return largest && rectContainsRect(largest->frame(), centreRegion(page)) ? largest : nullptr;
+}
+
+bool isWhite(const QdRGBA& color) {
+    return colorsNearlyEqual(color, QdRGBA{255, 255, 255, 255});
+}
+
+// Drops the white background rectangle of a page without a background
+// picture, and the paths painted in the background's colour that nothing
+// drawn earlier shows through.
+void removeBackgroundPaths(QdDocxPage* page) {
+    QdRef<QdArray> candidates = QdRef<QdArray>::adopt((new QdArray())->initWithArray(page->paths.get()));
+    QdDocxRunPath* rectangle = backgroundRectangle(page);
+    // A rectangle first in drawing order is the background whatever the
+    // pictures: they are only looked at when it is not.
+    QdDocxRunImage* image = !rectangle || rectangle->zIndex != 0 ? backgroundImage(page) : nullptr;
+    if (rectangle && (!image || rectangle->zIndex >= image->zIndex)) {
+        QdRef<QdArray> background = newArray();
+        background->addObject(rectangle);
+        candidates->removeObjectsInArray(background.get());
+        if (!image && isWhite(rectangle->pathInfo()->fillRGBA())) page->paths->removeObjectsInArray(background.get());
+    } else if (image) {
+        // A picture behind everything: any colour may show through.
+        rectangle = nullptr;
+        candidates = newArray();
+    }
+    QdRef<QdArray> hidden = collectPathsInsideRectangle(rectangle, candidates.get());
+    if (!hidden) return;
+    QdRef<QdArray> unseen = newArray();
+    for (QdObject* item : *hidden) {
+        auto* path = static_cast<QdDocxRunPath*>(item);
+        if (!overlapsEarlierRun(path, page->images.get())) unseen->addObject(path);
+    }
+    page->paths->removeObjectsInArray(unseen.get());
+    page->sortObjectsByZOrder();
+}
+
+void replacePaths(QdDocxPage* page, QdRef<QdArray> paths) {
+    if (!paths) return;
+    page->paths = paths;
+    page->sortObjectsByZOrder();
+}
+
+}  // namespace
+
+void cleanUpPaths(QdDocxPage* page) {
+    removeInvisiblePaths(page);
+    if (page->isCancelled()) return;
+    removeBackgroundPaths(page);
+    if (page->isCancelled()) return;
+    replacePaths(page, convertThinShapesToLines(page->paths.get()));
+    if (page->isCancelled()) return;
+    replacePaths(page, mergeLinePaths(page->paths.get(), page->cancelFlag));
+    if (page->isCancelled()) return;
+    replacePaths(page, mergeAdjacentRectangles(page->paths.get(), page->images.get(), page->cancelFlag));
+}

@@ -1,0 +1,261 @@
+#include "QdDocxTextDecorations.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "QdDocxImageInfo.h"
+#include "QdDocxNewArray.h"
+#include "QdDocxPage.h"
+#include "QdDocxPathInfo.h"
+#include "QdDocxRunImage.h"
+#include "QdDocxRunPath.h"
+#include "QdDocxRunText.h"
+
+namespace {
+
+// Pictures and fills this opaque hide what lies under them.
+constexpr float kOpaque = 0.9f;
+// Decoration lines are thin; shading rectangles hold a line or a few.
+constexpr float kThickestDecorationLine = 10.0f;
+constexpr float kTallestShading = 100.0f;
+// How far a shading rectangle may reach past its text on each side.
+constexpr float kShadingMargin = 2.0f;
+// A ruling line this close to a rectangle's edge draws that edge.
+constexpr float kEdgeDistance = 1.0f;
+
+QdDocxRunText* textRunAt(const QdArray* runs, int32_t index) {
+    return static_cast<QdDocxRunText*>(runs->objectAtIndex(index));
+}
+
+bool hasPNGName(const QdString* file) {
+    if (!file || file->byteLength() < 3) return false;
+    const char* end = file->UTF8String() + file->byteLength() - 3;
+    return std::tolower(static_cast<unsigned char>(end[0])) == 'p' &&
+           std::tolower(static_cast<unsigned char>(end[1])) == 'n' &&
+           std::tolower(static_cast<unsigned char>(end[2])) == 'g';
+}
+
+// Whether the picture covers the whole rectangle. A turned picture covers
+// only its parallelogram, not the box round it: the rectangle's corners
+// must map into its unit square.
+bool imageCovers(const QdDocxRunImage* image, const QdDocxImageInfo* info, QdRect rect) {
+    if (!rectContainsRect(image->frame(), rect)) return false;
+    if (!info || !(info->rotation > 0)) return true;
+    const QdMatrix& m = info->transform;
+    const double determinant = static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c;
+    if (!std::isfinite(determinant) || std::fabs(determinant) < 1e-9) return false;
+    constexpr double kSlack = 1e-4;
+    for (QdPoint corner : {QdPoint{rect.x, rect.y}, QdPoint{rect.x + rect.width, rect.y},
+                           QdPoint{rect.x, rect.y + rect.height}, QdPoint{rect.x + rect.width, rect.y + rect.height}}) {
+        const double dx = corner.x - m.tx;
+        const double dy = corner.y - m.ty;
+        const double u = (m.d * dx - m.c * dy) / determinant;
+        const double v = (m.a * dy - m.b * dx) / determinant;
+        if (u < -kSlack || u > 1 + kSlack || v < -kSlack || v > 1 + kSlack) return false;
+    }
+    return true;
+}
+
+bool isOpaqueImage(const QdDocxRunImage* image) {
+    const QdDocxImageInfo* info = image->imageInfo();
+    if (info && info->opacity < kOpaque) return false;
+    return !hasPNGName(image->imageFile.get());
+}
+
+bool isOpaqueFilledRectangle(const QdDocxRunPath* path) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    return !path->fromAnnotation && path->kind == QdDocxRunPath::Rectangle && info && info->filled &&
+           info->fillOpacity() >= kOpaque;
+}
+
+// The text runs still standing (hidden[i] false) drawn before `z` whose
+// frame `covers` holds are marked hidden.
+template <typename Covers>
+void hideTextUnder(const QdArray* runs, int32_t z, std::vector<bool>& hidden, Covers covers) {
+    for (int32_t i = 0; i < runs->count(); ++i) {
+        if (hidden[static_cast<size_t>(i)]) continue;
+        QdDocxRunText* run = textRunAt(runs, i);
+        if (run->zIndex < z && covers(run->frame())) hidden[static_cast<size_t>(i)] = true;
+    }
+}
+
+// What the text runs under one decoration line say about it.
+struct DecorationCandidates {
+    std::vector<QdDocxRunText*> runs;
+    float left = 0, right = 0, tallest = 0, totalWidth = 0;
+
+    void add(QdDocxRunText* run) {
+        const QdRect frame = run->frame();
+        if (runs.empty()) {
+            left = run->leftX();
+            right = run->rightX();
+        }
+        left = std::min(left, run->leftX());
+        right = std::max(right, run->rightX());
+        tallest = std::max(tallest, frame.height);
+        totalWidth += frame.width;
+        runs.push_back(run);
+    }
+    float span() const { return right - left; }
+    // The line is about as long as the text: off by less than its height.
+    bool lineSpansText(float lineWidth) const {
+        return !runs.empty() && span() > 1.0f && tallest > std::fabs(lineWidth - span());
+    }
+};
+
+// Underlines and strikes the text that the line decorates; whether it did.
+bool applyDecorationLine(const QdArray* textRuns, const QdDocxRunPath* line, const QdDocxPathInfo& info) {
+    QdRect box = line->bounds();
+    box.y -= 1.0f;
+    DecorationCandidates underlined;
+    DecorationCandidates struck;
+    for (QdObject* item : *textRuns) {
+        auto* run = static_cast<QdDocxRunText*>(item);
+        if (!(run->runProperties.color == info.strokeRGBA())) continue;
+        const QdRect overlap = rectIntersection(run->frame(), box);
+        if (!(overlap.width > 0 && overlap.height > 0) || !(overlap.width > run->width / 2)) continue;
+        if (run->baselineY() > box.y) {
+            struck.add(run);
+        } else if (run->bottomY() + 1.0f > box.y) {
+            underlined.add(run);
+        }
+    }
+    bool used = false;
+    if (underlined.lineSpansText(info.width) && underlined.span() * 0.2f > info.width - underlined.totalWidth) {
+        for (QdDocxRunText* run : underlined.runs) run->runProperties.underline = 1;
+        used = true;
+    }
+    if (struck.lineSpansText(info.width)) {
+        for (QdDocxRunText* run : struck.runs) run->runProperties.strike = 1;
+        used = true;
+    }
+    return used;
+}
+
+// The text runs lying wholly inside the box, and the box round their text.
+struct ShadedText {
+    std::vector<QdDocxRunText*> runs;
+    float left = 0, right = 0, top = 0, bottom = 0;
+
+    ShadedText(const QdArray* textRuns, QdRect box) {
+        for (QdObject* item : *textRuns) {
+            auto* run = static_cast<QdDocxRunText*>(item);
+            const QdRect text{run->leftX(), run->topY(), run->rightX() - run->leftX(), run->bottomY() - run->topY()};
+            if (!rectContainsRect(box, text)) continue;
+            if (runs.empty()) {
+                left = run->leftX();
+                right = run->rightX();
+                top = run->topY();
+                bottom = run->bottomY();
+            }
+            left = std::min(left, run->leftX());
+            right = std::max(right, run->rightX());
+            top = std::min(top, run->topY());
+            bottom = std::max(bottom, run->bottomY());
+            runs.push_back(run);
+        }
+    }
+    // The rectangle hugs the text: as wide give or take 3 points, and not
+    // far taller or shorter than it.
+    bool fits(const QdDocxPathInfo& rectangle) const {
+        const float width = right - left;
+        const float height = bottom - top;
+        return width > 0 && std::fabs(rectangle.width - width) < 3.0f && height > 0 &&
+               2 * height > std::fabs(rectangle.height - height);
+    }
+};
+
+bool isShadingCandidate(const QdDocxRunPath* path) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    return path->kind == QdDocxRunPath::Rectangle && info && info->filled && !info->stroked &&
+           info->height <= kTallestShading;
+}
+
+bool near(float a, float b) {
+    return std::fabs(a - b) < kEdgeDistance;
+}
+
+}  // namespace
+
+void removeTextHiddenByImages(QdDocxPage* page) {
+    const QdArray* runs = page->textRuns.get();
+    if (runs->count() == 0) return;
+    std::vector<bool> hidden(static_cast<size_t>(runs->count()), false);
+    for (QdObject* item : *page->images) {
+        auto* image = static_cast<QdDocxRunImage*>(item);
+        if (!isOpaqueImage(image)) continue;
+        const QdDocxImageInfo* info = image->imageInfo();
+        hideTextUnder(runs, image->zIndex, hidden, [&](QdRect rect) { return imageCovers(image, info, rect); });
+    }
+    for (QdObject* item : *page->paths) {
+        auto* path = static_cast<QdDocxRunPath*>(item);
+        if (!isOpaqueFilledRectangle(path)) continue;
+        const QdRect box = path->bounds();
+        hideTextUnder(runs, path->zIndex, hidden, [&](QdRect rect) { return rectContainsRect(box, rect); });
+    }
+    if (std::find(hidden.begin(), hidden.end(), true) == hidden.end()) return;
+    QdRef<QdArray> visible = newArray();
+    for (int32_t i = 0; i < runs->count(); ++i) {
+        if (!hidden[static_cast<size_t>(i)]) visible->addObject(runs->objectAtIndex(i));
+    }
+    page->textRuns = visible;
+    page->sortObjectsByZOrder();
+}
+
+void detectTextDecorationLines(QdDocxPage* page) {
+    QdRef<QdArray> used = newArray();
+    for (QdObject* item : *page->paths) {
+        if (page->isCancelled()) break;
+        auto* path = static_cast<QdDocxRunPath*>(item);
+        const QdDocxPathInfo* info = path->pathInfo();
+        if (path->kind != QdDocxRunPath::HorizontalLine || !info || info->height > kThickestDecorationLine) continue;
+        if (applyDecorationLine(page->textRuns.get(), path, *info)) used->addObject(path);
+    }
+    page->paths->removeObjectsInArray(used.get());
+}
+
+void detectTextShading(QdDocxPage* page) {
+    QdRef<QdArray> used = newArray();
+    for (QdObject* item : *page->paths) {
+        auto* path = static_cast<QdDocxRunPath*>(item);
+        if (!isShadingCandidate(path)) continue;
+        const QdDocxPathInfo& info = *path->pathInfo();
+        const QdRect box{info.x - kShadingMargin, info.y - kShadingMargin,
+                         std::max(0.0f, info.width + 2 * kShadingMargin),
+                         std::max(0.0f, info.height + 2 * kShadingMargin)};
+        ShadedText text(page->textRuns.get(), box);
+        // The edge test looks through every path: it comes last, for the
+        // few rectangles that hug text.
+        if (!text.fits(info) || isRectangleEdgedByLine(page, path)) continue;
+        for (QdDocxRunText* run : text.runs) {
+            run->runProperties.isHighlighted = 1;
+            run->runProperties.highlightColor = info.fillRGBA();
+        }
+        used->addObject(path);
+    }
+    page->paths->removeObjectsInArray(used.get());
+}
+
+bool isRectangleEdgedByLine(const QdDocxPage* page, const QdDocxRunPath* rectangle) {
+    const QdDocxPathInfo* info = rectangle ? rectangle->pathInfo() : nullptr;
+    if (!rectangle || rectangle->kind != QdDocxRunPath::Rectangle) return false;
+    if (info && info->stroked) return true;
+    const QdRect edges = rectangle->pathFrame;
+    for (QdObject* item : *page->paths) {
+        auto* line = static_cast<const QdDocxRunPath*>(item);
+        const QdDocxPathInfo* paint = line->pathInfo();
+        if (line == rectangle || !paint || !paint->stroked || paint->filled) continue;
+        const QdRect frame = line->pathFrame;
+        if (line->kind == QdDocxRunPath::HorizontalLine &&
+            (near(frame.y, edges.y) || near(frame.y + frame.height, edges.y + edges.height))) {
+            return true;
+        }
+        if (line->kind == QdDocxRunPath::VerticalLine &&
+            (near(frame.x, edges.x) || near(frame.x + frame.width, edges.x + edges.width))) {
+            return true;
+        }
+    }
+    return false;
+}
