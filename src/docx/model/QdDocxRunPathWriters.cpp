@@ -1,5 +1,503 @@
 #include "QdDocxRunPath.h"
 
-void QdDocxRunPath::writeDocx(QdXMLFileWriter*) {}
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <string>
 
-void QdDocxRunPath::writeHTML(QdHTMLFileWriter*, bool) {}
+#include "QdDocxFlowContent.h"
+#include "QdDocxObject.h"
+#include "QdDocxRunProperties.h"
+#include "QdDocxSectionProperties.h"
+#include "QdDocxValueNames.h"
+#include "QdDocxWriting.h"
+#include "QdGeometry.h"
+#include "QdHTMLFileWriter.h"
+#include "QdNumber.h"
+#include "QdString.h"
+
+namespace {
+
+constexpr const char* kDrawingNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr const char* kWordShapeNamespace = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
+
+// VML path coordinates are page points × 20.
+constexpr float kVMLScale = 20.0f;
+// VML opacities are fixed-point fractions of this unit.
+constexpr double kVMLOpacityUnit = 65792.0;
+// The thinnest stroke written, points.
+constexpr float kThinnestStroke = 0.01f;
+// A filled bar thinner than this is written as a stroked line.
+constexpr float kThinBar = 1.0f;
+// The text-flow reference page without section properties.
+constexpr float kDefaultFlowPageWidth = 596.0f;
+constexpr float kDefaultFlowLeftMargin = 2.4f;
+// A shape wider than this keeps a minimum width in the text flow.
+constexpr float kWideFlowShape = 240.0f;
+
+// Points in EMU, computed in single precision as DrawingML lengths are.
+double emu(float points) {
+    return outputNumber(points / 72.0f * 914400.0f);
+}
+
+std::string shapeName(int32_t number) {
+    return "Shape_" + std::to_string(number);
+}
+
+bool isDrawingMLVersion(int32_t markupVersion) {
+    return (markupVersion >= 2007 && markupVersion <= 2009) || markupVersion == 20010;
+}
+
+// An empty element in the namespace with one attribute.
+void writeEmptyElement(QdXMLFileWriter* writer, const char* uri, const char* name, const char* attribute,
+                       const char* value) {
+    writer->writeStartElementNS(uri, name);
+    writer->writeAttribute(attribute, value);
+    writer->writeEndElement();
+}
+
+void writeDrawingPoint(QdXMLFileWriter* writer, float x, float y, const QdRect& box) {
+    writer->writeStartElementNS(kDrawingNamespace, "pt");
+    writer->writeAttributeFormat("x", "%0.0f", emu(x - box.x));
+    writer->writeAttributeFormat("y", "%0.0f", emu(y - box.y));
+    writer->writeEndElement();
+}
+
+// a:srgbClr of the colour text with its alpha in thousandths of a percent.
+void writeDrawingSolidFill(QdXMLFileWriter* writer, const char* colorHex, float alpha) {
+    writer->writeStartElementNS(kDrawingNamespace, "solidFill");
+    writer->writeStartElementNS(kDrawingNamespace, "srgbClr");
+    writer->writeAttribute("val", colorHex);
+    writer->writeStartElementNS(kDrawingNamespace, "alpha");
+    writer->writeAttributeFormat("val", "%0.0f", outputNumber(alpha * 100000.0f));
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+// The dash lengths truncated to whole points, each at least 1, separated by
+// blanks; empty without a pattern.
+std::string svgDashArray(const QdArray* dashPattern) {
+    std::string text;
+    if (!dashPattern) return text;
+    for (QdObject* item : *dashPattern) {
+        auto* number = dynamic_cast<QdNumber*>(item);
+        double length = number ? outputNumber(number->value()) : 0;
+        auto whole = std::max<int64_t>(1, static_cast<int64_t>(length));
+        if (!text.empty()) text += ' ';
+        text += std::to_string(whole);
+    }
+    return text;
+}
+
+// Makes a filled bar a stroked line of the bar's thickness in its fill paint.
+void strokeInsteadOfFill(QdDocxPathInfo* info, float thickness) {
+    info->stroked = true;
+    info->filled = false;
+    info->setStrokeOpacity(info->fillOpacity());
+    info->setStrokeColor(info->fillColor());
+    info->lineWidth = thickness;
+}
+
+// Points as "%0.2frem".
+void appendRem(QdString* style, const char* property, double points) {
+    style->appendFormat("%s: %0.2f%s;", property, outputNumber(pointsToRem(points)), "rem");
+}
+
+// The style of the shape's div in the exact page layout.
+void appendPageLayoutStyle(QdString* style, const QdDocxPathInfo& info) {
+    style->appendFormat("display: block;");
+    appendRem(style, "left", info.x);
+    appendRem(style, "top", info.y);
+    appendRem(style, "width", info.width);
+    appendRem(style, "height", info.height);
+}
+
+// The style of the shape's div in the text flow: lines, rectangles and
+// shapes larger than half the page in both directions are hidden; the rest
+// flow with their offset and width in percent of the paragraph's box or,
+// without one, of the page.
+void appendTextFlowStyle(QdString* style, const QdDocxPathInfo& info, int32_t kind,
+                         const QdDocxSectionProperties* section, const QdRect& nodeRect) {
+    const float pageWidth = section ? section->pageWidth : kDefaultFlowPageWidth;
+    const float leftMargin = section ? section->marginLeft : kDefaultFlowLeftMargin;
+    const float half = pageWidth / 2;
+    const bool isRuling = kind == QdDocxRunPath::HorizontalLine || kind == QdDocxRunPath::VerticalLine ||
+                          kind == QdDocxRunPath::Rectangle;
+    const bool hidden = isRuling || (info.width > half && info.height > half);
+    if (hidden) {
+        style->appendFormat("position: absolute;");
+        style->appendFormat("display: none;");
+    } else {
+        style->appendFormat(info.width <= half ? "display: inline-block;" : "display: block;");
+    }
+    if (info.width > kWideFlowShape) style->appendFormat("min-width: %0.2f%s;", 24.0, "rem");
+    const bool inNode = !hidden && nodeRect.width > 0;
+    const float referenceX = inNode ? nodeRect.x : leftMargin;
+    const float referenceWidth = inNode ? nodeRect.width : pageWidth;
+    style->appendFormat("margin-left: %0.2f%%;", outputNumber((info.x - referenceX) * 100 / referenceWidth));
+    style->appendFormat("width: %0.2f%%;", outputNumber(info.width * 100 / referenceWidth));
+    appendRem(style, "max-width", info.width);
+    appendRem(style, "max-height", info.height);
+}
+
+// Widens the box of a stroked path by the line width where the stroke is
+// wider than the box, so that the whole stroke shows in the graphic.
+void widenBoxForStroke(QdDocxPathInfo* info) {
+    if (!info->stroked) return;
+    if (info->lineWidth > info->width) {
+        info->x -= info->lineWidth;
+        info->width += 2 * info->lineWidth;
+    }
+    if (info->lineWidth > info->height) {
+        info->y -= info->lineWidth;
+        info->height += 2 * info->lineWidth;
+    }
+}
+
+}  // namespace
+
+QdRef<QdPath> QdDocxRunPath::preparePathForWriting() {
+    QdRef<QdPath> path = QdRef<QdPath>::adopt((new QdPath())->initWithPath(path_.get()));
+    QdDocxPathInfo* info = pathInfo();
+    if (!info->filled || info->stroked) return path;
+    if (info->width < kThinBar) {
+        path = QdRef<QdPath>::adopt(new QdPath());
+        path->moveTo(info->x, info->y);
+        path->lineTo(info->x, info->y + info->height);
+        strokeInsteadOfFill(info, info->width);
+    } else if (info->height < kThinBar) {
+        path = QdRef<QdPath>::adopt(new QdPath());
+        path->moveTo(info->x, info->y);
+        path->lineTo(info->x + info->width, info->y);
+        strokeInsteadOfFill(info, info->height);
+    }
+    return path;
+}
+
+void QdDocxRunPath::writeDocx(QdXMLFileWriter* writer) {
+    writeDocx(writer, wordVersion);
+}
+
+void QdDocxRunPath::writeDocx(QdXMLFileWriter* writer, int32_t markupVersion) {
+    if (!pathInfo()) return;
+    startWordElement(writer, "r");
+    writeRunProperties(writer, runProperties);
+    if (markupVersion == 2006) {
+        writePathVML(writer);
+    } else if (isDrawingMLVersion(markupVersion)) {
+        writePathAlternateContent(writer);
+    }
+    writer->writeEndElement();
+}
+
+void QdDocxRunPath::writePathVML(QdXMLFileWriter* writer) {
+    QdRef<QdPath> path = preparePathForWriting();
+    const QdDocxPathInfo& info = *pathInfo();
+    const int32_t number = zIndex + 1;
+    const std::string name = shapeName(number);
+
+    startWordElement(writer, "pict");
+    writer->writeStartElementNS(kVMLNamespace, "shape");
+    writer->writeAttributeFormat("id", "WS_%s", name.c_str());
+    writer->writeAttribute("type", name.c_str());
+    writer->writeAttributeFormat("alt", "%s, Index(%d), Rect(%0.0f, %0.0f, %0.0f, %0.0f), Stroked(%d), Filled(%d)",
+                                 kindName(kind), number, outputNumber(info.x), outputNumber(info.y),
+                                 outputNumber(info.width), outputNumber(info.height), info.stroked ? 1 : 0,
+                                 info.filled ? 1 : 0);
+    writer->writeAttributeFormat("coordorigin", "%0.0f,%0.0f", outputNumber(info.x * kVMLScale),
+                                 outputNumber(info.y * kVMLScale));
+    writer->writeAttributeFormat("coordsize", "%0.0f,%0.0f", outputNumber(info.width * kVMLScale),
+                                 outputNumber(info.height * kVMLScale));
+    writer->writeAttribute("path", QdRef<QdString>::adopt(path->vmlPathString(kVMLScale))->UTF8String());
+
+    QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
+    style->appendFormat("position:%s;", "absolute");
+    style->appendFormat("width:%0.2fpt;", outputNumber(info.width + 2));
+    style->appendFormat("height:%0.2fpt;", outputNumber(info.height + 2));
+    style->appendFormat("mso-position-horizontal-relative:%s;", "page");
+    style->appendFormat("margin-left:%0.2fpt;", outputNumber(info.x - 1));
+    if (anchorParagraph) {
+        style->appendFormat("mso-position-vertical-relative:%s;", "paragraph");
+        style->appendFormat("margin-top:%0.2fpt;", outputNumber(info.y - anchorParagraph->anchorOriginY() - 1));
+    } else {
+        style->appendFormat("mso-position-vertical-relative:%s;", "page");
+        style->appendFormat("margin-top:%0.2fpt;", outputNumber(info.y - 1));
+    }
+    style->appendFormat("z-index:%d", wordZIndex());
+    writer->writeAttribute("style", style->UTF8String());
+
+    writer->writeAttribute("filled", info.filled ? "true" : "false");
+    if (info.filled) writer->writeAttribute("fillcolor", info.fillColorHex(true));
+    writer->writeAttribute("stroked", info.stroked ? "true" : "false");
+    if (info.stroked) {
+        writer->writeAttributeFormat("strokeweight", "%0.2fpt",
+                                     outputNumber(std::max(kThinnestStroke, info.lineWidth)));
+        writer->writeAttribute("strokecolor", info.strokeColorHex(true));
+    }
+
+    writeEmptyElement(writer, kVMLNamespace, "path", "arrowok", "t");
+
+    // One fill and one stroke element each, so that no reader has to merge
+    // the attributes of repeated elements.
+    writer->writeStartElementNS(kVMLNamespace, "fill");
+    if (info.filled) {
+        writer->writeAttribute("type", "solid");
+        const float fillOpacity = info.fillOpacity() * info.opacity;
+        if (fillOpacity < 1) {
+            writer->writeAttributeFormat("opacity", "%0.0ff", outputNumber(fillOpacity * kVMLOpacityUnit));
+        }
+    } else {
+        writer->writeAttribute("opacity", "0");
+    }
+    writer->writeEndElement();
+
+    if (info.stroked) {
+        writer->writeStartElementNS(kVMLNamespace, "stroke");
+        const float strokeOpacity = info.strokeOpacity() * info.opacity;
+        if (strokeOpacity < 1) {
+            writer->writeAttributeFormat("opacity", "%0.0ff", outputNumber(strokeOpacity * kVMLOpacityUnit));
+        }
+        const char* dashStyle = DashTypeName(info.dashPattern(), info.lineWidth, 2006);
+        writer->writeAttribute("dashstyle", dashStyle ? dashStyle : "solid");
+        if (dashStyle && info.dashPhase > 0) writer->writeAttributeFormat("dashPhase", "%d", info.dashPhase);
+        writer->writeEndElement();
+    }
+
+    writeEmptyElement(writer, kWordVMLNamespace, "wrap", "type", "none");
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void QdDocxRunPath::writePathAlternateContent(QdXMLFileWriter* writer) {
+    writer->writeStartElementNS(kMarkupCompatibilityNamespace, "AlternateContent");
+    writer->setPrefix("wps", kWordShapeNamespace);
+    writer->writeStartElementNS(kMarkupCompatibilityNamespace, "Choice");
+    writer->writeAttribute("Requires", "wps");
+    writePathDrawing(writer);
+    writer->writeEndElement();
+    writer->writeStartElementNS(kMarkupCompatibilityNamespace, "Fallback");
+    writePathVML(writer);
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void QdDocxRunPath::writePathDrawing(QdXMLFileWriter* writer) {
+    QdRef<QdPath> path = preparePathForWriting();
+    const QdDocxPathInfo& info = *pathInfo();
+    const int32_t number = zIndex + 1;
+
+    startWordElement(writer, "drawing");
+    writer->writeStartElementNS(kWordDrawingNamespace, "anchor");
+    for (const char* distance : {"distT", "distB", "distL", "distR", "simplePos"}) {
+        writer->writeAttribute(distance, "0");
+    }
+    // The attribute is unsigned: the behind-text z-index, negative as a
+    // signed value, keeps its order among the others as its unsigned form.
+    writer->writeAttributeFormat("relativeHeight", "%u", static_cast<uint32_t>(wordZIndex()));
+    writer->writeAttribute("behindDoc", wrapMode == BehindText ? "1" : "0");
+    writer->writeAttribute("locked", "0");
+    writer->writeAttribute("layoutInCell", "1");
+    writer->writeAttribute("allowOverlap", "1");
+
+    writer->writeStartElementNS(kWordDrawingNamespace, "simplePos");
+    writer->writeAttribute("x", "0");
+    writer->writeAttribute("y", "0");
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kWordDrawingNamespace, "positionH");
+    writer->writeAttribute("relativeFrom", "page");
+    writer->writeStartElementNS(kWordDrawingNamespace, "posOffset");
+    writer->writeCharactersFormat("%0.0f", emu(info.x));
+    writer->writeEndElement();
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kWordDrawingNamespace, "positionV");
+    writer->writeAttribute("relativeFrom", anchorParagraph ? "paragraph" : "page");
+    writer->writeStartElementNS(kWordDrawingNamespace, "posOffset");
+    const float top = anchorParagraph ? info.y - anchorParagraph->anchorOriginY() - 2 : info.y;
+    writer->writeCharactersFormat("%0.0f", emu(top));
+    writer->writeEndElement();
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kWordDrawingNamespace, "extent");
+    writer->writeAttributeFormat("cx", "%0.0f", emu(info.width));
+    writer->writeAttributeFormat("cy", "%0.0f", emu(info.height));
+    writer->writeEndElement();
+    writer->writeStartElementNS(kWordDrawingNamespace, "effectExtent");
+    for (const char* side : {"l", "t", "r", "b"}) writer->writeAttribute(side, "0");
+    writer->writeEndElement();
+    writer->writeStartElementNS(kWordDrawingNamespace, "wrapNone");
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kWordDrawingNamespace, "docPr");
+    writer->writeAttributeFormat("id", "%d", number);
+    writer->writeAttributeFormat("name", "Freeform: Shape %d", number);
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kWordDrawingNamespace, "cNvGraphicFramePr");
+    writer->setPrefix("a", kDrawingNamespace);
+    writeEmptyElement(writer, kDrawingNamespace, "graphicFrameLocks", "noChangeAspect", "1");
+    writer->writeEndElement();
+
+    writer->setPrefix("a", kDrawingNamespace);
+    writer->writeStartElementNS(kDrawingNamespace, "graphic");
+    writer->writeStartElementNS(kDrawingNamespace, "graphicData");
+    writer->writeAttribute("uri", kWordShapeNamespace);
+    writer->setPrefix("wps", kWordShapeNamespace);
+    writer->writeStartElementNS(kWordShapeNamespace, "wsp");
+
+    writer->writeStartElementNS(kWordShapeNamespace, "cNvPr");
+    writer->writeAttributeFormat("id", "%d", number);
+    writer->writeAttributeFormat("name", "Shape %d", number);
+    writer->writeEndElement();
+    writer->writeStartElementNS(kWordShapeNamespace, "cNvSpPr");
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kWordShapeNamespace, "spPr");
+    writer->writeStartElementNS(kDrawingNamespace, "xfrm");
+    writer->writeStartElementNS(kDrawingNamespace, "off");
+    writer->writeAttribute("x", "0");
+    writer->writeAttribute("y", "0");
+    writer->writeEndElement();
+    writer->writeStartElementNS(kDrawingNamespace, "ext");
+    writer->writeAttributeFormat("cx", "%0.0f", emu(info.width));
+    writer->writeAttributeFormat("cy", "%0.0f", emu(info.height));
+    writer->writeEndElement();
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kDrawingNamespace, "custGeom");
+    writer->writeStartElementNS(kDrawingNamespace, "avLst");
+    writer->writeEndElement();
+    writer->writeStartElementNS(kDrawingNamespace, "gdLst");
+    writer->writeEndElement();
+    writer->writeStartElementNS(kDrawingNamespace, "rect");
+    for (const char* side : {"b", "l", "r", "t"}) writer->writeAttribute(side, side);
+    writer->writeEndElement();
+    writer->writeStartElementNS(kDrawingNamespace, "pathLst");
+    writePathGeometry(writer, path.get());
+    writer->writeEndElement();
+    writer->writeEndElement();
+
+    if (info.filled) writeDrawingSolidFill(writer, info.fillColorHex(false), info.fillOpacity() * info.opacity);
+    if (info.stroked) {
+        writer->writeStartElementNS(kDrawingNamespace, "ln");
+        writer->writeAttribute("cap", "flat");
+        writer->writeAttribute("cmpd", "sng");
+        writer->writeAttributeFormat("w", "%0.0f", emu(std::max(kThinnestStroke, info.lineWidth)));
+        writeDrawingSolidFill(writer, info.strokeColorHex(false), info.strokeOpacity() * info.opacity);
+        // The preset dash has no phase in this markup.
+        if (const char* dashStyle = DashTypeName(info.dashPattern(), info.lineWidth, 2007)) {
+            writeEmptyElement(writer, kDrawingNamespace, "prstDash", "val", dashStyle);
+        } else {
+            writeEmptyElement(writer, kDrawingNamespace, "miter", "lim", "400000");
+        }
+        writer->writeEndElement();
+    }
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kWordShapeNamespace, "bodyPr");
+    for (const char* inset : {"bIns", "lIns", "rIns", "tIns"}) writer->writeAttribute(inset, "0");
+    writer->writeAttribute("wrap", "square");
+    writer->writeStartElementNS(kDrawingNamespace, "prstTxWarp");
+    writer->writeAttribute("prst", "textNoShape");
+    writer->writeStartElementNS(kDrawingNamespace, "avLst");
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeStartElementNS(kDrawingNamespace, "noAutofit");
+    writer->writeEndElement();
+    writer->writeEndElement();
+
+    // wps:wsp, a:graphicData, a:graphic, wp:anchor, w:drawing.
+    for (int i = 0; i < 5; ++i) writer->writeEndElement();
+}
+
+void writePathGeometry(QdXMLFileWriter* writer, const QdPath* path) {
+    const QdRect box = path->boundingBox();
+    writer->writeStartElementNS(kDrawingNamespace, "path");
+    writer->writeAttributeFormat("w", "%0.0f", emu(box.width));
+    writer->writeAttributeFormat("h", "%0.0f", emu(box.height));
+    const QdPathElement* pendingMove = nullptr;
+    auto writeSegment = [&](const char* name, std::initializer_list<QdPoint> points) {
+        if (pendingMove) {
+            writer->writeStartElementNS(kDrawingNamespace, "moveTo");
+            writeDrawingPoint(writer, pendingMove->x1, pendingMove->y1, box);
+            writer->writeEndElement();
+            pendingMove = nullptr;
+        }
+        writer->writeStartElementNS(kDrawingNamespace, name);
+        for (const QdPoint& point : points) writeDrawingPoint(writer, point.x, point.y, box);
+        writer->writeEndElement();
+    };
+    for (const QdPathElement& element : *path) {
+        switch (element.kind) {
+            case QdPathMoveTo:
+                pendingMove = &element;
+                break;
+            case QdPathLineTo:
+                writeSegment("lnTo", {{element.x1, element.y1}});
+                break;
+            case QdPathQuadCurveTo:
+                writeSegment("quadBezTo", {{element.x1, element.y1}, {element.x2, element.y2}});
+                break;
+            case QdPathCurveTo:
+                writeSegment("cubicBezTo",
+                             {{element.x1, element.y1}, {element.x2, element.y2}, {element.x3, element.y3}});
+                break;
+            case QdPathClose:
+                writeSegment("close", {});
+                break;
+        }
+    }
+    writer->writeEndElement();
+}
+
+void QdDocxRunPath::writeHTML(QdHTMLFileWriter* writer, bool) {
+    if (!pathInfo()) return;
+    QdRef<QdPath> path = preparePathForWriting();
+    QdDocxPathInfo& info = *pathInfo();
+    widenBoxForStroke(&info);
+    const std::string name = shapeName(zIndex + 1);
+
+    writer->writeStartElement("div");
+    writer->writeAttribute("class", "shape");
+    writer->writeAttributeFormat("qd-pdf-x", "%0.2f", outputNumber(info.x));
+    writer->writeAttributeFormat("qd-pdf-y", "%0.2f", outputNumber(info.y));
+    writer->writeAttributeFormat("qd-pdf-width", "%0.2f", outputNumber(info.width));
+    writer->writeAttributeFormat("qd-pdf-height", "%0.2f", outputNumber(info.height));
+    QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
+    const int layoutMode = currentLayoutMode();
+    if (layoutMode == 0) appendPageLayoutStyle(style.get(), info);
+    if (layoutMode == 1) appendTextFlowStyle(style.get(), info, kind, sectionPropertiesRef, nodeRect);
+    writer->writeAttribute("style", style->UTF8String());
+
+    writer->writeStartElement("svg");
+    writer->writeAttribute("class", "graphic");
+    writer->writeAttributeFormat("viewbox", "%0.2f,%0.2f,%0.2f,%0.2f", outputNumber(info.x), outputNumber(info.y),
+                                 outputNumber(info.width), outputNumber(info.height));
+    QdRef<QdString> graphicStyle = QdRef<QdString>::adopt(new QdString());
+    graphicStyle->appendFormat("display: block; left: 0.00rem; top: -0.00rem;");
+    appendRem(graphicStyle.get(), "width", info.width);
+    appendRem(graphicStyle.get(), "height", info.height);
+    graphicStyle->appendFormat("z-index: %d;", htmlZIndex());
+    writer->writeAttribute("style", graphicStyle->UTF8String());
+    writer->writeAttributeFormat("id", "WS_%s", name.c_str());
+
+    writer->writeStartElement("path");
+    writer->writeAttribute("d", QdRef<QdString>::adopt(path->svgPathString(1))->UTF8String());
+    writer->writeAttribute("fill", info.filled ? info.fillColorHex(true) : "none");
+    writer->writeAttribute("stroke", info.stroked ? info.strokeColorHex(true) : "none");
+    if (info.stroked) {
+        writer->writeAttributeFormat("stroke-width", "%0.4f", outputNumber(std::max(kThinnestStroke, info.lineWidth)));
+        const float strokeOpacity = info.strokeOpacity() * info.opacity;
+        if (strokeOpacity < 1) writer->writeAttributeFormat("stroke-opacity", "%0.4f", outputNumber(strokeOpacity));
+    }
+    const float fillOpacity = info.fillOpacity() * info.opacity;
+    if (info.filled && fillOpacity < 1) {
+        writer->writeAttributeFormat("fill-opacity", "%0.4f", outputNumber(fillOpacity));
+    }
+    writer->writeAttribute("stroke-dasharray", svgDashArray(info.dashPattern()).c_str());
+    writer->writeEndElement(false);
+    writer->writeEndElement(false);
+    writer->writeEndElement(false);
+}
