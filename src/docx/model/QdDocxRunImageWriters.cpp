@@ -16,8 +16,8 @@ constexpr int kDrawingMLVersion = 2007;
 
 // Below this opacity the VML picture is also washed out, as a faded image.
 constexpr float kWashOutOpacity = 0.75f;
-// VML writes fractions as multiples of 1/65536 with an "f" suffix; 65792
-// makes 1.0 come out one step above 65535, as the picture writers always did.
+// VML writes a fill opacity as a fixed-point fraction with an "f" suffix;
+// picture fills scale it by 65792 (257 × 256), so 0.5 is "32896f".
 constexpr double kVMLFractionScale = 65792.0;
 
 // The step and offset of in-front pictures: their relative heights.
