@@ -9,6 +9,14 @@
 
 namespace {
 
+// `inner` lies within `outer`, edges compared directly: the union of the
+// two would be recomputed from its corners and could miss `outer` by a
+// rounding step.
+bool encloses(QdRect outer, QdRect inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
 // Indexes into borderStyleName.
 enum BorderStyle : int32_t {
     kNil = 1,
@@ -126,7 +134,7 @@ bool hasDashes(const QdDocxRunPath* run) {
 bool laterLineCovers(const QdDocxRunPath* top, const QdDocxRunPath* other) {
     QdRect reach = top->kind == QdDocxRunPath::HorizontalLine ? grownRect(top->pathFrame, 1, 0.1f)
                                                               : grownRect(top->pathFrame, 0.1f, 1);
-    return rectContainsRect(reach, other->pathFrame);
+    return encloses(reach, other->pathFrame);
 }
 
 // Two lines of thicknesses m and M with a gap between them.

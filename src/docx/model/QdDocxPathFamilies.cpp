@@ -9,6 +9,14 @@
 
 namespace {
 
+// `inner` lies within `outer`, edges compared directly: the union of the
+// two would be recomputed from its corners and could miss `outer` by a
+// rounding step.
+bool encloses(QdRect outer, QdRect inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
 QdDocxRunPath* asPathRun(QdObject* object) {
     return dynamic_cast<QdDocxRunPath*>(object);
 }
@@ -49,7 +57,7 @@ bool isolatedAmong(const QdDocxRunPath* run, const QdArray* runs, const std::uno
         if (!other || other == run || skipped.count(object)) continue;
         QdRect box = other->pathFrame;
         // A frame wholly around the rectangle does not crowd it.
-        if (rectContainsRect(box, frame) && rectContainsRect(box, margin)) continue;
+        if (encloses(box, frame) && encloses(box, margin)) continue;
         if (rectsIntersect(box, frame) || rectsIntersect(box, margin)) return false;
     }
     return true;
@@ -63,7 +71,7 @@ QdRef<QdArray> pathsInsidePageArea(const QdArray* runs, float pageWidth, float p
     const QdRect area{21, 21, std::max(pageWidth - 42, 21.0f), std::max(pageHeight - 42, 21.0f)};
     for (QdObject* object : *runs) {
         const QdDocxRunPath* run = asPathRun(object);
-        if (isRectangle(run) && rectContainsRect(area, run->bounds())) result->addObject(object);
+        if (isRectangle(run) && encloses(area, run->bounds())) result->addObject(object);
     }
     return result;
 }
@@ -106,12 +114,11 @@ QdRef<QdArray> collectPageFrameRectangles(const QdArray* runs) {
         others->removeObjectsInArray(family.get());
         // Everything else must lie within the frame, a little inside its line.
         QdRect inner = rectInset(asPathRun(family->firstObject())->bounds(), 3, 3);
-        QdRect everything = inner;
-        for (QdObject* object : *others) {
+        bool framesAll = std::all_of(others->begin(), others->end(), [&](QdObject* object) {
             const QdDocxRunPath* run = asPathRun(object);
-            if (run) everything = rectUnion(everything, run->pathFrame);
-        }
-        if (!(everything == inner)) break;
+            return !run || encloses(inner, run->pathFrame);
+        });
+        if (!framesAll) break;
         result->addObjectsFromArray(family.get());
     }
     return result;

@@ -14,6 +14,14 @@
 
 namespace {
 
+// `inner` lies within `outer`, edges compared directly: the union of the
+// two would be recomputed from its corners and could miss `outer` by a
+// rounding step.
+bool encloses(QdRect outer, QdRect inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
 using RunSet = std::unordered_set<const QdDocxRunPath*>;
 
 QdDocxRunPath* asPathRun(QdObject* object) {
@@ -376,8 +384,7 @@ bool canMergeRectangle(QdDocxRunPath* a, QdDocxRunPath* b, bool* exactFit) {
     }
     QdRect fa = a->pathFrame;
     QdRect fb = b->pathFrame;
-    if (rectContainsRect(fa, grownRect(fb, tolerance, tolerance)) ||
-        rectContainsRect(fb, grownRect(fa, tolerance, tolerance))) {
+    if (encloses(fa, grownRect(fb, tolerance, tolerance)) || encloses(fb, grownRect(fa, tolerance, tolerance))) {
         return true;
     }
     QdRect both = rectUnion(fa, fb);
@@ -620,8 +627,7 @@ QdRef<QdArray> collectPathsInsideRectangle(const QdDocxRunPath* rectangle, const
         // The rectangle is the background itself, neither hidden nor a
         // drawing beneath the others.
         if (!run || run == rectangle) continue;
-        bool inside =
-            !bounded || (run->zIndex >= rectangle->zIndex && rectContainsRect(rectangle->pathFrame, run->pathFrame));
+        bool inside = !bounded || (run->zIndex >= rectangle->zIndex && encloses(rectangle->pathFrame, run->pathFrame));
         const QdDocxPathInfo* info = run->pathInfo();
         bool fillHidden = !info || !info->filled || colorsNearlyEqual(info->fillRGBA(), background);
         bool strokeHidden = !info || !info->stroked || colorsNearlyEqual(info->strokeRGBA(), background);

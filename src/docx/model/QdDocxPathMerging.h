@@ -60,9 +60,10 @@ QdRef<QdDocxRunPath> mergePathsIntoRectangle(const QdArray* runs);
 // between passes as mergeLinePaths does.
 QdRef<QdArray> mergeAdjacentRectangles(const QdArray* paths, const QdArray* otherRuns,
                                        const std::atomic<bool>* cancelFlag = nullptr);
-// Paths inside the rectangle (the whole page for null) painted in its
-// background colour that nothing earlier makes visible; null for an empty
-// array or a rectangle that is no filled rectangle.
+// Paths inside the rectangle painted in its background colour that nothing
+// earlier makes visible, the rectangle itself aside. A null, unfilled or
+// white rectangle stands for a white page. Null for an empty array or a run
+// of another kind than Rectangle.
 QdRef<QdArray> collectPathsInsideRectangle(const QdDocxRunPath* rectangle, const QdArray* runs);
 
 // The table step's rectangle families.
