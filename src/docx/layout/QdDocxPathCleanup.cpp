@@ -65,21 +65,22 @@ bool isWhite(const QdRGBA& color) {
 // drawn earlier shows through.
 void removeBackgroundPaths(QdDocxPage* page) {
     QdRef<QdArray> candidates = QdRef<QdArray>::adopt((new QdArray())->initWithArray(page->paths.get()));
-    QdDocxRunPath* rectangle = backgroundRectangle(page);
+    // Kept alive: a white one leaves the page but still tells what lies on it.
+    QdRef<QdDocxRunPath> rectangle = QdRef<QdDocxRunPath>::retain(backgroundRectangle(page));
     // A rectangle first in drawing order is the background whatever the
     // pictures: they are only looked at when it is not.
     QdDocxRunImage* image = !rectangle || rectangle->zIndex != 0 ? backgroundImage(page) : nullptr;
     if (rectangle && (!image || rectangle->zIndex >= image->zIndex)) {
         QdRef<QdArray> background = newArray();
-        background->addObject(rectangle);
+        background->addObject(rectangle.get());
         candidates->removeObjectsInArray(background.get());
         if (!image && isWhite(rectangle->pathInfo()->fillRGBA())) page->paths->removeObjectsInArray(background.get());
     } else if (image) {
         // A picture behind everything: any colour may show through.
-        rectangle = nullptr;
+        rectangle = QdRef<QdDocxRunPath>();
         candidates = newArray();
     }
-    QdRef<QdArray> hidden = collectPathsInsideRectangle(rectangle, candidates.get());
+    QdRef<QdArray> hidden = collectPathsInsideRectangle(rectangle.get(), candidates.get());
     if (!hidden) return;
     QdRef<QdArray> unseen = newArray();
     for (QdObject* item : *hidden) {

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "LayoutFixture.h"
+#include "PictureRunFixture.h"
+#include "QdAutoReleasePool.h"
+#include "QdDocxPage.h"
+#include "QdDocxPathCleanup.h"
+
+namespace {
+
+constexpr QdRGBA kBlack{0, 0, 0, 255};
+constexpr QdRGBA kWhite{255, 255, 255, 255};
+constexpr QdRGBA kLightGrey{230, 230, 230, 255};
+constexpr QdRGBA kLightBlue{200, 220, 255, 255};
+constexpr QdRect kWholePage{0, 0, 612, 792};
+
+class PathCleanupTest : public ::testing::Test {
+protected:
+    QdAutoReleasePoolScope pool;
+};
+
+QdRef<QdDocxPage> pageWith(const std::vector<QdRef<QdDocxRunPath>>& paths) {
+    QdRef<QdDocxPage> page = LayoutFixture::page("");
+    for (const QdRef<QdDocxRunPath>& path : paths) page->paths->addObject(path.get());
+    return page;
+}
+
+std::vector<QdDocxRunPath*> pathsOf(const QdDocxPage* page) {
+    std::vector<QdDocxRunPath*> paths;
+    for (QdObject* item : *page->paths) paths.push_back(static_cast<QdDocxRunPath*>(item));
+    return paths;
+}
+
+TEST_F(PathCleanupTest, PathsTooSmallToSeeAreRemoved) {
+    struct Case {
+        const char* name;
+        QdRef<QdPath> path;
+        PathPaint paint;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"half-point dot", rectanglePath({100, 100, 0.5f, 0.5f}), filledWith(kBlack), false},
+        {"filled shape without width", linePath(100, 100, 100, 300), filledWith(kBlack), false},
+        {"filled shape without height", linePath(100, 100, 300, 100), filledWith(kBlack), false},
+        {"short thick dash", rectanglePath({100, 100, 0.9f, 2}), filledWith(kBlack), true},
+        {"hairline rule", linePath(100, 100, 100, 300), strokedWith(kBlack, 0.5f), true},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdDocxPage> page = pageWith({makePathRun(c.path.get(), c.paint, 0)});
+        cleanUpPaths(page.get());
+        EXPECT_EQ(page->paths->count(), c.kept ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(PathCleanupTest, AWhitePageBackgroundDisappears) {
+    QdRef<QdDocxRunPath> shape = makeRectangleRun({100, 100, 50, 50}, filledWith(kBlack), 1);
+    QdRef<QdDocxPage> page = pageWith({makeRectangleRun(kWholePage, filledWith(kWhite), 0), shape});
+    cleanUpPaths(page.get());
+    EXPECT_EQ(pathsOf(page.get()), std::vector<QdDocxRunPath*>{shape.get()});
+    EXPECT_EQ(shape->zIndex, 0);
+}
+
+TEST_F(PathCleanupTest, AColouredBackgroundStaysButShapesRepeatingItsColourGo) {
+    QdRef<QdDocxRunPath> background = makeRectangleRun(kWholePage, filledWith(kLightGrey), 0);
+    QdRef<QdDocxRunPath> unseen = makeRectangleRun({100, 100, 50, 50}, filledWith(kLightGrey), 1);
+    QdRef<QdDocxRunPath> black = makeRectangleRun({300, 300, 50, 50}, filledWith(kBlack), 2);
+    // Grey on black shows.
+    QdRef<QdDocxRunPath> onBlack = makeRectangleRun({310, 310, 20, 20}, filledWith(kLightGrey), 3);
+    QdRef<QdDocxPage> page = pageWith({background, unseen, black, onBlack});
+    cleanUpPaths(page.get());
+    EXPECT_EQ(pathsOf(page.get()), (std::vector<QdDocxRunPath*>{background.get(), black.get(), onBlack.get()}));
+}
+
+TEST_F(PathCleanupTest, APhotoOverAColouredRectangleKeepsEveryPath) {
+    QdRef<QdDocxRunPath> background = makeRectangleRun(kWholePage, filledWith(kLightBlue), 0);
+    QdRef<QdDocxRunPath> inside = makeRectangleRun({100, 100, 50, 50}, filledWith(kLightBlue), 2);
+    QdRef<QdDocxPage> page = pageWith({background, inside});
+    page->images->addObject(makeImageRun("/media/photo.jpg", {20, 20, 572, 752}, 1).get());
+    cleanUpPaths(page.get());
+    EXPECT_EQ(pathsOf(page.get()), (std::vector<QdDocxRunPath*>{background.get(), inside.get()}));
+}
+
+// A dashed rule of ten dashes and two rectangles stacked on each other.
+QdRef<QdDocxPage> dashesAndStackedRectangles(const std::atomic<bool>* cancelFlag) {
+    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, cancelFlag, 612, 792, QdMatrix{}));
+    int32_t z = 0;
+    for (int32_t i = 0; i < 10; ++i) {
+        const float x = 100 + static_cast<float>(i) * 6;
+        page->paths->addObject(makePathRun(linePath(x, 500, x + 4, 500).get(), strokedWith(kBlack, 1), z++).get());
+    }
+    page->paths->addObject(makeRectangleRun({100, 100, 100, 20}, filledWith(kLightBlue), z++).get());
+    page->paths->addObject(makeRectangleRun({100, 120, 100, 20}, filledWith(kLightBlue), z++).get());
+    return page;
+}
+
+TEST_F(PathCleanupTest, DashesBecomeOneLineAndStackedRectanglesOneRectangle) {
+    QdRef<QdDocxPage> page = dashesAndStackedRectangles(nullptr);
+    cleanUpPaths(page.get());
+    std::vector<QdDocxRunPath*> paths = pathsOf(page.get());
+    ASSERT_EQ(paths.size(), 2u);
+    const QdDocxRunPath* line = paths[0]->kind == QdDocxRunPath::HorizontalLine ? paths[0] : paths[1];
+    const QdDocxRunPath* rectangle = line == paths[0] ? paths[1] : paths[0];
+    EXPECT_EQ(line->kind, QdDocxRunPath::HorizontalLine);
+    EXPECT_NEAR(line->pathFrame.x, 100, 0.01);
+    EXPECT_NEAR(line->pathFrame.width, 58, 0.01);
+    EXPECT_EQ(rectangle->kind, QdDocxRunPath::Rectangle);
+    EXPECT_EQ(rectangle->pathFrame, (QdRect{100, 100, 100, 40}));
+}
+
+TEST_F(PathCleanupTest, ACancelledPageIsNotRegrouped) {
+    std::atomic<bool> cancelled{true};
+    QdRef<QdDocxPage> page = dashesAndStackedRectangles(&cancelled);
+    cleanUpPaths(page.get());
+    EXPECT_EQ(page->paths->count(), 12);
+}
+
+}  // namespace
