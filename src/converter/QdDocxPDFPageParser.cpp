@@ -137,7 +137,7 @@ bool QdDocxPDFPageParser::parsePage(PdfPageObject* pdfPage, int32_t position, bo
         setupPageGeometry(pdfPage, turn);
         result = scanPageIntoModel(pdfPage, position, isFirst, isLast, plain);
     }
-    if (page) page->layoutPage(options);
+    if (page) page->layoutPage(options, plain);
     return result == QdPdfScanDrawn;
 }
 

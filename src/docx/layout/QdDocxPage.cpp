@@ -4,16 +4,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "QdDocxImageCleanup.h"
 #include "QdDocxNewArray.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
-#include "QdDocxPictureAnchoring.h"
+#include "QdDocxPathCleanup.h"
+#include "QdDocxPictureMedia.h"
 #include "QdDocxRunText.h"
 #include "QdDocxRunTextArrays.h"
 #include "QdDocxRunTextBox.h"
 #include "QdDocxRunTextPath.h"
 #include "QdDocxSectionBody.h"
+#include "QdDocxShapesToImages.h"
 #include "QdDocxTextCleanup.h"
+#include "QdDocxTextDecorations.h"
 #include "QdDocxTextLayout.h"
 #include "QdDocxTextLineRuns.h"
 #include "QdDocxWriting.h"
@@ -48,12 +52,6 @@ void giveEmptyParagraph(QdDocxPageSection* section) {
     paragraph->textRect.y = section->frame.y;
     paragraph->areaRect = section->frame;
     section->paragraphColumns->addObject(column);
-}
-
-// Every section's body, each section free to start the page once.
-void assembleSectionBodies(QdDocxPage* page) {
-    page->pageBreakWritten = 0;
-    for (QdObject* section : *page->sections) assembleSectionBody(static_cast<QdDocxPageSection*>(section));
 }
 
 void writeBookmarks(QdXMLFileWriter* writer, int32_t position) {
@@ -131,21 +129,46 @@ void QdDocxPage::sortObjectsByZOrder() {
     renumberSequence(textRuns.get());
 }
 
-void QdDocxPage::layoutPage(const QdPDFOptions* options) {
+void QdDocxPage::layoutPage(const QdPDFOptions* options, bool textOnly) {
     sortObjectsByZOrder();
     if (!applyLanguageAndFontSizes()) return;
+    removeTextHiddenByImages(this);
+    if (isCancelled()) return;
     mergeOverprintedRuns(this);
     if (isCancelled()) return;
     if (!isOCRConversion(options)) regroupRunsByShowText();
     mergeAdjacentRuns(this);
     if (isCancelled()) return;
+    cleanUpPaths(this);
+    if (isCancelled()) return;
+    if (!textOnly) {
+        mergeTouchingImages(this, options);
+        if (isCancelled()) return;
+    }
+    detectTextDecorationLines(this);
+    detectTextShading(this);
+    if (isCancelled()) return;
     buildTextLayout(this);
     if (isCancelled()) return;
     ensureSectionParagraphs();
     if (isCancelled()) return;
-    assembleSectionBodies(this);
+    if (!textOnly) {
+        convertPathsToImages(this, options);
+        if (isCancelled()) return;
+        // In the flowing layout pictures that shapes became merge with
+        // the pictures they touch.
+        if (isFlowingHTMLLayout(this, options)) mergeTouchingImages(this, options);
+    }
     if (isCancelled()) return;
-    anchorPagePictures(this);
+    placeTablesAndAssembleSections();
+    if (isCancelled()) return;
+    saveImageMedia(this, options);
+}
+
+void QdDocxPage::placeTablesAndAssembleSections() {
+    pageBreakWritten = 0;
+    for (QdObject* section : *sections) assembleSectionBody(static_cast<QdDocxPageSection*>(section));
+    registerImageRelationships(this);
 }
 
 bool QdDocxPage::applyLanguageAndFontSizes() {

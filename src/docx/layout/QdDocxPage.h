@@ -46,8 +46,15 @@ public:
 
     // The layout pipeline with the options of the conversion (not owned;
     // null: the defaults); stops between steps once the cancel flag is set,
-    // leaving the page as it is.
-    void layoutPage(const QdPDFOptions* options);
+    // leaving the page as it is. `textOnly` is set for plain-text output,
+    // which has no pictures: then images are not merged and shapes are not
+    // drawn into images.
+    void layoutPage(const QdPDFOptions* options, bool textOnly = false);
+
+    // Assembles every section's body, then registers every image's file
+    // with the output document (when there is one); the relationship id
+    // replaces the image run's.
+    void placeTablesAndAssembleSections();
 
     // All drawn objects numbered 0, 1, 2, ... in drawing order, and the text
     // runs' creation positions in that order.

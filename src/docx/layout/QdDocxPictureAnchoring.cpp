@@ -1,11 +1,13 @@
 #include "QdDocxPictureAnchoring.h"
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "QdArray.h"
 #include "QdDocxPage.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
+#include "QdDocxRunImage.h"
 #include "QdDocxRunPict.h"
 #include "QdRef.h"
 
@@ -35,10 +37,16 @@ QdDocxParagraph* paragraphClaiming(const QdDocxPage* page, QdRect bounds) {
     return nullptr;
 }
 
+// Where a picture stands on the page: its bounds, or for an image, which
+// answers an empty bounds, its frame.
+QdRect pictureBox(const QdDocxRunPict* picture) {
+    return picture->isMemberOfClass(typeid(QdDocxRunImage)) ? picture->frame() : picture->bounds();
+}
+
 void anchorEach(const QdDocxPage* page, const QdArray* pictures, QdDocxParagraph* fallback) {
     for (QdObject* item : *pictures) {
         auto* picture = static_cast<QdDocxRunPict*>(item);
-        if (QdDocxParagraph* paragraph = paragraphClaiming(page, picture->bounds())) {
+        if (QdDocxParagraph* paragraph = paragraphClaiming(page, pictureBox(picture))) {
             paragraph->addAnchoredPicture(picture);
         } else if (fallback) {
             // Held by the fallback so that it is written, but placed from
@@ -68,6 +76,8 @@ void anchorPicturesToParagraphs(QdDocxPage* page, const QdArray* pictures) {
 
 void anchorPagePictures(QdDocxPage* page) {
     QdRef<QdArray> pictures = QdRef<QdArray>::adopt(new QdArray());
+    appendAll(pictures.get(), page->images.get());
+    appendAll(pictures.get(), page->paths.get());
     appendAll(pictures.get(), page->textBoxes.get());
     appendAll(pictures.get(), page->textPaths.get());
     if (page->sections) {

@@ -1,5 +1,5 @@
 // Picture anchoring: the last step of the page layout. A picture-like run
-// (text box, text path, floating table) is only written when a paragraph
+// (image, path, text box, text path, floating table) is only written when a paragraph
 // holds it, so every one is given to the paragraph whose text it stands
 // beside, or to the page's first paragraph and placed relative to the page.
 #pragma once
@@ -8,12 +8,13 @@ class QdArray;
 class QdDocxPage;
 
 // Anchors each QdDocxRunPict of `pictures` to a paragraph of the page's
-// section bodies. The fallback is the first body paragraph of the page: with
+// section bodies, found from the top-left corner of its box (its bounds, or
+// an image's frame). The fallback is the first body paragraph of the page: with
 // more than 50 pictures it takes them all; otherwise it takes a picture that
 // no section's paragraph claims, which is then placed relative to the page.
 // Nothing is anchored when the page has no body paragraph.
 void anchorPicturesToParagraphs(QdDocxPage* page, const QdArray* pictures);
 
-// The page's text boxes, then its text paths, then every section's floating
-// tables in section order, anchored by anchorPicturesToParagraphs.
+// The page's images, paths, text boxes and text paths, then every section's
+// floating tables in section order, anchored by anchorPicturesToParagraphs.
 void anchorPagePictures(QdDocxPage* page);

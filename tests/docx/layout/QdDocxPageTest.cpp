@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "LayoutFixture.h"
+#include "PictureFixture.h"
 #include "QdAutoReleasePool.h"
 #include "QdConversionContext.h"
 #include "QdDocxDocument.h"
@@ -18,6 +21,7 @@
 #include "QdDocxRunTextBox.h"
 #include "QdDocxSeparator.h"
 #include "QdPDFOptions.h"
+#include "QdRandom.h"
 #include "QdTextMeasurer.h"
 #include "model/DocxFragments.h"
 
@@ -369,3 +373,87 @@ TEST_F(PageTest, HTMLPagesCarryTheirSizeAndMargins) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace picture_fixture;
+
+// A chart of 40 small bars, 10 points apart, beside a line of text, and a
+// photo with an image file in the document's media folder.
+QdRef<QdDocxPage> pageWithPictures(QdDocxDocument* document, const std::filesystem::path& photo) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(R"("Figure 1" 72 90 60 12 Arial 11)");
+    page->document = document;
+    for (int i = 0; i < 40; ++i) {
+        const QdRect bar = {300 + 10.0f * static_cast<float>(i % 10), 300 + 10.0f * static_cast<float>(i / 10), 4, 4};
+        page->paths->addObject(rectangle(bar, 1 + i, filledWith({200, 30, 30, 255})).get());
+    }
+    writeGradientPNG(photo, 40, 40);
+    page->images->addObject(imageRun({72, 400, 100, 100}, 41, 1.0f, photo.string()).get());
+    return page;
+}
+
+}  // namespace
+
+TEST_F(PageTest, TextOutputDrawsNoShapesIntoImages) {
+    for (bool textOnly : {false, true}) {
+        SCOPED_TRACE(textOnly);
+        WorkDocument document;
+        QdRef<QdDocxPage> page = pageWithPictures(document.get(), document.mediaFolder() / "IMG_photo.PNG");
+        page->layoutPage(nullptr, textOnly);
+        EXPECT_EQ(page->paths->count(), textOnly ? 40 : 0);
+        EXPECT_EQ(page->images->count(), textOnly ? 1 : 2);
+    }
+}
+
+TEST_F(PageTest, EveryImageFileGetsARelationship) {
+    WorkDocument document;
+    QdRef<QdDocxPage> page = pageWithPictures(document.get(), document.mediaFolder() / "IMG_photo.PNG");
+    // An image run without a file gets none.
+    QdRef<QdDocxRunImage> fileless = imageRun({72, 600, 50, 50}, 42);
+    page->images->addObject(fileless.get());
+    page->layoutPage(nullptr);
+    ASSERT_EQ(page->images->count(), 3);
+    int registered = 0;
+    for (QdObject* item : *page->images) {
+        auto* image = static_cast<QdDocxRunImage*>(item);
+        if (!image->imageFile) continue;
+        ASSERT_TRUE(image->relationshipID);
+        ++registered;
+        const std::string name = std::filesystem::path(image->imageFile->UTF8String()).filename().string();
+        bool found = false;
+        for (const QdDocxRelationship& relationship : document.get()->relationships()) {
+            found |= relationship.relationID == image->relationshipID->UTF8String() &&
+                     relationship.target == "media/" + name;
+        }
+        EXPECT_TRUE(found) << name;
+    }
+    EXPECT_EQ(registered, 2);
+    EXPECT_FALSE(fileless->relationshipID);
+}
+
+TEST_F(PageTest, RelationshipIdsFollowThePageNotTheThread) {
+    // What a page registers depends only on the seed its scan gave the
+    // thread's generator: the same on any worker, whatever ran before.
+    auto idsOf = [](uint32_t seed) {
+        QdAutoReleasePoolScope pool;
+        WorkDocument document;
+        QdRef<QdDocxPage> page = pageWithPictures(document.get(), document.mediaFolder() / "IMG_photo.PNG");
+        seedThreadRandomEngine(seed);
+        page->layoutPage(nullptr);
+        std::string ids;
+        for (QdObject* item : *page->images) {
+            ids += static_cast<QdDocxRunImage*>(item)->relationshipID->UTF8String();
+            ids += ' ';
+        }
+        return ids;
+    };
+    const std::string here = idsOf(4);
+    std::string elsewhere;
+    std::thread worker([&] {
+        threadRandomEngine()();
+        elsewhere = idsOf(4);
+    });
+    worker.join();
+    EXPECT_EQ(here, elsewhere);
+    EXPECT_NE(here, idsOf(5));
+}

@@ -1,21 +1,27 @@
-// The last layout step: picture-like runs (text boxes, text paths, floating
-// tables) go to the body paragraph beside them, or to the page's first
-// paragraph, and so are written with that paragraph.
+// The last layout step: picture-like runs (images, paths, text boxes, text
+// paths, floating tables) go to the body paragraph beside them, or to the
+// page's first paragraph, and so are written with that paragraph; before
+// that, images get their final media files and pictures with nothing drawn
+// over them stand in front of the text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <typeinfo>
 
 #include "LayoutFixture.h"
+#include "PictureFixture.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxDocument.h"
 #include "QdDocxPage.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxPictureAnchoring.h"
+#include "QdDocxPictureMedia.h"
 #include "QdDocxRunTextBox.h"
 #include "QdDocxRunTextPath.h"
 #include "QdDocxTextBoxLayout.h"
+#include "QdPDFOptions.h"
 #include "model/DocxFragments.h"
 
 namespace {
@@ -245,4 +251,191 @@ TEST_F(PictureAnchoringTest, APageWithoutParagraphsAnchorsNothing) {
         }
         anchorPicturesToParagraphs(page.get(), nullptr);
     }
+}
+
+namespace {
+
+using namespace picture_fixture;
+
+// The second paragraph of kTwoParagraphs lies at 72, 300, 300 × 28.
+constexpr QdRect kOverSecondParagraph = {60, 295, 320, 40};
+constexpr QdRect kBesideTheText = {400, 500, 150, 100};
+
+QdDocxRunImage* imageAt(const QdDocxPage* page, int32_t index) {
+    return static_cast<QdDocxRunImage*>(page->images->objectAtIndex(index));
+}
+
+// The relationship of the document with this id.
+const QdDocxRelationship* relationshipOf(const QdDocxDocument* document, const QdString* id) {
+    if (!id) return nullptr;
+    for (const QdDocxRelationship& relationship : document->relationships()) {
+        if (relationship.relationID == id->UTF8String()) return &relationship;
+    }
+    return nullptr;
+}
+
+std::string fileName(const QdString* path) {
+    return path ? std::filesystem::path(path->UTF8String()).filename().string() : "(none)";
+}
+
+}  // namespace
+
+TEST_F(PictureAnchoringTest, APictureWithNothingOverItStandsInFrontOfTheText) {
+    struct Case {
+        const char* label;
+        QdRect box;
+        // Drawing order among the page's text (drawn at 0 ... 3).
+        int32_t z;
+        float opacity;
+        bool inFront;
+    };
+    const Case cases[] = {
+        {"photo beside the text", kBesideTheText, 10, 1.0f, true},
+        {"photo under a caption", kOverSecondParagraph, -1, 1.0f, false},
+        {"half transparent photo", kBesideTheText, 10, 0.5f, false},
+        {"photo at 0.61 opacity", kBesideTheText, 10, 0.61f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
+        page->images->addObject(imageRun(c.box, c.z, c.opacity).get());
+        page->layoutPage(nullptr);
+        EXPECT_EQ(imageAt(page.get(), 0)->wrapMode, c.inFront ? QdDocxRunPict::InFrontOfText : QdDocxRunPict::BehindText);
+    }
+
+    // Whatever is drawn over a photo keeps it behind: a path, a text box.
+    QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
+    QdRef<QdDocxRunImage> underPath = imageRun(kBesideTheText, 10);
+    QdRef<QdDocxRunImage> underBox = imageRun({400, 100, 150, 100}, 11);
+    page->images->addObject(underPath.get());
+    page->images->addObject(underBox.get());
+    page->paths->addObject(line(420, 550, 520, 550, 12).get());
+    addTextBox(page.get(), "LABEL", 420, 120);
+    // A path under a photo stays behind it; one with nothing over it comes
+    // to the front.
+    QdRef<QdDocxRunPath> underPhoto = line(410, 520, 540, 520, 5);
+    QdRef<QdDocxRunPath> free = line(420, 700, 520, 700, 13);
+    page->paths->addObject(underPhoto.get());
+    page->paths->addObject(free.get());
+    page->layoutPage(nullptr);
+    EXPECT_EQ(underPath->wrapMode, QdDocxRunPict::BehindText);
+    EXPECT_EQ(underBox->wrapMode, QdDocxRunPict::BehindText);
+    EXPECT_EQ(underPhoto->wrapMode, QdDocxRunPict::BehindText);
+    EXPECT_EQ(free->wrapMode, QdDocxRunPict::InFrontOfText);
+}
+
+TEST_F(PictureAnchoringTest, TouchingEdgesDoNotCountAsOverlaps) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
+    // The second paragraph's first line spans 72 ... 372 × 300 ... 312.
+    EXPECT_TRUE(textOverlapsAbove(page.get(), {300, 250, 100, 52.5f}, 0));
+    EXPECT_FALSE(textOverlapsAbove(page.get(), {300, 250, 100, 52}, 0));
+    EXPECT_FALSE(textOverlapsAbove(page.get(), {300, 250, 100, 60}, 3));
+    // A line (no height) is tested along its middle.
+    EXPECT_TRUE(textOverlapsAbove(page.get(), {300, 306, 100, 0}, 0));
+    EXPECT_FALSE(textOverlapsAbove(page.get(), {371, 306, 100, 0}, 0));
+    page->images->addObject(imageRun({100, 100, 50, 50}, 7).get());
+    EXPECT_TRUE(imageOverlapsBetween(page.get(), {140, 140, 50, 50}, 7, 7));
+    EXPECT_FALSE(imageOverlapsBetween(page.get(), {140, 140, 50, 50}, 8, 99999));
+    EXPECT_FALSE(imageOverlapsBetween(page.get(), {149, 149, 50, 50}, 0, 99999));
+}
+
+TEST_F(PictureAnchoringTest, ImagesAndPathsAreAnchoredWhereTheyStand) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
+    QdRef<QdDocxRunImage> photo = imageRun({80, 305, 100, 60}, 10);
+    QdRef<QdDocxRunImage> footer = imageRun({72, 740, 100, 30}, 11);
+    // A red rule across the paragraph's top, which no text decoration
+    // takes for its own.
+    Paint red;
+    red.stroke = {220, 0, 0, 255};
+    QdRef<QdDocxRunPath> rule = pathThrough({{72, 302}, {372, 302}}, 12, red);
+    page->images->addObject(photo.get());
+    page->images->addObject(footer.get());
+    page->paths->addObject(rule.get());
+    page->layoutPage(nullptr);
+
+    QdDocxParagraph* first = paragraphStarting(page.get(), "The first paragraph");
+    QdDocxParagraph* second = paragraphStarting(page.get(), "A second paragraph");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(photo->anchorParagraph, asFlow(second));
+    EXPECT_EQ(rule->anchorParagraph, asFlow(second));
+    EXPECT_TRUE(holds(second, photo.get()));
+    // Below the last section: held by the first paragraph, placed on the
+    // page.
+    EXPECT_TRUE(holds(first, footer.get()));
+    EXPECT_EQ(footer->anchorParagraph, nullptr);
+}
+
+TEST_F(PictureAnchoringTest, PastFiftyPicturesOfAnyKindAllGoToTheFirstParagraph) {
+    for (int count : {50, 51}) {
+        SCOPED_TRACE(count);
+        // Pictures on top of each other, which the layout's clean-up would
+        // merge: they are given to the media step of a laid-out page.
+        QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
+        page->layoutPage(nullptr);
+        for (int i = 0; i < count; ++i) {
+            if (i % 2) {
+                page->images->addObject(imageRun({20, 305, 10, 10}, 10 + i).get());
+            } else {
+                page->paths->addObject(line(20, 301, 30, 301, 10 + i).get());
+            }
+        }
+        saveImageMedia(page.get(), nullptr);
+        QdDocxParagraph* expected = paragraphStarting(page.get(), count > 50 ? "The first paragraph" : "A second");
+        ASSERT_NE(expected, nullptr);
+        for (const QdArray* list : {page->images.get(), page->paths.get()}) {
+            for (QdObject* item : *list) {
+                EXPECT_TRUE(holds(expected, item));
+                EXPECT_EQ(static_cast<QdDocxRunPict*>(item)->anchorParagraph, asFlow(expected));
+            }
+        }
+    }
+}
+
+TEST_F(PictureAnchoringTest, ImagesGetOptimisedFilesNamedByTheirPlace) {
+    WorkDocument document;
+    QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
+    page->document = document.get();
+    for (int i = 0; i < 2; ++i) {
+        const std::filesystem::path file = document.mediaFolder() / ("IMG_photo" + std::to_string(i) + ".PNG");
+        writeGradientPNG(file, 600, 600);
+        page->images->addObject(imageRun({400, 100.0f + 200 * i, 150, 150}, 10 + i, 1.0f, file.string()).get());
+    }
+    QdPDFOptions options;
+    options.imageDPI = 72;
+    page->layoutPage(&options);
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        QdDocxRunImage* image = imageAt(page.get(), i);
+        const std::string name = fileName(image->imageFile.get());
+        EXPECT_EQ(name.rfind("IMG_IMG_" + std::to_string(i) + "_Opt_", 0), 0u) << name;
+        EXPECT_TRUE(std::filesystem::exists(image->imageFile->UTF8String()));
+        const QdDocxRelationship* relationship = relationshipOf(document.get(), image->relationshipID.get());
+        ASSERT_NE(relationship, nullptr);
+        EXPECT_EQ(relationship->target, "media/" + name);
+    }
+    EXPECT_EQ(document.get()->mediaFiles().size(), 2u);
+}
+
+TEST_F(PictureAnchoringTest, AFailedOptimisedSaveKeepsTheOriginal) {
+    WorkDocument document;
+    QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
+    page->document = document.get();
+    // The optimised copies go beside the first image, whose folder is gone:
+    // the second image cannot be saved there.
+    const std::filesystem::path gone = document.mediaFolder() / "gone" / "IMG_lost.PNG";
+    const std::filesystem::path kept = document.mediaFolder() / "IMG_photo.PNG";
+    writeGradientPNG(kept, 600, 600);
+    page->images->addObject(imageRun({400, 100, 150, 150}, 10, 1.0f, gone.string()).get());
+    page->images->addObject(imageRun({400, 300, 150, 150}, 11, 1.0f, kept.string()).get());
+    QdPDFOptions options;
+    options.imageDPI = 72;
+    page->layoutPage(&options);
+
+    QdDocxRunImage* image = imageAt(page.get(), 1);
+    EXPECT_EQ(std::string(image->imageFile->UTF8String()), kept.string());
+    const QdDocxRelationship* relationship = relationshipOf(document.get(), image->relationshipID.get());
+    ASSERT_NE(relationship, nullptr);
+    EXPECT_EQ(relationship->target, "media/IMG_photo.PNG");
+    EXPECT_EQ(relationship->mediaPath, kept.string());
 }

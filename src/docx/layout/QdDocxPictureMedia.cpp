@@ -1,0 +1,171 @@
+#include "QdDocxPictureMedia.h"
+
+#include <cstdio>
+#include <typeinfo>
+#include <utility>
+
+#include "QdArray.h"
+#include "QdDocxDocument.h"
+#include "QdDocxPage.h"
+#include "QdDocxPictureAnchoring.h"
+#include "QdDocxRunImage.h"
+#include "QdDocxRunPath.h"
+#include "QdDocxRunText.h"
+#include "QdPDFOptions.h"
+#include "QdPdfOptimizedImage.h"
+#include "QdRef.h"
+#include "QdString.h"
+
+namespace {
+
+// Below this opacity an image stays behind the text, where the text drawn
+// over it stays readable.
+constexpr float kLeastOpacityInFront = 0.6f;
+
+// One side of the rectangle narrowed: `margin` off each end of a side
+// longer than `limit`, else a 0.2-point sliver at its middle.
+void narrowSide(float* start, float* length, float limit, float margin) {
+    if (*length > limit) {
+        *start += margin;
+        *length -= 2 * margin;
+    } else {
+        *start += *length * 0.5f - 0.1f;
+        *length = 0.2f;
+    }
+}
+
+QdRect narrowed(QdRect rect, float limit, float margin) {
+    narrowSide(&rect.x, &rect.width, limit, margin);
+    narrowSide(&rect.y, &rect.height, limit, margin);
+    return rect;
+}
+
+bool drawnBetween(const QdDocxRun* run, int32_t lowestZ, int32_t highestZ) {
+    return lowestZ <= run->zIndex && run->zIndex <= highestZ;
+}
+
+void wrapImages(QdDocxPage* page) {
+    for (QdObject* item : *page->images) {
+        auto* image = static_cast<QdDocxRunImage*>(item);
+        const QdDocxRunPictInfo* info = image->pictInfo();
+        if ((info ? info->opacity : 1.0f) <= kLeastOpacityInFront) continue;
+        const QdRect frame = image->frame();
+        const int32_t z = image->zIndex;
+        if (textOverlapsAbove(page, frame, z) || textBoxOverlaps(page, frame) || tableOverlapsAbove(page, frame, z) ||
+            pathOverlapsAbove(page, frame, z)) {
+            continue;
+        }
+        image->wrapMode = QdDocxRunPict::InFrontOfText;
+    }
+}
+
+void wrapPaths(QdDocxPage* page) {
+    for (QdObject* item : *page->paths) {
+        auto* path = static_cast<QdDocxRunPath*>(item);
+        const QdRect bounds = path->bounds();
+        const int32_t z = path->zIndex;
+        if (textOverlapsAbove(page, bounds, z) || textBoxOverlaps(page, bounds) ||
+            tableOverlapsAbove(page, bounds, z) || imageOverlapsBetween(page, bounds, z, kHighestDrawingOrder)) {
+            continue;
+        }
+        path->wrapMode = QdDocxRunPict::InFrontOfText;
+    }
+}
+
+// Moves the run and its relationship to the optimised copy. The copy is
+// only adopted once it exists and the relationship follows it; otherwise
+// it is dropped and the run keeps its original file, which the package
+// still holds.
+void adoptOptimizedFile(QdDocxPage* page, QdDocxRunImage* image, QdRef<QdString> optimized) {
+    if (!fileExistsAtPath(optimized.get())) return;
+    if (page->document && image->relationshipID) {
+        QdRef<QdString> identifier = QdRef<QdString>::adopt(page->document->replaceImageRelationship(
+            image->imageFile.get(), image->relationshipID.get(), optimized.get()));
+        if (!identifier) {
+            std::remove(optimized->UTF8String());
+            return;
+        }
+        image->relationshipID = identifier;
+    }
+    image->imageFile = std::move(optimized);
+}
+
+void saveOptimizedFiles(QdDocxPage* page, const QdPDFOptions& options) {
+    if (page->images->count() == 0) return;
+    auto* first = static_cast<QdDocxRunImage*>(page->images->objectAtIndex(0));
+    if (!first->imageFile) return;
+    QdRef<QdString> folder = QdRef<QdString>::retain(first->imageFile->stringByDeletingLastPathComponent());
+    for (int32_t i = 0; i < page->images->count(); ++i) {
+        auto* image = static_cast<QdDocxRunImage*>(page->images->objectAtIndex(i));
+        if (!image->imageFile) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%d", i);
+        QdRef<QdString> optimized = QdRef<QdString>::adopt(QdPdfSaveOptimizedImage(
+            image->imageFile.get(), name, folder.get(), options.imageDPI, options.imageQuality));
+        if (optimized) adoptOptimizedFile(page, image, std::move(optimized));
+    }
+}
+
+}  // namespace
+
+bool textOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ) {
+    const QdRect area = narrowed(rect, 4, 2);
+    for (QdObject* item : *page->textRuns) {
+        if (!item->isMemberOfClass(typeid(QdDocxRunText))) continue;
+        auto* run = static_cast<QdDocxRunText*>(item);
+        if (drawnBetween(run, lowestZ, kHighestDrawingOrder) && rectsIntersect(run->frame(), area)) return true;
+    }
+    return false;
+}
+
+bool textBoxOverlaps(const QdDocxPage* page, QdRect rect) {
+    const QdRect area = narrowed(rect, 4, 2);
+    for (QdObject* item : *page->textBoxes) {
+        if (rectsIntersect(static_cast<QdDocxRunPict*>(item)->bounds(), area)) return true;
+    }
+    return false;
+}
+
+bool imageOverlapsBetween(const QdDocxPage* page, QdRect rect, int32_t lowestZ, int32_t highestZ) {
+    const QdRect area = narrowed(rect, 4, 2);
+    for (QdObject* item : *page->images) {
+        auto* image = static_cast<QdDocxRunImage*>(item);
+        if (drawnBetween(image, lowestZ, highestZ) && rectsIntersect(image->frame(), area)) return true;
+    }
+    return false;
+}
+
+bool pathOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ) {
+    const QdRect area = narrowed(rect, 4, 2);
+    for (QdObject* item : *page->paths) {
+        auto* path = static_cast<QdDocxRunPath*>(item);
+        if (drawnBetween(path, lowestZ, kHighestDrawingOrder) && rectsIntersect(path->bounds(), area)) return true;
+    }
+    return false;
+}
+
+bool tableOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ) {
+    const QdRect area = narrowed(rect, 6, 3);
+    for (QdObject* item : *page->tables) {
+        auto* table = static_cast<QdDocxRunPict*>(item);
+        if (drawnBetween(table, lowestZ, kHighestDrawingOrder) && rectsIntersect(table->bounds(), area)) return true;
+    }
+    return false;
+}
+
+void registerImageRelationships(QdDocxPage* page) {
+    if (!page->document) return;
+    for (QdObject* item : *page->images) {
+        auto* image = static_cast<QdDocxRunImage*>(item);
+        if (!image->imageFile || !image->imageFile->hasText()) continue;
+        image->relationshipID = QdRef<QdString>::adopt(page->document->addImageRelationship(image->imageFile.get()));
+    }
+}
+
+void saveImageMedia(QdDocxPage* page, const QdPDFOptions* options) {
+    const QdPDFOptions defaults;
+    saveOptimizedFiles(page, options ? *options : defaults);
+    wrapImages(page);
+    wrapPaths(page);
+    anchorPagePictures(page);
+}
