@@ -125,8 +125,9 @@ def box_mask(page, width, height):
     mask = bytearray(width * height)
     for box in boxes:
         box = box * to_pixels
-        x0, y0 = max(int(box.x0) - 1, 0), max(int(box.y0) - 1, 0)
-        x1, y1 = min(int(box.x1) + 2, width), min(int(box.y1) + 2, height)
+        # Clamped first: a box may reach far off the page.
+        x0, y0 = int(max(box.x0 - 1, 0)), int(max(box.y0 - 1, 0))
+        x1, y1 = int(min(box.x1 + 2, width)), int(min(box.y1 + 2, height))
         if x0 >= x1:
             continue
         for y in range(y0, y1):
