@@ -186,20 +186,3 @@ int32_t QdDocxPDFPageParser::correctiveRotation() const {
     if (horizontal >= kFewHorizontalRuns || rotated <= kFewestRotatedRuns || rotated <= horizontal) return 0;
     return dominantTextBoxRotation(page->textBoxes.get());
 }
-
-void QdDocxPDFPageParser::didScanImage(QdPdfScanner*, const PdfGraphicsState*, QdPdfXObjectImage*) {
-    somethingPainted_ = true;
-}
-
-void QdDocxPDFPageParser::didScanPath(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool) {
-    somethingPainted_ = true;
-}
-
-void QdDocxPDFPageParser::didScanPathPattern(QdPdfScanner*, const PdfGraphicsState*, QdPath*, bool, bool, bool,
-                                             const PdfMatrix&) {
-    somethingPainted_ = true;
-}
-
-void QdDocxPDFPageParser::didScanShadingFill(QdPdfScanner*, const PdfGraphicsState*, const GfxShading*) {
-    somethingPainted_ = true;
-}

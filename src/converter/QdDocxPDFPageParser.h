@@ -10,17 +10,23 @@
 // box (text turned by a quarter turn, or vertical writing) or a text path
 // (any other angle).
 //
-// Implemented over four files: set-up, scanning and layout hand-off
+// Painted paths become path runs; images, pattern fills and shading fills
+// become image runs (not in the plain output formats, which keep paths
+// only); an opaque rectangle or JPEG picture removes the runs it hides.
+//
+// Implemented over five files: set-up, scanning and layout hand-off
 // (QdDocxPDFPageParser.cpp), characters and run properties
 // (QdDocxPDFPageParserText.cpp), text boxes and text paths
 // (QdDocxPDFPageParserTextBoxes.cpp), vertical writing
-// (QdDocxPDFPageParserVertical.cpp).
+// (QdDocxPDFPageParserVertical.cpp), images, paths, pattern and shading
+// fills (QdDocxPDFPageParserGraphics.cpp).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "QdArray.h"
 #include "QdDocxGeometryHelpers.h"
@@ -35,6 +41,8 @@ class GfxFont;
 class PdfPageObject;
 class QdDocxDocument;
 class QdDocxPage;
+class QdDocxPathInfo;
+class QdDocxRunPict;
 class QdDocxRunText;
 class QdDocxRunTextBox;
 class QdPDFOptions;
@@ -98,9 +106,7 @@ public:
     // not count.
     int32_t correctiveRotation() const;
 
-    // The scanner's reports. Graphics (images, paths, pattern and shading
-    // fills) leave the page model unchanged: this parser keeps the text, and
-    // notes only that something was painted under what follows.
+    // The scanner's reports.
     void didScanText(QdPdfScanner* scanner, const PdfGraphicsState* state, QdString* text, float dx, float dy) override;
     void didScanImage(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPdfXObjectImage* image) override;
     void didScanPath(QdPdfScanner* scanner, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
@@ -212,6 +218,38 @@ private:
     // Adds the character below the open column; `columnEnd` is where the
     // column ended before it.
     void addToVerticalColumn(const QdString* text, QdRect cell, float columnEnd, float dx, float dy);
+
+    // Graphics. The state's CTM followed by the page matrix: user space onto
+    // the page model.
+    QdMatrix graphicsMatrix() const;
+    // The state's clip paths as QdPath items; null without any.
+    QdRef<QdArray> clipPathArray() const;
+    // The folder the image kit writes into.
+    const QdString* mediaFolder(const QdPdfScanner* reporting) const;
+    // Closes the pending text box, and the pending text path too when
+    // `textPathToo`, before a picture is added, so that drawing order
+    // follows the content stream.
+    void closePendingText(bool textPathToo);
+    // Cuts the path (page points) by the state's clip paths: false when
+    // nothing of it shows. A filled rectangle becomes the part of it inside
+    // rectangular clips, or the clip shape it fills; `clipPaths` is emptied
+    // when the path no longer needs them.
+    bool clipPath(const QdPath* reported, QdRef<QdPath>& shape, QdRef<QdArray>& clipPaths, float lineWidth,
+                  bool fill) const;
+    // The paint of a path in the box.
+    QdRef<QdDocxPathInfo> pathInfoFor(QdRect box, float lineWidth, bool stroke, bool fill) const;
+    // Dash lengths scaled into page points as the line width is.
+    std::vector<double> pageDashLengths(QdMatrix toPage) const;
+    // Flags, drawing order, picture number and run properties of a new
+    // path or image run.
+    void stampPictureRun(QdDocxRunPict* run) const;
+    // Image resolution of the options, dots per inch, 72 to 600.
+    int32_t imageResolution() const;
+    // An image run of a rasterised pattern or shading fill: the file covers
+    // `box` on the page.
+    void addPaintedFill(const QdString* file, QdRect box, const std::string& name);
+    // Removes the text runs, paths and images lying wholly inside the area.
+    void eraseRunsUnder(QdRect area);
 
     // The matrix of the character being placed.
     QdMatrix characterMatrix_;
