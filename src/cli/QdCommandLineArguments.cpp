@@ -15,10 +15,8 @@ namespace {
 const std::map<std::string_view, std::string_view> kUnavailableOptions = {
     {"--ocr", "OCR is not available yet"},
     {"--ocr-lang", "OCR is not available yet"},
-    {"--dpi", "image output is not available yet"},
-    {"--quality", "image output is not available yet"},
-    {"--shapes-to-images", "image output is not available yet"},
-    {"--merge-images", "image output is not available yet"},
+    {"--dpi", "choosing the image resolution is not available yet"},
+    {"--quality", "choosing the image quality is not available yet"},
 };
 
 // A whole decimal number within [low, high].
@@ -78,6 +76,10 @@ private:
             {"--no-trim", [&] { arguments.trimBlankSpace = false; }},
             {"--annotations", [&] { arguments.drawAnnotations = true; }},
             {"--no-annotations", [&] { arguments.drawAnnotations = false; }},
+            {"--shapes-to-images", [&] { arguments.shapesToImages = true; }},
+            {"--no-shapes-to-images", [&] { arguments.shapesToImages = false; }},
+            {"--merge-images", [&] { arguments.mergeImages = true; }},
+            {"--no-merge-images", [&] { arguments.mergeImages = false; }},
         };
         const auto found = switches.find(argument);
         if (found == switches.end()) return false;
@@ -161,7 +163,9 @@ QdCommandLineArguments::QdCommandLineArguments()
     : threadMax(threadCountTable[QdGeneralSettings::kDefaultThreadMaxIndex]),
       mergeParagraphs(QdWordSettings().mergeParagraph != 0),
       trimBlankSpace(QdWordSettings().trimBlankSpace != 0),
-      drawAnnotations(QdGeneralSettings().parserAnnots != 0) {}
+      drawAnnotations(QdGeneralSettings().parserAnnots != 0),
+      shapesToImages(QdWordSettings().convertShapes != 0),
+      mergeImages(QdWordSettings().mergeImages != 0) {}
 
 std::unique_ptr<QdPDFOptions> QdCommandLineArguments::makePDFOptions() const {
     QdGeneralSettings general;
@@ -170,6 +174,8 @@ std::unique_ptr<QdPDFOptions> QdCommandLineArguments::makePDFOptions() const {
     QdWordSettings word;
     word.mergeParagraph = mergeParagraphs ? 1 : 0;
     word.trimBlankSpace = trimBlankSpace ? 1 : 0;
+    word.convertShapes = shapesToImages ? 1 : 0;
+    word.mergeImages = mergeImages ? 1 : 0;
     return makeConversionOptions(general, word, threadMax);
 }
 
@@ -200,11 +206,17 @@ Options:
       --trim, --no-trim  trim blank space of text lines (default: trim)
       --annotations, --no-annotations
                          draw annotations with the page (default: draw)
+      --shapes-to-images, --no-shapes-to-images
+                         turn groups of vector shapes into pictures
+                         (default: on; a page of very many shapes is
+                         turned into pictures either way)
+      --merge-images, --no-merge-images
+                         merge touching images into one picture
+                         (default: merge)
   -h, --help             this text
       --version          the program's name and version
 
-Not available yet, refused: --ocr, --ocr-lang, --dpi, --quality,
---shapes-to-images, --merge-images, -f html.
+Not available yet, refused: --ocr, --ocr-lang, --dpi, --quality, -f html.
 
 Exit status: 0 every input converted, 1 a conversion failed or an output
 could not be written, 2 bad usage (including a page range an input cannot

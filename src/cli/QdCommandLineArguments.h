@@ -31,6 +31,10 @@ struct QdCommandLineArguments {
     bool mergeParagraphs;
     bool trimBlankSpace;
     bool drawAnnotations;
+    // The Word options that draw vector shapes as pictures and merge
+    // touching images.
+    bool shapesToImages;
+    bool mergeImages;
     bool showHelp = false;
     bool showVersion = false;
 

@@ -65,10 +65,8 @@ TEST(QdCommandLineArgumentsTest, BadUsageIsRefusedWithAMessage) {
         {{"a.pdf", "-j", "99999999999"}, "1 to 16"},
         {{"a.pdf", "--ocr"}, "OCR is not available yet"},
         {{"a.pdf", "--ocr-lang", "eng+deu"}, "OCR is not available yet"},
-        {{"a.pdf", "--dpi", "300"}, "image output is not available yet"},
-        {{"a.pdf", "--quality", "80"}, "image output is not available yet"},
-        {{"a.pdf", "--shapes-to-images"}, "image output is not available yet"},
-        {{"a.pdf", "--merge-images"}, "image output is not available yet"},
+        {{"a.pdf", "--dpi", "300"}, "image resolution is not available yet"},
+        {{"a.pdf", "--quality", "80"}, "image quality is not available yet"},
     };
     for (const auto& example : cases) {
         const QdCommandLineParse parsed = parse(example.arguments);
@@ -90,7 +88,7 @@ TEST(QdCommandLineArgumentsTest, HelpWinsOverEverythingElse) {
     }
     const std::string usage = usageText();
     for (const char* option : {"-o", "-f", "-p", "--password", "-j", "--no-trim", "--merge-paragraphs", "--annotations",
-                               "--ocr", "--dpi", "Exit status"}) {
+                               "--no-shapes-to-images", "--no-merge-images", "--ocr", "--dpi", "Exit status"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }
@@ -129,4 +127,27 @@ TEST(QdCommandLineArgumentsTest, OptionRecordsStartFromTheDesktopDefaults) {
     EXPECT_FALSE(changed->wordOptions->isTrimBlankSpace);
     EXPECT_FALSE(changed->wordOptions->isMergeParagraph);
     EXPECT_TRUE(changed->wordOptions->isConvertShapes);
+    EXPECT_TRUE(changed->wordOptions->isMergeImages);
+}
+
+TEST(QdCommandLineArgumentsTest, PictureSwitchesSetTheWordOptions) {
+    const struct {
+        std::vector<const char*> arguments;
+        bool convertShapes;
+        bool mergeImages;
+    } cases[] = {
+        {{"a.pdf"}, true, true},
+        {{"a.pdf", "--no-shapes-to-images"}, false, true},
+        {{"a.pdf", "--no-merge-images"}, true, false},
+        {{"a.pdf", "--no-merge-images", "--no-shapes-to-images"}, false, false},
+        {{"a.pdf", "--no-shapes-to-images", "--shapes-to-images", "--no-merge-images", "--merge-images"}, true, true},
+    };
+    for (const auto& example : cases) {
+        const QdCommandLineParse parsed = parse(example.arguments);
+        ASSERT_EQ(parsed.error, "");
+        const auto options = parsed.arguments.makePDFOptions();
+        EXPECT_EQ(options->wordOptions->isConvertShapes, example.convertShapes) << example.arguments.size();
+        EXPECT_EQ(options->wordOptions->isMergeImages, example.mergeImages) << example.arguments.size();
+        EXPECT_TRUE(options->wordOptions->isMergeParagraph) << "the other switches keep their defaults";
+    }
 }

@@ -1,10 +1,13 @@
 // Every file of the shared corpus that needs no password goes through
 // verdocta-convert, each in a process of its own, a few at a time: none may
 // crash or outlast the time limit, those in which the reference reader finds
-// pages must convert, every package part written is well-formed XML, the
-// packages made from the samples open in python-docx and in LibreOffice and
-// name only installed fonts, and the text output of each sample keeps the
-// characters and words the reference tool extracts.
+// pages must convert, every package part written is well-formed XML, every
+// relationship id of word/document.xml names one of its relationships and
+// every image relationship's file is in word/media, the packages made from
+// the samples open in python-docx and in LibreOffice and name only installed
+// fonts, the text output of each sample keeps the characters and words the
+// reference tool extracts, and a file of pictures converts into the same
+// document with one page worker as with eight.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -54,6 +57,11 @@ constexpr double kLeastMeanWordScore = 0.99;
 constexpr double kLeastPooledWordScore = 0.985;
 // A hang guard for LibreOffice opening every sample package in one run.
 constexpr const char* kOfficeTimeLimit = "600";
+
+// A paper of 14 pages, three of them with charts of many images and
+// paths: each worker count splits its pages differently.
+constexpr const char* kPictureDocument = "pdfjs/tracemonkey.pdf";
+constexpr size_t kPictureDocumentLeastMedia = 3;
 
 const fs::path kCorpus = QD_CORPUS_DIR;
 const fs::path kProgram = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
@@ -303,16 +311,103 @@ protected:
     std::map<std::string, ConversionOutcome> outcomes;
 };
 
-void expectWellFormedParts(const std::string& name, const fs::path& package, const fs::path& folder) {
-    ASSERT_TRUE(unpack(package, folder)) << name << ": the package does not unzip";
-    EXPECT_TRUE(fs::exists(folder / "word/document.xml")) << name;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+void expectWellFormedParts(const std::string& name, const fs::path& unpacked) {
+    EXPECT_TRUE(fs::exists(unpacked / "word/document.xml")) << name;
+    for (const auto& entry : fs::recursive_directory_iterator(unpacked)) {
         const std::string extension = entry.path().extension().string();
         if (extension != ".xml" && extension != ".rels") continue;
         const ParsedXML parsed = parseXML(readFile(entry.path()), true);
-        EXPECT_TRUE(parsed.ok) << name << " " << fs::relative(entry.path(), folder).string() << ": " << parsed.error;
+        EXPECT_TRUE(parsed.ok) << name << " " << fs::relative(entry.path(), unpacked).string() << ": " << parsed.error;
     }
-    fs::remove_all(folder);
+}
+
+const char* const kRelationshipsNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* const kImageRelationship = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
+struct Relationship {
+    std::string type;
+    std::string target;
+    bool external = false;
+};
+
+// The values of the attributes, "URI|local", of every element, and the
+// elements of the name with their attributes.
+struct XmlAttributes {
+    std::set<std::string> names;
+    std::vector<std::string> values;
+    std::string element;
+    std::vector<std::map<std::string, std::string>> elements;
+};
+
+XmlAttributes xmlAttributes(const std::string& xml, std::set<std::string> names, const std::string& element = "") {
+    XmlAttributes found{std::move(names), {}, element, {}};
+    XML_Parser parser = XML_ParserCreateNS(nullptr, '|');
+    XML_SetUserData(parser, &found);
+    XML_SetStartElementHandler(parser, [](void* data, const XML_Char* name, const XML_Char** pairs) {
+        auto* attributes = static_cast<XmlAttributes*>(data);
+        const bool wanted = attributes->element == name;
+        if (wanted) attributes->elements.emplace_back();
+        for (int i = 0; pairs[i]; i += 2) {
+            if (attributes->names.count(pairs[i])) attributes->values.push_back(pairs[i + 1]);
+            if (wanted) attributes->elements.back()[pairs[i]] = pairs[i + 1];
+        }
+    });
+    XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
+    XML_ParserFree(parser);
+    return found;
+}
+
+// The relationships of word/document.xml by their ids.
+std::map<std::string, Relationship> documentRelationships(const fs::path& unpacked) {
+    const XmlAttributes rels =
+        xmlAttributes(readFile(unpacked / "word/_rels/document.xml.rels"), {},
+                      "http://schemas.openxmlformats.org/package/2006/relationships|Relationship");
+    std::map<std::string, Relationship> relationships;
+    for (const auto& attributes : rels.elements) {
+        auto value = [&](const char* name) {
+            const auto found = attributes.find(name);
+            return found == attributes.end() ? std::string() : found->second;
+        };
+        relationships[value("Id")] = {value("Type"), value("Target"), value("TargetMode") == "External"};
+    }
+    return relationships;
+}
+
+// The relationship ids document.xml uses (r:id, r:embed and the other
+// attributes of the relationships namespace, and VML's o:relid).
+std::vector<std::string> documentRelationshipReferences(const fs::path& unpacked) {
+    const std::string xml = readFile(unpacked / "word/document.xml");
+    std::set<std::string> names = {"urn:schemas-microsoft-com:office:office|relid"};
+    for (const char* local : {"id", "embed", "link", "pict", "href", "dm", "lo", "qs", "cs"}) {
+        names.insert(std::string(kRelationshipsNamespace) + "|" + local);
+    }
+    return xmlAttributes(xml, names).values;
+}
+
+struct ResolvedRelationships {
+    size_t references = 0;
+    size_t images = 0;
+};
+
+// Every relationship id of document.xml names a relationship of its part,
+// and every image relationship's file is in word/media.
+ResolvedRelationships expectResolvedRelationships(const std::string& name, const fs::path& unpacked) {
+    const std::map<std::string, Relationship> relationships = documentRelationships(unpacked);
+    ResolvedRelationships resolved;
+    for (const std::string& id : documentRelationshipReferences(unpacked)) {
+        ++resolved.references;
+        EXPECT_TRUE(relationships.count(id)) << name << ": document.xml uses " << id << ", which no relationship has";
+    }
+    for (const auto& [id, relationship] : relationships) {
+        if (relationship.type != kImageRelationship) continue;
+        ++resolved.images;
+        const fs::path target = fs::path("word") / relationship.target;
+        EXPECT_FALSE(relationship.external) << name << ": image relationship " << id << " points outside";
+        EXPECT_EQ(target.parent_path(), fs::path("word/media")) << name << ": " << id << " -> " << relationship.target;
+        EXPECT_TRUE(fs::is_regular_file(unpacked / target))
+            << name << ": image relationship " << id << " names " << relationship.target << ", not in the package";
+    }
+    return resolved;
 }
 
 // The code points of UTF-8 text; a byte that starts no valid sequence
@@ -485,7 +580,7 @@ bool isInstalledFont(const std::string& name) {
 
 TEST_F(ConversionCorpusTest, EveryFileConvertsInTimeIntoWellFormedParts) {
     convert("");
-    size_t packages = 0;
+    size_t packages = 0, references = 0, images = 0;
     for (const CorpusFile& file : files) {
         const ConversionOutcome& outcome = outcomes.at(file.name);
         EXPECT_FALSE(outcome.timedOut) << file.name << ": still running after " << kTimeLimit.count() << " s";
@@ -509,9 +604,20 @@ TEST_F(ConversionCorpusTest, EveryFileConvertsInTimeIntoWellFormedParts) {
         }
         if (!fs::exists(outcome.output)) continue;
         ++packages;
-        expectWellFormedParts(file.name, outcome.output, folder / "unpacked");
+        const fs::path unpacked = folder / "unpacked";
+        if (!unpack(outcome.output, unpacked)) {
+            ADD_FAILURE() << file.name << ": the package does not unzip";
+            continue;
+        }
+        expectWellFormedParts(file.name, unpacked);
+        const ResolvedRelationships resolved = expectResolvedRelationships(file.name, unpacked);
+        references += resolved.references;
+        images += resolved.images;
+        fs::remove_all(unpacked);
     }
     EXPECT_GT(packages, 0u);
+    printf("%zu packages: %zu relationship references in document.xml, %zu image relationships\n", packages, references,
+           images);
 }
 
 TEST_F(ConversionCorpusTest, SamplePackagesOpenInPythonDocx) {
@@ -643,4 +749,43 @@ TEST_F(ConversionCorpusTest, SamplePackagesOpenInLibreOffice) {
         unopened += made ? 0 : 1;
     }
     if (unopened > 0) printf("LibreOffice said:\n%s\n", messages.c_str());
+}
+
+// Image file names and relationship ids come from each page's own random
+// sequence, so the number of page workers changes nothing in the document.
+TEST_F(ConversionCorpusTest, PicturesConvertTheSameWithOneOrEightWorkers) {
+    const fs::path input = kCorpus / kPictureDocument;
+    if (!fs::exists(input)) GTEST_SKIP() << "no " << input;
+    struct Conversion {
+        std::string documentXML;
+        std::set<std::string> media;
+    };
+    auto convertWith = [&](const char* threads) {
+        const fs::path output = folder / (std::string("j") + threads + ".docx");
+        const fs::path unpacked = folder / (std::string("j") + threads);
+        const std::string command = "timeout " + std::to_string(kTimeLimit.count()) + " " +
+                                    shellQuoted(kProgram.string()) + " " + shellQuoted(input.string()) + " -o " +
+                                    shellQuoted(output.string()) + " -j " + threads + " >/dev/null 2>&1";
+        Conversion conversion;
+        EXPECT_EQ(std::system(command.c_str()), 0) << "-j " << threads;
+        if (!unpack(output, unpacked)) return conversion;
+        conversion.documentXML = readFile(unpacked / "word/document.xml");
+        if (fs::is_directory(unpacked / "word/media")) {
+            for (const auto& entry : fs::directory_iterator(unpacked / "word/media")) {
+                conversion.media.insert(entry.path().filename().string());
+            }
+        }
+        return conversion;
+    };
+    const Conversion single = convertWith("1");
+    const Conversion eight = convertWith("8");
+    ASSERT_FALSE(single.documentXML.empty());
+    EXPECT_GE(single.media.size(), kPictureDocumentLeastMedia) << "the document's pictures are missing";
+    EXPECT_EQ(single.media, eight.media);
+    if (single.documentXML == eight.documentXML) return;
+    size_t differs = 0;
+    while (differs < single.documentXML.size() && single.documentXML[differs] == eight.documentXML[differs]) ++differs;
+    const size_t from = differs < 80 ? 0 : differs - 80;
+    ADD_FAILURE() << "document.xml differs from byte " << differs << ":\n-j 1: " << single.documentXML.substr(from, 240)
+                  << "\n-j 8: " << eight.documentXML.substr(from, 240);
 }

@@ -6,6 +6,7 @@
 
 #include "FontCommands.h"
 #include "ImageCommands.h"
+#include "PictureCommands.h"
 #include "ReaderCommands.h"
 #include "RenderCommands.h"
 #include "ScannerCommands.h"
@@ -33,6 +34,7 @@ const Subcommand subcommands[] = {
     {"paths", "paths FILE PAGE [--password PW]", inspectPaths},
     {"images", "images FILE PAGE [-o DIR] [--fills] [--password PW]", inspectImages},
     {"render", "render FILE PAGE --dpi N -o OUT.png [--password PW]", inspectRender},
+    {"pictures", "pictures FILE PAGE [--no-shapes-to-images] [--no-merge-images] [--password PW]", inspectPictures},
 };
 
 int printUsage(FILE* out) {
