@@ -268,9 +268,10 @@ void PdfContentInterpreter::drawSampledImage(const PdfObjectValue& ref, Stream* 
     receiver_->qdpdf_callBack_didScanImage(state_.get(), &ref, image, key.c_str());
 }
 
-// A soft mask is a gray image; an explicit mask is a stencil whose bit
-// depth is 1 when it does not say, as image masks may leave it out, and
-// whose colour space is DeviceGray when it names none.
+// A soft mask is a gray image; an explicit mask is a stencil (an image mask,
+// or any one-bit image) whose bit depth is 1 when it does not say, as image
+// masks may leave it out, and whose colour space is DeviceGray when it names
+// none.
 bool PdfContentInterpreter::readMaskImage(const PdfObjectValue& value, bool soft, MaskImage& mask) const {
     const PdfDictionaryObject* dictionary = value.streamValue()->streamDict();
     if (!dictionary) return false;
@@ -296,7 +297,9 @@ bool PdfContentInterpreter::readMaskImage(const PdfObjectValue& value, bool soft
         space = std::make_unique<GfxDeviceGrayColorSpace>();
     }
     if (!space || (soft && space->getKind() != GfxColorSpaceKind::DeviceGray)) return false;
-    if (!soft && !imageMask.booleanValue()) return false;
+    // A one-bit gray image serves as the stencil even when it does not say
+    // ImageMask: dropping the whole image for that would lose it.
+    if (!soft && !imageMask.booleanValue() && bits != 1) return false;
     mask.invert = !soft && invertsMask(decode);
     mask.colorMap = std::make_unique<PdfImageColorMap>(bits, maskDecode(decode, crossRefTable_), std::move(space));
     mask.stream = value;

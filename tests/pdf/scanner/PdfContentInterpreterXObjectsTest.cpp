@@ -246,6 +246,7 @@ TEST_F(XObjectTest, ImageMasksOfEveryKind) {
         {"/Mask [1 2 3 4]", QdPdfImageKind::Plain, {}},
         {"/Mask 11 0 R", QdPdfImageKind::Masked, {}},
         {"/Mask 12 0 R", QdPdfImageKind::Masked, {}},
+        {"/Mask 14 0 R", QdPdfImageKind::Masked, {}},
         {"/SMask 13 0 R /Mask 11 0 R", QdPdfImageKind::SoftMasked, {}},
     };
     for (const MaskCase& test : cases) {
@@ -256,6 +257,8 @@ TEST_F(XObjectTest, ImageMasksOfEveryKind) {
         description.streams[11] = {"/Width 2 /Height 2 /ImageMask true /BitsPerComponent 8 /Decode [1 0]", "wxyz"};
         description.streams[12] = {"/Width 2 /Height 2 /ImageMask true", "\xC0\x40"};
         description.streams[13] = {"/Width 2 /Height 2 /ColorSpace /Gray /BitsPerComponent 8", "mask"};
+        // A one-bit image that does not say ImageMask still serves as one.
+        description.streams[14] = {"/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", "\xC0\x40"};
         exported.clear();
         open(description);
         EXPECT_EQ(scan(), QdPdfScanDrawn);
