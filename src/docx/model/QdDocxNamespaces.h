@@ -16,3 +16,6 @@ inline constexpr const char* kMathNamespace = "http://schemas.openxmlformats.org
 inline constexpr const char* kWordMLNamespace = "http://schemas.microsoft.com/office/word/2006/wordml";
 inline constexpr const char* kMarkupCompatibilityNamespace =
     "http://schemas.openxmlformats.org/markup-compatibility/2006";
+inline constexpr const char* kDrawingMLNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline constexpr const char* kDrawingMLPictureNamespace = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+inline constexpr const char* kWordShapeNamespace = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";

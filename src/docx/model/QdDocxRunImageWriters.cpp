@@ -10,23 +10,14 @@
 
 namespace {
 
-constexpr const char* kDrawingMLNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr const char* kDrawingMLPictureNamespace = "http://schemas.openxmlformats.org/drawingml/2006/picture";
 constexpr int kDrawingMLVersion = 2007;
 
 // Below this opacity the VML picture is also washed out, as a faded image.
 constexpr float kWashOutOpacity = 0.75f;
-// VML writes a fill opacity as a fixed-point fraction with an "f" suffix;
-// picture fills scale it by 65792 (257 × 256), so 0.5 is "32896f".
-constexpr double kVMLFractionScale = 65792.0;
 
 // The step and offset of in-front pictures: their relative heights.
 constexpr int64_t kZIndexStep = 1024;
 constexpr int64_t kInFrontOfTextOffset = 251659264;
-
-double emu(double points) {
-    return outputNumber(points / 72.0 * 914400.0);
-}
 
 // Text of a string reference, "" for none.
 const char* textOf(const QdString* text) {

@@ -18,16 +18,11 @@
 
 namespace {
 
-constexpr const char* kDrawingNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr const char* kWordShapeNamespace = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
-
 // VML path coordinates are page points × 20.
 constexpr float kVMLScale = 20.0f;
 // Room round a VML shape's path, points: a line without height still has a
 // box to be drawn in.
 constexpr float kShapeRoom = 1.0f;
-// VML opacities are fixed-point fractions of this unit.
-constexpr double kVMLOpacityUnit = 65792.0;
 // The thinnest stroke written, points.
 constexpr float kThinnestStroke = 0.01f;
 // A filled bar thinner than this is written as a stroked line.
@@ -37,11 +32,6 @@ constexpr float kDefaultFlowPageWidth = 596.0f;
 constexpr float kDefaultFlowLeftMargin = 2.4f;
 // A shape wider than this keeps a minimum width in the text flow.
 constexpr float kWideFlowShape = 240.0f;
-
-// Points in EMU, computed in single precision as DrawingML lengths are.
-double emu(float points) {
-    return outputNumber(points / 72.0f * 914400.0f);
-}
 
 std::string shapeName(int32_t number) {
     return "Shape_" + std::to_string(number);
@@ -60,7 +50,7 @@ void writeEmptyElement(QdXMLFileWriter* writer, const char* uri, const char* nam
 }
 
 void writeDrawingPoint(QdXMLFileWriter* writer, float x, float y, const QdRect& box) {
-    writer->writeStartElementNS(kDrawingNamespace, "pt");
+    writer->writeStartElementNS(kDrawingMLNamespace, "pt");
     writer->writeAttributeFormat("x", "%0.0f", emu(x - box.x));
     writer->writeAttributeFormat("y", "%0.0f", emu(y - box.y));
     writer->writeEndElement();
@@ -68,10 +58,10 @@ void writeDrawingPoint(QdXMLFileWriter* writer, float x, float y, const QdRect& 
 
 // a:srgbClr of the colour text with its alpha in thousandths of a percent.
 void writeDrawingSolidFill(QdXMLFileWriter* writer, const char* colorHex, float alpha) {
-    writer->writeStartElementNS(kDrawingNamespace, "solidFill");
-    writer->writeStartElementNS(kDrawingNamespace, "srgbClr");
+    writer->writeStartElementNS(kDrawingMLNamespace, "solidFill");
+    writer->writeStartElementNS(kDrawingMLNamespace, "srgbClr");
     writer->writeAttribute("val", colorHex);
-    writer->writeStartElementNS(kDrawingNamespace, "alpha");
+    writer->writeStartElementNS(kDrawingMLNamespace, "alpha");
     writer->writeAttributeFormat("val", "%0.0f", outputNumber(alpha * 100000.0f));
     writer->writeEndElement();
     writer->writeEndElement();
@@ -255,7 +245,7 @@ void QdDocxRunPath::writePathVML(QdXMLFileWriter* writer) {
         writer->writeAttribute("type", "solid");
         const float fillOpacity = info.fillOpacity() * info.opacity;
         if (fillOpacity < 1) {
-            writer->writeAttributeFormat("opacity", "%0.0ff", outputNumber(fillOpacity * kVMLOpacityUnit));
+            writer->writeAttributeFormat("opacity", "%0.0ff", outputNumber(fillOpacity * kVMLFractionScale));
         }
     } else {
         writer->writeAttribute("opacity", "0");
@@ -266,7 +256,7 @@ void QdDocxRunPath::writePathVML(QdXMLFileWriter* writer) {
         writer->writeStartElementNS(kVMLNamespace, "stroke");
         const float strokeOpacity = info.strokeOpacity() * info.opacity;
         if (strokeOpacity < 1) {
-            writer->writeAttributeFormat("opacity", "%0.0ff", outputNumber(strokeOpacity * kVMLOpacityUnit));
+            writer->writeAttributeFormat("opacity", "%0.0ff", outputNumber(strokeOpacity * kVMLFractionScale));
         }
         const char* dashStyle = DashTypeName(info.dashPattern(), info.lineWidth, 2006);
         writer->writeAttribute("dashstyle", dashStyle ? dashStyle : "solid");
@@ -346,13 +336,13 @@ void QdDocxRunPath::writePathDrawing(QdXMLFileWriter* writer) {
     writer->writeEndElement();
 
     writer->writeStartElementNS(kWordDrawingNamespace, "cNvGraphicFramePr");
-    writer->setPrefix("a", kDrawingNamespace);
-    writeEmptyElement(writer, kDrawingNamespace, "graphicFrameLocks", "noChangeAspect", "1");
+    writer->setPrefix("a", kDrawingMLNamespace);
+    writeEmptyElement(writer, kDrawingMLNamespace, "graphicFrameLocks", "noChangeAspect", "1");
     writer->writeEndElement();
 
-    writer->setPrefix("a", kDrawingNamespace);
-    writer->writeStartElementNS(kDrawingNamespace, "graphic");
-    writer->writeStartElementNS(kDrawingNamespace, "graphicData");
+    writer->setPrefix("a", kDrawingMLNamespace);
+    writer->writeStartElementNS(kDrawingMLNamespace, "graphic");
+    writer->writeStartElementNS(kDrawingMLNamespace, "graphicData");
     writer->writeAttribute("uri", kWordShapeNamespace);
     writer->setPrefix("wps", kWordShapeNamespace);
     writer->writeStartElementNS(kWordShapeNamespace, "wsp");
@@ -365,42 +355,42 @@ void QdDocxRunPath::writePathDrawing(QdXMLFileWriter* writer) {
     writer->writeEndElement();
 
     writer->writeStartElementNS(kWordShapeNamespace, "spPr");
-    writer->writeStartElementNS(kDrawingNamespace, "xfrm");
-    writer->writeStartElementNS(kDrawingNamespace, "off");
+    writer->writeStartElementNS(kDrawingMLNamespace, "xfrm");
+    writer->writeStartElementNS(kDrawingMLNamespace, "off");
     writer->writeAttribute("x", "0");
     writer->writeAttribute("y", "0");
     writer->writeEndElement();
-    writer->writeStartElementNS(kDrawingNamespace, "ext");
+    writer->writeStartElementNS(kDrawingMLNamespace, "ext");
     writer->writeAttributeFormat("cx", "%0.0f", emu(info.width));
     writer->writeAttributeFormat("cy", "%0.0f", emu(info.height));
     writer->writeEndElement();
     writer->writeEndElement();
 
-    writer->writeStartElementNS(kDrawingNamespace, "custGeom");
-    writer->writeStartElementNS(kDrawingNamespace, "avLst");
+    writer->writeStartElementNS(kDrawingMLNamespace, "custGeom");
+    writer->writeStartElementNS(kDrawingMLNamespace, "avLst");
     writer->writeEndElement();
-    writer->writeStartElementNS(kDrawingNamespace, "gdLst");
+    writer->writeStartElementNS(kDrawingMLNamespace, "gdLst");
     writer->writeEndElement();
-    writer->writeStartElementNS(kDrawingNamespace, "rect");
+    writer->writeStartElementNS(kDrawingMLNamespace, "rect");
     for (const char* side : {"b", "l", "r", "t"}) writer->writeAttribute(side, side);
     writer->writeEndElement();
-    writer->writeStartElementNS(kDrawingNamespace, "pathLst");
+    writer->writeStartElementNS(kDrawingMLNamespace, "pathLst");
     writePathGeometry(writer, path.get());
     writer->writeEndElement();
     writer->writeEndElement();
 
     if (info.filled) writeDrawingSolidFill(writer, info.fillColorHex(false), info.fillOpacity() * info.opacity);
     if (info.stroked) {
-        writer->writeStartElementNS(kDrawingNamespace, "ln");
+        writer->writeStartElementNS(kDrawingMLNamespace, "ln");
         writer->writeAttribute("cap", "flat");
         writer->writeAttribute("cmpd", "sng");
         writer->writeAttributeFormat("w", "%0.0f", emu(std::max(kThinnestStroke, info.lineWidth)));
         writeDrawingSolidFill(writer, info.strokeColorHex(false), info.strokeOpacity() * info.opacity);
         // The preset dash has no phase in this markup.
         if (const char* dashStyle = DashTypeName(info.dashPattern(), info.lineWidth, 2007)) {
-            writeEmptyElement(writer, kDrawingNamespace, "prstDash", "val", dashStyle);
+            writeEmptyElement(writer, kDrawingMLNamespace, "prstDash", "val", dashStyle);
         } else {
-            writeEmptyElement(writer, kDrawingNamespace, "miter", "lim", "400000");
+            writeEmptyElement(writer, kDrawingMLNamespace, "miter", "lim", "400000");
         }
         writer->writeEndElement();
     }
@@ -409,12 +399,12 @@ void QdDocxRunPath::writePathDrawing(QdXMLFileWriter* writer) {
     writer->writeStartElementNS(kWordShapeNamespace, "bodyPr");
     for (const char* inset : {"bIns", "lIns", "rIns", "tIns"}) writer->writeAttribute(inset, "0");
     writer->writeAttribute("wrap", "square");
-    writer->writeStartElementNS(kDrawingNamespace, "prstTxWarp");
+    writer->writeStartElementNS(kDrawingMLNamespace, "prstTxWarp");
     writer->writeAttribute("prst", "textNoShape");
-    writer->writeStartElementNS(kDrawingNamespace, "avLst");
+    writer->writeStartElementNS(kDrawingMLNamespace, "avLst");
     writer->writeEndElement();
     writer->writeEndElement();
-    writer->writeStartElementNS(kDrawingNamespace, "noAutofit");
+    writer->writeStartElementNS(kDrawingMLNamespace, "noAutofit");
     writer->writeEndElement();
     writer->writeEndElement();
 
@@ -424,18 +414,18 @@ void QdDocxRunPath::writePathDrawing(QdXMLFileWriter* writer) {
 
 void writePathGeometry(QdXMLFileWriter* writer, const QdPath* path) {
     const QdRect box = path->boundingBox();
-    writer->writeStartElementNS(kDrawingNamespace, "path");
+    writer->writeStartElementNS(kDrawingMLNamespace, "path");
     writer->writeAttributeFormat("w", "%0.0f", emu(box.width));
     writer->writeAttributeFormat("h", "%0.0f", emu(box.height));
     const QdPathElement* pendingMove = nullptr;
     auto writeSegment = [&](const char* name, std::initializer_list<QdPoint> points) {
         if (pendingMove) {
-            writer->writeStartElementNS(kDrawingNamespace, "moveTo");
+            writer->writeStartElementNS(kDrawingMLNamespace, "moveTo");
             writeDrawingPoint(writer, pendingMove->x1, pendingMove->y1, box);
             writer->writeEndElement();
             pendingMove = nullptr;
         }
-        writer->writeStartElementNS(kDrawingNamespace, name);
+        writer->writeStartElementNS(kDrawingMLNamespace, name);
         for (const QdPoint& point : points) writeDrawingPoint(writer, point.x, point.y, box);
         writer->writeEndElement();
     };

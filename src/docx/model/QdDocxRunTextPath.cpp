@@ -133,7 +133,7 @@ void QdDocxRunTextPath::writeTextPathVML(QdXMLFileWriter* writer) {
     writePaint(writer, *info);
     if (info->opacity < 1) {
         writer->writeStartElementNS(kVMLNamespace, "fill");
-        writer->writeAttributeFormat("opacity", "%0.0ff", outputNumber(info->opacity * 65792.0));
+        writer->writeAttributeFormat("opacity", "%0.0ff", outputNumber(info->opacity * kVMLFractionScale));
         writer->writeEndElement();
     }
     writer->writeStartElementNS(kOfficeNamespace, "extrusion");

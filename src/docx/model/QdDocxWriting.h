@@ -21,6 +21,15 @@ inline double twips(double points) {
     return outputNumber(points * 20.0);
 }
 
+// Points in DrawingML's English metric units, ready for "%0.0f".
+inline double emu(double points) {
+    return outputNumber(points / 72.0 * 914400.0);
+}
+
+// VML writes opacities as fixed-point fractions with an "f" suffix, scaled by
+// 65792 (257 × 256): 0.5 is "32896f".
+inline constexpr double kVMLFractionScale = 65792.0;
+
 inline void startWordElement(QdXMLFileWriter* writer, const char* name) {
     writer->writeStartElementNS(kWordNamespace, name);
 }
