@@ -15,10 +15,6 @@ constexpr int kDrawingMLVersion = 2007;
 // Below this opacity the VML picture is also washed out, as a faded image.
 constexpr float kWashOutOpacity = 0.75f;
 
-// The step and offset of in-front pictures: their relative heights.
-constexpr int64_t kZIndexStep = 1024;
-constexpr int64_t kInFrontOfTextOffset = 251659264;
-
 // Text of a string reference, "" for none.
 const char* textOf(const QdString* text) {
     return text ? text->UTF8String() : "";
@@ -40,16 +36,6 @@ const char* flipStyle(bool flipX, bool flipY) {
     if (flipX) return "flip:x;";
     if (flipY) return "flip:y;";
     return "";
-}
-
-// DrawingML's relativeHeight is unsigned: behind-text pictures keep their
-// order through the in-front offset and are sent back by behindDoc.
-uint32_t drawingRelativeHeight(int32_t drawingOrder, int32_t wrapMode) {
-    int64_t height = drawingOrder;
-    if (wrapMode == QdDocxRunPict::BehindText || wrapMode == QdDocxRunPict::InFrontOfText) {
-        height = height * kZIndexStep + kInFrontOfTextOffset;
-    }
-    return static_cast<uint32_t>(std::clamp<int64_t>(height, 0, UINT32_MAX));
 }
 
 void writeEMUElement(QdXMLFileWriter* writer, const char* name, double points) {
@@ -187,20 +173,7 @@ void QdDocxRunImage::writeImageVML(QdXMLFileWriter* writer) {
 
 void QdDocxRunImage::writeImageDrawing(QdXMLFileWriter* writer) {
     const QdDocxImageInfo& info = *imageInfo();
-    startWordElement(writer, "drawing");
-    writer->writeStartElementNS(kWordDrawingNamespace, "anchor");
-    for (const char* distance : {"distT", "distB", "distL", "distR"}) writer->writeAttribute(distance, "0");
-    writer->writeAttribute("simplePos", "0");
-    writer->writeAttributeFormat("relativeHeight", "%u", drawingRelativeHeight(drawingOrder, wrapMode));
-    writer->writeAttribute("behindDoc", wrapMode == BehindText ? "1" : "0");
-    writer->writeAttribute("locked", "0");
-    writer->writeAttribute("layoutInCell", "1");
-    writer->writeAttribute("allowOverlap", "1");
-
-    writer->writeStartElementNS(kWordDrawingNamespace, "simplePos");
-    writer->writeAttribute("x", "0");
-    writer->writeAttribute("y", "0");
-    writer->writeEndElement();
+    writeDrawingAnchorStart(writer);
     writePositionElement(writer, "positionH", "page", info.x);
     if (anchorParagraph) {
         writePositionElement(writer, "positionV", "paragraph",

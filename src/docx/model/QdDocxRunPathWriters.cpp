@@ -287,23 +287,7 @@ void QdDocxRunPath::writePathDrawing(QdXMLFileWriter* writer) {
     const QdDocxPathInfo& info = *pathInfo();
     const int32_t number = zIndex + 1;
 
-    startWordElement(writer, "drawing");
-    writer->writeStartElementNS(kWordDrawingNamespace, "anchor");
-    for (const char* distance : {"distT", "distB", "distL", "distR", "simplePos"}) {
-        writer->writeAttribute(distance, "0");
-    }
-    // The attribute is unsigned: the behind-text z-index, negative as a
-    // signed value, keeps its order among the others as its unsigned form.
-    writer->writeAttributeFormat("relativeHeight", "%u", static_cast<uint32_t>(wordZIndex()));
-    writer->writeAttribute("behindDoc", wrapMode == BehindText ? "1" : "0");
-    writer->writeAttribute("locked", "0");
-    writer->writeAttribute("layoutInCell", "1");
-    writer->writeAttribute("allowOverlap", "1");
-
-    writer->writeStartElementNS(kWordDrawingNamespace, "simplePos");
-    writer->writeAttribute("x", "0");
-    writer->writeAttribute("y", "0");
-    writer->writeEndElement();
+    writeDrawingAnchorStart(writer);
 
     writer->writeStartElementNS(kWordDrawingNamespace, "positionH");
     writer->writeAttribute("relativeFrom", "page");

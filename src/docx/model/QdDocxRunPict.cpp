@@ -1,5 +1,9 @@
 #include "QdDocxRunPict.h"
 
+#include <algorithm>
+
+#include "QdDocxWriting.h"
+
 namespace {
 
 // The z-index step between drawing orders and the offsets that put a picture
@@ -27,6 +31,26 @@ int32_t QdDocxRunPict::wordZIndex() const {
     if (wrapMode == InFrontOfText) value = value * kZIndexStep + kInFrontOfTextOffset;
     // The markup holds 32-bit values: past two million pictures the value wraps.
     return static_cast<int32_t>(value);
+}
+
+void QdDocxRunPict::writeDrawingAnchorStart(QdXMLFileWriter* writer) const {
+    int64_t height = drawingOrder;
+    if (wrapMode == BehindText || wrapMode == InFrontOfText) height = height * kZIndexStep + kInFrontOfTextOffset;
+    startWordElement(writer, "drawing");
+    writer->writeStartElementNS(kWordDrawingNamespace, "anchor");
+    for (const char* distance : {"distT", "distB", "distL", "distR", "simplePos"}) {
+        writer->writeAttribute(distance, "0");
+    }
+    writer->writeAttributeFormat("relativeHeight", "%u",
+                                 static_cast<uint32_t>(std::clamp<int64_t>(height, 0, UINT32_MAX)));
+    writer->writeAttribute("behindDoc", wrapMode == BehindText ? "1" : "0");
+    writer->writeAttribute("locked", "0");
+    writer->writeAttribute("layoutInCell", "1");
+    writer->writeAttribute("allowOverlap", "1");
+    writer->writeStartElementNS(kWordDrawingNamespace, "simplePos");
+    writer->writeAttribute("x", "0");
+    writer->writeAttribute("y", "0");
+    writer->writeEndElement();
 }
 
 const char* QdDocxRunPict::className() const {

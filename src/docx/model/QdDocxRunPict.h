@@ -29,6 +29,12 @@ public:
     // The z-index of the HTML writers.
     int32_t htmlZIndex() const { return drawingOrder; }
 
+    // Opens w:drawing > wp:anchor for the DrawingML writers: its attributes
+    // and wp:simplePos. Its relativeHeight is unsigned, so pictures on
+    // either side of the text keep their order through the in-front z-index
+    // and behindDoc sends them back.
+    void writeDrawingAnchorStart(QdXMLFileWriter* writer) const;
+
     const char* className() const override;
 
     // Not owned: the paragraph the picture is anchored to (a QdDocxParagraph);

@@ -215,8 +215,8 @@ TEST(QdDocxRunPathWriter, DrawingMLShapeWithItsVMLFallback) {
     EXPECT_NE(xml.find("<mc:Choice xmlns:wps=\"" + std::string(kWordShapeNamespace) + "\" Requires=\"wps\">"),
               std::string::npos)
         << xml;
-    EXPECT_NE(xml.find("relativeHeight=\"4043313152\" behindDoc=\"1\""), std::string::npos)
-        << "the behind-text z-index as an unsigned value: " << xml;
+    EXPECT_NE(xml.find("relativeHeight=\"251662336\" behindDoc=\"1\""), std::string::npos)
+        << "behind the text by behindDoc, ordered by the in-front z-index as images are: " << xml;
     EXPECT_NE(xml.find("<wp:positionH relativeFrom=\"page\"><wp:posOffset>914400</wp:posOffset>"),
               std::string::npos)
         << xml;
