@@ -378,15 +378,22 @@ void QdDrawingSurface::drawBitmap(const QdBitmap& bitmap, QdRect destination) {
 }
 
 std::unique_ptr<QdBitmap> QdDrawingSurface::toBitmap() const {
-    std::unique_ptr<QdBitmap> bitmap = QdBitmap::create(width_, height_, QdPixelFormat::BGRA32);
+    return toBitmap(0, 0, width_, height_);
+}
+
+std::unique_ptr<QdBitmap> QdDrawingSurface::toBitmap(int32_t left, int32_t top, int32_t width, int32_t height) const {
+    if (left < 0 || top < 0 || width < 1 || height < 1 || width > width_ - left || height > height_ - top) {
+        return nullptr;
+    }
+    std::unique_ptr<QdBitmap> bitmap = QdBitmap::create(width, height, QdPixelFormat::BGRA32);
     if (!bitmap) return nullptr;
     cairo_surface_flush(surface_);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     int stride = cairo_image_surface_get_stride(surface_);
-    for (int32_t y = 0; y < height_; ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int32_t y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(top + y) * stride) + left;
         uint8_t* out = bitmap->row(y);
-        for (int32_t x = 0; x < width_; ++x, out += 4) {
+        for (int32_t x = 0; x < width; ++x, out += 4) {
             uint32_t pixel = in[x];
             uint32_t alpha = pixel >> 24;
             if (alpha == 0) continue;

@@ -88,6 +88,9 @@ public:
 
     // BGRA32 with straight alpha; null when memory runs out.
     std::unique_ptr<QdBitmap> toBitmap() const;
+    // The same for the pixels of one rectangle, which must lie on the
+    // surface; null otherwise.
+    std::unique_ptr<QdBitmap> toBitmap(int32_t left, int32_t top, int32_t width, int32_t height) const;
 
 private:
     struct State {

@@ -172,11 +172,13 @@ PagePlaces turnedReferencePlaces(const fs::path& file, int page, int turn) {
         }
         QdDocxPDFPageParser parser(&output, nullptr, nullptr);
         parser.setupPageGeometry(page, 0);
-        int result = parser.scanPageIntoModel(page, n, n == 1, n == pageCount, false);
+        // Scanned as for text output: the characters are placed the same,
+        // and no time goes into exporting and rasterising pictures.
+        int result = parser.scanPageIntoModel(page, n, n == 1, n == pageCount, true);
         const int32_t turn = parser.correctiveRotation();
         if (turn > 0) {
             parser.setupPageGeometry(page, turn);
-            result = parser.scanPageIntoModel(page, n, n == 1, n == pageCount, false);
+            result = parser.scanPageIntoModel(page, n, n == 1, n == pageCount, true);
         }
         for (QdObject* item : *parser.page->textRuns) {
             const auto* run = static_cast<const QdDocxRunText*>(item);

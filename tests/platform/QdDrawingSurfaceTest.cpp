@@ -72,6 +72,22 @@ TEST(QdDrawingSurfaceTest, FilledRectangleWithAndWithoutSmoothing) {
     EXPECT_EQ(pixelAt(*pixels, 1, 1).red, 255);
 }
 
+TEST(QdDrawingSurfaceTest, PartOfTheSurfaceAsABitmap) {
+    auto surface = surfaceOf(6, 5);
+    surface->fillRect({2, 1, 1, 1}, QdBrush::solid(kRed));
+    std::unique_ptr<QdBitmap> part = surface->toBitmap(2, 1, 3, 2);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->width(), 3);
+    EXPECT_EQ(part->height(), 2);
+    EXPECT_EQ(pixelAt(*part, 0, 0), kRedPixel);
+    EXPECT_EQ(pixelAt(*part, 1, 0), kClear);
+    EXPECT_EQ(pixelAt(*part, 0, 1), kClear);
+    // Rectangles reaching off the surface give nothing.
+    EXPECT_FALSE(surface->toBitmap(4, 0, 3, 1));
+    EXPECT_FALSE(surface->toBitmap(-1, 0, 2, 2));
+    EXPECT_FALSE(surface->toBitmap(0, 0, 0, 2));
+}
+
 TEST(QdDrawingSurfaceTest, FillModesDecideAboutHoles) {
     for (auto [mode, hole] : {std::pair{QdGraphicsFillMode::Winding, '#'}, {QdGraphicsFillMode::Alternate, '.'}}) {
         QdGraphicsPath path(mode);

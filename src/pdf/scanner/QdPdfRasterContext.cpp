@@ -97,9 +97,18 @@ QdRect QdPdfPixelRectOfPageRect(QdRect pageRect, QdMatrix scale) {
 }
 
 std::unique_ptr<QdBitmap> QdPdfSurfaceBitmapCroppedTo(const QdDrawingSurface& surface, QdRect pixelRect) {
+    const QdRect whole = {0, 0, static_cast<float>(surface.width()), static_cast<float>(surface.height())};
+    if (!(pixelRect.width > 0 && pixelRect.height > 0) || isRectFEqual(pixelRect, whole)) return surface.toBitmap();
+    // A crop of whole pixels is read from the surface alone: a fill covers
+    // a small part of the page, and the whole page need not be converted.
+    const QdRect r = rectIntersection(whole, pixelRect);
+    if (r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+        r.height == std::floor(r.height)) {
+        if (r.width < 1 || r.height < 1) return nullptr;
+        return surface.toBitmap(static_cast<int32_t>(r.x), static_cast<int32_t>(r.y), static_cast<int32_t>(r.width),
+                                static_cast<int32_t>(r.height));
+    }
     std::unique_ptr<QdBitmap> bitmap = surface.toBitmap();
     if (!bitmap) return nullptr;
-    const QdRect whole = {0, 0, static_cast<float>(surface.width()), static_cast<float>(surface.height())};
-    if (!(pixelRect.width > 0 && pixelRect.height > 0) || isRectFEqual(pixelRect, whole)) return bitmap;
     return QdPdfCropBitmapToRect(*bitmap, pixelRect);
 }
