@@ -15,64 +15,21 @@
 
 #include "QdArray.h"
 #include "QdAutoReleasePool.h"
-#include "QdColor.h"
-#include "QdDocxGeometryHelpers.h"
 #include "QdDocxPage.h"
 #include "QdDocxPathCleanup.h"
-#include "QdDocxPathInfo.h"
 #include "QdDocxRunPath.h"
-#include "QdPath.h"
 #include "QdRef.h"
+#include "layout/PictureFixture.h"
 
 namespace {
+
+using namespace picture_fixture;
 
 constexpr float kPageWidth = 612.0f;
 constexpr float kPageHeight = 792.0f;
 constexpr float kMargin = 36.0f;
 constexpr float kGridSide = kPageWidth - 2 * kMargin;
 constexpr int kMosaicColumns = 72;
-
-struct Paint {
-    bool filled;
-    uint8_t red, green, blue;
-    float lineWidth;
-};
-
-QdRef<QdColor> colorOf(const Paint& paint) {
-    return QdRef<QdColor>::adopt((new QdColor())->initWithRGBA(paint.red, paint.green, paint.blue, 255));
-}
-
-// A path run as the page parser makes it.
-QdRef<QdDocxRunPath> pathRun(const QdPath* path, const Paint& paint, int32_t order) {
-    QdRect box = path->boundingBox();
-    if (!paint.filled && box.width < 0.0001f) {
-        box.x -= paint.lineWidth / 2;
-        box.width = paint.lineWidth;
-    } else if (!paint.filled && box.height < 0.0001f) {
-        box.y -= paint.lineWidth / 2;
-        box.height = paint.lineWidth;
-    }
-    QdRef<QdDocxPathInfo> info = QdRef<QdDocxPathInfo>::adopt(new QdDocxPathInfo());
-    info->x = box.x;
-    info->y = box.y;
-    info->width = box.width;
-    info->height = box.height;
-    info->filled = paint.filled;
-    info->stroked = !paint.filled;
-    info->lineWidth = paint.lineWidth;
-    info->setFillColor(colorOf(paint).get());
-    info->setStrokeColor(colorOf(paint).get());
-
-    QdRef<QdDocxRunPath> run = QdRef<QdDocxRunPath>::adopt(new QdDocxRunPath());
-    run->zIndex = run->firstZIndex = order;
-    run->drawingOrder = order;
-    run->setPictInfo(info.get());
-    run->updateFrame();
-    run->setPath(path);
-    QdRef<QdArray> points = QdRef<QdArray>::adopt(pathToPointArray(path));
-    run->setPoints(points.get());
-    return run;
-}
 
 QdRef<QdDocxPage> emptyPage() {
     return QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, nullptr, kPageWidth, kPageHeight, {}));
@@ -87,20 +44,14 @@ QdRef<QdDocxPage> graphPaper(int pathCount) {
     QdRef<QdDocxPage> page = emptyPage();
     const int side = sideFor(pathCount / 2);
     const float cell = kGridSide / static_cast<float>(side);
-    const Paint ink{false, 120, 160, 200, 0.25f};
+    const Paint ink = strokedWith({120, 160, 200, 255}, 0.25f);
     int32_t order = 0;
     for (int row = 0; row < side; ++row) {
         for (int column = 0; column < side; ++column) {
             const float x = kMargin + static_cast<float>(column) * cell;
             const float y = kMargin + static_cast<float>(row) * cell;
-            QdRef<QdPath> top = QdRef<QdPath>::adopt(new QdPath());
-            top->moveTo(x, y);
-            top->lineTo(x + cell, y);
-            page->paths->addObject(pathRun(top.get(), ink, order++).get());
-            QdRef<QdPath> left = QdRef<QdPath>::adopt(new QdPath());
-            left->moveTo(x, y);
-            left->lineTo(x, y + cell);
-            page->paths->addObject(pathRun(left.get(), ink, order++).get());
+            page->paths->addObject(pathRun(linePath(x, y, x + cell, y).get(), ink, order++).get());
+            page->paths->addObject(pathRun(linePath(x, y, x, y + cell).get(), ink, order++).get());
         }
     }
     page->nextDrawingOrder = order;
@@ -108,8 +59,8 @@ QdRef<QdDocxPage> graphPaper(int pathCount) {
 }
 
 QdRef<QdDocxPage> mosaic(int pathCount) {
-    static const Paint kTiles[] = {
-        {true, 200, 60, 60, 0}, {true, 60, 160, 90, 0}, {true, 70, 90, 200, 0}, {true, 230, 200, 80, 0}};
+    static const Paint kTiles[] = {filledWith({200, 60, 60, 255}), filledWith({60, 160, 90, 255}),
+                                   filledWith({70, 90, 200, 255}), filledWith({230, 200, 80, 255})};
     QdRef<QdDocxPage> page = emptyPage();
     const int rows = std::max(1, pathCount / kMosaicColumns);
     const float width = kGridSide / kMosaicColumns;
@@ -119,15 +70,9 @@ QdRef<QdDocxPage> mosaic(int pathCount) {
         for (int column = 0; column < kMosaicColumns; ++column) {
             const float x = kMargin + static_cast<float>(column) * width;
             const float y = kMargin + static_cast<float>(row) * height;
-            QdRef<QdPath> tile = QdRef<QdPath>::adopt(new QdPath());
-            tile->moveTo(x, y);
-            tile->lineTo(x + width, y);
-            tile->lineTo(x + width, y + height);
-            tile->lineTo(x, y + height);
-            tile->closePath();
             // A scrambled pick: runs of one colour are short and irregular.
             const uint32_t pick = (static_cast<uint32_t>(row) * 2654435761u) ^ (static_cast<uint32_t>(column) * 40503u);
-            page->paths->addObject(pathRun(tile.get(), kTiles[(pick >> 7) % 4], order++).get());
+            page->paths->addObject(rectangleRun({x, y, width, height}, kTiles[(pick >> 7) % 4], order++).get());
         }
     }
     page->nextDrawingOrder = order;

@@ -1,8 +1,10 @@
-// Picture runs for layout tests: path runs of simple shapes and image runs
-// with a box, as the page parser makes them, and an output document whose
-// work folder has the "tempMedia" folder the scanner would have made.
+// Picture runs for the layout tests and benchmarks: path and image runs made
+// the way the page parser makes them, and an output document whose work
+// folder has the "tempMedia" folder the scanner would have made.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -10,11 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "QdArray.h"
 #include "QdBitmap.h"
 #include "QdColor.h"
 #include "QdDocxDocument.h"
+#include "QdDocxGeometryHelpers.h"
 #include "QdDocxImageInfo.h"
-#include "QdDocxPage.h"
 #include "QdDocxPathInfo.h"
 #include "QdDocxRunImage.h"
 #include "QdDocxRunPath.h"
@@ -23,26 +26,32 @@
 #include "QdRef.h"
 #include "QdString.h"
 #include "TestFiles.h"
+#include "model/ImageRunFixture.h"
 
 namespace picture_fixture {
 
-inline QdRef<QdString> ownedString(const std::string& text) {
-    return QdRef<QdString>::adopt((new QdString)->initWithBytes(static_cast<int32_t>(text.size()), text.data()));
-}
-
+// How a path is painted; unfilled and unstroked unless asked.
 struct Paint {
     bool filled = false;
     QdRGBA fill{0, 0, 0, 255};
-    bool stroked = true;
+    bool stroked = false;
     QdRGBA stroke{0, 0, 0, 255};
     float lineWidth = 1.0f;
+    float fillOpacity = 1.0f;
 };
 
 inline Paint filledWith(QdRGBA colour) {
     Paint paint;
     paint.filled = true;
     paint.fill = colour;
-    paint.stroked = false;
+    return paint;
+}
+
+inline Paint strokedWith(QdRGBA colour, float lineWidth) {
+    Paint paint;
+    paint.stroked = true;
+    paint.stroke = colour;
+    paint.lineWidth = lineWidth;
     return paint;
 }
 
@@ -50,10 +59,8 @@ inline QdRef<QdColor> colourOf(const QdRGBA& rgba) {
     return QdRef<QdColor>::adopt((new QdColor())->initWithRGBA(rgba.red, rgba.green, rgba.blue, rgba.alpha));
 }
 
-// A path run through the points, in page points, drawn at `z`; `close`
-// closes it.
-inline QdRef<QdDocxRunPath> pathThrough(const std::vector<QdPoint>& points, int32_t z, const Paint& paint = {},
-                                        bool close = false) {
+// A path through the points, in page points; `close` closes it.
+inline QdRef<QdPath> pathThrough(const std::vector<QdPoint>& points, bool close = false) {
     QdRef<QdPath> path = QdRef<QdPath>::adopt(new QdPath());
     for (size_t i = 0; i < points.size(); ++i) {
         if (i == 0) {
@@ -63,60 +70,95 @@ inline QdRef<QdDocxRunPath> pathThrough(const std::vector<QdPoint>& points, int3
         }
     }
     if (close) path->closePath();
-    QdRef<QdDocxPathInfo> info = QdRef<QdDocxPathInfo>::adopt(new QdDocxPathInfo());
-    info->filled = paint.filled;
-    info->stroked = paint.stroked;
-    info->lineWidth = paint.lineWidth;
-    info->setFillColor(colourOf(paint.fill).get());
-    info->setStrokeColor(colourOf(paint.stroke).get());
-    QdRef<QdDocxRunPath> run = QdRef<QdDocxRunPath>::adopt(new QdDocxRunPath());
-    run->setPictInfo(info.get());
-    run->setPath(path.get());
-    run->updateFrame();
-    info->x = run->pathFrame.x;
-    info->y = run->pathFrame.y;
-    info->width = run->pathFrame.width;
-    info->height = run->pathFrame.height;
-    run->zIndex = run->firstZIndex = z;
-    return run;
+    return path;
 }
 
-inline QdRef<QdDocxRunPath> line(float x0, float y0, float x1, float y1, int32_t z) {
-    return pathThrough({{x0, y0}, {x1, y1}}, z);
+inline QdRef<QdPath> linePath(float x0, float y0, float x1, float y1) {
+    return pathThrough({{x0, y0}, {x1, y1}});
 }
 
-inline QdRef<QdDocxRunPath> rectangle(QdRect box, int32_t z, const Paint& paint) {
+inline QdRef<QdPath> rectanglePath(QdRect box) {
     return pathThrough({{box.x, box.y},
                         {box.x + box.width, box.y},
                         {box.x + box.width, box.y + box.height},
                         {box.x, box.y + box.height}},
-                       z, paint, true);
+                       true);
 }
 
-// A zigzag of `elements` path elements across the box, as a signature or a
-// logo's outline is drawn.
-inline QdRef<QdDocxRunPath> zigzag(QdRect box, int32_t elements, int32_t z) {
+// The run of the path painted so, drawn at `z`: its description box is the
+// path's box, widened to the line width across a thin stroke, and a paint
+// left out is white.
+inline QdRef<QdDocxRunPath> pathRun(const QdPath* path, const Paint& paint, int32_t z) {
+    QdRect box = path->boundingBox();
+    if (paint.stroked && box.width < 0.0001f) {
+        box.x -= paint.lineWidth / 2;
+        box.width = paint.lineWidth;
+    } else if (paint.stroked && box.height < 0.0001f) {
+        box.y -= paint.lineWidth / 2;
+        box.height = paint.lineWidth;
+    }
+    QdRef<QdDocxPathInfo> info = QdRef<QdDocxPathInfo>::adopt(new QdDocxPathInfo());
+    info->x = box.x;
+    info->y = box.y;
+    info->width = box.width;
+    info->height = box.height;
+    info->filled = paint.filled;
+    info->stroked = paint.stroked;
+    info->lineWidth = paint.lineWidth;
+    const QdRGBA white{255, 255, 255, 255};
+    info->setFillColor(colourOf(paint.filled ? paint.fill : white).get());
+    info->setStrokeColor(colourOf(paint.stroked ? paint.stroke : white).get());
+    info->setFillOpacity(paint.fillOpacity);
+    info->setStrokeOpacity(1.0f);
+
+    QdRef<QdDocxRunPath> run = QdRef<QdDocxRunPath>::adopt(new QdDocxRunPath());
+    run->zIndex = run->firstZIndex = z;
+    run->drawingOrder = z;
+    run->setPictInfo(info.get());
+    run->updateFrame();
+    run->setPath(path);
+    QdRef<QdArray> points = QdRef<QdArray>::adopt(pathToPointArray(path));
+    run->setPoints(points.get());
+    return run;
+}
+
+inline QdRef<QdDocxRunPath> rectangleRun(QdRect box, const Paint& paint, int32_t z) {
+    return pathRun(rectanglePath(box).get(), paint, z);
+}
+
+// A black line one point wide.
+inline QdRef<QdDocxRunPath> lineRun(float x0, float y0, float x1, float y1, int32_t z) {
+    return pathRun(linePath(x0, y0, x1, y1).get(), strokedWith({0, 0, 0, 255}, 1), z);
+}
+
+// A black zigzag of `elements` path elements across the box, as a signature
+// or a logo's outline is drawn.
+inline QdRef<QdDocxRunPath> zigzagRun(QdRect box, int32_t elements, int32_t z) {
     std::vector<QdPoint> points;
     for (int32_t i = 0; i < elements; ++i) {
         const float t = elements > 1 ? static_cast<float>(i) / static_cast<float>(elements - 1) : 0;
         points.push_back({box.x + t * box.width, box.y + ((i % 2) ? box.height : 0)});
     }
-    return pathThrough(points, z);
+    return pathRun(pathThrough(points).get(), strokedWith({0, 0, 0, 255}, 1), z);
 }
 
-// An image run showing the file (none for an empty name) in the box.
-inline QdRef<QdDocxRunImage> imageRun(QdRect box, int32_t z, float opacity = 1.0f, const std::string& file = "") {
-    QdRef<QdDocxImageInfo> info = QdRef<QdDocxImageInfo>::adopt(new QdDocxImageInfo());
-    info->x = box.x;
-    info->y = box.y;
-    info->width = box.width;
-    info->height = box.height;
-    info->opacity = opacity;
+// The run of an image file (none for an empty name) shown upright in `box`,
+// drawn at `z`.
+inline QdRef<QdDocxRunImage> imageRun(QdRect box, int32_t z, const std::string& file = "", float opacity = 1.0f) {
+    QdRef<QdDocxRunImage> run = imageRunIn(box);
+    QdDocxImageInfo* info = run->imageInfo();
     info->transform = {box.width, 0, 0, box.height, box.x, box.y};
-    QdRef<QdDocxRunImage> run = QdRef<QdDocxRunImage>::adopt(new QdDocxRunImage());
-    run->setPictInfo(info.get());
+    info->opacity = opacity;
+    info->pixelWidth = std::max(1, static_cast<int32_t>(box.width));
+    info->pixelHeight = std::max(1, static_cast<int32_t>(box.height));
+    info->setImageID(stringOf("Im" + std::to_string(z)).get());
     run->zIndex = run->firstZIndex = z;
-    if (!file.empty()) run->imageFile = ownedString(file);
+    run->drawingOrder = z;
+    run->imageID = stringOf("Im" + std::to_string(z));
+    if (!file.empty()) {
+        info->setFileName(stringOf(file.substr(file.find_last_of('/') + 1)).get());
+        run->imageFile = stringOf(file);
+    }
     return run;
 }
 
@@ -136,8 +178,8 @@ inline void writeGradientPNG(const std::filesystem::path& path, int32_t width, i
 class WorkDocument {
 public:
     explicit WorkDocument(const char* format = "docx", bool mediaBlocked = false)
-        : document_(std::make_unique<QdDocxDocument>(ownedString(format).get(),
-                                                     ownedString((folder_ / "out.docx").string()).get(), 1)) {
+        : document_(std::make_unique<QdDocxDocument>(stringOf(format).get(),
+                                                     stringOf((folder_ / "out.docx").string()).get(), 1)) {
         const std::filesystem::path media = mediaFolder();
         if (mediaBlocked) {
             writeFile(media, "not a folder");

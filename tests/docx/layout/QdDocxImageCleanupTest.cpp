@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "PictureRunFixture.h"
+#include "PictureFixture.h"
 #include "QdAutoReleasePool.h"
 #include "QdBitmap.h"
 #include "QdDocxDocument.h"
@@ -16,6 +16,8 @@
 #include "TestFiles.h"
 
 namespace {
+
+using namespace picture_fixture;
 
 class ImageCleanupTest : public ::testing::Test {
 protected:
@@ -56,7 +58,7 @@ struct Box {
 QdRef<QdArray> boxes(const std::vector<Box>& list) {
     QdRef<QdArray> images = QdRef<QdArray>::adopt(new QdArray());
     for (const Box& box : list) {
-        QdRef<QdDocxRunImage> image = makeImageRun(std::string("/media/") + box.name, box.rect, box.z);
+        QdRef<QdDocxRunImage> image = imageRun(box.rect, box.z, std::string("/media/") + box.name);
         image->isPaintedFill = box.painted;
         images->addObject(image.get());
     }
@@ -112,8 +114,8 @@ TEST_F(ImageCleanupTest, AGroupHoldsEveryImageConnectedToTheFirstInTheOrderTheyJ
 
 TEST_F(ImageCleanupTest, TwoTouchingPiecesOfAPhotoBecomeOnePicture) {
     QdRef<QdDocxPage> page = emptyPage();
-    page->images->addObject(makeImageRun(picture("top.jpg", 200, 0, 0), {100, 100, 200, 40}, 0).get());
-    page->images->addObject(makeImageRun(picture("bottom.jpg", 0, 0, 200), {100, 140, 200, 40}, 1).get());
+    page->images->addObject(imageRun({100, 100, 200, 40}, 0, picture("top.jpg", 200, 0, 0)).get());
+    page->images->addObject(imageRun({100, 140, 200, 40}, 1, picture("bottom.jpg", 0, 0, 200)).get());
     mergeTouchingImages(page.get(), &options);
     ASSERT_EQ(page->images->count(), 1);
     const QdDocxRunImage* merged = imageAt(page.get(), 0);
@@ -145,11 +147,11 @@ TEST_F(ImageCleanupTest, APaintedFillBesideAPhotoStaysApartUnlessTheOutputFlows)
         options.wordOptions->layoutMode = c.layoutMode;
         QdRef<QdDocxPage> page = emptyPage();
         page->document = document.get();
-        QdRef<QdDocxRunImage> painted = makeImageRun(shading, {300, 100, 40, 80}, 0);
+        QdRef<QdDocxRunImage> painted = imageRun({300, 100, 40, 80}, 0, shading);
         painted->isPaintedFill = 1;
         page->images->addObject(painted.get());
-        page->images->addObject(makeImageRun(top, {100, 100, 200, 40}, 1).get());
-        page->images->addObject(makeImageRun(bottom, {100, 140, 200, 40}, 2).get());
+        page->images->addObject(imageRun({100, 100, 200, 40}, 1, top).get());
+        page->images->addObject(imageRun({100, 140, 200, 40}, 2, bottom).get());
         mergeTouchingImages(page.get(), &options);
         EXPECT_EQ(page->images->count(), c.images) << c.format << " " << c.layoutMode;
         if (c.images == 2) {
@@ -162,8 +164,8 @@ TEST_F(ImageCleanupTest, PicturesStayApartWhenMergingIsOffOrWritesNoFile) {
     const std::string top = picture("top.jpg", 200, 0, 0);
     options.wordOptions->isMergeImages = false;
     QdRef<QdDocxPage> page = emptyPage();
-    page->images->addObject(makeImageRun(top, {100, 100, 200, 40}, 0).get());
-    page->images->addObject(makeImageRun(top, {100, 140, 200, 40}, 1).get());
+    page->images->addObject(imageRun({100, 100, 200, 40}, 0, top).get());
+    page->images->addObject(imageRun({100, 140, 200, 40}, 1, top).get());
     mergeTouchingImages(page.get(), &options);
     EXPECT_EQ(page->images->count(), 2);
 
@@ -171,8 +173,8 @@ TEST_F(ImageCleanupTest, PicturesStayApartWhenMergingIsOffOrWritesNoFile) {
     const std::string lost = (folder / "gone" / "piece.jpg").string();
     options.wordOptions->isMergeImages = true;
     page = emptyPage();
-    QdRef<QdDocxRunImage> first = makeImageRun(lost, {100, 100, 200, 40}, 0);
-    QdRef<QdDocxRunImage> second = makeImageRun(lost, {100, 140, 200, 40}, 1);
+    QdRef<QdDocxRunImage> first = imageRun({100, 100, 200, 40}, 0, lost);
+    QdRef<QdDocxRunImage> second = imageRun({100, 140, 200, 40}, 1, lost);
     page->images->addObject(first.get());
     page->images->addObject(second.get());
     mergeTouchingImages(page.get(), &options);
@@ -195,7 +197,7 @@ TEST_F(ImageCleanupTest, APageOfMoreThan1500PicturesBecomesOnePicture) {
         QdRef<QdDocxPage> page = emptyPage();
         for (int32_t i = 0; i < c.tiles; ++i) {
             const QdRect box{static_cast<float>(i % 40) * 15, static_cast<float>(i / 40) * 15, 4, 4};
-            page->images->addObject(makeImageRun(tile, box, i).get());
+            page->images->addObject(imageRun(box, i, tile).get());
         }
         mergeTouchingImages(page.get(), &options);
         ASSERT_EQ(page->images->count(), c.images) << c.tiles;

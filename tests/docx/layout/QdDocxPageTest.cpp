@@ -385,10 +385,10 @@ QdRef<QdDocxPage> pageWithPictures(QdDocxDocument* document, const std::filesyst
     page->document = document;
     for (int i = 0; i < 40; ++i) {
         const QdRect bar = {300 + 10.0f * static_cast<float>(i % 10), 300 + 10.0f * static_cast<float>(i / 10), 4, 4};
-        page->paths->addObject(rectangle(bar, 1 + i, filledWith({200, 30, 30, 255})).get());
+        page->paths->addObject(rectangleRun(bar, filledWith({200, 30, 30, 255}), 1 + i).get());
     }
     writeGradientPNG(photo, 40, 40);
-    page->images->addObject(imageRun({72, 400, 100, 100}, 41, 1.0f, photo.string()).get());
+    page->images->addObject(imageRun({72, 400, 100, 100}, 41, photo.string()).get());
     return page;
 }
 

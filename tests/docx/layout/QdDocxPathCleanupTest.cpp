@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "PictureRunFixture.h"
+#include "PictureFixture.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxPage.h"
 #include "QdDocxPathCleanup.h"
 
 namespace {
+
+using namespace picture_fixture;
 
 constexpr QdRGBA kBlack{0, 0, 0, 255};
 constexpr QdRGBA kWhite{255, 255, 255, 255};
@@ -38,7 +40,7 @@ TEST_F(PathCleanupTest, PathsTooSmallToSeeAreRemoved) {
     struct Case {
         const char* name;
         QdRef<QdPath> path;
-        PathPaint paint;
+        Paint paint;
         bool kept;
     };
     const Case cases[] = {
@@ -49,50 +51,51 @@ TEST_F(PathCleanupTest, PathsTooSmallToSeeAreRemoved) {
         {"hairline rule", linePath(100, 100, 100, 300), strokedWith(kBlack, 0.5f), true},
     };
     for (const Case& c : cases) {
-        QdRef<QdDocxPage> page = pageWith({makePathRun(c.path.get(), c.paint, 0)});
+        QdRef<QdDocxPage> page = pageWith({pathRun(c.path.get(), c.paint, 0)});
         cleanUpPaths(page.get());
         EXPECT_EQ(page->paths->count(), c.kept ? 1 : 0) << c.name;
     }
 }
 
 TEST_F(PathCleanupTest, AWhitePageBackgroundDisappears) {
-    QdRef<QdDocxRunPath> shape = makeRectangleRun({100, 100, 50, 50}, filledWith(kBlack), 1);
-    QdRef<QdDocxPage> page = pageWith({makeRectangleRun(kWholePage, filledWith(kWhite), 0), shape});
+    QdRef<QdDocxRunPath> shape = rectangleRun({100, 100, 50, 50}, filledWith(kBlack), 1);
+    QdRef<QdDocxPage> page = pageWith({rectangleRun(kWholePage, filledWith(kWhite), 0), shape});
     cleanUpPaths(page.get());
     EXPECT_EQ(pathsOf(page.get()), std::vector<QdDocxRunPath*>{shape.get()});
     EXPECT_EQ(shape->zIndex, 0);
 }
 
 TEST_F(PathCleanupTest, AColouredBackgroundStaysButShapesRepeatingItsColourGo) {
-    QdRef<QdDocxRunPath> background = makeRectangleRun(kWholePage, filledWith(kLightGrey), 0);
-    QdRef<QdDocxRunPath> unseen = makeRectangleRun({100, 100, 50, 50}, filledWith(kLightGrey), 1);
-    QdRef<QdDocxRunPath> black = makeRectangleRun({300, 300, 50, 50}, filledWith(kBlack), 2);
+    QdRef<QdDocxRunPath> background = rectangleRun(kWholePage, filledWith(kLightGrey), 0);
+    QdRef<QdDocxRunPath> unseen = rectangleRun({100, 100, 50, 50}, filledWith(kLightGrey), 1);
+    QdRef<QdDocxRunPath> black = rectangleRun({300, 300, 50, 50}, filledWith(kBlack), 2);
     // Grey on black shows.
-    QdRef<QdDocxRunPath> onBlack = makeRectangleRun({310, 310, 20, 20}, filledWith(kLightGrey), 3);
+    QdRef<QdDocxRunPath> onBlack = rectangleRun({310, 310, 20, 20}, filledWith(kLightGrey), 3);
     QdRef<QdDocxPage> page = pageWith({background, unseen, black, onBlack});
     cleanUpPaths(page.get());
     EXPECT_EQ(pathsOf(page.get()), (std::vector<QdDocxRunPath*>{background.get(), black.get(), onBlack.get()}));
 }
 
 TEST_F(PathCleanupTest, APhotoOverAColouredRectangleKeepsEveryPath) {
-    QdRef<QdDocxRunPath> background = makeRectangleRun(kWholePage, filledWith(kLightBlue), 0);
-    QdRef<QdDocxRunPath> inside = makeRectangleRun({100, 100, 50, 50}, filledWith(kLightBlue), 2);
+    QdRef<QdDocxRunPath> background = rectangleRun(kWholePage, filledWith(kLightBlue), 0);
+    QdRef<QdDocxRunPath> inside = rectangleRun({100, 100, 50, 50}, filledWith(kLightBlue), 2);
     QdRef<QdDocxPage> page = pageWith({background, inside});
-    page->images->addObject(makeImageRun("/media/photo.jpg", {20, 20, 572, 752}, 1).get());
+    page->images->addObject(imageRun({20, 20, 572, 752}, 1, "/media/photo.jpg").get());
     cleanUpPaths(page.get());
     EXPECT_EQ(pathsOf(page.get()), (std::vector<QdDocxRunPath*>{background.get(), inside.get()}));
 }
 
 // A dashed rule of ten dashes and two rectangles stacked on each other.
 QdRef<QdDocxPage> dashesAndStackedRectangles(const std::atomic<bool>* cancelFlag) {
-    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, cancelFlag, 612, 792, QdMatrix{}));
+    QdRef<QdDocxPage> page =
+        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, cancelFlag, 612, 792, QdMatrix{}));
     int32_t z = 0;
     for (int32_t i = 0; i < 10; ++i) {
         const float x = 100 + static_cast<float>(i) * 6;
-        page->paths->addObject(makePathRun(linePath(x, 500, x + 4, 500).get(), strokedWith(kBlack, 1), z++).get());
+        page->paths->addObject(pathRun(linePath(x, 500, x + 4, 500).get(), strokedWith(kBlack, 1), z++).get());
     }
-    page->paths->addObject(makeRectangleRun({100, 100, 100, 20}, filledWith(kLightBlue), z++).get());
-    page->paths->addObject(makeRectangleRun({100, 120, 100, 20}, filledWith(kLightBlue), z++).get());
+    page->paths->addObject(rectangleRun({100, 100, 100, 20}, filledWith(kLightBlue), z++).get());
+    page->paths->addObject(rectangleRun({100, 120, 100, 20}, filledWith(kLightBlue), z++).get());
     return page;
 }
 

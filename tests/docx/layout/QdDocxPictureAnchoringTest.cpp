@@ -298,9 +298,10 @@ TEST_F(PictureAnchoringTest, APictureWithNothingOverItStandsInFrontOfTheText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
-        page->images->addObject(imageRun(c.box, c.z, c.opacity).get());
+        page->images->addObject(imageRun(c.box, c.z, "", c.opacity).get());
         page->layoutPage(nullptr);
-        EXPECT_EQ(imageAt(page.get(), 0)->wrapMode, c.inFront ? QdDocxRunPict::InFrontOfText : QdDocxRunPict::BehindText);
+        EXPECT_EQ(imageAt(page.get(), 0)->wrapMode,
+                  c.inFront ? QdDocxRunPict::InFrontOfText : QdDocxRunPict::BehindText);
     }
 
     // Whatever is drawn over a photo keeps it behind: a path, a text box.
@@ -309,12 +310,12 @@ TEST_F(PictureAnchoringTest, APictureWithNothingOverItStandsInFrontOfTheText) {
     QdRef<QdDocxRunImage> underBox = imageRun({400, 100, 150, 100}, 11);
     page->images->addObject(underPath.get());
     page->images->addObject(underBox.get());
-    page->paths->addObject(line(420, 550, 520, 550, 12).get());
+    page->paths->addObject(lineRun(420, 550, 520, 550, 12).get());
     addTextBox(page.get(), "LABEL", 420, 120);
     // A path under a photo stays behind it; one with nothing over it comes
     // to the front.
-    QdRef<QdDocxRunPath> underPhoto = line(410, 520, 540, 520, 5);
-    QdRef<QdDocxRunPath> free = line(420, 700, 520, 700, 13);
+    QdRef<QdDocxRunPath> underPhoto = lineRun(410, 520, 540, 520, 5);
+    QdRef<QdDocxRunPath> free = lineRun(420, 700, 520, 700, 13);
     page->paths->addObject(underPhoto.get());
     page->paths->addObject(free.get());
     page->layoutPage(nullptr);
@@ -345,9 +346,7 @@ TEST_F(PictureAnchoringTest, ImagesAndPathsAreAnchoredWhereTheyStand) {
     QdRef<QdDocxRunImage> footer = imageRun({72, 740, 100, 30}, 11);
     // A red rule across the paragraph's top, which no text decoration
     // takes for its own.
-    Paint red;
-    red.stroke = {220, 0, 0, 255};
-    QdRef<QdDocxRunPath> rule = pathThrough({{72, 302}, {372, 302}}, 12, red);
+    QdRef<QdDocxRunPath> rule = pathRun(linePath(72, 302, 372, 302).get(), strokedWith({220, 0, 0, 255}, 1), 12);
     page->images->addObject(photo.get());
     page->images->addObject(footer.get());
     page->paths->addObject(rule.get());
@@ -376,7 +375,7 @@ TEST_F(PictureAnchoringTest, PastFiftyPicturesOfAnyKindAllGoToTheFirstParagraph)
             if (i % 2) {
                 page->images->addObject(imageRun({20, 305, 10, 10}, 10 + i).get());
             } else {
-                page->paths->addObject(line(20, 301, 30, 301, 10 + i).get());
+                page->paths->addObject(lineRun(20, 301, 30, 301, 10 + i).get());
             }
         }
         saveImageMedia(page.get(), nullptr);
@@ -398,7 +397,7 @@ TEST_F(PictureAnchoringTest, ImagesGetOptimisedFilesNamedByTheirPlace) {
     for (int i = 0; i < 2; ++i) {
         const std::filesystem::path file = document.mediaFolder() / ("IMG_photo" + std::to_string(i) + ".PNG");
         writeGradientPNG(file, 600, 600);
-        page->images->addObject(imageRun({400, 100.0f + 200 * i, 150, 150}, 10 + i, 1.0f, file.string()).get());
+        page->images->addObject(imageRun({400, 100.0f + 200 * i, 150, 150}, 10 + i, file.string()).get());
     }
     QdPDFOptions options;
     options.imageDPI = 72;
@@ -426,8 +425,8 @@ TEST_F(PictureAnchoringTest, AFailedOptimisedSaveKeepsTheOriginal) {
     const std::filesystem::path gone = document.mediaFolder() / "gone" / "IMG_lost.PNG";
     const std::filesystem::path kept = document.mediaFolder() / "IMG_photo.PNG";
     writeGradientPNG(kept, 600, 600);
-    page->images->addObject(imageRun({400, 100, 150, 150}, 10, 1.0f, gone.string()).get());
-    page->images->addObject(imageRun({400, 300, 150, 150}, 11, 1.0f, kept.string()).get());
+    page->images->addObject(imageRun({400, 100, 150, 150}, 10, gone.string()).get());
+    page->images->addObject(imageRun({400, 300, 150, 150}, 11, kept.string()).get());
     QdPDFOptions options;
     options.imageDPI = 72;
     page->layoutPage(&options);

@@ -46,7 +46,7 @@ struct KeepShapes : QdPDFOptions {
 void addLines(QdDocxPage* page, int count, int elements) {
     for (int i = 0; i < count; ++i) {
         const float y = 100 + 4.0f * static_cast<float>(i);
-        page->paths->addObject(zigzag({100, y, 100, 1}, elements, i).get());
+        page->paths->addObject(zigzagRun({100, y, 100, 1}, elements, i).get());
     }
 }
 
@@ -55,9 +55,9 @@ void addLines(QdDocxPage* page, int count, int elements) {
 // next.
 void addChart(QdDocxPage* page, int count, int perRow, int32_t firstZ = 0) {
     for (int i = 0; i < count; ++i) {
-        const QdRect bar = {50 + 10.0f * static_cast<float>(i % perRow), 80 + 10.0f * static_cast<float>(i / perRow),
-                            4, 4};
-        page->paths->addObject(rectangle(bar, firstZ + i, filledWith({30, 60, 200, 255})).get());
+        const QdRect bar = {50 + 10.0f * static_cast<float>(i % perRow), 80 + 10.0f * static_cast<float>(i / perRow), 4,
+                            4};
+        page->paths->addObject(rectangleRun(bar, filledWith({30, 60, 200, 255}), firstZ + i).get());
     }
 }
 
@@ -86,9 +86,10 @@ TEST_F(ShapesToImagesTest, ManyPathsAreDrawnEvenWhenShapesAreKept) {
         QdRef<QdDocxPage> page = emptyPage(document.get());
         addLines(page.get(), c.lines, c.elementsEach);
         if (c.lines == 20) {
-            for (int i = 0; i < 10; ++i) page->paths->addObject(zigzag({100, 200.0f + 4 * i, 100, 1}, 4, 20 + i).get());
+            for (int i = 0; i < 10; ++i)
+                page->paths->addObject(zigzagRun({100, 200.0f + 4 * i, 100, 1}, 4, 20 + i).get());
         }
-        if (c.lines == 10) page->paths->addObject(line(100, 140, 200, 140, 10).get());
+        if (c.lines == 10) page->paths->addObject(lineRun(100, 140, 200, 140, 10).get());
         const int32_t before = page->paths->count();
         convertPathsToImages(page.get(), &options);
         EXPECT_EQ(page->images->count(), c.drawn ? 1 : 0);
@@ -100,7 +101,7 @@ TEST_F(ShapesToImagesTest, AChartBecomesOneImageNamedAfterItsPaths) {
     WorkDocument document;
     QdRef<QdDocxPage> page = emptyPage(document.get());
     // A caption line far from the chart stays a shape.
-    page->paths->addObject(line(50, 700, 300, 700, 0).get());
+    page->paths->addObject(lineRun(50, 700, 300, 700, 0).get());
     addChart(page.get(), 60, 12, 1);
     convertPathsToImages(page.get(), nullptr);
 
@@ -139,8 +140,8 @@ TEST_F(ShapesToImagesTest, AWhitePageRectangleNeverSeedsAGroup) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         paths->removeAllObjects();
-        paths->addObject(rectangle(c.box, 0, c.paint).get());
-        for (int i = 0; i < 5; ++i) paths->addObject(line(60, 60.0f + 10 * i, 120, 60.0f + 10 * i, i + 1).get());
+        paths->addObject(rectangleRun(c.box, c.paint, 0).get());
+        for (int i = 0; i < 5; ++i) paths->addObject(lineRun(60, 60.0f + 10 * i, 120, 60.0f + 10 * i, i + 1).get());
         QdRef<QdArray> group = collectConnectedPaths(page.get(), paths.get(), -16, -16);
         EXPECT_EQ(group->count(), c.alone ? 1 : 6);
         // Without it the lines form their group, and a page-sized rectangle
@@ -148,8 +149,7 @@ TEST_F(ShapesToImagesTest, AWhitePageRectangleNeverSeedsAGroup) {
         QdRef<QdArray> rest = QdRef<QdArray>::adopt((new QdArray())->initWithArray(paths.get()));
         rest->removeObjectAtIndex(0, false);
         rest->addObject(paths->objectAtIndex(0));
-        EXPECT_EQ(collectConnectedPaths(page.get(), rest.get(), -16, -16)->count(),
-                  c.box.width == kPageWidth ? 5 : 6);
+        EXPECT_EQ(collectConnectedPaths(page.get(), rest.get(), -16, -16)->count(), c.box.width == kPageWidth ? 5 : 6);
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(ShapesToImagesTest, APathThatGivesNoImageStaysAShape) {
         WorkDocument document("docx", c.mediaBlocked);
         QdRef<QdDocxPage> page = emptyPage(document.get());
         if (c.paths == 1) {
-            page->paths->addObject(zigzag({100, 100, 120, 30}, 400, 0).get());
+            page->paths->addObject(zigzagRun({100, 100, 120, 30}, 400, 0).get());
         } else {
             addChart(page.get(), c.paths, 50);
         }
@@ -187,7 +187,7 @@ TEST_F(ShapesToImagesTest, ACrowdedPageBecomesOnePicture) {
     QdRef<QdDocxPage> page = emptyPage(document.get());
     // Two drawings far apart, one of them never dense: all are drawn.
     addChart(page.get(), kMostPathsGrouped, 50);
-    page->paths->addObject(line(50, 760, 60, 760, kMostPathsGrouped).get());
+    page->paths->addObject(lineRun(50, 760, 60, 760, kMostPathsGrouped).get());
     const KeepShapes options;
     convertPathsToImages(page.get(), &options);
     ASSERT_EQ(page->images->count(), 1);
@@ -210,8 +210,8 @@ TEST_F(ShapesToImagesTest, AnImageDrawnBetweenPathsCutsTheirGroup) {
     // Two dense drawings touching each other, a photo drawn between them
     // over the first one.
     QdRef<QdArray> paths = QdRef<QdArray>::adopt(new QdArray());
-    for (int i = 0; i < 20; ++i) paths->addObject(zigzag({100, 100.0f + 2 * i, 60, 2}, 6, i).get());
-    for (int i = 0; i < 20; ++i) paths->addObject(zigzag({150, 100.0f + 2 * i, 60, 2}, 6, 30 + i).get());
+    for (int i = 0; i < 20; ++i) paths->addObject(zigzagRun({100, 100.0f + 2 * i, 60, 2}, 6, i).get());
+    for (int i = 0; i < 20; ++i) paths->addObject(zigzagRun({150, 100.0f + 2 * i, 60, 2}, 6, 30 + i).get());
     page->paths->addObjectsFromArray(paths.get());
     struct Case {
         const char* label;
@@ -232,8 +232,8 @@ TEST_F(ShapesToImagesTest, AnImageDrawnBetweenPathsCutsTheirGroup) {
         ASSERT_EQ(groups->count(), c.groups);
         if (c.groups == 2) {
             EXPECT_EQ(static_cast<QdArray*>(groups->objectAtIndex(0))->count(), 20);
-            EXPECT_EQ(static_cast<QdDocxRun*>(static_cast<QdArray*>(groups->objectAtIndex(1))->objectAtIndex(0))->zIndex,
-                      30);
+            EXPECT_EQ(
+                static_cast<QdDocxRun*>(static_cast<QdArray*>(groups->objectAtIndex(1))->objectAtIndex(0))->zIndex, 30);
         }
     }
 }
@@ -243,9 +243,9 @@ TEST_F(ShapesToImagesTest, TheFlowingLayoutKeepsEveryGroupWithWiderReach) {
     QdRef<QdArray> paths = QdRef<QdArray>::adopt(new QdArray());
     // Two short lines A and B 24 points apart side by side, a third, C,
     // 12 points below A.
-    paths->addObject(line(100, 100, 110, 100, 0).get());
-    paths->addObject(line(134, 100, 144, 100, 1).get());
-    paths->addObject(line(100, 112, 110, 112, 2).get());
+    paths->addObject(lineRun(100, 100, 110, 100, 0).get());
+    paths->addObject(lineRun(134, 100, 144, 100, 1).get());
+    paths->addObject(lineRun(100, 112, 110, 112, 2).get());
     QdRef<QdArray> flowing = groupPathsByProximity(page.get(), paths.get(), -16, -16, true);
     ASSERT_EQ(flowing->count(), 2);
     EXPECT_EQ(static_cast<QdArray*>(flowing->objectAtIndex(0))->count(), 2);
@@ -282,7 +282,9 @@ std::vector<std::vector<const QdObject*>> restartingScanGroups(const QdDocxPage*
     };
     std::vector<QdDocxRunPath*> rest;
     for (QdObject* item : *paths) rest.push_back(static_cast<QdDocxRunPath*>(item));
-    auto removeAll = [&](const QdDocxRunPath* path) { rest.erase(std::remove(rest.begin(), rest.end(), path), rest.end()); };
+    auto removeAll = [&](const QdDocxRunPath* path) {
+        rest.erase(std::remove(rest.begin(), rest.end(), path), rest.end());
+    };
     std::vector<std::vector<const QdObject*>> groups;
     while (!rest.empty()) {
         QdDocxRunPath* first = rest.front();
@@ -324,15 +326,15 @@ QdRef<QdArray> randomShapes(std::mt19937& random, int count) {
         const int k = kind(random);
         QdRef<QdDocxRunPath> path;
         if (k == 0) {
-            path = rectangle({0, 0, kPageWidth, kPageHeight}, i, filledWith({255, 255, 255, 255}));
+            path = rectangleRun({0, 0, kPageWidth, kPageHeight}, filledWith({255, 255, 255, 255}), i);
         } else if (k <= 2) {
-            path = rectangle({x(random), y(random), large(random), large(random)}, i,
-                             filledWith(k == 1 ? QdRGBA{255, 255, 255, 255} : QdRGBA{90, 20, 20, 255}));
+            path = rectangleRun({x(random), y(random), large(random), large(random)},
+                                filledWith(k == 1 ? QdRGBA{255, 255, 255, 255} : QdRGBA{90, 20, 20, 255}), i);
         } else if (k <= 4) {
             const float top = y(random);
-            path = line(x(random), top, x(random), top, i);
+            path = lineRun(x(random), top, x(random), top, i);
         } else {
-            path = rectangle({x(random), y(random), small(random), small(random)}, i, filledWith({0, 0, 0, 255}));
+            path = rectangleRun({x(random), y(random), small(random), small(random)}, filledWith({0, 0, 0, 255}), i);
         }
         path->fromAnnotation = kind(random) == 0;
         paths->addObject(path.get());

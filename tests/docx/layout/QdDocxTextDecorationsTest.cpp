@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "PictureRunFixture.h"
+#include "PictureFixture.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxPage.h"
 #include "QdDocxRunText.h"
 #include "QdDocxTextDecorations.h"
 
 namespace {
+
+using namespace picture_fixture;
 
 constexpr QdRGBA kBlack{0, 0, 0, 255};
 constexpr QdRGBA kRed{255, 0, 0, 255};
@@ -55,7 +57,7 @@ TEST_F(TextDecorationsTest, AnOpaquePhotoHidesTheTextUnderItOnly) {
     };
     for (const Case& c : cases) {
         QdRef<QdDocxPage> page = LayoutFixture::page(kThreeWords);
-        page->images->addObject(makeImageRun(c.file, {80, 80, 120, 100}, 3, c.opacity).get());
+        page->images->addObject(imageRun({80, 80, 120, 100}, 3, c.file, c.opacity).get());
         removeTextHiddenByImages(page.get());
         EXPECT_EQ(textsOf(page->textRuns.get()), c.kept) << c.file << " " << c.opacity;
     }
@@ -66,7 +68,7 @@ TEST_F(TextDecorationsTest, TextDrawnAfterThePhotoStays) {
         "before" 100 100 40 12 Arial 12 z=0
         "after"  100 130 40 12 Arial 12 z=2
     )");
-    page->images->addObject(makeImageRun("/media/photo.jpg", {80, 80, 120, 100}, 1).get());
+    page->images->addObject(imageRun({80, 80, 120, 100}, 1, "/media/photo.jpg").get());
     removeTextHiddenByImages(page.get());
     EXPECT_EQ(textsOf(page->textRuns.get()), std::vector<std::string>{"after"});
     // The page's objects are numbered again without the hidden run.
@@ -82,7 +84,7 @@ TEST_F(TextDecorationsTest, ATurnedPhotoHidesOnlyWhatItsOwnOutlineCovers) {
     // 100 ... 300 both ways, but its corners lie on the box's edge midpoints.
     const float side = 100.0f * std::sqrt(2.0f);
     const float c = side * std::cos(0.785398f);
-    QdRef<QdDocxRunImage> photo = makeImageRun("/media/photo.jpg", {100, 100, 200, 200}, 2);
+    QdRef<QdDocxRunImage> photo = imageRun({100, 100, 200, 200}, 2, "/media/photo.jpg");
     photo->imageInfo()->rotation = 45;
     photo->imageInfo()->transform = {c, c, -c, c, 200, 100};
     page->images->addObject(photo.get());
@@ -104,9 +106,9 @@ TEST_F(TextDecorationsTest, AnOpaqueFilledRectangleOfThePageHidesTheTextUnderIt)
     };
     for (const Case& c : cases) {
         QdRef<QdDocxPage> page = LayoutFixture::page(kThreeWords);
-        PathPaint paint = filledWith(kRed);
+        Paint paint = filledWith(kRed);
         paint.fillOpacity = c.fillOpacity;
-        QdRef<QdDocxRunPath> cover = makeRectangleRun({80, 80, 120, 100}, paint, 3);
+        QdRef<QdDocxRunPath> cover = rectangleRun({80, 80, 120, 100}, paint, 3);
         cover->fromAnnotation = c.fromAnnotation;
         page->paths->addObject(cover.get());
         removeTextHiddenByImages(page.get());
@@ -135,7 +137,7 @@ TEST_F(TextDecorationsTest, AThinLineInTheTextColourUnderlinesOrStrikesItThrough
     };
     for (const DecorationCase& c : cases) {
         QdRef<QdDocxPage> page = LayoutFixture::page(R"("Word" 72 90 40 12 Arial 12)");
-        QdRef<QdDocxRunPath> line = makePathRun(linePath(c.x0, c.y, c.x1, c.y).get(), strokedWith(c.colour, 0.5f), 1);
+        QdRef<QdDocxRunPath> line = pathRun(linePath(c.x0, c.y, c.x1, c.y).get(), strokedWith(c.colour, 0.5f), 1);
         ASSERT_EQ(line->kind, QdDocxRunPath::HorizontalLine) << c.name;
         page->paths->addObject(line.get());
         detectTextDecorationLines(page.get());
@@ -153,7 +155,7 @@ TEST_F(TextDecorationsTest, OneUnderlineSpansTheRunsOfAPhrase) {
         "this"   106 90 24 12 Arial 12
         "other"  72  130 30 12 Arial 12
     )");
-    page->paths->addObject(makePathRun(linePath(72, 101, 130, 101).get(), strokedWith(kBlack, 0.5f), 3).get());
+    page->paths->addObject(pathRun(linePath(72, 101, 130, 101).get(), strokedWith(kBlack, 0.5f), 3).get());
     detectTextDecorationLines(page.get());
     EXPECT_EQ(textRun(page.get(), 0)->runProperties.underline, 1);
     EXPECT_EQ(textRun(page.get(), 1)->runProperties.underline, 1);
@@ -163,10 +165,10 @@ TEST_F(TextDecorationsTest, OneUnderlineSpansTheRunsOfAPhrase) {
 
 TEST_F(TextDecorationsTest, ACancelledPageKeepsItsLines) {
     std::atomic<bool> cancelled{true};
-    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(
-        new QdDocxPage(1, 1, true, true, &cancelled, 612, 792, QdMatrix{}));
+    QdRef<QdDocxPage> page =
+        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, &cancelled, 612, 792, QdMatrix{}));
     page->textRuns->addObjectsFromArray(LayoutFixture::runs(R"("Word" 72 90 40 12 Arial 12)").get());
-    page->paths->addObject(makePathRun(linePath(72, 101, 112, 101).get(), strokedWith(kBlack, 0.5f), 1).get());
+    page->paths->addObject(pathRun(linePath(72, 101, 112, 101).get(), strokedWith(kBlack, 0.5f), 1).get());
     detectTextDecorationLines(page.get());
     EXPECT_EQ(textRun(page.get(), 0)->runProperties.underline, 0);
     EXPECT_EQ(page->paths->count(), 1);
@@ -177,7 +179,7 @@ const char* kShadedWord = R"("Note" 72 200 60 12 Arial 12)";
 
 TEST_F(TextDecorationsTest, APaleRectangleHuggingTextBecomesItsHighlight) {
     QdRef<QdDocxPage> page = LayoutFixture::page(kShadedWord);
-    page->paths->addObject(makeRectangleRun({71, 199, 62, 14}, filledWith(kPaleYellow), 0).get());
+    page->paths->addObject(rectangleRun({71, 199, 62, 14}, filledWith(kPaleYellow), 0).get());
     detectTextShading(page.get());
     const QdDocxRunText* word = textRun(page.get(), 0);
     EXPECT_EQ(word->runProperties.isHighlighted, 1);
@@ -200,11 +202,11 @@ TEST_F(TextDecorationsTest, ARectangleThatIsMoreThanABackgroundStaysAShape) {
     };
     for (const Case& c : cases) {
         QdRef<QdDocxPage> page = LayoutFixture::page(kShadedWord);
-        PathPaint paint = filledWith(kPaleYellow);
+        Paint paint = filledWith(kPaleYellow);
         paint.stroked = c.stroked;
-        page->paths->addObject(makeRectangleRun(c.rect, paint, 0).get());
+        page->paths->addObject(rectangleRun(c.rect, paint, 0).get());
         if (c.edgeLine) {
-            page->paths->addObject(makePathRun(linePath(71, 199, 133, 199).get(), strokedWith(kBlack, 0.5f), 1).get());
+            page->paths->addObject(pathRun(linePath(71, 199, 133, 199).get(), strokedWith(kBlack, 0.5f), 1).get());
         }
         const int32_t paths = page->paths->count();
         detectTextShading(page.get());
@@ -218,10 +220,10 @@ TEST_F(TextDecorationsTest, ARectangleIsEdgedByItsBorderOrARulingLineAlongAnEdge
     struct Case {
         const char* name;
         QdRef<QdPath> line;
-        PathPaint paint;
+        Paint paint;
         bool edged;
     };
-    PathPaint filledAndStroked = strokedWith(kBlack, 0.5f);
+    Paint filledAndStroked = strokedWith(kBlack, 0.5f);
     filledAndStroked.filled = true;
     const Case cases[] = {
         {"no line", {}, {}, false},
@@ -234,18 +236,18 @@ TEST_F(TextDecorationsTest, ARectangleIsEdgedByItsBorderOrARulingLineAlongAnEdge
     };
     for (const Case& c : cases) {
         QdRef<QdDocxPage> page = LayoutFixture::page("");
-        QdRef<QdDocxRunPath> rectangle = makeRectangleRun(rect, filledWith(kPaleYellow), 0);
+        QdRef<QdDocxRunPath> rectangle = rectangleRun(rect, filledWith(kPaleYellow), 0);
         page->paths->addObject(rectangle.get());
-        if (c.line) page->paths->addObject(makePathRun(c.line.get(), c.paint, 1).get());
+        if (c.line) page->paths->addObject(pathRun(c.line.get(), c.paint, 1).get());
         EXPECT_EQ(isRectangleEdgedByLine(page.get(), rectangle.get()), c.edged) << c.name;
     }
 
     QdRef<QdDocxPage> page = LayoutFixture::page("");
-    PathPaint bordered = filledWith(kPaleYellow);
+    Paint bordered = filledWith(kPaleYellow);
     bordered.stroked = true;
-    QdRef<QdDocxRunPath> framed = makeRectangleRun(rect, bordered, 0);
+    QdRef<QdDocxRunPath> framed = rectangleRun(rect, bordered, 0);
     EXPECT_TRUE(isRectangleEdgedByLine(page.get(), framed.get()));
-    QdRef<QdDocxRunPath> line = makePathRun(linePath(0, 0, 100, 0).get(), strokedWith(kBlack, 1), 0);
+    QdRef<QdDocxRunPath> line = pathRun(linePath(0, 0, 100, 0).get(), strokedWith(kBlack, 1), 0);
     EXPECT_FALSE(isRectangleEdgedByLine(page.get(), line.get()));
 }
 

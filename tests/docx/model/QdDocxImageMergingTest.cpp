@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ImageRunFixture.h"
 #include "QdArray.h"
 #include "QdAutoReleasePool.h"
 #include "QdBitmap.h"
@@ -13,19 +14,9 @@
 
 namespace {
 
-QdRef<QdString> stringRef(const std::string& text) {
-    return QdRef<QdString>::adopt((new QdString())->initWithFormat("%s", text.c_str()));
-}
-
 QdRef<QdDocxRunImage> pictureRun(QdRect box, const std::string& file = "") {
-    QdRef<QdDocxImageInfo> info = QdRef<QdDocxImageInfo>::adopt(new QdDocxImageInfo());
-    info->x = box.x;
-    info->y = box.y;
-    info->width = box.width;
-    info->height = box.height;
-    QdRef<QdDocxRunImage> run = QdRef<QdDocxRunImage>::adopt(new QdDocxRunImage());
-    run->setPictInfo(info.get());
-    if (!file.empty()) run->imageFile = stringRef(file);
+    QdRef<QdDocxRunImage> run = imageRunIn(box);
+    if (!file.empty()) run->imageFile = stringOf(file);
     return run;
 }
 
@@ -97,7 +88,7 @@ TEST(QdDocxImageMerging, ImageFilesCarryTheRunsPlacement) {
     info->rotation = 90;
     info->flipX = 1;
     info->flipY = 1;
-    run->relationshipID = stringRef("rId3");
+    run->relationshipID = stringOf("rId3");
     QdRef<QdDocxRunImage> plain = pictureRun({0, 0, 1, 1});
 
     QdRef<QdArray> files = QdRef<QdArray>::adopt(imageFilesFromImageRuns(arrayOf({run.get(), plain.get()}).get()));
@@ -123,7 +114,7 @@ TEST(QdDocxImageMerging, TwoPicturesBecomeOneFileCoveringTheirUnion) {
     TemporaryFolder folder;
     QdRef<QdDocxRunImage> red = pictureRun({10, 10, 20, 20}, writeColourPNG(folder, "red.png", 8, 0, 255));
     QdRef<QdDocxRunImage> blue = pictureRun({40, 10, 20, 20}, writeColourPNG(folder, "blue.png", 8, 255, 0));
-    red->imageInfo()->setImageID(stringRef("Im1").get());
+    red->imageInfo()->setImageID(stringOf("Im1").get());
     red->zIndex = 6;
     red->drawingOrder = 4;
     red->wrapMode = QdDocxRunPict::InFrontOfText;

@@ -6,6 +6,7 @@
 
 #include "CommaDecimalLocale.h"
 #include "DocxFragments.h"
+#include "ImageRunFixture.h"
 #include "QdDocxFlowContent.h"
 #include "QdDocxImageInfo.h"
 #include "QdDocxObject.h"
@@ -63,34 +64,19 @@ protected:
     ~AnchorStub() override = default;
 };
 
-QdString* newString(const char* text) {
-    return (new QdString())->initWithFormat("%s", text);
-}
-
-QdRef<QdDocxRunImage> imageRun(QdRect box) {
-    QdRef<QdDocxImageInfo> info = QdRef<QdDocxImageInfo>::adopt(new QdDocxImageInfo());
-    info->x = box.x;
-    info->y = box.y;
-    info->width = box.width;
-    info->height = box.height;
-    QdRef<QdDocxRunImage> run = QdRef<QdDocxRunImage>::adopt(new QdDocxRunImage());
-    run->setPictInfo(info.get());
-    return run;
-}
-
 // A picture as the page parser leaves it: behind the text, faded, turned a
 // quarter and mirrored, with its file, identifier and relationship.
 QdRef<QdDocxRunImage> fadedTurnedPicture() {
-    QdRef<QdDocxRunImage> run = imageRun({100.4f, 320.25f, 50, 80});
+    QdRef<QdDocxRunImage> run = imageRunIn({100.4f, 320.25f, 50, 80});
     QdDocxImageInfo* info = run->imageInfo();
     info->rotation = 90;
     info->flipX = 1;
     info->opacity = 0.6f;
     run->zIndex = 4;
     run->drawingOrder = 3;
-    run->imageFile = QdRef<QdString>::adopt(newString("/work/.out/tempMedia/IMG_Im1_ABC.PNG"));
-    run->imageID = QdRef<QdString>::adopt(newString("Im1"));
-    run->relationshipID = QdRef<QdString>::adopt(newString("rId7"));
+    run->imageFile = stringOf("/work/.out/tempMedia/IMG_Im1_ABC.PNG");
+    run->imageID = stringOf("Im1");
+    run->relationshipID = stringOf("rId7");
     return run;
 }
 
@@ -99,7 +85,7 @@ TEST(QdDocxImageInfo, CopyTakesEveryFieldButTheSoftMaskMark) {
     info->x = 1;
     info->width = 30;
     info->opacity = 0.5f;
-    QdRef<QdString> name = QdRef<QdString>::adopt(newString("Im3"));
+    QdRef<QdString> name = stringOf("Im3");
     info->setImageID(name.get());
     info->setFileName(name.get());
     info->pixelWidth = 640;
@@ -158,7 +144,7 @@ TEST(QdDocxRunImage, CopyKeepsPlacementAndStringsButNotTheAnchoring) {
 TEST(QdDocxRunImage, TurnedPictureAnswersItsTurnedOutlineAsFrame) {
     // 50 wide and 80 high, turned a quarter about its top-left corner at
     // (200, 300): it covers 80 x 50 to the left of that corner.
-    QdRef<QdDocxRunImage> run = imageRun({200, 300, 50, 80});
+    QdRef<QdDocxRunImage> run = imageRunIn({200, 300, 50, 80});
     QdDocxImageInfo* info = run->imageInfo();
     info->transform = QdMatrix{0, 50, -80, 0, 200, 300};
     EXPECT_EQ(run->frame(), (QdRect{200, 300, 50, 80}));
@@ -187,14 +173,14 @@ TEST(QdDocxRunImage, VMLOfAFadedTurnedPictureAnchoredToAParagraph) {
 
 TEST(QdDocxRunImage, VMLOfAPictureWithoutFileOrIdentifiers) {
     CommaDecimalLocale locale;
-    QdRef<QdDocxRunImage> run = imageRun({10, 12.5f, 20, 30});
+    QdRef<QdDocxRunImage> run = imageRunIn({10, 12.5f, 20, 30});
     QdDocxImageInfo* info = run->imageInfo();
     info->flipX = 1;
     info->flipY = 1;
     info->wrapKind = 1;
     run->drawingOrder = 2;
     run->wrapMode = QdDocxRunPict::InFrontOfText;
-    run->imageFile = QdRef<QdString>::adopt(newString(""));
+    run->imageFile = stringOf("");
     const std::string xml = imageFragment(run.get(), 2006);
     ASSERT_TRUE(parseImageFragment(xml).ok) << xml;
     EXPECT_EQ(between(xml, "<w:pict>", "</w:pict>"),
