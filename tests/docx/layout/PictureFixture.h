@@ -26,7 +26,7 @@
 #include "QdRef.h"
 #include "QdString.h"
 #include "TestFiles.h"
-#include "model/ImageRunFixture.h"
+#include "model/PictureRunFixture.h"
 
 namespace picture_fixture {
 
@@ -57,20 +57,6 @@ inline Paint strokedWith(QdRGBA colour, float lineWidth) {
 
 inline QdRef<QdColor> colourOf(const QdRGBA& rgba) {
     return QdRef<QdColor>::adopt((new QdColor())->initWithRGBA(rgba.red, rgba.green, rgba.blue, rgba.alpha));
-}
-
-// A path through the points, in page points; `close` closes it.
-inline QdRef<QdPath> pathThrough(const std::vector<QdPoint>& points, bool close = false) {
-    QdRef<QdPath> path = QdRef<QdPath>::adopt(new QdPath());
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (i == 0) {
-            path->moveTo(points[i].x, points[i].y);
-        } else {
-            path->lineTo(points[i].x, points[i].y);
-        }
-    }
-    if (close) path->closePath();
-    return path;
 }
 
 inline QdRef<QdPath> linePath(float x0, float y0, float x1, float y1) {

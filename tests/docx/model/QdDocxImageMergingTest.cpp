@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ImageRunFixture.h"
+#include "PictureRunFixture.h"
 #include "QdArray.h"
 #include "QdAutoReleasePool.h"
 #include "QdBitmap.h"

@@ -6,7 +6,7 @@
 
 #include "CommaDecimalLocale.h"
 #include "DocxFragments.h"
-#include "ImageRunFixture.h"
+#include "PictureRunFixture.h"
 #include "QdDocxFlowContent.h"
 #include "QdDocxImageInfo.h"
 #include "QdDocxObject.h"

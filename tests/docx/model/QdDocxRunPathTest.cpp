@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "PictureRunFixture.h"
 #include "QdArray.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxGeometryHelpers.h"
@@ -16,19 +17,6 @@
 namespace {
 
 using Points = std::vector<QdPoint>;
-
-QdRef<QdPath> polyline(const Points& points, bool close = false) {
-    QdRef<QdPath> path = QdRef<QdPath>::adopt(new QdPath());
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (i == 0) {
-            path->moveTo(points[i].x, points[i].y);
-        } else {
-            path->lineTo(points[i].x, points[i].y);
-        }
-    }
-    if (close) path->closePath();
-    return path;
-}
 
 QdRef<QdArray> pointArray(const Points& points) {
     QdRef<QdArray> array = QdRef<QdArray>::adopt(new QdArray());
@@ -78,7 +66,7 @@ TEST(QdDocxRunPath, ClassifiesTheShapeOfItsPoints) {
         {"slanted quadrilateral", {{0, 0}, {80, 10}, {90, 60}, {5, 50}}, true, QdDocxRunPath::Shape},
     };
     for (const ClassificationCase& c : cases) {
-        QdRef<QdDocxRunPath> run = runOfPath(polyline(c.points, c.closed).get());
+        QdRef<QdDocxRunPath> run = runOfPath(pathThrough(c.points, c.closed).get());
         EXPECT_EQ(run->kind, c.kind) << c.name << ": " << QdDocxRunPath::kindName(run->kind);
     }
 }
@@ -98,7 +86,7 @@ TEST(QdDocxRunPath, NoPointsOrACurveGiveAShape) {
     QdRef<QdDocxRunPath> curved = runOfPath(curve.get());
     EXPECT_TRUE(curved->hasCurves);
     EXPECT_EQ(curved->kind, QdDocxRunPath::Shape);
-    curved->setPath(polyline({{0, 0}, {10, 0}}).get());
+    curved->setPath(pathThrough({{0, 0}, {10, 0}}).get());
     EXPECT_FALSE(curved->hasCurves);
 }
 
@@ -107,13 +95,13 @@ TEST(QdDocxRunPath, RectangleWithoutAFrameStaysAShape) {
     QdRef<QdDocxRunPath> run = makeRun();
     run->setPoints(pointArray({{0, 0}, {50, 0}, {50, 50}, {0, 50}}).get());
     EXPECT_EQ(run->kind, QdDocxRunPath::Shape);
-    run->setPath(polyline({{0, 0}, {50, 0}, {50, 50}, {0, 50}}, true).get());
+    run->setPath(pathThrough({{0, 0}, {50, 0}, {50, 50}, {0, 50}}, true).get());
     run->setPoints(run->points());
     EXPECT_EQ(run->kind, QdDocxRunPath::Rectangle);
 }
 
 TEST(QdDocxRunPath, FrameOfAStrokedLineIsAsThickAsItsStroke) {
-    QdRef<QdPath> line = polyline({{50, 10}, {50, 90}});
+    QdRef<QdPath> line = pathThrough({{50, 10}, {50, 90}});
     QdRef<QdDocxPathInfo> info = QdRef<QdDocxPathInfo>::adopt(new QdDocxPathInfo());
     info->lineWidth = 2;
     QdRef<QdDocxRunPath> run = runOfPath(line.get(), info.get());
@@ -122,10 +110,10 @@ TEST(QdDocxRunPath, FrameOfAStrokedLineIsAsThickAsItsStroke) {
     run->updateFrame();
     EXPECT_EQ(run->pathFrame, (QdRect{49, 10, 2, 80}));
 
-    run->setPath(polyline({{10, 30}, {110, 30}}).get());
+    run->setPath(pathThrough({{10, 30}, {110, 30}}).get());
     EXPECT_EQ(run->pathFrame, (QdRect{10, 29, 100, 2}));
 
-    run->setPath(polyline({{10, 30}, {10, 30.005f}}).get());
+    run->setPath(pathThrough({{10, 30}, {10, 30.005f}}).get());
     EXPECT_FLOAT_EQ(run->pathFrame.width, 2) << "a dot widens both ways";
     EXPECT_NEAR(run->pathFrame.height, 2.005f, 1e-4);
 
@@ -135,7 +123,7 @@ TEST(QdDocxRunPath, FrameOfAStrokedLineIsAsThickAsItsStroke) {
 }
 
 TEST(QdDocxRunPath, SetPathKeepsACopyAndItsSubpaths) {
-    QdRef<QdPath> path = polyline({{0, 0}, {10, 0}});
+    QdRef<QdPath> path = pathThrough({{0, 0}, {10, 0}});
     path->moveTo(20, 20);
     path->lineTo(30, 30);
     QdRef<QdDocxRunPath> run = makeRun();
@@ -153,7 +141,7 @@ TEST(QdDocxRunPath, CopySharesTheDescriptionAndResetsPictureFields) {
     info->y = 20;
     info->width = 30;
     info->height = 40;
-    QdRef<QdDocxRunPath> run = runOfPath(polyline({{10, 20}, {40, 20}, {40, 60}, {10, 60}}, true).get(), info.get());
+    QdRef<QdDocxRunPath> run = runOfPath(pathThrough({{10, 20}, {40, 20}, {40, 60}, {10, 60}}, true).get(), info.get());
     run->kind = QdDocxRunPath::HorizontalLine;
     run->tableCandidate = true;
     run->borderStyle = 3;
@@ -163,7 +151,7 @@ TEST(QdDocxRunPath, CopySharesTheDescriptionAndResetsPictureFields) {
     run->sourceTag = 4;
     run->isPaintedFill = 1;
     run->clipPaths = QdRef<QdArray>::adopt(new QdArray());
-    run->clipPaths->addObject(polyline({{0, 0}, {1, 1}}).get());
+    run->clipPaths->addObject(pathThrough({{0, 0}, {1, 1}}).get());
 
     QdRef<QdDocxRunPath> copy = QdRef<QdDocxRunPath>::adopt(run->copy());
     EXPECT_STREQ(copy->className(), "QdDocxRunPath");
