@@ -6,6 +6,7 @@
 #include "QdDocxPage.h"
 #include "QdDocxPathMerging.h"
 #include "QdDocxRunImage.h"
+#include "QdDocxShapesToImages.h"
 
 namespace {
 
@@ -101,7 +102,10 @@ void replacePaths(QdDocxPage* page, QdRef<QdArray> paths) {
 
 void cleanUpPaths(QdDocxPage* page) {
     removeInvisiblePaths(page);
-    if (page->isCancelled()) return;
+    // The searches below compare paths with each other, pass after pass;
+    // past kMostPathsGrouped the page's drawing becomes one picture whatever
+    // they find (and text output writes no paths), so they are not run.
+    if (page->isCancelled() || page->paths->count() > kMostPathsGrouped) return;
     removeBackgroundPaths(page);
     if (page->isCancelled()) return;
     replacePaths(page, convertThinShapesToLines(page->paths.get()));

@@ -8,6 +8,7 @@
 #include "QdAutoReleasePool.h"
 #include "QdDocxPage.h"
 #include "QdDocxPathCleanup.h"
+#include "QdDocxShapesToImages.h"
 
 namespace {
 
@@ -111,6 +112,20 @@ TEST_F(PathCleanupTest, DashesBecomeOneLineAndStackedRectanglesOneRectangle) {
     EXPECT_NEAR(line->pathFrame.width, 58, 0.01);
     EXPECT_EQ(rectangle->kind, QdDocxRunPath::Rectangle);
     EXPECT_EQ(rectangle->pathFrame, (QdRect{100, 100, 100, 40}));
+}
+
+// A page whose drawing becomes one picture anyway is not searched: the
+// searches compare paths with each other, pass after pass.
+TEST_F(PathCleanupTest, APageOfTooManyPathsIsNotRegrouped) {
+    QdRef<QdDocxPage> page = dashesAndStackedRectangles(nullptr);
+    int32_t z = page->paths->count();
+    while (page->paths->count() <= kMostPathsGrouped) {
+        const float y = 600 + static_cast<float>(z % 150);
+        page->paths->addObject(pathRun(linePath(20, y, 30, y).get(), strokedWith(kBlack, 1), z++).get());
+    }
+    const int32_t before = page->paths->count();
+    cleanUpPaths(page.get());
+    EXPECT_EQ(page->paths->count(), before);
 }
 
 TEST_F(PathCleanupTest, ACancelledPageIsNotRegrouped) {
