@@ -19,26 +19,6 @@ namespace {
 constexpr QdMatrix kIdentity{1, 0, 0, 1, 0, 0};
 constexpr QdMatrix kTwice{2, 0, 0, 2, 0, 0};
 
-// Four Bézier quarters around (cx, cy).
-QdRef<QdPath> circlePath(float cx, float cy, float r) {
-    const float k = 0.5523f * r;
-    auto path = QdRef<QdPath>::adopt(new QdPath);
-    path->moveTo(cx + r, cy);
-    path->curveTo(cx + r, cy + k, cx + k, cy + r, cx, cy + r);
-    path->curveTo(cx - k, cy + r, cx - r, cy + k, cx - r, cy);
-    path->curveTo(cx - r, cy - k, cx - k, cy - r, cx, cy - r);
-    path->curveTo(cx + k, cy - r, cx + r, cy - k, cx + r, cy);
-    path->closePath();
-    return path;
-}
-
-QdRef<QdPath> linePath(float x0, float y0, float x1, float y1) {
-    auto path = QdRef<QdPath>::adopt(new QdPath);
-    path->moveTo(x0, y0);
-    path->lineTo(x1, y1);
-    return path;
-}
-
 QdRef<QdArray> clipsOf(std::initializer_list<QdPath*> paths) {
     auto array = QdRef<QdArray>::adopt(new QdArray);
     for (QdPath* path : paths) array->addObject(path);

@@ -16,26 +16,6 @@
 
 namespace {
 
-// A circle of four cubic arcs.
-QdRef<QdPath> circlePath(float cx, float cy, float r) {
-    const float k = 0.5523f * r;
-    QdRef<QdPath> path = QdRef<QdPath>::adopt(new QdPath);
-    path->moveTo(cx + r, cy);
-    path->curveTo(cx + r, cy + k, cx + k, cy + r, cx, cy + r);
-    path->curveTo(cx - k, cy + r, cx - r, cy + k, cx - r, cy);
-    path->curveTo(cx - r, cy - k, cx - k, cy - r, cx, cy - r);
-    path->curveTo(cx + k, cy - r, cx + r, cy - k, cx + r, cy);
-    path->closePath();
-    return path;
-}
-
-QdRef<QdPath> linePath(float x1, float y1, float x2, float y2) {
-    QdRef<QdPath> path = QdRef<QdPath>::adopt(new QdPath);
-    path->moveTo(x1, y1);
-    path->lineTo(x2, y2);
-    return path;
-}
-
 std::vector<int> kindsOf(const QdPath& path) {
     std::vector<int> kinds;
     for (const QdPathElement& e : path) kinds.push_back(e.kind);
