@@ -29,6 +29,7 @@
 #include "QdPdfXObject.h"
 #include "QdRef.h"
 #include "QdString.h"
+#include "QdTextUtils.h"
 
 namespace {
 
@@ -85,18 +86,19 @@ QdRef<QdColor> white() {
     return QdRef<QdColor>::adopt((new QdColor)->initWithRGBA(255, 255, 255, 255));
 }
 
-// The path's box on the page, its points mapped by the path's own
-// transform followed by `pageMatrix`.
-QdRect pageBoxOf(const QdPath* path, QdMatrix pageMatrix) {
+// The path on the page: its points mapped by its own transform followed by
+// `pageMatrix`.
+QdRef<QdPath> pagePathOf(const QdPath* path, QdMatrix pageMatrix) {
     const QdMatrix m = multiplyMatrices(path->transform, pageMatrix);
-    QdRef<QdPath> mapped = QdRef<QdPath>::adopt(path->transformedCopy(m.a, m.b, m.c, m.d, m.tx, m.ty));
-    return mapped->boundingBox();
+    return QdRef<QdPath>::adopt(path->transformedCopy(m.a, m.b, m.c, m.d, m.tx, m.ty));
+}
+
+QdRect pageBoxOf(const QdPath* path, QdMatrix pageMatrix) {
+    return pagePathOf(path, pageMatrix)->boundingBox();
 }
 
 bool isPageRectangle(const QdPath* path, QdMatrix pageMatrix) {
-    const QdMatrix m = multiplyMatrices(path->transform, pageMatrix);
-    QdRef<QdPath> mapped = QdRef<QdPath>::adopt(path->transformedCopy(m.a, m.b, m.c, m.d, m.tx, m.ty));
-    return mapped->isRectangle(kRectangleTolerance);
+    return pagePathOf(path, pageMatrix)->isRectangle(kRectangleTolerance);
 }
 
 bool withinOf(QdRect a, QdRect b, float tolerance) {
@@ -141,14 +143,6 @@ bool isJPEGFile(const QdString* path) {
 
 double dotsPerInch(int32_t pixels, float points) {
     return points > 0 ? std::round(pixels * 72.0 / points) : 72.0;
-}
-
-// The name cut to at most `limit` bytes, never inside a UTF-8 sequence.
-std::string cutName(const std::string& name, size_t limit) {
-    if (name.size() <= limit) return name;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    return name.substr(0, end);
 }
 
 // Keeps the runs of the list whose box lies outside `area`, in order.
@@ -286,8 +280,7 @@ bool QdDocxPDFPageParser::clipPath(const QdPath* reported, QdRef<QdPath>& shape,
             if (clip->fillMode == QdFillEvenOdd || !withinOf(pageBoxOf(clip, QdMatrix()), reportedBox, kClipShapeMatch)) {
                 continue;
             }
-            const QdMatrix m = multiplyMatrices(clip->transform, pageMatrix);
-            QdRef<QdPath> filled = QdRef<QdPath>::adopt(clip->transformedCopy(m.a, m.b, m.c, m.d, m.tx, m.ty));
+            QdRef<QdPath> filled = pagePathOf(clip, pageMatrix);
             filled->fillMode = shape->fillMode;
             filled->transform = shape->transform;
             shape = filled;
@@ -467,7 +460,7 @@ void QdDocxPDFPageParser::didScanPathPattern(QdPdfScanner* reporting, const PdfG
     std::string name;
     if (fill && fillPattern) name = fillPattern->getName();
     if (stroke && strokePattern) name = strokePattern->getName();
-    name = cutName(name, kLongestPatternName);
+    name = utf8Prefix(name, kLongestPatternName);
 
     QdRef<QdArray> clipPaths = clipPathArray();
     QdRect box;

@@ -12,6 +12,7 @@
 #include "PdfFontMapLoader.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
+#include "QdTextUtils.h"
 #include "QdConversionContext.h"
 #include "QdDiagnostics.h"
 #include "QdPDFConverterMultiThreadDelegate.h"
@@ -86,10 +87,7 @@ QdRef<Object> retained(const Object* object) {
 
 // Cut to kMaxMessageBytes without splitting a UTF-8 sequence.
 std::string fittedMessage(std::string message) {
-    if (message.size() <= kMaxMessageBytes) return message;
-    size_t end = kMaxMessageBytes;
-    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
-    message.resize(end);
+    message.resize(utf8PrefixLength(message.data(), message.size(), kMaxMessageBytes));
     return message;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "QdDiagnostics.h"
+#include "QdTextUtils.h"
 
 namespace {
 
@@ -99,11 +100,7 @@ QdCharacterSet* QdCharacterSet::punctuationCharacterSet() {
 }
 
 void QdCharacterSet::setMembers(const char* utf8) {
-    size_t length = utf8 ? strnlen(utf8, kMaxMemberBytes + 1) : 0;
-    if (length > kMaxMemberBytes) {
-        length = kMaxMemberBytes;
-        while (length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80) --length;
-    }
+    const size_t length = utf8 ? utf8PrefixLength(utf8, strnlen(utf8, kMaxMemberBytes + 1), kMaxMemberBytes) : 0;
     if (length > 0) memcpy(members, utf8, length);
     members[length] = '\0';
 }

@@ -217,6 +217,17 @@ size_t wideLength(const char16_t* text) {
     return length;
 }
 
+size_t utf8PrefixLength(const char* text, size_t length, size_t limit) {
+    if (length <= limit) return length;
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+std::string utf8Prefix(const std::string& text, size_t limit) {
+    return text.substr(0, utf8PrefixLength(text.data(), text.size(), limit));
+}
+
 // A byte that begins no well-formed UTF-8 sequence is replaced like any other
 // byte a file name may not hold, so that the name is always valid UTF-8.
 void safeFileNameFromPath(const char* path, char* buffer, size_t size) {

@@ -22,6 +22,11 @@ std::u16string utf16FromUtf8(const char* text, size_t length);
 std::u16string utf16FromUtf8(const char* text);
 // Units before the terminator; 0 for null.
 size_t wideLength(const char16_t* text);
+// The length of the longest start of the `length` bytes of `text` that is at
+// most `limit` bytes and does not end inside a UTF-8 sequence.
+size_t utf8PrefixLength(const char* text, size_t length, size_t limit);
+// That start of the text as a string.
+std::string utf8Prefix(const std::string& text, size_t limit);
 
 // A file name made from the path's last component, with every byte that a
 // file name may not hold turned into "_".

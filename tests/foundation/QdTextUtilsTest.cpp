@@ -142,6 +142,28 @@ TEST(Utf8FromUtf16, JoinsPairsAndReplacesUnpairedSurrogates) {
     EXPECT_EQ(wideLength(u"abc"), 3u);
 }
 
+// A cut never ends inside a character: "é" is two bytes, "€" three.
+TEST(Utf8Prefix, CutsBeforeACharacterThatDoesNotFit) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {"abc", 5, "abc"},
+        {"abc", 2, "ab"},
+        {"a\xC3\xA9", 2, "a"},
+        {"a\xC3\xA9", 3, "a\xC3\xA9"},
+        {"\xE2\x82\xAC\xE2\x82\xAC", 5, "\xE2\x82\xAC"},
+        {"\xE2\x82\xAC", 2, ""},
+        {"abc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8Prefix(c.text, c.limit), c.prefix) << c.limit;
+        EXPECT_EQ(utf8PrefixLength(c.text.data(), c.text.size(), c.limit), c.prefix.size()) << c.limit;
+    }
+}
+
 TEST(SafeFileNameFromPath, KeepsTheLastComponentsSafeBytes) {
     struct Case {
         const char* path;

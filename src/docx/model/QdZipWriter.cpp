@@ -14,6 +14,7 @@
 
 #include "QdFileUtils.h"
 #include "QdRandom.h"
+#include "QdTextUtils.h"
 
 namespace {
 
@@ -109,14 +110,6 @@ std::string folderOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The first bytes of a UTF-8 text, never cutting a character in two.
-std::string utf8Prefix(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
 }
 
 std::string temporaryArchivePath(const std::string& archivePath) {

@@ -6,20 +6,12 @@
 #include <string>
 
 #include "QdRandom.h"
+#include "QdTextUtils.h"
 
 namespace {
 
 const char* extensionOf(QdPdfImageFormat format) {
     return format == QdPdfImageFormat::JPEG ? "JPEG" : "PNG";
-}
-
-// The longest start of `text` of at most `limit` bytes that does not end
-// inside a UTF-8 sequence.
-size_t utf8PrefixLength(const char* text, size_t length, size_t limit) {
-    if (length <= limit) return length;
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return cut;
 }
 
 }  // namespace
