@@ -143,14 +143,31 @@ bool QdDocxParagraph::holdsPicture() const {
 }
 
 void QdDocxParagraph::addAnchoredPicture(QdDocxRunPict* picture) {
+    QdRef<QdArray> one = newArray();
+    if (picture) one->addObject(picture);
+    addAnchoredPictures(one.get());
+}
+
+// The first group is rebuilt once: putting each picture in front on its own
+// moves the whole group for every one of a page's thousands of shapes.
+void QdDocxParagraph::addAnchoredPictures(const QdArray* pictures) {
     QdArray* groups = ensureRunGroups();
     if (groups->count() == 0) groups->addObject(newArray().get());
-    if (!picture || !picture->pictInfo()) return;
-    const QdDocxRunPictInfo* info = picture->pictInfo();
-    picture->anchorParagraph = this;
-    picture->anchorOffsetX = info->x - textRect.x;
-    picture->anchorOffsetY = info->y - textRect.y;
-    insertObjectAtIndex(static_cast<QdArray*>(groups->objectAtIndex(0)), picture, 0);
+    QdRef<QdArray> front = newArray();
+    for (int32_t i = pictures ? pictures->count() - 1 : -1; i >= 0; --i) {
+        auto* picture = static_cast<QdDocxRunPict*>(pictures->objectAtIndex(i));
+        const QdDocxRunPictInfo* info = picture->pictInfo();
+        if (!info) continue;
+        picture->anchorParagraph = this;
+        picture->anchorOffsetX = info->x - textRect.x;
+        picture->anchorOffsetY = info->y - textRect.y;
+        front->addObject(picture);
+    }
+    if (front->count() == 0) return;
+    auto* first = static_cast<QdArray*>(groups->objectAtIndex(0));
+    front->addObjectsFromArray(first);
+    first->removeAllObjects();
+    first->addObjectsFromArray(front.get());
 }
 
 void QdDocxParagraph::measureFirstWord() {

@@ -74,6 +74,9 @@ public:
     // Puts a picture with a description at the front of the first group and
     // anchors it here, offset from the text box.
     void addAnchoredPicture(QdDocxRunPict* picture);
+    // The same for each picture of the list in turn (QdDocxRunPict), so the
+    // last ends up first.
+    void addAnchoredPictures(const QdArray* pictures);
 
     // One group per line, with the spacing, blanks and tabs that keep the
     // runs' horizontal positions; the paragraph text is rebuilt.

@@ -70,8 +70,7 @@ void anchorPicturesToParagraphs(QdDocxPage* page, const QdArray* pictures) {
         anchorEach(page, pictures, fallback);
         return;
     }
-    if (!fallback) return;
-    for (QdObject* item : *pictures) fallback->addAnchoredPicture(static_cast<QdDocxRunPict*>(item));
+    if (fallback) fallback->addAnchoredPictures(pictures);
 }
 
 void anchorPagePictures(QdDocxPage* page) {

@@ -314,6 +314,31 @@ TEST_F(ParagraphTest, AnAnchoredPictureKeepsAParagraphFromBeingBlank) {
     EXPECT_FALSE(breaking->isBlank());
 }
 
+// Many pictures at once stand as they would one at a time: each put before
+// the earlier ones, those without a description left out.
+TEST_F(ParagraphTest, PicturesAnchoredTogetherStandAsWhenAnchoredOneByOne) {
+    auto boxAt = [](float x) {
+        QdRef<QdDocxTextBoxInfo> info = QdRef<QdDocxTextBoxInfo>::adopt(new QdDocxTextBoxInfo());
+        info->x = x;
+        return QdRef<QdDocxRunTextBox>::adopt(new QdDocxRunTextBox(nullptr, info.get()));
+    };
+    QdRef<QdDocxRunTextBox> earlier = boxAt(10), a = boxAt(20), b = boxAt(30);
+    QdRef<QdDocxRunTextBox> bare = QdRef<QdDocxRunTextBox>::adopt(new QdDocxRunTextBox());
+    QdRef<QdDocxParagraph> paragraph = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
+    paragraph->addAnchoredPicture(earlier.get());
+    QdRef<QdArray> pictures = QdRef<QdArray>::adopt(new QdArray());
+    for (QdDocxRunTextBox* box : {a.get(), bare.get(), b.get()}) pictures->addObject(box);
+    paragraph->addAnchoredPictures(pictures.get());
+
+    const QdArray* group = groupAt(paragraph.get(), 0);
+    ASSERT_EQ(group->count(), 3);
+    EXPECT_EQ(group->objectAtIndex(0), b.get());
+    EXPECT_EQ(group->objectAtIndex(1), a.get());
+    EXPECT_EQ(group->objectAtIndex(2), earlier.get());
+    EXPECT_EQ(a->anchorParagraph, static_cast<QdDocxFlowContent*>(paragraph.get()));
+    EXPECT_EQ(bare->anchorParagraph, nullptr);
+}
+
 TEST_F(ParagraphTest, TheParserFillsTheFirstLineAndTheFirstTextRunSkipsTabs) {
     QdRef<QdArray> runs = LayoutFixture::runs(R"(
         "b" 90 90 10 12 Arial 12 z=1
