@@ -1,5 +1,6 @@
-// The path clean-up step (`cleanUpPaths`) on pages of 1,000 to 16,000
-// paths, the two drawings that make pages dense with paths:
+// The regrouping passes of the path clean-up (`regroupPaths`, which
+// `cleanUpPaths` runs on pages of up to kMostPathsGrouped paths) on pages of
+// 1,000 to 16,000 paths, the two drawings that make pages dense with paths:
 // - graph paper drawn cell by cell: each cell's top and left edge is a short
 //   stroked segment of its own, so the segments of every grid line merge
 //   into one line;
@@ -88,7 +89,7 @@ void BM_CleanUpPaths(benchmark::State& state) {
         QdAutoReleasePoolScope pool;
         QdRef<QdDocxPage> page = makePage(pathCount);
         state.ResumeTiming();
-        cleanUpPaths(page.get());
+        regroupPaths(page.get());
         benchmark::DoNotOptimize(page->paths.get());
         state.PauseTiming();
         pathsLeft = page->paths->count();

@@ -108,6 +108,10 @@ void cleanUpPaths(QdDocxPage* page) {
     if (page->isCancelled() || page->paths->count() > kMostPathsGrouped) return;
     removeBackgroundPaths(page);
     if (page->isCancelled()) return;
+    regroupPaths(page);
+}
+
+void regroupPaths(QdDocxPage* page) {
     replacePaths(page, convertThinShapesToLines(page->paths.get()));
     if (page->isCancelled()) return;
     replacePaths(page, mergeLinePaths(page->paths.get(), page->cancelFlag));
