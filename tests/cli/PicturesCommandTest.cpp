@@ -48,7 +48,7 @@ struct Inspection {
     std::vector<std::vector<std::string>> lines;
 };
 
-class InspectPicturesCommandTest : public testing::Test {
+class PicturesCommandTest : public testing::Test {
 protected:
     Inspection inspect(const std::vector<std::string>& arguments) {
         std::string command = shellQuoted(kInspect.string()) + " pictures";
@@ -83,7 +83,7 @@ void expectPlacement(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-TEST_F(InspectPicturesCommandTest, ListsTheImageAndPathRunsOfThePage) {
+TEST_F(PicturesCommandTest, ListsTheImageAndPathRunsOfThePage) {
     const Inspection inspection = inspect({document(), "1", "--no-shapes-to-images"});
     ASSERT_EQ(inspection.exitCode, 0);
     ASSERT_EQ(inspection.lines.size(), 2u);
@@ -103,7 +103,7 @@ TEST_F(InspectPicturesCommandTest, ListsTheImageAndPathRunsOfThePage) {
     expectPlacement(path);
 }
 
-TEST_F(InspectPicturesCommandTest, RefusesBadArguments) {
+TEST_F(PicturesCommandTest, RefusesBadArguments) {
     const std::string input = document();
     EXPECT_EQ(inspect({input}).exitCode, 2);
     EXPECT_EQ(inspect({input, "0"}).exitCode, 2);
