@@ -1,0 +1,66 @@
+// QdDocxTable: a table detected on the page, a picture-like run built from
+// one table area: rows of cells on a full lattice of crossing points, merged
+// cells laid over it, the text runs and images it took from the page and
+// the tables nested in its cells.
+#pragma once
+
+#include <cstdint>
+
+#include "QdArray.h"
+#include "QdDocxNewArray.h"
+#include "QdDocxRunPict.h"
+#include "QdDocxSectionProperties.h"
+#include "QdDocxTableProperties.h"
+#include "QdRef.h"
+
+class QdDocxPage;
+class QdDocxParagraph;
+class QdDocxTextBoxInfo;
+
+class QdDocxTable : public QdDocxRunPict {
+public:
+    // One grid column 64 points wide, no rows, on white.
+    QdDocxTable();
+
+    // Box, column box, properties, grid, z values, background byte and
+    // parent; shares the lists; no placement, page or cached paragraph.
+    QdDocxTable* copy() const override;
+    const char* className() const override;
+    const char* descriptionWithIndent(int32_t level) override;
+
+    QdRect bounds() const override { return box; }
+    // The first paragraph of the first row that has one; cached.
+    QdDocxParagraph* firstParagraph();
+
+    static constexpr int32_t kGridColumnLimit = 64;
+
+    // Not owned: the page whose table step built the table.
+    QdDocxPage* page = nullptr;
+    // Not owned: the table whose cell holds this one; null at top level.
+    QdDocxTable* parentTable = nullptr;
+    // The area's box, page points.
+    QdRect box;
+    QdRef<QdArray> nestedTables = newArray();
+    QdDocxSectionProperties sectionProperties = makeDefaultSectionProperties();
+    QdDocxTableProperties tableProperties = makeDefaultTableProperties();
+    int32_t gridColumnCount = 1;
+    float gridColumnWidths[kGridColumnLimit] = {64.0f};
+    // QdDocxTableRow, top to bottom.
+    QdRef<QdArray> rows = newArray();
+    // QdDocxTableCellGroup.
+    QdRef<QdArray> cellGroups = newArray();
+    // Shared with the area.
+    QdRef<QdArray> textRuns = newArray();
+    QdRef<QdArray> images = newArray();
+    int32_t minZ = 0, maxZ = 0;
+    int32_t contentMinZ = 0, contentMaxZ = 0;
+    QdRef<QdDocxTextBoxInfo> textBoxInfo;
+    uint8_t floating = 0;
+    float spaceBefore = 0, spaceAfter = 0;
+    uint8_t onWhiteBackground = 1;
+    QdRect columnBox;
+    QdRef<QdDocxParagraph> cachedFirstParagraph;
+
+protected:
+    ~QdDocxTable() override;
+};

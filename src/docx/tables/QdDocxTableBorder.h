@@ -1,0 +1,51 @@
+// QdDocxTableBorder: one edge of a table cell, between two crossing points,
+// with the ruling lines that run along it.
+#pragma once
+
+#include <cstdint>
+
+#include "QdArray.h"
+#include "QdDocxNewArray.h"
+#include "QdGeometry.h"
+#include "QdObject.h"
+#include "QdRef.h"
+
+class QdDocxTablePoint;
+
+class QdDocxTableBorder : public QdObject {
+public:
+    // Takes the lines of the orientation that pass through both points and
+    // do not lie more than a point before them across the edge.
+    QdDocxTableBorder(QdDocxTablePoint* start, QdDocxTablePoint* end, bool horizontal);
+
+    // Shares the lists and the points; copies orientation, length and box.
+    QdDocxTableBorder* copy() const override;
+    const char* className() const override;
+
+    // Box from the lines' thickness, extent along the edge from the points.
+    void updateGeometry();
+    // Drops the lines the other border holds too, then updateGeometry.
+    void removeSharedLines(const QdDocxTableBorder* other);
+    // Fills edgeLines, paths and keptLines from lines.
+    void resolveLines();
+    // The border-style index the edge draws: 1 without lines, else the
+    // style of its kept lines against white.
+    int32_t borderStyle() const;
+
+    uint8_t horizontal = 0;
+    float length = 0;
+    // Left to right or top to bottom.
+    QdRef<QdDocxTablePoint> start, end;
+    QdRect box;
+    // QdDocxTableLine through both points.
+    QdRef<QdArray> lines = newArray();
+    // The lines that run along the edge, the paths that drew them and the
+    // thickest line at each position among those that draw a border.
+    QdRef<QdArray> edgeLines = newArray();
+    QdRef<QdArray> keptLines = newArray();
+    QdRef<QdArray> paths = newArray();
+
+protected:
+    QdDocxTableBorder() = default;
+    ~QdDocxTableBorder() override = default;
+};

@@ -1,0 +1,18 @@
+// Building a table from a validated area: rows and cells on the rows of
+// crossing points, each ruling line on one edge, the edges' lines resolved,
+// and the text runs, filling paths and nested tables placed in the cells.
+#pragma once
+
+#include "QdArray.h"
+#include "QdRef.h"
+
+class QdDocxPage;
+class QdDocxTable;
+class QdDocxTableArea;
+
+// The table of an area that passed validation (every point row the same
+// length); null when the page's cancel flag was set while building.
+QdRef<QdDocxTable> buildTableFromArea(QdDocxTableArea* area, QdDocxPage* page);
+// The lines of the orientation (their sub-lines where they have some) at
+// least max(2, min(7.1, tolerance)) long, each once.
+QdRef<QdArray> collectBorderCandidateLines(const QdArray* lines, bool horizontal, float tolerance);

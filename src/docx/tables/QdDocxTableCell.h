@@ -1,0 +1,129 @@
+// The grid of a table: the rectangle spanned by four crossing points, rows,
+// grid cells and merged cells laid over blocks of grid cells.
+#pragma once
+
+#include <cstdint>
+
+#include "QdArray.h"
+#include "QdDocxNewArray.h"
+#include "QdDocxObject.h"
+#include "QdDocxTableProperties.h"
+#include "QdRef.h"
+
+class QdDocxParagraph;
+class QdDocxRun;
+class QdDocxTable;
+class QdDocxTableBorder;
+class QdDocxTableCell;
+class QdDocxTableCellGroup;
+class QdDocxTablePoint;
+
+class QdDocxTableRect : public QdDocxObject {
+public:
+    QdDocxTableRect() = default;
+    // x, y from the top-left point; width and height to the top-right and
+    // bottom-left points.
+    QdDocxTableRect(QdDocxTablePoint* topLeft, QdDocxTablePoint* topRight, QdDocxTablePoint* bottomLeft,
+                    QdDocxTablePoint* bottomRight);
+
+    // The rectangle and copies of the four points.
+    QdDocxTableRect* copy() const override;
+    const char* className() const override;
+
+    QdRect rect() const { return {x, y, width, height}; }
+
+    float x = 0, y = 0, width = 0, height = 0;
+    QdRef<QdDocxTablePoint> topLeft, topRight, bottomLeft, bottomRight;
+
+protected:
+    ~QdDocxTableRect() override;
+};
+
+class QdDocxTableRow : public QdDocxTableRect {
+public:
+    QdDocxTableRow();
+    QdDocxTableRow(QdDocxTablePoint* topLeft, QdDocxTablePoint* topRight, QdDocxTablePoint* bottomLeft,
+                   QdDocxTablePoint* bottomRight);
+
+    // Row properties, the same cells, table and index; no rectangle.
+    QdDocxTableRow* copy() const override;
+    const char* className() const override;
+    const char* descriptionWithIndent(int32_t level) override;
+
+    // The first paragraph of the first cell that has one; cached.
+    QdDocxParagraph* firstParagraph();
+    // The merged cell nearest `cell` in the row (left first, then right)
+    // that holds content; null when none.
+    QdDocxTableCellGroup* neighbourGroupWithContent(const QdDocxTableCell* cell) const;
+
+    QdRef<QdDocxParagraph> cachedFirstParagraph;
+    // Not owned.
+    QdDocxTable* table = nullptr;
+    QdDocxRowProperties rowProperties;
+    // QdDocxTableCell, left to right.
+    QdRef<QdArray> cells = newArray();
+    int32_t rowIndex = 0;
+
+protected:
+    ~QdDocxTableRow() override;
+};
+
+class QdDocxTableCell : public QdDocxTableRect {
+public:
+    QdDocxTableCell();
+    // The rectangle, default properties and a border on each side.
+    QdDocxTableCell(QdDocxTablePoint* topLeft, QdDocxTablePoint* topRight, QdDocxTablePoint* bottomLeft,
+                    QdDocxTablePoint* bottomRight);
+
+    // Properties, shared lists, row, group, position, spans and copies of
+    // the borders; no rectangle.
+    QdDocxTableCell* copy() const override;
+    const char* className() const override;
+    const char* descriptionWithIndent(int32_t level) override;
+
+    // Each run once.
+    bool addTextRun(QdDocxRun* run);
+    // The paths of the top, left, bottom and right borders, each once.
+    QdRef<QdArray> borderPaths() const;
+    // resolveLines on the top, bottom, left and right border.
+    void resolveBorders();
+    // The cached paragraph, the group's, or the first paragraph of the
+    // sections of the last group up the chain; null when none.
+    QdDocxParagraph* firstParagraph();
+
+    QdRef<QdDocxParagraph> cachedFirstParagraph;
+    // Not owned.
+    QdDocxTableRow* row = nullptr;
+    // Not owned: the merged cell that covers this one.
+    QdDocxTableCellGroup* group = nullptr;
+    // QdDocxTable whose corner lies in the cell.
+    QdRef<QdArray> nestedTables = newArray();
+    QdDocxCellProperties cellProperties = makeDefaultCellProperties();
+    // QdDocxRunPath that cover the middle of the cell; null until the
+    // first.
+    QdRef<QdArray> shadingPaths;
+    QdRef<QdArray> textRuns = newArray();
+    // QdDocxPageSection: the cell's content once laid out; null before.
+    QdRef<QdArray> sections;
+    QdRef<QdDocxTableBorder> topBorder, bottomBorder, leftBorder, rightBorder;
+    int32_t columnIndex = 0, columnSpan = 0, rowIndex = 0, rowSpan = 0;
+
+protected:
+    ~QdDocxTableCell() override;
+};
+
+class QdDocxTableCellGroup : public QdDocxTableCell {
+public:
+    QdDocxTableCellGroup() = default;
+
+    // A default group sharing the block.
+    QdDocxTableCellGroup* copy() const override;
+    const char* className() const override;
+    const char* descriptionWithIndent(int32_t level) override;
+
+    // QdArray of rows, each a QdArray of member cells in column order.
+    QdRef<QdArray> block;
+
+protected:
+    ~QdDocxTableCellGroup() override = default;
+};

@@ -1,0 +1,29 @@
+// Clustering of ruling lines into candidate table areas: the frame round
+// the page, lines that touch, pieces of one ruling line merged into one
+// line, overlapping candidates grouped and smaller areas nested in larger
+// ones. The entry point is QdDocxTableParser::findTableAreas.
+#pragma once
+
+#include <atomic>
+
+#include "QdArray.h"
+#include "QdGeometry.h"
+#include "QdRef.h"
+
+class QdDocxTableLine;
+
+// The box of the lines' end points (of their sub-lines' ends where they
+// have sub-lines); thickness not included. Zero for an empty list.
+QdRect boundingBoxOfLines(const QdArray* lines);
+// The end-point boxes of the two lines, each grown by 3.1, overlap.
+bool linesTouch(const QdDocxTableLine* a, const QdDocxTableLine* b);
+// [top, left, right, bottom] of a frame drawn round the lines, or null.
+QdRef<QdArray> findPageFrame(const QdArray* lines);
+// The groups (QdArray of QdDocxTableLine) of connected, merged lines that
+// may each become one area.
+QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const std::atomic<bool>* cancelFlag, float mergeValue);
+// The lines with the pieces of each ruling line merged: horizontal lines
+// first, then vertical ones.
+QdRef<QdArray> mergeClusterLines(const QdArray* lines, float mergeValue);
+// A new merged line spanning the group; null for a null or empty group.
+QdRef<QdDocxTableLine> makeMergedLine(const QdArray* group);
