@@ -1,6 +1,6 @@
 // Validation of a candidate table area: short lines set aside, translucent
-// paths, check boxes, bent paths, pie and bar charts, the crossing points of
-// the lines and the rows they form; and the grouping of overlapping
+// paths, closed markers, bent paths, pie and bar charts, the crossing points
+// of the lines and the rows they form; and the grouping of overlapping
 // candidate areas.
 #include <algorithm>
 #include <cmath>
@@ -25,7 +25,7 @@ constexpr double kMostShortLines = 0.85;
 constexpr float kOpaque = 0.95f;
 // A grid has at least the six crossings of a box split once.
 constexpr int32_t kFewestCrossingPoints = 6;
-// Word holds at most 63 columns, so at most 64 points a row.
+// A .docx table holds at most 63 columns, so at most 64 points a row.
 constexpr int32_t kMostPointsInRow = 64;
 constexpr float kRowTolerance = 3.1f;
 constexpr float kBendTolerance = 3.0f;
