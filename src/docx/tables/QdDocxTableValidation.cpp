@@ -368,6 +368,20 @@ QdRef<QdArray> groupPointsIntoRows(const QdArray* sortedPoints) {
     return row;
 }
 
+namespace {
+
+// The box grown by the overlap margin cannot meet the other: a quick
+// answer before the exact test; never for boxes of negative size or that
+// are not numbers.
+bool farApart(QdRect box, QdRect other) {
+    if (box.width < 0 || box.height < 0 || other.width < 0 || other.height < 0) return false;
+    const float margin = kOverlapMargin + 1;
+    return box.x - margin > other.x + other.width || box.x + box.width + margin < other.x ||
+           box.y - margin > other.y + other.height || box.y + box.height + margin < other.y;
+}
+
+}  // namespace
+
 QdDocxTableArea* findOverlappingArea(const QdDocxTableArea* area, float margin, const QdArray* areas) {
     const QdRect grown = rectInset(area->box, -margin, -margin);
     const double grownArea = static_cast<double>(grown.width) * grown.height;
@@ -385,39 +399,33 @@ QdDocxTableArea* findOverlappingArea(const QdDocxTableArea* area, float margin, 
 // box overlaps a member. Each member is compared once with every area not
 // yet known to overlap a member; the areas found wait in a queue ordered by
 // list position, so the group takes them in the same order a rescan from
-// the start of the list after every addition would.
+// the start of the list after every addition would. A later occurrence of
+// a member is found too and skipped.
 QdRef<QdArray> groupOverlappingAreas(const QdArray* areas) {
     QdRef<QdArray> group = newArray();
     if (countOf(areas) == 0) return group;
-    std::vector<QdDocxTableArea*> waiting;
-    std::unordered_set<const QdObject*> seen;
-    for (QdObject* area : *areas) {
-        if (seen.insert(area).second) waiting.push_back(static_cast<QdDocxTableArea*>(area));
-    }
-    std::vector<QdDocxTableArea*> candidates(waiting.begin() + 1, waiting.end());
-    std::vector<int32_t> position(candidates.size());
-    for (size_t i = 0; i < candidates.size(); ++i) position[i] = static_cast<int32_t>(i);
+    std::vector<int32_t> candidates(static_cast<size_t>(areas->count() - 1));
+    for (size_t i = 0; i < candidates.size(); ++i) candidates[i] = static_cast<int32_t>(i + 1);
     std::priority_queue<int32_t, std::vector<int32_t>, std::greater<>> found;
+    std::unordered_set<const QdObject*> members;
     QdRef<QdArray> member = newArray();
-    for (QdDocxTableArea* next = waiting.front(); next;) {
+    for (auto* next = static_cast<QdDocxTableArea*>(areas->objectAtIndex(0)); next;) {
         group->addObject(next);
+        members.insert(next);
         member->removeAllObjects();
         member->addObject(next);
-        size_t kept = 0;
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            if (findOverlappingArea(candidates[i], kOverlapMargin, member.get())) {
-                found.push(position[i]);
-            } else {
-                candidates[kept] = candidates[i];
-                position[kept++] = position[i];
-            }
-        }
-        candidates.resize(kept);
-        position.resize(kept);
+        std::erase_if(candidates, [&](int32_t i) {
+            const auto* area = static_cast<const QdDocxTableArea*>(areas->objectAtIndex(i));
+            if (farApart(area->box, next->box) || !findOverlappingArea(area, kOverlapMargin, member.get()))
+                return false;
+            found.push(i);
+            return true;
+        });
         next = nullptr;
-        if (!found.empty()) {
-            next = waiting[static_cast<size_t>(found.top()) + 1];
+        while (!next && !found.empty()) {
+            auto* area = static_cast<QdDocxTableArea*>(areas->objectAtIndex(found.top()));
             found.pop();
+            if (!members.contains(area)) next = area;
         }
     }
     return group;
