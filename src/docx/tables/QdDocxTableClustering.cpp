@@ -422,7 +422,7 @@ private:
 // rule of rescanning from the start: next is always the earliest line of
 // the list that touches any line already in the cluster. Stops early, with
 // what it found, once cancelled.
-std::vector<std::vector<int32_t>> collectConnectedLines(const LineList& lines, const std::atomic<bool>* cancelFlag) {
+std::vector<std::vector<int32_t>> touchingClusters(const LineList& lines, const std::atomic<bool>* cancelFlag) {
     std::vector<std::vector<int32_t>> clusters;
     TouchGrid grid(lines);
     std::vector<uint8_t> found(lines.size(), 0);
@@ -499,7 +499,7 @@ public:
             lows_[slot] = bands_[size_t(order_[slot])].low;
             slotOf_[size_t(order_[slot])] = slot;
         }
-        highest_.assign(2 * std::max<size_t>(size_, 1), kNone);
+        highest_.assign(4 * std::max<size_t>(size_, 1), kNone);
     }
 
     void offer(int32_t line) { set(slotOf_[size_t(line)], bands_[size_t(line)].high); }
@@ -733,6 +733,17 @@ bool linesTouch(const QdDocxTableLine* a, const QdDocxTableLine* b) {
     return true;
 }
 
+QdRef<QdArray> collectConnectedLines(const QdArray* lines, const std::atomic<bool>* cancelFlag) {
+    const LineList list = linesOf(lines);
+    QdRef<QdArray> clusters = newArray();
+    for (const std::vector<int32_t>& cluster : touchingClusters(list, cancelFlag)) {
+        QdRef<QdArray> clusterLines = newArray();
+        for (int32_t index : cluster) clusterLines->addObject(list[size_t(index)]);
+        clusters->addObject(clusterLines.get());
+    }
+    return clusters;
+}
+
 QdRef<QdArray> findPageFrame(const QdArray* lines) {
     const LineList frame = findPageFrameLines(linesOf(lines));
     if (frame.empty()) return {};
@@ -746,7 +757,7 @@ QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const std::atomic<b
         return sortKey(a->minY()) < sortKey(b->minY());
     });
 
-    const std::vector<std::vector<int32_t>> clusters = collectConnectedLines(sorted, cancelFlag);
+    const std::vector<std::vector<int32_t>> clusters = touchingClusters(sorted, cancelFlag);
     QdRef<QdArray> areas = newArray();
     for (const std::vector<int32_t>& cluster : clusters) {
         if (isCancelled(cancelFlag)) return result;
