@@ -80,7 +80,8 @@ ScanSegment ScanSegment::make(uint8_t flag1, float x1, float y1, uint8_t flag2, 
 // line, as a treap (a search tree kept balanced by random priorities). A new
 // segment goes after every segment whose key is not above its own, which is
 // where any search tree over the same order puts it. A crossing exchanges
-// the segments of two nodes, which is how their order flips.
+// the segments of two nodes, which is how their order flips. Crossings are
+// not entered: every neighbour search would pass over them.
 class TsScanLine::StatusTree {
 public:
     explicit StatusTree(size_t segmentCount) : nodeOfSegment_(segmentCount, nullptr) { nodes_.reserve(segmentCount); }
@@ -275,6 +276,7 @@ bool TsScanLine::isCancelled() const {
 }
 
 bool TsScanLine::run() {
+    if (!status_) return false;
     points_.clear();
     pointBuckets_.clear();
     uint32_t steps = 0;

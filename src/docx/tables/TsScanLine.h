@@ -59,8 +59,8 @@ public:
     TsScanLine(const TsScanLine&) = delete;
     TsScanLine& operator=(const TsScanLine&) = delete;
 
-    // Sweeps and collects the points; false, with no points, when cancelled
-    // or past the limits above.
+    // Sweeps and collects the points, once; false, with no points, when
+    // cancelled, past the limits above, or after clear.
     bool run();
     const std::vector<ScanPoint>& points() const { return points_; }
     // The crossings found by the last run, before the overshoot test.
