@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "QdArray.h"
 #include "QdDocxNewArray.h"
@@ -26,13 +27,10 @@ public:
     // parent; shares the lists; no placement, page or cached paragraph.
     QdDocxTable* copy() const override;
     const char* className() const override;
-    const char* descriptionWithIndent(int32_t level) override;
 
     QdRect bounds() const override { return box; }
     // The first paragraph of the first row that has one; cached.
     QdDocxParagraph* firstParagraph();
-
-    static constexpr int32_t kGridColumnLimit = 64;
 
     // Not owned: the page whose table step built the table.
     QdDocxPage* page = nullptr;
@@ -44,7 +42,8 @@ public:
     QdDocxSectionProperties sectionProperties = makeDefaultSectionProperties();
     QdDocxTableProperties tableProperties = makeDefaultTableProperties();
     int32_t gridColumnCount = 1;
-    float gridColumnWidths[kGridColumnLimit] = {64.0f};
+    // Points; as many as the grid has columns.
+    std::vector<float> gridColumnWidths{64.0f};
     // QdDocxTableRow, top to bottom.
     QdRef<QdArray> rows = newArray();
     // QdDocxTableCellGroup.

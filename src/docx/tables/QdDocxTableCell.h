@@ -48,7 +48,6 @@ public:
     // Row properties, the same cells, table and index; no rectangle.
     QdDocxTableRow* copy() const override;
     const char* className() const override;
-    const char* descriptionWithIndent(int32_t level) override;
 
     // The first paragraph of the first cell that has one; cached.
     QdDocxParagraph* firstParagraph();
@@ -79,7 +78,6 @@ public:
     // the borders; no rectangle.
     QdDocxTableCell* copy() const override;
     const char* className() const override;
-    const char* descriptionWithIndent(int32_t level) override;
 
     // Each run once.
     bool addTextRun(QdDocxRun* run);
@@ -119,7 +117,6 @@ public:
     // A default group sharing the block.
     QdDocxTableCellGroup* copy() const override;
     const char* className() const override;
-    const char* descriptionWithIndent(int32_t level) override;
 
     // QdArray of rows, each a QdArray of member cells in column order.
     QdRef<QdArray> block;

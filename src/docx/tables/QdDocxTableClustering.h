@@ -7,14 +7,10 @@
 #include <atomic>
 
 #include "QdArray.h"
-#include "QdGeometry.h"
 #include "QdRef.h"
 
 class QdDocxTableLine;
 
-// The box of the lines' end points (of their sub-lines' ends where they
-// have sub-lines); thickness not included. Zero for an empty list.
-QdRect boundingBoxOfLines(const QdArray* lines);
 // The end-point boxes of the two lines, each grown by 3.1, overlap.
 bool linesTouch(const QdDocxTableLine* a, const QdDocxTableLine* b);
 // [top, left, right, bottom] of a frame drawn round the lines, or null.

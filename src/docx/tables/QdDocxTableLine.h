@@ -57,3 +57,7 @@ public:
 protected:
     ~QdDocxTableLine() override = default;
 };
+
+// The box of the lines' end points (of their sub-lines' ends where they
+// have sub-lines); thickness not included. Zero for an empty list.
+QdRect boundingBoxOfLines(const QdArray* lines);

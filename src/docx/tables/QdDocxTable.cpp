@@ -1,0 +1,38 @@
+#include "QdDocxTable.h"
+
+#include "QdDocxParagraph.h"
+#include "QdDocxTextBoxInfo.h"
+
+QdDocxTable::QdDocxTable() {
+    wrapMode = BehindText;
+}
+
+QdDocxTable::~QdDocxTable() = default;
+
+QdDocxTable* QdDocxTable::copy() const {
+    auto* table = new QdDocxTable();
+    table->box = box;
+    table->columnBox = columnBox;
+    table->sectionProperties = sectionProperties;
+    table->tableProperties = tableProperties;
+    table->gridColumnCount = gridColumnCount;
+    table->gridColumnWidths = gridColumnWidths;
+    table->minZ = minZ;
+    table->maxZ = maxZ;
+    table->contentMinZ = contentMinZ;
+    table->contentMaxZ = contentMaxZ;
+    table->onWhiteBackground = onWhiteBackground;
+    table->parentTable = parentTable;
+    table->nestedTables = nestedTables;
+    table->rows = rows;
+    table->textRuns = textRuns;
+    table->images = images;
+    table->cellGroups = cellGroups;
+    table->anchorParagraph = anchorParagraph;
+    if (textBoxInfo) table->textBoxInfo = QdRef<QdDocxTextBoxInfo>::adopt(textBoxInfo->copy());
+    return table;
+}
+
+const char* QdDocxTable::className() const {
+    return "QdDocxTable";
+}
