@@ -215,11 +215,13 @@ std::vector<TruthDocument> readTruth(const fs::path& json, const fs::path& scrip
     return documents;
 }
 
-// The tables qd-inspect builds on the pages of the file, by page.
+// The tables qd-inspect builds on the pages of the file, by page, each with
+// its cells.
 std::map<int, std::vector<DetectedTable>> inspectTables(const fs::path& pdf) {
     const std::string output =
         commandOutput(shellQuoted(kInspect.string()) + " tables " + shellQuoted(pdf.string()) + " 2>/dev/null");
     std::map<int, std::vector<DetectedTable>> byPage;
+    std::vector<std::pair<std::pair<int, int>, DetectedCell>> cells;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         const std::vector<std::string> f = splitTabs(line);
@@ -238,10 +240,12 @@ std::map<int, std::vector<DetectedTable>> inspectTables(const fs::path& pdf) {
             cell.col = std::stoi(f[4]);
             cell.box = {std::stod(f[7]), std::stod(f[8]), std::stod(f[9]), std::stod(f[10])};
             cell.text = f.size() > 15 ? f[15] : "";
-            const int page = std::stoi(f[1]), id = std::stoi(f[2]);
-            for (DetectedTable& table : byPage[page]) {
-                if (table.id == id) table.cells.push_back(cell);
-            }
+            cells.push_back({{std::stoi(f[1]), std::stoi(f[2])}, cell});
+        }
+    }
+    for (const auto& [owner, cell] : cells) {
+        for (DetectedTable& table : byPage[owner.first]) {
+            if (table.id == owner.second) table.cells.push_back(cell);
         }
     }
     return byPage;
