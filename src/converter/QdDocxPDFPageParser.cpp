@@ -129,6 +129,13 @@ bool QdDocxPDFPageParser::isCancelled() const {
 
 bool QdDocxPDFPageParser::parsePage(PdfPageObject* pdfPage, int32_t position, bool isFirst, bool isLast, bool plain) {
     if (!pdfPage) return false;
+    const int result = scanPage(pdfPage, position, isFirst, isLast, plain);
+    if (page) page->layoutPage(options, plain);
+    return result == QdPdfScanDrawn;
+}
+
+int QdDocxPDFPageParser::scanPage(PdfPageObject* pdfPage, int32_t position, bool isFirst, bool isLast, bool plain) {
+    if (!pdfPage) return QdPdfScanNoPage;
     setupPageGeometry(pdfPage, 0);
     plainText = plain;
     int result = scanPageIntoModel(pdfPage, position, isFirst, isLast, plain);
@@ -137,8 +144,7 @@ bool QdDocxPDFPageParser::parsePage(PdfPageObject* pdfPage, int32_t position, bo
         setupPageGeometry(pdfPage, turn);
         result = scanPageIntoModel(pdfPage, position, isFirst, isLast, plain);
     }
-    if (page) page->layoutPage(options, plain);
-    return result == QdPdfScanDrawn;
+    return result;
 }
 
 void QdDocxPDFPageParser::setupPageGeometry(const PdfPageObject* pdfPage, int32_t extraRotation) {

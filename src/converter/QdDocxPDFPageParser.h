@@ -94,7 +94,11 @@ public:
     // came before the failure); true otherwise, also after a cancel.
     bool parsePage(PdfPageObject* page, int32_t position, bool isFirst, bool isLast, bool plainText);
 
-    // The steps of parsePage. The geometry of the page turned back by
+    // The steps of parsePage. The page model scanned from the page, turned
+    // once more when its text came out rotated, not yet laid out; the
+    // scanner's result (QdPdfScanResult), QdPdfScanNoPage for a missing page.
+    int scanPage(PdfPageObject* page, int32_t position, bool isFirst, bool isLast, bool plainText);
+    // The geometry of the page turned back by
     // `extraRotation` degrees.
     void setupPageGeometry(const PdfPageObject* page, int32_t extraRotation);
     // A new page model scanned from the page with the current geometry; the

@@ -10,6 +10,7 @@
 #include "ReaderCommands.h"
 #include "RenderCommands.h"
 #include "ScannerCommands.h"
+#include "TableCommands.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ const Subcommand subcommands[] = {
     {"images", "images FILE PAGE [-o DIR] [--fills] [--password PW]", inspectImages},
     {"render", "render FILE PAGE --dpi N -o OUT.png [--password PW]", inspectRender},
     {"pictures", "pictures FILE PAGE [--no-shapes-to-images] [--no-merge-images] [--password PW]", inspectPictures},
+    {"tables", "tables FILE [N-M] [--password PW]", inspectTables},
 };
 
 int printUsage(FILE* out) {

@@ -281,7 +281,7 @@ bool linesShareBand(const QdArray* lines) {
 
 bool blockNeedsCorrection(const QdArray* lines) {
     if (!lines || lines->count() < 2 || firstLineIsRecognized(lines)) return false;
-    QdRect bounds = boundingBoxOfLines(lines);
+    QdRect bounds = boundingBoxOfTextLines(lines);
     float widths = 0;
     for (QdObject* line : *lines) widths += asLine(line)->box.width;
     // A block without height has nothing raised or lowered in it.

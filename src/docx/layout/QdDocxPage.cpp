@@ -16,6 +16,8 @@
 #include "QdDocxRunTextPath.h"
 #include "QdDocxSectionBody.h"
 #include "QdDocxShapesToImages.h"
+#include "QdDocxTableParser.h"
+#include "QdDocxTableStep.h"
 #include "QdDocxTextCleanup.h"
 #include "QdDocxTextDecorations.h"
 #include "QdDocxTextLayout.h"
@@ -76,6 +78,7 @@ QdDocxPage::QdDocxPage(int32_t pageNumber, int32_t position, bool isFirstPage, b
       images(newArray()),
       paths(newArray()),
       tables(newArray()),
+      tableParser(QdRef<QdDocxTableParser>::adopt(new QdDocxTableParser())),
       sections(newArray()),
       transform(transform),
       pageNumber(pageNumber),
@@ -130,24 +133,7 @@ void QdDocxPage::sortObjectsByZOrder() {
 }
 
 void QdDocxPage::layoutPage(const QdPDFOptions* options, bool textOnly) {
-    sortObjectsByZOrder();
-    if (!applyLanguageAndFontSizes()) return;
-    removeTextHiddenByImages(this);
-    if (isCancelled()) return;
-    mergeOverprintedRuns(this);
-    if (isCancelled()) return;
-    if (!isOCRConversion(options)) regroupRunsByShowText();
-    mergeAdjacentRuns(this);
-    if (isCancelled()) return;
-    cleanUpPaths(this);
-    if (isCancelled()) return;
-    if (!textOnly) {
-        mergeTouchingImages(this, options);
-        if (isCancelled()) return;
-    }
-    detectTextDecorationLines(this);
-    detectTextShading(this);
-    if (isCancelled()) return;
+    if (!layoutThroughTables(options, textOnly)) return;
     buildTextLayout(this);
     if (isCancelled()) return;
     ensureSectionParagraphs();
@@ -163,6 +149,30 @@ void QdDocxPage::layoutPage(const QdPDFOptions* options, bool textOnly) {
     placeTablesAndAssembleSections();
     if (isCancelled()) return;
     saveImageMedia(this, options);
+}
+
+bool QdDocxPage::layoutThroughTables(const QdPDFOptions* options, bool textOnly, QdArray* builtTables) {
+    sortObjectsByZOrder();
+    if (!applyLanguageAndFontSizes()) return false;
+    removeTextHiddenByImages(this);
+    if (isCancelled()) return false;
+    mergeOverprintedRuns(this);
+    if (isCancelled()) return false;
+    if (!isOCRConversion(options)) regroupRunsByShowText();
+    mergeAdjacentRuns(this);
+    if (isCancelled()) return false;
+    cleanUpPaths(this);
+    if (isCancelled()) return false;
+    if (!textOnly) {
+        mergeTouchingImages(this, options);
+        if (isCancelled()) return false;
+    }
+    detectTextDecorationLines(this);
+    detectTextShading(this);
+    if (isCancelled()) return false;
+    sortObjectsByZOrder();
+    detectTables(this, builtTables);
+    return !isCancelled();
 }
 
 void QdDocxPage::placeTablesAndAssembleSections() {

@@ -21,6 +21,7 @@ class QdDocxDocument;
 class QdDocxParagraph;
 class QdDocxRunTextBox;
 class QdDocxRunTextPath;
+class QdDocxTableParser;
 class QdHTMLFileWriter;
 class QdPDFOptions;
 class QdTextFileWriter;
@@ -50,6 +51,10 @@ public:
     // which has no pictures: then images are not merged and shapes are not
     // drawn into images.
     void layoutPage(const QdPDFOptions* options, bool textOnly = false);
+    // The pipeline's steps up to and with the table step; the tables that
+    // step builds go to `builtTables` when given (QdDocxTable). False when
+    // the cancel flag stopped it.
+    bool layoutThroughTables(const QdPDFOptions* options, bool textOnly, QdArray* builtTables = nullptr);
 
     // Assembles every section's body, then registers every image's file
     // with the output document (when there is one); the relationship id
@@ -94,6 +99,8 @@ public:
     QdRef<QdArray> images;
     QdRef<QdArray> paths;
     QdRef<QdArray> tables;
+    // The table finder of the table step.
+    QdRef<QdDocxTableParser> tableParser;
     // Parser state: a rotated text box is being collected.
     uint8_t textBoxMode = 0;
     // QdDocxParagraph made by the parser (text boxes, OCR); null until the

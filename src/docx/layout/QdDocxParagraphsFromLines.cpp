@@ -260,7 +260,7 @@ void buildParagraphColumns(QdDocxPageSection* section) {
     float x = properties.marginLeft;
     for (int32_t i = 0; i < section->lineColumns->count(); ++i) {
         auto* lines = static_cast<QdArray*>(section->lineColumns->objectAtIndex(i));
-        QdRect linesBox = boundingBoxOfLines(lines);
+        QdRect linesBox = boundingBoxOfTextLines(lines);
         QdRect column{x, section->contentFrame.y, columnWidth(properties, i), section->contentFrame.height};
         QdRef<QdArray> paragraphs = newArray();
         ColumnLayout layout{section,

@@ -147,7 +147,7 @@ QdRef<QdArray> gapsBetweenSubColumns(const QdArray* subColumns, const QdArray* g
 QdRef<QdArray> gapsBeforeNarrowSubColumns(const QdArray* subColumns, const QdArray* gaps) {
     QdRef<QdArray> found = newArray();
     for (int32_t i = 1; i + 1 < subColumns->count(); ++i) {
-        if (boundingBoxOfLines(listAt(subColumns, i)).width < kNarrowSubColumn)
+        if (boundingBoxOfTextLines(listAt(subColumns, i)).width < kNarrowSubColumn)
             found->addObject(gaps->objectAtIndex(i));
     }
     return found;
@@ -380,7 +380,7 @@ void QdDocxRunTextColumn::regroupSubColumns() {
     for (QdObject* item : *old) {
         auto* subColumn = static_cast<QdArray*>(item);
         if (subColumn->count() == 0) continue;
-        int32_t index = stripIndexFor(boundingBoxOfLines(subColumn), lefts.data(), rights.data(), count);
+        int32_t index = stripIndexFor(boundingBoxOfTextLines(subColumn), lefts.data(), rights.data(), count);
         listAt(subColumns.get(), index)->addObjectsFromArray(subColumn);
     }
 }

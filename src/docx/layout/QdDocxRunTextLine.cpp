@@ -232,7 +232,7 @@ void QdDocxRunTextLine::appendSpaceToLastRun() {
     updateBounds(runs.get());
 }
 
-QdRect boundingBoxOfLines(const QdArray* lines) {
+QdRect boundingBoxOfTextLines(const QdArray* lines) {
     if (!lines || lines->count() == 0) return QdRect{};
     QdRect box = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(0))->box;
     for (QdObject* line : *lines) box = rectUnion(box, static_cast<QdDocxRunTextLine*>(line)->box);

@@ -74,7 +74,7 @@ protected:
 };
 
 // Union of the lines' boxes; zero for a null or empty array.
-QdRect boundingBoxOfLines(const QdArray* lines);
+QdRect boundingBoxOfTextLines(const QdArray* lines);
 // The earliest line wins a tie; null for a null or empty array.
 QdDocxRunTextLine* tallestLine(const QdArray* lines);
 // The line whose box reaches lowest on the page.

@@ -96,6 +96,46 @@ void QdDocxRunPath::updateFrame() {
     }
 }
 
+void QdDocxRunPath::checkRulingSegments() {
+    if (!path_ || !tableCandidate) return;
+    // A side counts only inside a subpath: a lineTo after a close, without a
+    // new moveTo, has no start of its own and clears the flag.
+    bool started = false;
+    QdPoint start;
+    QdPoint previous;
+    for (const QdPathElement& element : *path_) {
+        switch (element.kind) {
+            case QdPathMoveTo:
+                started = true;
+                start = previous = QdPoint{element.x1, element.y1};
+                break;
+            case QdPathLineTo:
+                if (!started || !isAxisAlignedSegment(previous.x, previous.y, element.x1, element.y1)) {
+                    tableCandidate = false;
+                } else {
+                    previous = QdPoint{element.x1, element.y1};
+                }
+                break;
+            case QdPathQuadCurveTo:
+            case QdPathCurveTo:
+                tableCandidate = false;
+                break;
+            case QdPathClose:
+                // The closing side is drawn like any other: a slanted one
+                // is no ruling line.
+                if (started && !isAxisAlignedSegment(previous.x, previous.y, start.x, start.y)) {
+                    tableCandidate = false;
+                }
+                started = false;
+                start = previous = QdPoint{};
+                break;
+            default:
+                break;
+        }
+        if (!tableCandidate) return;
+    }
+}
+
 void QdDocxRunPath::writeText(QdTextFileWriter*, bool) {}
 
 QdDocxRunPath* QdDocxRunPath::copy() const {

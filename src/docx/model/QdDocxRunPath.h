@@ -37,6 +37,10 @@ public:
     // The box of the path, widened to the line width across a stroked line
     // thinner than 0.01; zero for a path without elements.
     void updateFrame();
+    // Clears tableCandidate unless the path is made only of moveTo, close
+    // and horizontal or vertical sides (a close's side back to the subpath
+    // start included). Nothing happens without a path or a set flag.
+    void checkRulingSegments();
 
     // w:r holding the path in the drawing markup of `wordVersion`.
     void writeDocx(QdXMLFileWriter* writer) override;

@@ -1,6 +1,7 @@
 #include "QdDocxTable.h"
 
 #include "QdDocxParagraph.h"
+#include "QdDocxTableCell.h"
 #include "QdDocxTextBoxInfo.h"
 
 QdDocxTable::QdDocxTable() {
@@ -35,4 +36,15 @@ QdDocxTable* QdDocxTable::copy() const {
 
 const char* QdDocxTable::className() const {
     return "QdDocxTable";
+}
+
+QdDocxParagraph* QdDocxTable::firstParagraph() {
+    if (cachedFirstParagraph) return cachedFirstParagraph.get();
+    for (QdObject* row : *rows) {
+        if (QdDocxParagraph* paragraph = static_cast<QdDocxTableRow*>(row)->firstParagraph()) {
+            cachedFirstParagraph = QdRef<QdDocxParagraph>::retain(paragraph);
+            return paragraph;
+        }
+    }
+    return nullptr;
 }

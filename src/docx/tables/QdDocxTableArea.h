@@ -73,3 +73,6 @@ QdRef<QdArray> groupPointsIntoRows(const QdArray* sortedPoints);
 // One group of candidate areas that overlap one another (boxes grown by
 // 5.1), starting with the first area.
 QdRef<QdArray> groupOverlappingAreas(const QdArray* areas);
+// The first area of the list whose box overlaps the area's box grown by the
+// margin (the two boxes cover more than the box round both), or null.
+QdDocxTableArea* findOverlappingArea(const QdDocxTableArea* area, float margin, const QdArray* areas);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "QdDocxTableEdgeLines.h"
 #include "QdDocxTableLine.h"
 #include "QdDocxTablePoint.h"
 
@@ -70,4 +71,11 @@ void QdDocxTableBorder::removeSharedLines(const QdDocxTableBorder* other) {
         lines = kept;
     }
     updateGeometry();
+}
+
+int32_t QdDocxTableBorder::borderStyle() const {
+    if (!keptLines || keptLines->count() == 0 || !start || !end) return 1;
+    float measure = 0;
+    return borderStyleForEdgeLines(keptLines.get(), &measure, start->x, start->y, end->x, end->y,
+                                   QdRGBA{255, 255, 255, 255});
 }

@@ -1,5 +1,7 @@
 #include "QdDocxTableCell.h"
 
+#include <unordered_set>
+
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxRun.h"
@@ -78,6 +80,39 @@ const char* QdDocxTableRow::className() const {
     return "QdDocxTableRow";
 }
 
+QdDocxParagraph* QdDocxTableRow::firstParagraph() {
+    if (cachedFirstParagraph) return cachedFirstParagraph.get();
+    for (QdObject* cell : *cells) {
+        if (QdDocxParagraph* paragraph = static_cast<QdDocxTableCell*>(cell)->firstParagraph()) {
+            cachedFirstParagraph = QdRef<QdDocxParagraph>::retain(paragraph);
+            return paragraph;
+        }
+    }
+    return nullptr;
+}
+
+QdDocxTableCellGroup* QdDocxTableRow::neighbourGroupWithContent(const QdDocxTableCell* cell) const {
+    auto groupWithContent = [&](int32_t index) -> QdDocxTableCellGroup* {
+        QdDocxTableCellGroup* group = static_cast<QdDocxTableCell*>(cells->objectAtIndex(index))->group;
+        return group && group->sections && group->sections->count() > 0 ? group : nullptr;
+    };
+    const int32_t count = cells->count();
+    const int32_t position = cells->indexOfObject(cell);
+    if (position < 0) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (QdDocxTableCellGroup* group = groupWithContent(i)) return group;
+        }
+        return nullptr;
+    }
+    for (int32_t i = position - 1; i >= 0; --i) {
+        if (QdDocxTableCellGroup* group = groupWithContent(i)) return group;
+    }
+    for (int32_t i = position + 1; i < count; ++i) {
+        if (QdDocxTableCellGroup* group = groupWithContent(i)) return group;
+    }
+    return nullptr;
+}
+
 QdDocxTableCell::QdDocxTableCell() = default;
 
 QdDocxTableCell::QdDocxTableCell(QdDocxTablePoint* topLeftPoint, QdDocxTablePoint* topRightPoint,
@@ -120,6 +155,41 @@ bool QdDocxTableCell::addTextRun(QdDocxRun* run) {
     if (!textRuns) textRuns = newArray();
     if (run && !textRuns->containsObject(run)) textRuns->addObject(run);
     return true;
+}
+
+QdRef<QdArray> QdDocxTableCell::borderPaths() const {
+    QdRef<QdArray> paths = newArray();
+    std::unordered_set<const QdObject*> seen;
+    for (const QdRef<QdDocxTableBorder>* border : {&topBorder, &leftBorder, &bottomBorder, &rightBorder}) {
+        if (!*border) continue;
+        for (QdObject* path : *(*border)->paths) {
+            if (seen.insert(path).second) paths->addObject(path);
+        }
+    }
+    return paths;
+}
+
+void QdDocxTableCell::resolveBorders() {
+    for (const QdRef<QdDocxTableBorder>* border : {&topBorder, &bottomBorder, &leftBorder, &rightBorder}) {
+        if (*border) (*border)->resolveLines();
+    }
+}
+
+QdDocxParagraph* QdDocxTableCell::firstParagraph() {
+    QdDocxTableCell* holder = this;
+    while (true) {
+        if (holder->cachedFirstParagraph) return holder->cachedFirstParagraph.get();
+        if (!holder->group || holder->group == holder) break;
+        holder = holder->group;
+    }
+    if (!holder->sections) return nullptr;
+    for (QdObject* section : *holder->sections) {
+        if (QdDocxParagraph* paragraph = static_cast<QdDocxPageSection*>(section)->firstParagraph(false)) {
+            holder->cachedFirstParagraph = QdRef<QdDocxParagraph>::retain(paragraph);
+            return paragraph;
+        }
+    }
+    return nullptr;
 }
 
 QdDocxTableCellGroup* QdDocxTableCellGroup::copy() const {

@@ -180,7 +180,7 @@ TEST_F(TextLineTest, PickersLetTheEarliestWin) {
     EXPECT_EQ(tallestLine(lines.get()), lineAt(lines, 0));
     EXPECT_EQ(lowestLine(lines.get()), lineAt(lines, 2));
     EXPECT_EQ(tallestLine(nullptr), nullptr);
-    expectRect(boundingBoxOfLines(lines.get()), {72, 90, 30, 50});
+    expectRect(boundingBoxOfTextLines(lines.get()), {72, 90, 30, 50});
 
     QdRef<QdArray> runs = LayoutFixture::runs(R"(
         "b" 80 90 10 12 Arial 12 z=4

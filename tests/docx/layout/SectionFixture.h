@@ -35,7 +35,7 @@ public:
         section->frame = {72, 72, 468, 648};
         QdRef<QdArray> all = QdRef<QdArray>::adopt(new QdArray());
         for (QdObject* column : *lineColumns) all->addObjectsFromArray(static_cast<QdArray*>(column));
-        section->contentFrame = boundingBoxOfLines(all.get());
+        section->contentFrame = boundingBoxOfTextLines(all.get());
         if (previous)
             section->previousSection = QdRef<QdDocxPageSection>::retain(const_cast<QdDocxPageSection*>(previous));
         buildParagraphsFromLines(section.get(), lineColumns);

@@ -1,0 +1,324 @@
+#include "QdDocxTableStep.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "QdDocxComparisons.h"
+#include "QdDocxImageMerging.h"
+#include "QdDocxNewArray.h"
+#include "QdDocxPage.h"
+#include "QdDocxPathInfo.h"
+#include "QdDocxPathMerging.h"
+#include "QdDocxRunImage.h"
+#include "QdDocxRunPath.h"
+#include "QdDocxTable.h"
+#include "QdDocxTableArea.h"
+#include "QdDocxTableBuilder.h"
+#include "QdDocxTableParser.h"
+
+namespace {
+
+// Above this many paths a page is drawing rather than text with tables.
+constexpr int32_t kMostPaths = 2000;
+// Strokes thicker than this are no ruling lines.
+constexpr float kThickestRulingLine = 6.25f;
+// Paint at least this opaque hides what lies under it.
+constexpr float kOpaque = 0.95f;
+// An area this close to the page size on both sides is a page frame.
+constexpr float kPageMargin = 5.0f;
+// An area smaller than this both ways holds no table.
+constexpr float kSmallestArea = 32.0f;
+// Shapes crossing the area's edge are counted within this margin; one per
+// inch of width is allowed.
+constexpr float kCrossingMargin = 5.1f;
+constexpr float kSmallestCrossingShape = 3.1f;
+constexpr float kCrossingShapesPerPoint = 1.0f / 96.0f;
+// A filled path under the area counts as its background when it covers
+// more than this share of the area's box.
+constexpr float kBackgroundShare = 0.75f;
+
+using PathSet = std::unordered_set<const QdObject*>;
+
+QdDocxRunPath* pathAt(const QdArray* paths, int32_t index) {
+    return static_cast<QdDocxRunPath*>(paths->objectAtIndex(index));
+}
+
+float areaOf(QdRect rect) {
+    return rect.width * rect.height;
+}
+
+QdRect grown(QdRect rect, float by) {
+    return {rect.x - by, rect.y - by, rect.width + 2 * by, rect.height + 2 * by};
+}
+
+// A compact blob (a dot, a bullet, a small box) draws no ruling line.
+bool isSmallBlob(QdRect bounds) {
+    const float larger = std::max(bounds.width, bounds.height);
+    const float smaller = std::min(bounds.width, bounds.height);
+    return (larger < 7.1f && smaller > 3.55f) || (larger < 15.1f && smaller > 7.1f);
+}
+
+// The paint of the path hides what lies under it.
+bool isOpaque(const QdDocxRunPath* path) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    if (!info) return false;
+    if (info->opacity < kOpaque) return false;
+    if (info->filled) return info->fillOpacity() >= kOpaque || (info->stroked && info->strokeOpacity() >= kOpaque);
+    if (info->stroked) return info->strokeOpacity() >= kOpaque;
+    return true;
+}
+
+bool isInDrawingOrderOf(const QdDocxRunPath* path, const QdDocxTableArea* area) {
+    return path->zIndex >= area->minZ && path->zIndex <= area->maxZ;
+}
+
+// A page path that may be an area's extra path or a shape crossing it.
+bool isOpaqueDrawing(const QdDocxRunPath* path, const QdDocxTableArea* area) {
+    return !path->fromAnnotation && !path->tableCandidate && isInDrawingOrderOf(path, area) && isOpaque(path);
+}
+
+// The share of `frame` that `box` covers is more than half.
+bool holdsMoreThanHalf(QdRect box, QdRect frame) {
+    return areaOf(rectIntersection(frame, box)) > areaOf(frame) / 2;
+}
+
+void removeAll(QdArray* list, const QdArray* unwanted) {
+    if (unwanted) list->removeObjectsInArray(unwanted);
+}
+
+// The paths that may carry ruling lines: the page's paths without isolated
+// boxes, blobs, annotation drawings, rectangles inside the page and nested
+// page frames. Null once cancelled.
+QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
+    QdRef<QdArray> working = newArray();
+    working->addObjectsFromArray(page->paths.get());
+    removeAll(working.get(), collectIsolatedRectangles(working.get()).get());
+    if (page->isCancelled()) return {};
+    QdRef<QdArray> kept = newArray();
+    for (QdObject* item : *working) {
+        const auto* path = static_cast<const QdDocxRunPath*>(item);
+        if (!isSmallBlob(path->bounds()) && !path->fromAnnotation) kept->addObject(item);
+    }
+    if (page->isCancelled()) return {};
+    removeAll(kept.get(), pathsInsidePageArea(kept.get(), page->pageWidth(), page->pageHeight()).get());
+    removeAll(kept.get(), collectPageFrameRectangles(kept.get()).get());
+    return kept;
+}
+
+// Flags the straight, thin, axis-aligned paths of the working copy and
+// hands them to the finder. False once cancelled.
+bool offerCandidates(QdDocxPage* page, const QdArray* working, QdDocxTableParser* parser) {
+    PathSet offered;
+    for (QdObject* item : *working) {
+        if (page->isCancelled()) return false;
+        auto* path = static_cast<QdDocxRunPath*>(item);
+        const QdDocxPathInfo* info = path->pathInfo();
+        if (path->hasCurves || !info || info->lineWidth > kThickestRulingLine) continue;
+        path->tableCandidate = true;
+        path->checkRulingSegments();
+        if (path->tableCandidate && offered.insert(path).second) parser->candidatePaths->addObject(path);
+    }
+    return true;
+}
+
+// Gives each area the opaque drawings overlapping it, each drawing to the
+// first area only. False once cancelled.
+bool collectExtraPaths(const QdDocxPage* page, const QdArray* areas) {
+    PathSet rulingPaths;
+    for (QdObject* area : *areas) {
+        for (QdObject* path : *static_cast<QdDocxTableArea*>(area)->paths) rulingPaths.insert(path);
+    }
+    std::vector<bool> taken(static_cast<size_t>(page->paths->count()), false);
+    for (QdObject* item : *areas) {
+        if (page->isCancelled()) return false;
+        auto* area = static_cast<QdDocxTableArea*>(item);
+        const QdRect box = grown(area->box, 1.0f);
+        for (int32_t i = 0; i < page->paths->count(); ++i) {
+            QdDocxRunPath* path = pathAt(page->paths.get(), i);
+            if (taken[static_cast<size_t>(i)] || rulingPaths.count(path) || !isOpaqueDrawing(path, area)) continue;
+            const QdRect overlap = rectIntersection(path->pathFrame, box);
+            if (overlap.width > 1 && overlap.height > 1) {
+                area->overlappingShapes->addObject(path);
+                taken[static_cast<size_t>(i)] = true;
+            }
+        }
+    }
+    return true;
+}
+
+// A frame round the page, a speck, or lines that validation refuses.
+bool failsAreaChecks(const QdDocxPage* page, QdDocxTableArea* area) {
+    const QdRect box = area->box;
+    if (box.width > page->pageWidth() - kPageMargin && box.height > page->pageHeight() - kPageMargin) return true;
+    if (box.width < kSmallestArea && box.height < kSmallestArea) return true;
+    return !area->isValidTable(page->cancelFlag);
+}
+
+// Large opaque shapes reaching over the area's edge: the lines are part of
+// a drawing.
+bool isCrossedByShapes(const QdDocxPage* page, const QdDocxTableArea* area) {
+    const QdRect box = grown(area->box, kCrossingMargin);
+    int32_t count = 0;
+    for (QdObject* item : *page->paths) {
+        const auto* path = static_cast<const QdDocxRunPath*>(item);
+        const QdRect frame = path->pathFrame;
+        if (frame.width <= kSmallestCrossingShape || frame.height <= kSmallestCrossingShape) continue;
+        if (!isOpaqueDrawing(path, area) || rectContainsRect(box, frame)) continue;
+        const QdRect overlap = rectIntersection(frame, box);
+        if (overlap.width > 1 || overlap.height > 1) ++count;
+    }
+    return static_cast<float>(count) > box.width * kCrossingShapesPerPoint;
+}
+
+// Keeps the areas that pass the checks and marks the lines of the others
+// used. False once cancelled.
+bool keepPlausibleAreas(const QdDocxPage* page, QdRef<QdArray>& areas) {
+    QdRef<QdArray> checked = newArray();
+    for (QdObject* item : *areas) {
+        if (page->isCancelled()) return false;
+        auto* area = static_cast<QdDocxTableArea*>(item);
+        if (failsAreaChecks(page, area)) {
+            area->markLinesUsed();
+        } else {
+            checked->addObject(area);
+        }
+    }
+    QdRef<QdArray> kept = newArray();
+    for (QdObject* item : *checked) {
+        if (page->isCancelled()) return false;
+        auto* area = static_cast<QdDocxTableArea*>(item);
+        if (isCrossedByShapes(page, area)) {
+            area->markLinesUsed();
+        } else {
+            kept->addObject(area);
+        }
+    }
+    areas = kept;
+    return true;
+}
+
+// The area, or its first sub-area, that holds more than half of the frame;
+// null when the area does not.
+QdDocxTableArea* areaHolding(QdDocxTableArea* area, QdRect frame) {
+    if (!holdsMoreThanHalf(area->box, frame)) return nullptr;
+    for (QdObject* sub : *area->subAreas) {
+        auto* subArea = static_cast<QdDocxTableArea*>(sub);
+        if (holdsMoreThanHalf(subArea->box, frame)) return subArea;
+    }
+    return area;
+}
+
+// Each run goes to the first area holding more than half of it. False once
+// cancelled.
+template <typename Add>
+bool distributeRuns(const QdDocxPage* page, const QdArray* areas, const QdArray* runs, Add add) {
+    std::vector<QdDocxRun*> left;
+    for (QdObject* item : *runs) left.push_back(static_cast<QdDocxRun*>(item));
+    for (QdObject* item : *areas) {
+        if (page->isCancelled()) return false;
+        auto* area = static_cast<QdDocxTableArea*>(item);
+        std::vector<QdDocxRun*> rest;
+        for (QdDocxRun* run : left) {
+            QdDocxTableArea* holder = areaHolding(area, run->frame());
+            if (holder) {
+                add(holder, run);
+            } else {
+                rest.push_back(run);
+            }
+        }
+        left.swap(rest);
+    }
+    return true;
+}
+
+// The page's largest picture when it lies under the page's middle.
+const QdDocxRunImage* backgroundImage(const QdDocxPage* page) {
+    const QdDocxRunImage* image = largestImageRun(page->images.get());
+    if (!image) return nullptr;
+    const float width = page->pageWidth(), height = page->pageHeight();
+    const QdRect middle{width / 4, height / 4, width / 2, height / 2};
+    return rectContainsRect(image->frame(), middle) ? image : nullptr;
+}
+
+// Builds a table of every area; an area that gives none, or one without
+// text, has its lines marked used. Null once cancelled.
+QdRef<QdArray> buildTables(QdDocxPage* page, const QdArray* areas) {
+    const QdDocxRunImage* background = backgroundImage(page);
+    QdRef<QdArray> tables = newArray();
+    for (QdObject* item : *areas) {
+        if (page->isCancelled()) return {};
+        auto* area = static_cast<QdDocxTableArea*>(item);
+        QdRef<QdDocxTable> table = buildTableFromArea(area, page);
+        if (!table || table->textRuns->count() == 0) {
+            area->markLinesUsed();
+            continue;
+        }
+        const bool underBackground = background && background->zIndex <= table->zIndex;
+        table->onWhiteBackground = !underBackground && isAreaOnWhiteBackground(page, area) ? 1 : 0;
+        tables->addObject(table.get());
+    }
+    return tables;
+}
+
+// Every path stays a drawing; the finder is emptied for the next page.
+void handBackPaths(QdDocxPage* page) {
+    for (QdObject* path : *page->paths) static_cast<QdDocxRunPath*>(path)->tableCandidate = false;
+    page->tableParser->clearUsedPathFlags();
+    page->tableParser->reset();
+}
+
+// Stages up to the tables: candidates, areas, checks, contents, building.
+// Null when the run stops early or finds nothing to build.
+QdRef<QdArray> findTables(QdDocxPage* page) {
+    QdDocxTableParser* parser = page->tableParser.get();
+    parser->page = page;
+    parser->pageWidth = page->pageWidth();
+    parser->pageHeight = page->pageHeight();
+    QdRef<QdArray> working = candidateWorkingCopy(page);
+    if (!working || page->isCancelled()) return {};
+    parser->reset();
+    if (!offerCandidates(page, working.get(), parser)) return {};
+    QdRef<QdArray> areas = parser->findTableAreas(page->cancelFlag);
+    if (page->isCancelled() || !areas || areas->count() == 0) return {};
+    if (!collectExtraPaths(page, areas.get()) || !keepPlausibleAreas(page, areas)) return {};
+    if (page->isCancelled() || areas->count() == 0) return {};
+    const auto addText = [](QdDocxTableArea* area, QdDocxRun* run) { area->addTextRun(run); };
+    const auto addImage = [](QdDocxTableArea* area, QdDocxRun* run) { area->addImage(run); };
+    if (!distributeRuns(page, areas.get(), page->textRuns.get(), addText)) return {};
+    if (!distributeRuns(page, areas.get(), page->images.get(), addImage)) return {};
+    QdRef<QdArray> tables = buildTables(page, areas.get());
+    if (page->isCancelled()) return {};
+    // Tables are not written yet: every area is handed back as a rejected
+    // one, so that its paths stay drawings and its runs page text.
+    for (QdObject* area : *areas) static_cast<QdDocxTableArea*>(area)->markLinesUsed();
+    return tables;
+}
+
+}  // namespace
+
+void detectTables(QdDocxPage* page, QdArray* builtTables) {
+    if (page->paths->count() == 0) {
+        page->tables = newArray();
+        return;
+    }
+    if (page->paths->count() > kMostPaths) return;
+    QdRef<QdArray> tables = findTables(page);
+    handBackPaths(page);
+    if (tables && builtTables) builtTables->addObjectsFromArray(tables.get());
+}
+
+bool isAreaOnWhiteBackground(const QdDocxPage* page, const QdDocxTableArea* area) {
+    const PathSet rulingPaths(area->paths->begin(), area->paths->end());
+    const float share = kBackgroundShare * areaOf(area->box);
+    const QdDocxRunPath* last = nullptr;
+    for (QdObject* item : *page->paths) {
+        const auto* path = static_cast<const QdDocxRunPath*>(item);
+        const QdDocxPathInfo* info = path->pathInfo();
+        if (rulingPaths.count(path) || path->zIndex >= area->minZ || !info || !info->filled) continue;
+        const QdRect overlap = rectIntersection(path->pathFrame, area->box);
+        if (overlap.width <= 1 || overlap.height <= 1 || areaOf(overlap) <= share) continue;
+        if (!last || path->zIndex >= last->zIndex) last = path;
+    }
+    return !last || colorsNearlyEqual(last->pathInfo()->fillRGBA(), QdRGBA{255, 255, 255, 255});
+}

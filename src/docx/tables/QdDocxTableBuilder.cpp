@@ -1,0 +1,407 @@
+// Building a table from a validated area. The rows of crossing points give a
+// lattice of cells; the runs, filling paths and nested tables of the area
+// are placed in the cells through a search on that lattice rather than by
+// testing every cell, so that a large grid with many runs stays fast.
+
+#include "QdDocxTableBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+#include "QdDocxBorderStyles.h"
+#include "QdDocxPage.h"
+#include "QdDocxPathInfo.h"
+#include "QdDocxRunPath.h"
+#include "QdDocxTable.h"
+#include "QdDocxTableArea.h"
+#include "QdDocxTableBorder.h"
+#include "QdDocxTableCell.h"
+#include "QdDocxTableEdgeLines.h"
+#include "QdDocxTableLine.h"
+#include "QdDocxTablePoint.h"
+
+namespace {
+
+bool isCancelled(const QdDocxPage* page) {
+    return page && page->isCancelled();
+}
+
+QdDocxTablePoint* pointAt(const QdArray* pointRow, int32_t index) {
+    return static_cast<QdDocxTablePoint*>(pointRow->objectAtIndex(index));
+}
+
+QdDocxTableCell* cellAt(const QdArray* cells, int32_t index) {
+    return static_cast<QdDocxTableCell*>(cells->objectAtIndex(index));
+}
+
+double areaOf(QdRect rect) {
+    return static_cast<double>(rect.width) * rect.height;
+}
+
+// A closed interval of page points.
+struct Span {
+    float low = 0, high = 0;
+};
+
+Span horizontalSpan(QdRect rect) {
+    return {std::min(rect.x, rect.x + rect.width), std::max(rect.x, rect.x + rect.width)};
+}
+
+Span verticalSpan(QdRect rect) {
+    return {std::min(rect.y, rect.y + rect.height), std::max(rect.y, rect.y + rect.height)};
+}
+
+// The cells of the lattice with, for rows and for the cells of each row,
+// running bounds that grow from first to last: the running maximum of the
+// far sides and the running minimum, taken from the end, of the near sides.
+// The items that may touch an interval then form one run of consecutive
+// indexes found by two binary searches, whatever the lattice's small
+// irregularities. Cells are visited row by row, left to right, the order of
+// a plain scan, so that ties fall as they would there.
+class CellLattice {
+public:
+    explicit CellLattice(const QdArray* rows) {
+        for (QdObject* object : *rows) {
+            const QdArray* cells = static_cast<QdDocxTableRow*>(object)->cells.get();
+            Row row;
+            Span rowSpan{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+            for (QdObject* item : *cells) {
+                QdDocxTableCell* cell = static_cast<QdDocxTableCell*>(item);
+                row.cells.push_back(cell);
+                const Span x = horizontalSpan(cell->rect());
+                row.lows.push_back(x.low);
+                row.highs.push_back(x.high);
+                const Span y = verticalSpan(cell->rect());
+                rowSpan.low = std::min(rowSpan.low, y.low);
+                rowSpan.high = std::max(rowSpan.high, y.high);
+            }
+            makeMonotonic(row.lows, row.highs);
+            rows_.push_back(std::move(row));
+            rowLows_.push_back(rowSpan.low);
+            rowHighs_.push_back(rowSpan.high);
+        }
+        makeMonotonic(rowLows_, rowHighs_);
+    }
+
+    // Calls visit(cell) for every cell whose rectangle may touch the box
+    // grown by a point (more cells than touch it, never fewer).
+    template <class Visit>
+    void forEachCellNear(QdRect box, Visit visit) const {
+        const Span x = horizontalSpan(box), y = verticalSpan(box);
+        const auto [firstRow, endRow] = indexRange(rowLows_, rowHighs_, y);
+        for (size_t i = firstRow; i < endRow; ++i) {
+            const Row& row = rows_[i];
+            const auto [first, end] = indexRange(row.lows, row.highs, x);
+            for (size_t k = first; k < end; ++k) visit(row.cells[k]);
+        }
+    }
+
+    // Any cell at all, row by row: for the rare question no nearby cell
+    // answers.
+    template <class Visit>
+    void forEachCell(Visit visit) const {
+        for (const Row& row : rows_) {
+            for (QdDocxTableCell* cell : row.cells) visit(cell);
+        }
+    }
+
+private:
+    struct Row {
+        std::vector<QdDocxTableCell*> cells;
+        std::vector<float> lows, highs;
+    };
+
+    // Lows become the minimum from each index to the end, highs the maximum
+    // from the start to each index: both then never decrease.
+    static void makeMonotonic(std::vector<float>& lows, std::vector<float>& highs) {
+        for (size_t i = lows.size(); i-- > 1;) lows[i - 1] = std::min(lows[i - 1], lows[i]);
+        for (size_t i = 1; i < highs.size(); ++i) highs[i] = std::max(highs[i], highs[i - 1]);
+    }
+
+    // The indexes whose running high reaches the interval's low and whose
+    // running low does not pass its high, both with a point of slack for
+    // the rounding of a rectangle's far side.
+    static std::pair<size_t, size_t> indexRange(const std::vector<float>& lows, const std::vector<float>& highs,
+                                                Span span) {
+        constexpr float kSlack = 1.0f;
+        const size_t first = std::lower_bound(highs.begin(), highs.end(), span.low - kSlack) - highs.begin();
+        const size_t end = std::upper_bound(lows.begin(), lows.end(), span.high + kSlack) - lows.begin();
+        return {first, std::max(first, end)};
+    }
+
+    std::vector<Row> rows_;
+    std::vector<float> rowLows_, rowHighs_;
+};
+
+bool cellHoldsPoint(const QdDocxTableCell* cell, float x, float y) {
+    const Span horizontal = horizontalSpan(cell->rect()), vertical = verticalSpan(cell->rect());
+    return horizontal.low <= x && x <= horizontal.high && vertical.low <= y && y <= vertical.high;
+}
+
+// Distance from the point to the nearest point of the cell's rectangle.
+double distanceToCell(const QdDocxTableCell* cell, float x, float y) {
+    const Span horizontal = horizontalSpan(cell->rect()), vertical = verticalSpan(cell->rect());
+    const double dx =
+        std::max({static_cast<double>(horizontal.low) - x, 0.0, static_cast<double>(x) - horizontal.high});
+    const double dy = std::max({static_cast<double>(vertical.low) - y, 0.0, static_cast<double>(y) - vertical.high});
+    return std::hypot(dx, dy);
+}
+
+// The cell that holds the largest part of the rectangle (the first of equal
+// ones); null when it overlaps no cell.
+QdDocxTableCell* cellOverlappingMost(const CellLattice& lattice, QdRect rect) {
+    QdDocxTableCell* best = nullptr;
+    double bestArea = 0;
+    lattice.forEachCellNear(rect, [&](QdDocxTableCell* cell) {
+        const double area = areaOf(rectIntersection(cell->rect(), rect));
+        if (area > bestArea) {
+            best = cell;
+            bestArea = area;
+        }
+    });
+    return best;
+}
+
+// The one cell a nested table goes into: the first holding the point two
+// points inside its top-left corner, else the one its box overlaps most,
+// else the nearest to that point. A corner on an edge shared by two cells
+// must not put the table into both: it would be written twice.
+QdDocxTableCell* cellForNestedTable(const CellLattice& lattice, QdRect box) {
+    const float x = box.x + 2, y = box.y + 2;
+    QdDocxTableCell* holder = nullptr;
+    lattice.forEachCellNear({x, y, 0, 0}, [&](QdDocxTableCell* cell) {
+        if (!holder && cellHoldsPoint(cell, x, y)) holder = cell;
+    });
+    if (holder) return holder;
+    if (QdDocxTableCell* cell = cellOverlappingMost(lattice, box)) return cell;
+    QdDocxTableCell* nearest = nullptr;
+    double nearestDistance = std::numeric_limits<double>::infinity();
+    lattice.forEachCell([&](QdDocxTableCell* cell) {
+        const double distance = distanceToCell(cell, x, y);
+        if (distance < nearestDistance) {
+            nearest = cell;
+            nearestDistance = distance;
+        }
+    });
+    return nearest;
+}
+
+// The middle of the cell: a quarter of its size in from each side.
+QdRect innerRect(QdRect cell) {
+    const float quarterWidth = cell.width / 4, quarterHeight = cell.height / 4;
+    return {cell.x + quarterWidth, cell.y + quarterHeight, std::max(0.0f, cell.width - 2 * quarterWidth),
+            std::max(0.0f, cell.height - 2 * quarterHeight)};
+}
+
+// Word's limit of columns in a table.
+constexpr int32_t kMostColumns = 63;
+
+// The point rows make a lattice: at least two rows of one length, each of at
+// least two points and at most one more than Word's column limit.
+bool pointRowsFormLattice(const QdArray* pointRows) {
+    if (!pointRows || pointRows->count() < 2) return false;
+    const int32_t length = static_cast<QdArray*>(pointRows->firstObject())->count();
+    if (length < 2 || length > kMostColumns + 1) return false;
+    for (QdObject* row : *pointRows) {
+        if (static_cast<QdArray*>(row)->count() != length) return false;
+    }
+    return true;
+}
+
+// One row per pair of consecutive point rows, one cell per pair of
+// consecutive points; every cell also goes into `allCells`.
+bool makeRowsAndCells(const QdArray* pointRows, QdDocxTable* table, QdArray* allCells, const QdDocxPage* page) {
+    for (int32_t i = 0; i + 1 < pointRows->count(); ++i) {
+        if (isCancelled(page)) return false;
+        const QdArray* top = static_cast<QdArray*>(pointRows->objectAtIndex(i));
+        const QdArray* bottom = static_cast<QdArray*>(pointRows->objectAtIndex(i + 1));
+        const int32_t n = top->count();
+        const int32_t rowIndex = table->rows->count();
+        QdRef<QdDocxTableRow> row = QdRef<QdDocxTableRow>::adopt(
+            new QdDocxTableRow(pointAt(top, 0), pointAt(top, n - 1), pointAt(bottom, 0), pointAt(bottom, n - 1)));
+        row->rowIndex = rowIndex;
+        for (int32_t k = 0; k + 1 < n; ++k) {
+            QdRef<QdDocxTableCell> cell = QdRef<QdDocxTableCell>::adopt(
+                new QdDocxTableCell(pointAt(top, k), pointAt(top, k + 1), pointAt(bottom, k), pointAt(bottom, k + 1)));
+            cell->row = row.get();
+            cell->rowIndex = rowIndex;
+            cell->rowSpan = 1;
+            cell->columnIndex = row->cells->count();
+            cell->columnSpan = 1;
+            row->cells->addObject(cell.get());
+            allCells->addObject(cell.get());
+        }
+        row->table = table;
+        table->rows->addObject(row.get());
+    }
+    return true;
+}
+
+// A ruling line found through the corners of two edges stays on one: the
+// right or bottom one of a cell, the right one of the right neighbour, the
+// bottom one of the cell below.
+void giveEachLineOneEdge(const QdArray* rows, const QdArray* allCells) {
+    for (QdObject* object : *allCells) {
+        QdDocxTableCell* cell = static_cast<QdDocxTableCell*>(object);
+        cell->leftBorder->removeSharedLines(cell->rightBorder.get());
+        cell->topBorder->removeSharedLines(cell->bottomBorder.get());
+    }
+    for (QdObject* object : *rows) {
+        const QdArray* cells = static_cast<QdDocxTableRow*>(object)->cells.get();
+        for (int32_t k = 0; k + 1 < cells->count(); ++k) {
+            cellAt(cells, k)->rightBorder->removeSharedLines(cellAt(cells, k + 1)->rightBorder.get());
+        }
+    }
+    for (int32_t i = 0; i + 1 < rows->count(); ++i) {
+        const QdArray* cells = static_cast<QdDocxTableRow*>(rows->objectAtIndex(i))->cells.get();
+        const QdArray* below = static_cast<QdDocxTableRow*>(rows->objectAtIndex(i + 1))->cells.get();
+        for (int32_t k = 0; k < cells->count() && k < below->count(); ++k) {
+            cellAt(cells, k)->bottomBorder->removeSharedLines(cellAt(below, k)->bottomBorder.get());
+        }
+    }
+}
+
+// Builds the nested table of every sub-area and puts each into one cell.
+// False once cancelled. A sub-area that gives no table has its lines marked
+// used, so that its paths stay drawings and its runs page text.
+bool addNestedTables(const QdDocxTableArea* area, QdDocxTable* table, const CellLattice& lattice, QdDocxPage* page) {
+    QdRef<QdArray> nestedTables = newArray();
+    for (QdObject* object : *area->subAreas) {
+        QdDocxTableArea* subArea = static_cast<QdDocxTableArea*>(object);
+        QdRef<QdDocxTable> nested = buildTableFromArea(subArea, page);
+        if (isCancelled(page)) return false;
+        if (!nested) {
+            subArea->markLinesUsed();
+            continue;
+        }
+        nested->parentTable = table;
+        nestedTables->addObject(nested.get());
+        if (QdDocxTableCell* cell = cellForNestedTable(lattice, nested->box)) {
+            cell->nestedTables->addObject(nested.get());
+        }
+    }
+    if (nestedTables->count() > 0) table->nestedTables = nestedTables;
+    return true;
+}
+
+// Each text run goes to the cell holding the largest part of its frame: the
+// one holding more than half when there is one, and otherwise still one
+// cell rather than none, as a run in no cell would be written nowhere. A
+// run that overlaps no cell stays page text. The cells are new, so a run
+// seen once is appended without searching the cell's list for it.
+bool placeTextRuns(const QdArray* runs, const CellLattice& lattice, const QdDocxPage* page) {
+    std::unordered_set<const QdObject*> seen;
+    for (QdObject* object : *runs) {
+        if (isCancelled(page)) return false;
+        if (!object || !seen.insert(object).second) continue;
+        QdDocxRun* run = static_cast<QdDocxRun*>(object);
+        QdDocxTableCell* cell = cellOverlappingMost(lattice, run->frame());
+        if (!cell) continue;
+        if (!cell->textRuns) cell->textRuns = newArray();
+        cell->textRuns->addObject(run);
+    }
+    return true;
+}
+
+// A filled path larger than 3 points each way that covers the middle of a
+// cell may be the cell's shading.
+bool placeShadingPaths(const QdArray* paths, const CellLattice& lattice, const QdDocxPage* page) {
+    std::unordered_set<const QdObject*> seen;
+    for (QdObject* object : *paths) {
+        if (isCancelled(page)) return false;
+        if (!object || !seen.insert(object).second) continue;
+        QdDocxRunPath* path = static_cast<QdDocxRunPath*>(object);
+        const QdDocxPathInfo* info = path->pathInfo();
+        const QdRect box = path->pathFrame;
+        if (!info || !info->filled || !(box.width > 3) || !(box.height > 3)) continue;
+        lattice.forEachCellNear(box, [&](QdDocxTableCell* cell) {
+            if (!rectContainsRect(box, innerRect(cell->rect()))) return;
+            if (!cell->shadingPaths) cell->shadingPaths = newArray();
+            cell->shadingPaths->addObject(path);
+        });
+    }
+    return true;
+}
+
+}  // namespace
+
+QdRef<QdDocxTable> buildTableFromArea(QdDocxTableArea* area, QdDocxPage* page) {
+    if (!area || isCancelled(page) || !pointRowsFormLattice(area->pointRows.get())) return {};
+    QdRef<QdDocxTable> table = QdRef<QdDocxTable>::adopt(new QdDocxTable());
+    table->page = page;
+    table->zIndex = area->minZ;
+    table->firstZIndex = area->minZ;
+    table->zSpan = 1;
+    table->box = area->box;
+    table->minZ = area->minZ;
+    table->maxZ = area->maxZ;
+    table->contentMinZ = area->contentMinZ;
+    table->contentMaxZ = area->contentMaxZ;
+    table->textRuns = area->textRuns;
+    table->images = area->images;
+
+    QdRef<QdArray> allCells = newArray();
+    if (!makeRowsAndCells(area->pointRows.get(), table.get(), allCells.get(), page)) return {};
+    giveEachLineOneEdge(table->rows.get(), allCells.get());
+    for (QdObject* cell : *allCells) {
+        if (isCancelled(page)) return {};
+        static_cast<QdDocxTableCell*>(cell)->resolveBorders();
+    }
+
+    const CellLattice lattice(table->rows.get());
+    if (!addNestedTables(area, table.get(), lattice, page)) return {};
+    if (!placeTextRuns(area->textRuns.get(), lattice, page)) return {};
+    if (!placeShadingPaths(area->paths.get(), lattice, page)) return {};
+    return table;
+}
+
+QdRef<QdArray> collectBorderCandidateLines(const QdArray* lines, bool horizontal, float tolerance) {
+    const double minimum = std::max(2.0, std::min(7.1, static_cast<double>(tolerance)));
+    QdRef<QdArray> candidates = newArray();
+    if (!lines) return candidates;
+    std::unordered_set<const QdDocxTableLine*> taken;
+    auto consider = [&](QdDocxTableLine* line) {
+        if (line->length < 0.1f) line->updateLineGeometry();
+        if (line->horizontal != horizontal || !(line->length >= minimum)) return;
+        if (taken.insert(line).second) candidates->addObject(line);
+    };
+    for (QdObject* object : *lines) {
+        QdDocxTableLine* line = static_cast<QdDocxTableLine*>(object);
+        if (!line->hasSubLines()) {
+            consider(line);
+            continue;
+        }
+        for (QdObject* subLine : *line->subLines) consider(static_cast<QdDocxTableLine*>(subLine));
+    }
+    return candidates;
+}
+
+void QdDocxTableBorder::resolveLines() {
+    if (!lines || lines->count() == 0 || !start || !end) return;
+    const float tolerance = static_cast<float>(std::max(2.0, (static_cast<double>(length) - 15.1) * 0.6));
+    QdRef<QdArray> candidates = collectBorderCandidateLines(lines.get(), horizontal != 0, tolerance);
+    QdRef<QdArray> alongEdge = linesAlongEdge(candidates.get(), start->x, start->y, tolerance, end->x, end->y);
+    edgeLines = alongEdge ? alongEdge : newArray();
+
+    paths = newArray();
+    std::unordered_set<const QdObject*> seenPaths;
+    for (QdObject* line : *edgeLines) {
+        for (QdObject* path : *static_cast<QdDocxTableLine*>(line)->paths) {
+            if (seenPaths.insert(path).second) paths->addObject(path);
+        }
+    }
+
+    const QdBorderSegment edge{start->x, start->y, end->x, end->y};
+    const QdRGBA white{255, 255, 255, 255};
+    QdRef<QdArray> styled = newArray();
+    for (QdObject* object : *edgeLines) {
+        QdDocxTableLine* line = static_cast<QdDocxTableLine*>(object);
+        float gap = 0;
+        if (borderStyleForLines(line->paths.get(), &gap, edge, white) > 1) styled->addObject(line);
+    }
+    QdRef<QdArray> thickest = styled->count() > 0 ? keepThickestParallelLines(styled.get()) : QdRef<QdArray>();
+    keptLines = thickest ? thickest : newArray();
+}

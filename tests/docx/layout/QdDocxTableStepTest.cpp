@@ -1,0 +1,295 @@
+// The page's table step: which areas become tables, what each table takes
+// from the page, and that, tables not being written yet, the page comes out
+// of the step exactly as it went in.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QdAutoReleasePool.h"
+#include "QdDocxPage.h"
+#include "QdDocxRunPath.h"
+#include "QdDocxTable.h"
+#include "QdDocxTableParser.h"
+#include "QdDocxTableStep.h"
+#include "tables/TableFixture.h"
+
+namespace {
+
+class TableStepTest : public ::testing::Test {
+protected:
+    QdAutoReleasePoolScope pool;
+};
+
+// A ruled grid of `columns` × `rows` cells of `width` × `height` points
+// with its top left at (x, y), drawn line by line, and a word in each cell.
+// `paint` follows every path's operators.
+std::string grid(float x, float y, int columns, int rows, float width, float height,
+                 const std::string& paint = "S w=0.5") {
+    std::ostringstream out;
+    for (int row = 0; row <= rows; ++row) {
+        out << "path m " << x << ' ' << y + row * height << " l " << x + columns * width << ' ' << y + row * height
+            << ' ' << paint << '\n';
+    }
+    for (int column = 0; column <= columns; ++column) {
+        out << "path m " << x + column * width << ' ' << y << " l " << x + column * width << ' ' << y + rows * height
+            << ' ' << paint << '\n';
+    }
+    return out.str();
+}
+
+std::string cellWords(float x, float y, int columns, int rows, float width, float height) {
+    std::ostringstream out;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            out << "text \"r" << row << 'c' << column << "\" " << x + column * width + 4 << ' ' << y + row * height + 4
+                << ' ' << std::min(30.0f, width - 8) << ' ' << std::min(10.0f, height - 8) << '\n';
+        }
+    }
+    return out.str();
+}
+
+// A 3 × 4 table of words, 300 × 80 points, at (100, 100).
+std::string wordTable() {
+    return grid(100, 100, 3, 4, 100, 20) + cellWords(100, 100, 3, 4, 100, 20);
+}
+
+QdRef<QdArray> detect(QdDocxPage* page) {
+    QdRef<QdArray> built = QdRef<QdArray>::adopt(new QdArray());
+    detectTables(page, built.get());
+    return built;
+}
+
+QdDocxTable* tableAt(const QdArray* tables, int32_t index) {
+    return static_cast<QdDocxTable*>(tables->objectAtIndex(index));
+}
+
+// What the step may not change on the page.
+struct PageState {
+    explicit PageState(const QdDocxPage* page)
+        : paths(objects(page->paths.get())),
+          textRuns(objects(page->textRuns.get())),
+          images(objects(page->images.get())),
+          tableCount(page->tables->count()) {}
+
+    static std::vector<const QdObject*> objects(const QdArray* list) { return {list->begin(), list->end()}; }
+
+    bool operator==(const PageState&) const = default;
+
+    std::vector<const QdObject*> paths, textRuns, images;
+    int32_t tableCount;
+};
+
+int32_t candidateCount(const QdDocxPage* page) {
+    int32_t count = 0;
+    for (QdObject* path : *page->paths) count += static_cast<QdDocxRunPath*>(path)->tableCandidate ? 1 : 0;
+    return count;
+}
+
+// The step left the page as it found it and the finder empty.
+void expectHandedBack(const QdDocxPage* page, const PageState& before, const std::string& context) {
+    EXPECT_TRUE(PageState(page) == before) << context;
+    EXPECT_EQ(candidateCount(page), 0) << context;
+    EXPECT_EQ(page->pageBorderKind, 0) << context;
+    EXPECT_EQ(page->tableParser->candidatePaths->count(), 0) << context;
+    EXPECT_EQ(page->tableParser->rulingLines->count(), 0) << context;
+}
+
+TEST_F(TableStepTest, BuildsTheTableAndHandsThePageBackUnchanged) {
+    QdRef<QdDocxPage> page = TableFixture::page(wordTable() + "text \"outside\" 100 300 60 12\n");
+    const PageState before(page.get());
+    QdRef<QdArray> built = detect(page.get());
+    ASSERT_EQ(built->count(), 1);
+    QdDocxTable* table = tableAt(built.get(), 0);
+    EXPECT_NEAR(table->box.x, 100, 1);
+    EXPECT_NEAR(table->box.y, 100, 1);
+    EXPECT_NEAR(table->box.width, 300, 1);
+    EXPECT_NEAR(table->box.height, 80, 1);
+    EXPECT_EQ(table->textRuns->count(), 12) << "every cell's word, not the one below";
+    EXPECT_EQ(table->onWhiteBackground, 1);
+    expectHandedBack(page.get(), before, "after the hand-back");
+}
+
+TEST_F(TableStepTest, ThePipelineHandsItsTablesBackThroughTheTableStep) {
+    QdRef<QdDocxPage> page = TableFixture::page(wordTable());
+    QdRef<QdArray> built = QdRef<QdArray>::adopt(new QdArray());
+    EXPECT_TRUE(page->layoutThroughTables(nullptr, false, built.get()));
+    EXPECT_EQ(built->count(), 1);
+    EXPECT_EQ(page->tables->count(), 0);
+    EXPECT_EQ(candidateCount(page.get()), 0);
+}
+
+TEST_F(TableStepTest, APageWithoutPathsGetsAnEmptyTableList) {
+    QdRef<QdDocxPage> page = TableFixture::page("text \"alone\" 100 100 40 12\n");
+    page->tables->addObject(TableFixture::path("m 0 0 l 10 0 S").get());
+    EXPECT_EQ(detect(page.get())->count(), 0);
+    EXPECT_EQ(page->tables->count(), 0);
+}
+
+TEST_F(TableStepTest, APageOfMoreThan2000PathsIsNotSearched) {
+    // Specks far below the table: no lines, no blobs, no crossing shapes.
+    for (const int paths : {2000, 2001}) {
+        std::ostringstream specks;
+        const int tableLines = 5 + 4;
+        for (int i = 0; i < paths - tableLines; ++i)
+            specks << "path re " << 20 + (i % 50) * 10 << ' ' << 600 + i / 50 * 4 << " 1 1 f\n";
+        QdRef<QdDocxPage> page = TableFixture::page(wordTable() + specks.str());
+        ASSERT_EQ(page->paths->count(), paths);
+        const PageState before(page.get());
+        EXPECT_EQ(detect(page.get())->count(), paths <= 2000 ? 1 : 0) << paths << " paths";
+        expectHandedBack(page.get(), before, std::to_string(paths) + " paths");
+    }
+}
+
+TEST_F(TableStepTest, AreasThatAreNoTablesAreRejected) {
+    struct Case {
+        const char* name;
+        std::string page;
+        int32_t tables;
+    };
+    const Case cases[] = {
+        {"within 5 points of the page size both ways",
+         grid(3, 1.5f, 4, 30, 152, 26.3f) + cellWords(3, 1.5f, 4, 30, 152, 26.3f), 0},
+        {"the page's width only", grid(3, 100, 4, 4, 152, 30) + cellWords(3, 100, 4, 4, 152, 30), 1},
+        {"a 20 x 20 grid", grid(100, 100, 2, 2, 10, 10) + "text \"x\" 102 102 6 6\n", 0},
+        {"lines without text", grid(100, 100, 3, 4, 100, 20), 0},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdDocxPage> page = TableFixture::page(c.page);
+        const PageState before(page.get());
+        EXPECT_EQ(detect(page.get())->count(), c.tables) << c.name;
+        expectHandedBack(page.get(), before, c.name);
+    }
+}
+
+TEST_F(TableStepTest, ShapesCrossingTheTableMakeItADrawing) {
+    // The 300-point table allows (300 + 10.2) / 96 = 3.2 large shapes over
+    // its edge, drawn among its lines (z 0 to 8).
+    for (const int shapes : {3, 4}) {
+        std::ostringstream page;
+        page << grid(100, 100, 3, 4, 100, 20);
+        for (int i = 0; i < shapes; ++i) page << "path re " << 110 + i * 70 << " 60 40 60 f rgb=3366CC z=3\n";
+        page << cellWords(100, 100, 3, 4, 100, 20);
+        EXPECT_EQ(detect(TableFixture::page(page.str()).get())->count(), shapes <= 3 ? 1 : 0) << shapes << " shapes";
+    }
+}
+
+TEST_F(TableStepTest, AColouredFillDrawnUnderTheTableIsItsBackground) {
+    struct Case {
+        const char* name;
+        std::string under;
+        uint8_t onWhite;
+    };
+    const Case cases[] = {
+        {"white page", "", 1},
+        {"blue box drawn first", "path re 90 90 320 100 f rgb=CCDDFF\n", 0},
+        {"white box drawn first", "path re 90 90 320 100 f rgb=FFFFFF\n", 1},
+        {"blue box covering half", "path re 90 90 160 100 f rgb=CCDDFF\n", 1},
+        {"blue box, then a white one", "path re 90 90 320 100 f rgb=CCDDFF\npath re 95 95 310 90 f rgb=FFFFFF\n", 1},
+        {"picture under the page's middle", "image 0 0 612 792\n", 0},
+        {"small picture", "image 0 0 100 100\n", 1},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdArray> built = detect(TableFixture::page(c.under + wordTable()).get());
+        ASSERT_EQ(built->count(), 1) << c.name;
+        EXPECT_EQ(tableAt(built.get(), 0)->onWhiteBackground, c.onWhite) << c.name;
+    }
+}
+
+TEST_F(TableStepTest, ARunGoesToTheTableHoldingMoreThanHalfOfIt) {
+    struct Case {
+        const char* name;
+        const char* run;
+        int32_t runs;
+    };
+    // The table's top edge lies at y = 100.
+    const Case cases[] = {
+        {"three quarters inside", "text \"edge\" 120 95 40 20\n", 13},
+        {"a quarter inside", "text \"edge\" 120 85 40 20\n", 12},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdArray> built = detect(TableFixture::page(wordTable() + c.run).get());
+        ASSERT_EQ(built->count(), 1) << c.name;
+        EXPECT_EQ(tableAt(built.get(), 0)->textRuns->count(), c.runs) << c.name;
+    }
+}
+
+// A path run that sets the cancel flag when its paint has been read a
+// given number of times, counted over all such runs of the page.
+class TripwirePath : public QdDocxRunPath {
+public:
+    explicit TripwirePath(const QdDocxRunPath* model) {
+        zIndex = model->zIndex;
+        firstZIndex = model->firstZIndex;
+        drawingOrder = model->drawingOrder;
+        setPictInfo(model->pictInfo());
+        updateFrame();
+        setPath(model->path());
+        setPoints(model->points());
+        fromAnnotation = model->fromAnnotation;
+    }
+
+    void arm(std::atomic<bool>* flag, int* readsLeft) {
+        flag_ = flag;
+        readsLeft_ = readsLeft;
+    }
+
+    QdDocxRunPictInfo* pictInfo() const override {
+        if (readsLeft_ && --*readsLeft_ == 0) flag_->store(true, std::memory_order_relaxed);
+        return QdDocxRunPath::pictInfo();
+    }
+
+private:
+    std::atomic<bool>* flag_ = nullptr;
+    int* readsLeft_ = nullptr;
+};
+
+// Every path of the page made a tripwire.
+void armPaths(QdDocxPage* page, std::atomic<bool>* flag, int* readsLeft) {
+    QdRef<QdArray> armed = QdRef<QdArray>::adopt(new QdArray());
+    for (QdObject* item : *page->paths) {
+        QdRef<TripwirePath> path = QdRef<TripwirePath>::adopt(new TripwirePath(static_cast<QdDocxRunPath*>(item)));
+        path->arm(flag, readsLeft);
+        armed->addObject(path.get());
+    }
+    page->paths = armed;
+}
+
+TEST_F(TableStepTest, ACancelAnywhereEndsInTheCleanUp) {
+    // A table with a shading box among its lines, so that every stage reads
+    // paint; the flag is set at each read in turn.
+    const std::string description = "path re 200 120 100 20 f rgb=DDDDDD z=3\n" + wordTable();
+    int cancelledRuns = 0;
+    for (int trip = 1;; ++trip) {
+        QdRef<QdDocxPage> page = TableFixture::page(description);
+        std::atomic<bool> cancelled{false};
+        int readsLeft = 0;
+        armPaths(page.get(), &cancelled, &readsLeft);
+        page->cancelFlag = &cancelled;
+        const PageState before(page.get());
+        readsLeft = trip;
+        QdRef<QdArray> built = detect(page.get());
+        if (!cancelled.load()) {
+            EXPECT_EQ(built->count(), 1) << "the run that reads paint " << trip - 1 << " times";
+            break;
+        }
+        ++cancelledRuns;
+        EXPECT_EQ(built->count(), 0) << "cancelled at read " << trip;
+        expectHandedBack(page.get(), before, "cancelled at read " + std::to_string(trip));
+        ASSERT_LT(trip, 100000) << "the step never ends";
+    }
+    EXPECT_GT(cancelledRuns, 20);
+}
+
+TEST_F(TableStepTest, ACancelBeforeTheStepChangesNothing) {
+    QdRef<QdDocxPage> page = TableFixture::page(wordTable());
+    std::atomic<bool> cancelled{true};
+    page->cancelFlag = &cancelled;
+    const PageState before(page.get());
+    EXPECT_EQ(detect(page.get())->count(), 0);
+    expectHandedBack(page.get(), before, "cancelled before");
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QdArray.h"
+#include "QdDocxRunPath.h"
+#include "QdDocxTableEdgeLines.h"
+#include "QdDocxTableLine.h"
+#include "QdRef.h"
+#include "tables/TableFixture.h"
+
+namespace {
+
+const QdRGBA kWhite{255, 255, 255, 255};
+
+// A line cut from a path of one segment with the given paint; without paint,
+// a merged line of no path.
+QdRef<QdDocxTableLine> lineFrom(float x1, float y1, float x2, float y2, const std::string& paint = "S") {
+    QdRef<QdDocxTableLine> line = QdRef<QdDocxTableLine>::adopt(new QdDocxTableLine());
+    line->x1 = x1;
+    line->y1 = y1;
+    line->x2 = x2;
+    line->y2 = y2;
+    if (!paint.empty()) {
+        line->ownerPath = TableFixture::path("m " + std::to_string(x1) + " " + std::to_string(y1) + " l " +
+                                             std::to_string(x2) + " " + std::to_string(y2) + " " + paint);
+        line->paths->addObject(line->ownerPath.get());
+    }
+    line->updateLineGeometry();
+    return line;
+}
+
+QdRef<QdArray> listOf(const std::vector<QdRef<QdDocxTableLine>>& lines) {
+    QdRef<QdArray> list = newArray();
+    for (const QdRef<QdDocxTableLine>& line : lines) list->addObject(line.get());
+    return list;
+}
+
+std::vector<QdDocxTableLine*> itemsOf(const QdArray* list) {
+    std::vector<QdDocxTableLine*> items;
+    if (!list) return items;
+    for (QdObject* item : *list) items.push_back(static_cast<QdDocxTableLine*>(item));
+    return items;
+}
+
+TEST(QdDocxTableEdgeLinesTest, LinesAlongAnEdgeSmallestOverlapFirst) {
+    // The edge runs from (0, 100) to (100, 100).
+    QdRef<QdDocxTableLine> most = lineFrom(-10, 100, 60, 100);
+    QdRef<QdDocxTableLine> least = lineFrom(97, 100.5f, 130, 100.5f);
+    QdRef<QdDocxTableLine> exactlyTwo = lineFrom(98, 100, 120, 100);
+    QdRef<QdDocxTableLine> crossing = lineFrom(50, 50, 50, 150);
+    QdRef<QdDocxTableLine> tooFar = lineFrom(0, 116, 100, 116);
+    QdRef<QdDocxTableLine> near = lineFrom(20, 114, 50, 114);
+    QdRef<QdArray> lines = listOf({most, least, exactlyTwo, crossing, tooFar, near});
+
+    EXPECT_EQ(itemsOf(linesAlongEdge(lines.get(), 0, 100, 1, 100, 100).get()),
+              (std::vector<QdDocxTableLine*>{least.get(), near.get(), most.get()}));
+    EXPECT_EQ(itemsOf(linesAlongEdge(lines.get(), 0, 100, 40, 100, 100).get()),
+              (std::vector<QdDocxTableLine*>{most.get()}))
+        << "a larger minimum overlap holds";
+    EXPECT_EQ(linesAlongEdge(nullptr, 0, 100, 1, 100, 100)->count(), 0);
+}
+
+TEST(QdDocxTableEdgeLinesTest, OneLinePerPositionTheThickest) {
+    QdRef<QdDocxTableLine> thin = lineFrom(0, 50, 100, 50, "S w=0.5");
+    QdRef<QdDocxTableLine> thick = lineFrom(0, 50.2f, 100, 50.2f, "S w=1");
+    QdRef<QdDocxTableLine> sameWidth = lineFrom(0, 50.2f, 100, 50.2f, "S w=0.5");
+    QdRef<QdDocxTableLine> apart = lineFrom(0, 53, 100, 53, "S w=0.5");
+    QdRef<QdDocxTableLine> merged = lineFrom(0, 50.1f, 100, 50.1f, "");
+    QdRef<QdDocxTableLine> down = lineFrom(50, 0, 50, 100, "S w=0.5");
+    QdRef<QdDocxTableLine> downThick = lineFrom(50.1f, 0, 50.1f, 100, "S w=2");
+    // A vertical line starting at the height of a horizontal one is at no
+    // position of it.
+    QdRef<QdDocxTableLine> downFromThere = lineFrom(20, 50, 20, 100, "S w=3");
+
+    struct KeepCase {
+        const char* name;
+        std::vector<QdRef<QdDocxTableLine>> lines;
+        std::vector<QdDocxTableLine*> kept;
+    };
+    const KeepCase cases[] = {
+        {"thicker replaces", {thin, thick}, {thick.get()}},
+        {"equal widths keep the first", {thin, sameWidth}, {thin.get()}},
+        {"apart both stay", {thin, apart, thick}, {apart.get(), thick.get()}},
+        {"merged line is not replaced", {merged, thick}, {merged.get()}},
+        {"merged line does not replace", {thin, merged}, {thin.get()}},
+        {"vertical lines by x", {down, downThick}, {downThick.get()}},
+        {"other orientation is another position", {downFromThere, thin}, {downFromThere.get(), thin.get()}},
+        {"a repeated line once", {thin, thin}, {thin.get()}},
+    };
+    for (const KeepCase& c : cases) {
+        EXPECT_EQ(itemsOf(keepThickestParallelLines(listOf(c.lines).get()).get()), c.kept) << c.name;
+    }
+    EXPECT_FALSE(keepThickestParallelLines(nullptr));
+    EXPECT_FALSE(keepThickestParallelLines(newArray().get()));
+}
+
+TEST(QdDocxTableEdgeLinesTest, OneLineDrawsThePathsStyle) {
+    struct StyleCase {
+        const char* name;
+        const char* paint;
+        int32_t style;
+    };
+    const StyleCase cases[] = {
+        {"solid stroke", "S w=0.5", 2},
+        {"dashed stroke", "S d=3,3", 4},
+        {"white stroke on white", "S rgb=FFFFFF", 1},
+    };
+    for (const StyleCase& c : cases) {
+        QdRef<QdDocxTableLine> line = lineFrom(0, 100, 100, 100, c.paint);
+        float measure = 0;
+        EXPECT_EQ(borderStyleForLine(line.get(), &measure, 0, 100, 100, 100, kWhite), c.style) << c.name;
+        EXPECT_EQ(line->ownerPath->borderStyle, c.style) << c.name << ": the path keeps its style";
+        QdRef<QdArray> one = listOf({line});
+        EXPECT_EQ(borderStyleForEdgeLines(one.get(), &measure, 0, 100, 100, 100, kWhite), c.style) << c.name;
+    }
+    float measure = 0;
+    EXPECT_EQ(borderStyleForLine(lineFrom(0, 100, 100, 100, "").get(), &measure, 0, 100, 100, 100, kWhite), 1)
+        << "a line of no path draws nothing";
+}
+
+TEST(QdDocxTableEdgeLinesTest, SeveralLinesDrawDoubleAndTripleBorders) {
+    QdRef<QdDocxTableLine> a = lineFrom(0, 100, 100, 100, "S w=0.5");
+    QdRef<QdDocxTableLine> b = lineFrom(0, 102, 100, 102, "S w=0.5");
+    QdRef<QdDocxTableLine> c = lineFrom(0, 104, 100, 104, "S w=0.5");
+    QdRef<QdDocxTableLine> white = lineFrom(0, 101, 100, 101, "S rgb=FFFFFF");
+    QdRef<QdDocxTableLine> dashed = lineFrom(0, 103, 100, 103, "S d=3,3");
+    QdRef<QdDocxTableLine> merged = lineFrom(0, 103, 100, 103, "");
+    merged->paths->addObject(b->ownerPath.get());
+    QdRef<QdDocxTableLine> down = lineFrom(50, 90, 50, 110, "S");
+
+    struct EdgeCase {
+        const char* name;
+        std::vector<QdRef<QdDocxTableLine>> lines;
+        int32_t style;
+    };
+    const EdgeCase cases[] = {
+        {"none", {}, 1},
+        {"two equal strokes: double", {a, b}, 15},
+        {"one draws nothing: the other's", {white, dashed}, 4},
+        {"the other draws nothing", {dashed, white}, 4},
+        {"neither draws", {white, white}, 1},
+        {"a merged line: double", {a, merged}, 15},
+        {"orientations differ: single", {a, down}, 2},
+        {"three equal strokes: triple", {a, b, c}, 23},
+        {"first draws nothing: the other two", {white, a, b}, 15},
+        {"first and last draw", {a, white, c}, 15},
+        {"only the first draws", {dashed, white, white}, 4},
+        {"only the middle draws", {white, dashed, white}, 4},
+        {"three with a merged line", {a, b, merged}, 23},
+        {"four: triple", {a, b, c, a}, 23},
+    };
+    for (const EdgeCase& e : cases) {
+        float measure = 0;
+        EXPECT_EQ(borderStyleForEdgeLines(listOf(e.lines).get(), &measure, 0, 100, 100, 100, kWhite), e.style)
+            << e.name;
+    }
+    float measure = 0;
+    EXPECT_EQ(borderStyleForEdgeLines(nullptr, &measure, 0, 100, 100, 100, kWhite), 1);
+}
+
+}  // namespace

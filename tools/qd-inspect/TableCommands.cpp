@@ -1,0 +1,240 @@
+#include "TableCommands.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "InspectedPage.h"
+#include "PdfErrorReporter.h"
+#include "QdAutoReleasePool.h"
+#include "QdConversionContext.h"
+#include "QdDocxDocument.h"
+#include "QdDocxPDFPageParser.h"
+#include "QdDocxPage.h"
+#include "QdDocxRunText.h"
+#include "QdDocxTable.h"
+#include "QdDocxTableBorder.h"
+#include "QdDocxTableCell.h"
+#include "QdOptionDefaults.h"
+#include "QdPdfDocument.h"
+#include "QdPdfScanner.h"
+#include "QdSystemFontMeasurer.h"
+#include "QdTextMeasurer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Nested tables deeper than this are not followed: a cycle would never end.
+constexpr int kDeepestNesting = 64;
+
+struct TableArguments {
+    const char* file = nullptr;
+    const char* password = nullptr;
+    int firstPage = 1;
+    int lastPage = 0x7FFFFFFF;
+};
+
+bool parsePageNumber(const char* text, int& out) {
+    char* end;
+    const long value = strtol(text, &end, 10);
+    if (end == text || *end || value < 1 || value > 0x7FFFFFFF) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+// "N" or "N-M" with 1 <= N <= M.
+bool parsePageRange(const char* text, TableArguments& out) {
+    const char* dash = strchr(text, '-');
+    if (!dash) {
+        if (!parsePageNumber(text, out.firstPage)) return false;
+        out.lastPage = out.firstPage;
+        return true;
+    }
+    const std::string first(text, dash);
+    return parsePageNumber(first.c_str(), out.firstPage) && parsePageNumber(dash + 1, out.lastPage) &&
+           out.firstPage <= out.lastPage;
+}
+
+bool parseTableArguments(std::span<char*> arguments, TableArguments& out) {
+    std::vector<const char*> positional;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (!strcmp(arguments[i], "--password") && i + 1 < arguments.size()) {
+            out.password = arguments[++i];
+        } else if (arguments[i][0] == '-') {
+            return false;
+        } else {
+            positional.push_back(arguments[i]);
+        }
+    }
+    if (positional.empty() || positional.size() > 2) return false;
+    out.file = positional[0];
+    return positional.size() == 1 || parsePageRange(positional[1], out);
+}
+
+// The conversion's options: the desktop defaults without OCR, as
+// verdocta-convert makes them.
+std::unique_ptr<QdPDFOptions> tableOptions() {
+    QdGeneralSettings general;
+    general.enableOCRTextRecognition = "0";
+    return makeConversionOptions(general, QdWordSettings());
+}
+
+// A fresh temporary folder, removed with the object; empty when it could
+// not be made.
+class WorkFolder {
+public:
+    WorkFolder() {
+        std::string folder = (fs::temp_directory_path() / "qd-inspect-XXXXXX").string();
+        if (mkdtemp(folder.data())) path_ = folder;
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Tabs and line breaks would split the line's fields.
+std::string singleLine(const char* text) {
+    std::string line = text ? text : "";
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return line;
+}
+
+// The runs' texts in reading order: lines from the top, each left to right.
+// A run belongs to the line of the first run above it when its middle lies
+// within that run's height.
+std::string cellText(const QdArray* runs) {
+    std::vector<const QdDocxRun*> ordered;
+    for (QdObject* item : *runs) ordered.push_back(static_cast<const QdDocxRun*>(item));
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const QdDocxRun* a, const QdDocxRun* b) { return a->frame().y < b->frame().y; });
+    std::vector<std::vector<const QdDocxRun*>> lines;
+    float lineBottom = 0;
+    for (const QdDocxRun* run : ordered) {
+        const QdRect frame = run->frame();
+        if (lines.empty() || frame.y + frame.height / 2 > lineBottom) {
+            lines.emplace_back();
+            lineBottom = frame.y + frame.height;
+        }
+        lines.back().push_back(run);
+    }
+    std::string text;
+    for (std::vector<const QdDocxRun*>& line : lines) {
+        std::stable_sort(line.begin(), line.end(),
+                         [](const QdDocxRun* a, const QdDocxRun* b) { return a->frame().x < b->frame().x; });
+        for (const QdDocxRun* run : line) {
+            const auto* textRun = dynamic_cast<const QdDocxRunText*>(run);
+            if (!textRun || !textRun->text()) continue;
+            if (!text.empty()) text += ' ';
+            text += singleLine(textRun->text()->UTF8String());
+        }
+    }
+    return text;
+}
+
+int borderStyleOf(const QdDocxTableBorder* border) {
+    return border ? border->borderStyle() : 0;
+}
+
+int columnCountOf(const QdDocxTable* table) {
+    int32_t columns = 0;
+    for (QdObject* row : *table->rows) columns = std::max(columns, static_cast<QdDocxTableRow*>(row)->cells->count());
+    return columns;
+}
+
+double printed(float value) {
+    return static_cast<double>(value);
+}
+
+void printCell(int page, int id, const QdDocxTableCell* cell) {
+    printf("cell\t%d\t%d\t%d\t%d\t%d\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%d\t%d\t%d\t%d\t%s\n", page, id, cell->rowIndex,
+           cell->columnIndex, std::max(1, cell->rowSpan), std::max(1, cell->columnSpan), printed(cell->x),
+           printed(cell->y), printed(cell->width), printed(cell->height), borderStyleOf(cell->topBorder.get()),
+           borderStyleOf(cell->leftBorder.get()), borderStyleOf(cell->bottomBorder.get()),
+           borderStyleOf(cell->rightBorder.get()), cellText(cell->textRuns.get()).c_str());
+}
+
+// The table, its cells, then its nested tables; `nextId` numbers them.
+void printTable(int page, const QdDocxTable* table, int parent, int& nextId, int depth) {
+    const int id = nextId++;
+    const QdRect box = table->box;
+    printf("table\t%d\t%d\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%d\t%d\n", page, id, parent, printed(box.x), printed(box.y),
+           printed(box.width), printed(box.height), table->rows->count(), columnCountOf(table));
+    for (QdObject* row : *table->rows) {
+        for (QdObject* cell : *static_cast<QdDocxTableRow*>(row)->cells)
+            printCell(page, id, static_cast<QdDocxTableCell*>(cell));
+    }
+    if (depth >= kDeepestNesting) return;
+    for (QdObject* nested : *table->nestedTables)
+        printTable(page, static_cast<const QdDocxTable*>(nested), id, nextId, depth + 1);
+}
+
+// Lays the page out through the table step and prints its tables. False
+// when the page was not drawn to its end.
+bool inspectPageTables(QdPdfDocument& pdf, int pageNumber, QdDocxDocument& document, QdPDFOptions* options) {
+    QdAutoReleasePoolScope pool;
+    QdDocxPDFPageParser parser(&document, nullptr, options);
+    const int result = parser.scanPage(pdf.getPage(pageNumber), 1, true, true, false);
+    if (parser.page) {
+        QdRef<QdArray> tables = QdRef<QdArray>::adopt(new QdArray());
+        parser.page->layoutThroughTables(options, false, tables.get());
+        int nextId = 1;
+        for (QdObject* table : *tables) printTable(pageNumber, static_cast<QdDocxTable*>(table), 0, nextId, 0);
+    }
+    pdf.releasePage(pageNumber);
+    if (result == QdPdfScanDrawn) return true;
+    fprintf(stderr, "qd-inspect: page %d ended with %d\n", pageNumber, result);
+    return false;
+}
+
+}  // namespace
+
+int inspectTables(std::span<char*> arguments) {
+    TableArguments parsed;
+    if (!parseTableArguments(arguments, parsed)) return 2;
+    setPdfErrorQuiet(true);
+    initializeInspectorStore();
+    setTextMeasurer(&QdSystemFontMeasurer::shared());
+    QdAutoReleasePoolScope pool;
+    QdString* password = parsed.password ? QdString::stringWithUTF8String(parsed.password) : nullptr;
+    QdPdfDocument pdf(QdString::stringWithUTF8String(parsed.file), nullptr, password, password);
+    if (!pdf.isOk()) {
+        fprintf(stderr, "qd-inspect: cannot open %s (error %d)\n", parsed.file, pdf.errorCode());
+        return 1;
+    }
+    WorkFolder folder;
+    if (folder.path().empty()) {
+        perror("qd-inspect: work folder");
+        return 1;
+    }
+    const std::unique_ptr<QdPDFOptions> options = tableOptions();
+    QdConversionContext::resetSharedContext();
+    QdConversionContext::sharedContext()->options = options.get();
+    const std::string output = folder.path() + "/tables.docx";
+    QdDocxDocument document(QdString::stringWithUTF8String("docx"), QdString::stringWithUTF8String(output.c_str()), 1);
+    if (!document.beginDocument()) {
+        fprintf(stderr, "qd-inspect: cannot begin a document: %s\n", document.errorMessage().c_str());
+        return 1;
+    }
+    const int lastPage = std::min(parsed.lastPage, pdf.getPageCount());
+    bool allDrawn = true;
+    for (int page = parsed.firstPage; page <= lastPage; ++page) {
+        if (!inspectPageTables(pdf, page, document, options.get())) allDrawn = false;
+    }
+    return allDrawn ? 0 : 1;
+}
