@@ -168,7 +168,8 @@ void BM_CancelLatency(benchmark::State& state) {
         canceller.join();
         const int64_t latency = returnedAt - setAt.load();
         if (latency < 0) ++doneBeforeCancel;
-        state.SetIterationTime(latency < 0 ? 0.0 : std::chrono::duration<double>(std::chrono::steady_clock::duration(latency)).count());
+        state.SetIterationTime(
+            latency < 0 ? 0.0 : std::chrono::duration<double>(std::chrono::steady_clock::duration(latency)).count());
     }
     state.counters["doneBeforeCancel"] = static_cast<double>(doneBeforeCancel);
 }
