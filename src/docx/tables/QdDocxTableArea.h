@@ -70,6 +70,13 @@ protected:
 // The first row of points sorted by y: the first point and every later one
 // within 3.1 of its y; null for an empty list.
 QdRef<QdArray> groupPointsIntoRows(const QdArray* sortedPoints);
+// The rows of the points: sorted by y, each row the first remaining point
+// and every later one within 3.1 of its y (groupPointsIntoRows), sorted by
+// x; top row first.
+QdRef<QdArray> sortPointsIntoRows(const QdArray* points);
+// Every row holds as many points as the first; no once cancelled, so that a
+// cancelled area never passes with ragged rows.
+bool pointRowsAreEven(const QdArray* rows, const std::atomic<bool>* cancelFlag);
 // One group of candidate areas that overlap one another (boxes grown by
 // 5.1), starting with the first area.
 QdRef<QdArray> groupOverlappingAreas(const QdArray* areas);

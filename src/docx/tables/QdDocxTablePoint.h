@@ -31,7 +31,8 @@ protected:
 };
 
 // The crossing points of the lines (QdDocxTablePoint, without lines), or
-// null for an empty list or a cancel.
+// null for an empty list, a cancel, or lines with more crossings or grid
+// positions than any table has (TsScanLine's limits).
 QdRef<QdArray> computeIntersectionPoints(const QdArray* lines, const std::atomic<bool>* cancelFlag);
 // The lines on which the point lies within 15.1, in list order.
 QdRef<QdArray> linesThroughPoint(const QdArray* lines, float x, float y);

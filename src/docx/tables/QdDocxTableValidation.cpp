@@ -1,28 +1,284 @@
-// Grouping of crossing points into rows and of overlapping candidate table
-// areas.
+// Validation of a candidate table area: short lines set aside, translucent
+// paths, check boxes, bent paths, pie and bar charts, the crossing points of
+// the lines and the rows they form; and the grouping of overlapping
+// candidate areas.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <queue>
 #include <unordered_set>
 #include <vector>
 
+#include "QdDocxPathInfo.h"
+#include "QdDocxRunPath.h"
 #include "QdDocxTableArea.h"
+#include "QdDocxTableLine.h"
 #include "QdDocxTablePoint.h"
 
 namespace {
 
+// Lines shorter than this are no ruling lines of a grid.
+constexpr float kShortLine = 5.1f;
+// More than this share of short lines: scattered strokes, not a grid.
+constexpr double kMostShortLines = 0.85;
+constexpr float kOpaque = 0.95f;
+// A grid has at least the six crossings of a box split once.
+constexpr int32_t kFewestCrossingPoints = 6;
+// Word holds at most 63 columns, so at most 64 points a row.
+constexpr int32_t kMostPointsInRow = 64;
 constexpr float kRowTolerance = 3.1f;
+constexpr float kBendTolerance = 3.0f;
+constexpr int32_t kChartZMargin = 5;
+constexpr double kChartOverlap = 0.45;
+constexpr float kLongLine = 15.1f;
+constexpr int32_t kFewestChartBars = 3;
+constexpr double kShortBar = 0.75;
+constexpr float kBaselineTolerance = 0.25f;
+constexpr float kFramedBoxGap = 3.0f;
 constexpr float kOverlapMargin = 5.1f;
 
-int32_t countOf(const QdArray* list) {
-    return list ? list->count() : 0;
+bool cancelled(const std::atomic<bool>* cancelFlag) {
+    return cancelFlag && cancelFlag->load(std::memory_order_relaxed);
+}
+
+const QdDocxRunPath* pathAt(const QdArray* paths, int32_t index) {
+    return static_cast<const QdDocxRunPath*>(paths->objectAtIndex(index));
+}
+
+const QdDocxTableLine* lineAt(const QdArray* lines, int32_t index) {
+    return static_cast<const QdDocxTableLine*>(lines->objectAtIndex(index));
 }
 
 const QdDocxTablePoint* pointAt(const QdArray* points, int32_t index) {
     return static_cast<const QdDocxTablePoint*>(points->objectAtIndex(index));
 }
 
+int32_t countOf(const QdArray* list) {
+    return list ? list->count() : 0;
+}
+
+bool isTranslucent(const QdDocxRunPath* path) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    if (!info) return false;
+    if (info->opacity < kOpaque) return true;
+    const bool fillSeeThrough = info->fillOpacity() < kOpaque;
+    const bool strokeSeeThrough = info->strokeOpacity() < kOpaque;
+    if (info->filled && info->stroked) return fillSeeThrough && strokeSeeThrough;
+    if (info->filled) return fillSeeThrough;
+    if (info->stroked) return strokeSeeThrough;
+    return false;
+}
+
+bool isFilled(const QdDocxRunPath* path) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    return info && info->filled;
+}
+
+float lineWidthOf(const QdDocxRunPath* path) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    return info ? info->lineWidth : 0;
+}
+
+bool isSmallClosedShape(const QdDocxRunPath* path) {
+    return path->path() && path->path()->isSmallClosedShape();
+}
+
+// Most translucent paths: a highlight or a watermark drawn over a page, not
+// a grid.
+bool hasMostlyTranslucentPaths(const QdArray* paths) {
+    int32_t translucent = 0;
+    for (int32_t i = 0; i < paths->count(); ++i) translucent += isTranslucent(pathAt(paths, i)) ? 1 : 0;
+    return translucent > 8 * paths->count() / 10;
+}
+
+// Two filled shapes that do not meet, or one nested inside the other: a
+// framed box, not a grid.
+bool isPairOfFilledShapes(const QdArray* paths) {
+    if (paths->count() != 2) return false;
+    const QdDocxRunPath* first = pathAt(paths, 0);
+    const QdDocxRunPath* second = pathAt(paths, 1);
+    if (!isFilled(first) || !isFilled(second)) return false;
+    const float gap = std::max({lineWidthOf(first), lineWidthOf(second), kFramedBoxGap});
+    const QdRect a = first->pathFrame;
+    const QdRect b = second->pathFrame;
+    if (!rectsIntersect(a, b)) return true;
+    return rectContainsRect(a, rectInset(b, gap, gap)) || rectContainsRect(b, rectInset(a, gap, gap));
+}
+
+bool withinBaseline(float value, float v) {
+    return std::fabs(value - v) <= kBaselineTolerance;
+}
+
+// Every line has an end at x = v, or every line an end at y = v.
+bool allLinesShareCoordinate(const std::vector<const QdDocxTableLine*>& lines, float v) {
+    if (lines.empty()) return false;
+    const bool allAtX = std::all_of(lines.begin(), lines.end(), [v](const QdDocxTableLine* line) {
+        return withinBaseline(line->x1, v) || withinBaseline(line->x2, v);
+    });
+    if (allAtX) return true;
+    return std::all_of(lines.begin(), lines.end(), [v](const QdDocxTableLine* line) {
+        return withinBaseline(line->y1, v) || withinBaseline(line->y2, v);
+    });
+}
+
+// The filled pieces of the lines stand on the baseline of the first one.
+bool filledLinesShareBaseline(const std::vector<const QdDocxTableLine*>& lines) {
+    std::vector<const QdDocxTableLine*> filled;
+    for (const QdDocxTableLine* line : lines) {
+        if (!line->hasSubLines()) {
+            if (line->isFromFilledPath()) filled.push_back(line);
+            continue;
+        }
+        for (int32_t i = 0; i < line->subLines->count(); ++i) {
+            const QdDocxTableLine* sub = lineAt(line->subLines.get(), i);
+            if (sub->isFromFilledPath()) filled.push_back(sub);
+        }
+    }
+    if (filled.empty()) return false;
+    const QdDocxTableLine* first = filled.front();
+    filled.erase(std::remove(filled.begin(), filled.end(), first), filled.end());
+    for (const float v : {first->x1, first->y1, first->x2, first->y2}) {
+        if (allLinesShareCoordinate(filled, v)) return true;
+    }
+    return false;
+}
+
+// A curved or slanted shape drawn with the lines covering much of the area:
+// a pie chart or a diagram.
+bool hasLargeCurvedShape(const QdDocxTableArea& area) {
+    const QdArray* shapes = area.overlappingShapes.get();
+    for (int32_t i = 0; i < countOf(shapes); ++i) {
+        const QdDocxRunPath* shape = pathAt(shapes, i);
+        if (shape->zIndex < area.minZ - kChartZMargin || shape->zIndex > area.maxZ + kChartZMargin) continue;
+        if (!shape->hasCurves && shape->kind != QdDocxRunPath::ItalicLine) continue;
+        if (rectContainsRect(shape->pathFrame, area.box)) continue;
+        const QdRect overlap = rectIntersection(shape->pathFrame, area.box);
+        if (overlap.width > kChartOverlap * area.box.width || overlap.height > kChartOverlap * area.box.height)
+            return true;
+    }
+    return false;
+}
+
+// Bars of a chart: filled lines, not many more stroked ones beside them, on
+// one baseline, not all of full length.
+bool looksLikeBars(const std::vector<const QdDocxTableLine*>& stroked,
+                   const std::vector<const QdDocxTableLine*>& filled, float fullLength) {
+    if (stroked.size() >= filled.size() + kFewestChartBars) return false;
+    if (!filledLinesShareBaseline(filled)) return false;
+    return std::any_of(filled.begin(), filled.end(),
+                       [fullLength](const QdDocxTableLine* line) { return line->length < kShortBar * fullLength; });
+}
+
+// The next row of the points sorted by y: from `first`, every point within
+// the row tolerance of the first point's y. The points are sorted, so the
+// row is a run of consecutive points; returns one past its last.
+int32_t endOfRow(const std::vector<QdDocxTablePoint*>& sorted, int32_t first) {
+    const float top = sorted[first]->y;
+    int32_t end = first + 1;
+    while (end < static_cast<int32_t>(sorted.size()) && std::fabs(sorted[end]->y - top) <= kRowTolerance) ++end;
+    return end;
+}
+
 }  // namespace
+
+QdRef<QdArray> sortPointsIntoRows(const QdArray* points) {
+    QdRef<QdArray> rows = newArray();
+    if (!points) return rows;
+    std::vector<QdDocxTablePoint*> sorted;
+    sorted.reserve(points->count());
+    for (QdObject* point : *points) sorted.push_back(static_cast<QdDocxTablePoint*>(point));
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QdDocxTablePoint* a, const QdDocxTablePoint* b) { return a->y < b->y; });
+    for (int32_t first = 0; first < static_cast<int32_t>(sorted.size());) {
+        const int32_t end = endOfRow(sorted, first);
+        std::stable_sort(sorted.begin() + first, sorted.begin() + end,
+                         [](const QdDocxTablePoint* a, const QdDocxTablePoint* b) { return a->x < b->x; });
+        QdRef<QdArray> row = newArray();
+        for (int32_t i = first; i < end; ++i) row->addObject(sorted[i]);
+        rows->addObject(row.get());
+        first = end;
+    }
+    return rows;
+}
+
+bool pointRowsAreEven(const QdArray* rows, const std::atomic<bool>* cancelFlag) {
+    if (countOf(rows) == 0) return true;
+    const int32_t columns = static_cast<const QdArray*>(rows->objectAtIndex(0))->count();
+    for (QdObject* row : *rows) {
+        if (cancelled(cancelFlag)) return false;
+        if (static_cast<const QdArray*>(row)->count() != columns) return false;
+    }
+    return true;
+}
+
+bool QdDocxTableArea::isValidTable(const std::atomic<bool>* cancelFlag) {
+    QdRef<QdArray> shortOnes = newArray();
+    for (QdObject* line : *lines) {
+        if (cancelled(cancelFlag)) break;
+        if (static_cast<const QdDocxTableLine*>(line)->length < kShortLine) shortOnes->addObject(line);
+    }
+    if (static_cast<double>(shortOnes->count()) > kMostShortLines * static_cast<double>(lines->count())) return false;
+    lines->removeObjectsInArray(shortOnes.get());
+    shortLines->addObjectsFromArray(shortOnes.get());
+    if (cancelled(cancelFlag)) return false;
+
+    if (paths->count() > 0 && hasMostlyTranslucentPaths(paths.get())) return false;
+    if (cancelled(cancelFlag) || containsShapes()) return false;
+    if (cancelled(cancelFlag) || looksLikeGraphic()) return false;
+    if (cancelled(cancelFlag)) return false;
+    if (!computeCrossingPoints(cancelFlag) || cancelled(cancelFlag)) return false;
+    if (crossingPoints->count() < kFewestCrossingPoints) return false;
+
+    pointRows = sortPointsIntoRows(crossingPoints.get());
+    if (cancelled(cancelFlag)) return false;
+    if (static_cast<const QdArray*>(pointRows->objectAtIndex(0))->count() > kMostPointsInRow) return false;
+    if (!pointRowsAreEven(pointRows.get(), cancelFlag)) return false;
+    return !isPairOfFilledShapes(paths.get());
+}
+
+bool QdDocxTableArea::containsShapes() const {
+    for (int32_t i = 0; i < countOf(overlappingShapes.get()); ++i) {
+        if (isSmallClosedShape(pathAt(overlappingShapes.get(), i))) return true;
+    }
+    for (int32_t i = 0; i < paths->count(); ++i) {
+        if (isSmallClosedShape(pathAt(paths.get(), i))) return true;
+    }
+    for (int32_t i = 0; i < paths->count(); ++i) {
+        const QdPath* path = pathAt(paths.get(), i)->path();
+        if (path && path->isBent(kBendTolerance)) return true;
+    }
+    return false;
+}
+
+bool QdDocxTableArea::looksLikeGraphic() const {
+    if (hasLargeCurvedShape(*this)) return true;
+    std::vector<const QdDocxTableLine*> strokedH, strokedV, filledH, filledV;
+    for (int32_t i = 0; i < lines->count(); ++i) {
+        const QdDocxTableLine* line = lineAt(lines.get(), i);
+        if (line->length <= kLongLine) continue;
+        if (line->isFromStrokedPath()) (line->horizontal ? strokedH : strokedV).push_back(line);
+        if (line->isFromFilledPath()) (line->horizontal ? filledH : filledV).push_back(line);
+    }
+    int32_t filledShapes = 0;
+    for (int32_t i = 0; i < countOf(overlappingShapes.get()); ++i)
+        filledShapes += isFilled(pathAt(overlappingShapes.get(), i)) ? 1 : 0;
+    if (filledShapes < kFewestChartBars) return false;
+    return looksLikeBars(strokedH, filledH, box.width) || looksLikeBars(strokedV, filledV, box.height);
+}
+
+QdArray* QdDocxTableArea::computeCrossingPoints(const std::atomic<bool>* cancelFlag) {
+    crossingPoints = {};
+    if (lines->count() == 0) return nullptr;
+    QdRef<QdArray> points = computeIntersectionPoints(lines.get(), cancelFlag);
+    if (!points || cancelled(cancelFlag)) return nullptr;
+    for (QdObject* item : *points) {
+        if (cancelled(cancelFlag)) return nullptr;
+        auto* point = static_cast<QdDocxTablePoint*>(item);
+        point->lines = linesThroughPoint(lines.get(), point->x, point->y);
+    }
+    crossingPoints = points;
+    return crossingPoints.get();
+}
 
 QdRef<QdArray> groupPointsIntoRows(const QdArray* sortedPoints) {
     if (countOf(sortedPoints) == 0) return {};
