@@ -106,10 +106,24 @@ std::vector<std::string> splitTabs(const std::string& line) {
     return fields;
 }
 
+// A word holds a character of the Basic Multilingual Plane. Flags, emoji
+// and the private-use glyphs some fonts map them to lie above it, and
+// MuPDF and the scanner name them differently: they are no words here.
+bool isWord(const std::string& token) {
+    for (size_t i = 0; i < token.size();) {
+        const unsigned char lead = static_cast<unsigned char>(token[i]);
+        if (lead < 0xF0) return true;
+        i += 4;
+    }
+    return false;
+}
+
 std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> list;
     std::istringstream input(text);
-    for (std::string word; input >> word;) list.push_back(word);
+    for (std::string word; input >> word;) {
+        if (isWord(word)) list.push_back(word);
+    }
     return list;
 }
 
@@ -217,9 +231,19 @@ std::vector<TruthDocument> readTruth(const fs::path& json, const fs::path& scrip
 
 // The tables qd-inspect builds on the pages of the file, by page, each with
 // its cells.
-std::map<int, std::vector<DetectedTable>> inspectTables(const fs::path& pdf) {
-    const std::string output =
-        commandOutput(shellQuoted(kInspect.string()) + " tables " + shellQuoted(pdf.string()) + " 2>/dev/null");
+// An inspector that ends abnormally or reports a sanitizer error fails the
+// test.
+std::map<int, std::vector<DetectedTable>> inspectTables(const fs::path& pdf, const fs::path& errors) {
+    const std::string output = commandOutput(shellQuoted(kInspect.string()) + " tables " + shellQuoted(pdf.string()) +
+                                             " 2>" + shellQuoted(errors.string()) + "; echo \"status $?\"");
+    const std::string report = readFile(errors);
+    const size_t status = output.rfind("status ");
+    const int code = status == std::string::npos ? -1 : std::stoi(output.substr(status + 7));
+    if (code != 0 || report.find("Sanitizer") != std::string::npos ||
+        report.find("runtime error:") != std::string::npos) {
+        ADD_FAILURE() << "qd-inspect tables " << pdf.filename().string() << " ended with " << code << ": "
+                      << report.substr(0, 1500);
+    }
     std::map<int, std::vector<DetectedTable>> byPage;
     std::vector<std::pair<std::pair<int, int>, DetectedCell>> cells;
     std::istringstream lines(output);
@@ -328,9 +352,30 @@ std::vector<const DetectedTable*> checkPage(const std::string& where, const Trut
     return found;
 }
 
+// The words of `found` that the cell's truth text, blanks removed, holds,
+// each taken once: a superscript or a split run makes one word of MuPDF's
+// two of the cell's, or the reverse, and both still count.
+size_t commonWords(const std::vector<std::string>& found, std::string truth) {
+    size_t common = 0;
+    for (const std::string& word : found) {
+        const size_t at = truth.find(word);
+        if (at == std::string::npos) continue;
+        ++common;
+        truth.erase(at, word.size());
+    }
+    return common;
+}
+
 struct WordScore {
-    size_t truth = 0, detected = 0, common = 0;
-    double f1() const { return truth + detected == 0 ? 1.0 : 2.0 * common / static_cast<double>(truth + detected); }
+    // Words of the cells found in MuPDF's text of the cell, and MuPDF's
+    // words found in the cell's text.
+    size_t truth = 0, detected = 0, detectedFound = 0, truthFound = 0;
+    double f1() const {
+        if (truth == 0 && detected == 0) return 1.0;
+        const double precision = detected ? detectedFound / static_cast<double>(detected) : 0.0;
+        const double recall = truth ? truthFound / static_cast<double>(truth) : 0.0;
+        return precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0.0;
+    }
 };
 
 // MuPDF's words whose centre lies in each cell against the cell's words.
@@ -348,22 +393,21 @@ WordScore scoreWords(const DetectedTable& table, const std::string& wordLines) {
     }
     WordScore score;
     for (const DetectedCell& cell : table.cells) {
-        std::multiset<std::string> expected;
+        std::string expected;
         for (const Word& word : pageWords) {
-            if (cell.box.holdsCentreOf(word.x0, word.y0, word.x1, word.y1)) expected.insert(word.text);
+            if (isWord(word.text) && cell.box.holdsCentreOf(word.x0, word.y0, word.x1, word.y1)) {
+                expected += word.text + " ";
+            }
         }
-        const std::vector<std::string> got = words(cell.text);
-        score.truth += expected.size();
-        score.detected += got.size();
-        for (const std::string& word : got) {
-            const auto at = expected.find(word);
-            if (at == expected.end()) continue;
-            ++score.common;
-            expected.erase(at);
-        }
+        score.truth += words(expected).size();
+        score.detected += words(cell.text).size();
+        score.detectedFound += commonWords(words(cell.text), withoutBlanks(expected));
+        score.truthFound += commonWords(words(expected), withoutBlanks(cell.text));
     }
     return score;
 }
+
+const std::vector<DetectedTable> kNoTables;
 
 class TablesCorpusTest : public testing::Test {
 protected:
@@ -381,11 +425,12 @@ protected:
 
     void checkDocuments(const std::vector<TruthDocument>& documents) const {
         for (const TruthDocument& document : documents) {
-            const std::map<int, std::vector<DetectedTable>> detected = inspectTables(document.pdf);
+            const std::map<int, std::vector<DetectedTable>> detected =
+                inspectTables(document.pdf, folder_ / "errors.txt");
             for (const TruthPage& page : document.pages) {
                 const auto at = detected.find(page.number);
                 checkPage(document.pdf.filename().string() + " page " + std::to_string(page.number), page,
-                          at == detected.end() ? std::vector<DetectedTable>{} : at->second);
+                          at == detected.end() ? kNoTables : at->second);
             }
         }
     }
@@ -415,20 +460,22 @@ TEST_F(TablesCorpusTest, CorpusTablesAreFoundWithMuPDFsWordsInTheirCells) {
     const std::vector<TruthDocument> documents = truth(kTruth / "corpus" / "tables.json");
     ASSERT_FALSE(documents.empty());
     for (const TruthDocument& document : documents) {
-        const std::map<int, std::vector<DetectedTable>> detected = inspectTables(document.pdf);
+        const std::map<int, std::vector<DetectedTable>> detected = inspectTables(document.pdf, folder_ / "errors.txt");
         for (const TruthPage& page : document.pages) {
             const auto at = detected.find(page.number);
             const std::string where = document.pdf.filename().string() + " page " + std::to_string(page.number);
             const std::vector<const DetectedTable*> found =
-                checkPage(where, page, at == detected.end() ? std::vector<DetectedTable>{} : at->second);
+                checkPage(where, page, at == detected.end() ? kNoTables : at->second);
             const std::string pageWords =
                 commandOutput(std::string(kPython) + " " + shellQuoted(script_.string()) + " words " +
                               shellQuoted(document.pdf.string()) + " " + std::to_string(page.number));
             for (size_t t = 0; t < found.size(); ++t) {
                 if (!found[t]) continue;
                 const WordScore score = scoreWords(*found[t], pageWords);
-                printf("words   %s table %zu: F1 %.3f (%zu in cells, %zu of MuPDF's, %zu common)\n", where.c_str(), t,
-                       score.f1(), score.detected, score.truth, score.common);
+                printf(
+                    "words   %s table %zu: F1 %.3f (%zu of %zu words of the cells in MuPDF's, %zu of MuPDF's %zu in "
+                    "the cells)\n",
+                    where.c_str(), t, score.f1(), score.detectedFound, score.detected, score.truthFound, score.truth);
                 EXPECT_GE(score.f1(), kLeastWordF1) << where << " table " << t << " (" << page.tables[t].what << ")";
             }
         }
