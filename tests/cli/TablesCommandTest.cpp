@@ -30,11 +30,12 @@ std::string tableDocument() {
     for (int column = 0; column <= 3; ++column)
         table << 100 + column * 100 << " 692 m " << 100 + column * 100 << " 652 l S\n";
     table << "BT /F1 10 Tf\n";
-    const char* words[2][3] = {{"Name", "Count", "Price"}, {"Apples", "12", "3.50"}};
+    // "Price" is shown in two pieces, as kerned text is.
+    const char* shown[2][3] = {{"(Name) Tj", "(Count) Tj", "(Pri) Tj (ce) Tj"},
+                               {"(Apples) Tj", "(12) Tj", "(3.50) Tj"}};
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 3; ++column)
-            table << "1 0 0 1 " << 105 + column * 100 << ' ' << 678 - row * 20 << " Tm (" << words[row][column]
-                  << ") Tj\n";
+            table << "1 0 0 1 " << 105 + column * 100 << ' ' << 678 - row * 20 << " Tm " << shown[row][column] << '\n';
     }
     table << "1 0 0 1 100 600 Tm (Text below the table) Tj ET";
 

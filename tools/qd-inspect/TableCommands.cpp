@@ -33,6 +33,8 @@ namespace {
 
 // Nested tables deeper than this are not followed: a cycle would never end.
 constexpr int kDeepestNesting = 64;
+// Runs further apart than this on a line hold different words.
+constexpr float kWordGap = 1.0f;
 
 struct TableArguments {
     const char* file = nullptr;
@@ -117,7 +119,9 @@ std::string singleLine(const char* text) {
 
 // The runs' texts in reading order: lines from the top, each left to right.
 // A run belongs to the line of the first run above it when its middle lies
-// within that run's height.
+// within that run's height. Lines and runs more than a point apart are
+// parted by a space, as the layout's run merging parts them; pieces of one
+// word are not.
 std::string cellText(const QdArray* runs) {
     std::vector<const QdDocxRun*> ordered;
     for (QdObject* item : *runs) ordered.push_back(static_cast<const QdDocxRun*>(item));
@@ -137,11 +141,16 @@ std::string cellText(const QdArray* runs) {
     for (std::vector<const QdDocxRun*>& line : lines) {
         std::stable_sort(line.begin(), line.end(),
                          [](const QdDocxRun* a, const QdDocxRun* b) { return a->frame().x < b->frame().x; });
+        bool lineStart = true;
+        float previousEnd = 0;
         for (const QdDocxRun* run : line) {
             const auto* textRun = dynamic_cast<const QdDocxRunText*>(run);
             if (!textRun || !textRun->text()) continue;
-            if (!text.empty()) text += ' ';
+            const QdRect frame = run->frame();
+            if (!text.empty() && (lineStart || frame.x - previousEnd > kWordGap)) text += ' ';
             text += singleLine(textRun->text()->UTF8String());
+            lineStart = false;
+            previousEnd = frame.x + frame.width;
         }
     }
     return text;

@@ -13,5 +13,6 @@
 // IDs count 1, 2, ... per page in build order, a nested table right after
 // the table holding it, whose ID is its PARENT (0 at top level). ROW and COL
 // count from 0; TOP ... RIGHT are the border-style indexes of the cell's
-// edges; TEXT is the cell's text runs in reading order, joined by spaces.
+// edges; TEXT is the cell's text runs in reading order, a space between
+// lines and between runs more than a point apart.
 int inspectTables(std::span<char*> arguments);

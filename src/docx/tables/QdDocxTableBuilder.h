@@ -11,7 +11,10 @@ class QdDocxTable;
 class QdDocxTableArea;
 
 // The table of an area that passed validation (every point row the same
-// length); null when the page's cancel flag was set while building.
+// length); null when the point rows give no cells, differ in length or hold
+// more than 63 columns, or when the page's cancel flag was set while
+// building. Each text run goes to the one cell holding most of it, each
+// nested table to one cell.
 QdRef<QdDocxTable> buildTableFromArea(QdDocxTableArea* area, QdDocxPage* page);
 // The lines of the orientation (their sub-lines where they have some) at
 // least max(2, min(7.1, tolerance)) long, each once.

@@ -340,21 +340,30 @@ private:
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
 
-    int32_t cellOf(double value, double origin, int32_t count) const {
-        const double cell = std::floor((value - origin) / cellSize_);
+    static int32_t cellOf(double value, double origin, double size, int32_t count) {
+        const double cell = std::floor((value - origin) / size);
         return static_cast<int32_t>(std::clamp(cell, 0.0, double(count - 1)));
     }
 
     Span spanOf(const QdDocxTableLine* line) const {
         if (!hasFiniteEnds(line)) return {};
-        return {true, cellOf(double(line->minX()) - margin_, originX_, columns_),
-                cellOf(double(line->minY()) - margin_, originY_, rows_),
-                cellOf(double(line->maxX()) + margin_, originX_, columns_),
-                cellOf(double(line->maxY()) + margin_, originY_, rows_)};
+        return {true, cellOf(double(line->minX()) - margin_, originX_, cellWidth_, columns_),
+                cellOf(double(line->minY()) - margin_, originY_, cellHeight_, rows_),
+                cellOf(double(line->maxX()) + margin_, originX_, cellWidth_, columns_),
+                cellOf(double(line->maxY()) + margin_, originY_, cellHeight_, rows_)};
     }
 
-    // Cells of 16 points, doubled while the grid or its entries would grow
-    // beyond a few million.
+    double entryCount() const {
+        double entries = 0;
+        for (const QdDocxTableLine* line : lines_) {
+            const Span span = spanOf(line);
+            if (span.valid) entries += double(span.x1 - span.x0 + 1) * double(span.y1 - span.y0 + 1);
+        }
+        return entries;
+    }
+
+    // Cells of 16 points, doubled along one axis at a time while the grid or
+    // its entries would grow beyond a few million.
     void layOut() {
         double left = 0, top = 0, right = 0, bottom = 0;
         bool any = false;
@@ -371,16 +380,28 @@ private:
         const double width = right - left + 2 * margin_;
         const double height = bottom - top + 2 * margin_;
         const double entryLimit = 4e6 + 16.0 * double(lines_.size());
-        for (cellSize_ = 16;; cellSize_ *= 2) {
-            columns_ = static_cast<int32_t>(std::floor(width / cellSize_)) + 1;
-            rows_ = static_cast<int32_t>(std::floor(height / cellSize_)) + 1;
-            if (double(columns_) * double(rows_) > 1 << 20) continue;
-            double entries = 0;
-            for (const QdDocxTableLine* line : lines_) {
-                const Span span = spanOf(line);
-                if (span.valid) entries += double(span.x1 - span.x0 + 1) * double(span.y1 - span.y0 + 1);
+        auto fit = [&] {
+            columns_ = static_cast<int32_t>(std::min(std::floor(width / cellWidth_) + 1, double(1 << 20)));
+            rows_ = static_cast<int32_t>(std::min(std::floor(height / cellHeight_) + 1, double(1 << 20)));
+        };
+        for (fit();; fit()) {
+            if (double(columns_) * double(rows_) > 1 << 20) {
+                (columns_ >= rows_ ? cellWidth_ : cellHeight_) *= 2;
+                continue;
             }
-            if (entries <= entryLimit) break;
+            if (entryCount() <= entryLimit) break;
+            // Coarser along the axis that saves more entries: long lines
+            // of one orientation then keep fine cells across.
+            cellWidth_ *= 2;
+            fit();
+            const double widerCells = entryCount();
+            cellWidth_ /= 2;
+            cellHeight_ *= 2;
+            fit();
+            if (widerCells < entryCount()) {
+                cellHeight_ /= 2;
+                cellWidth_ *= 2;
+            }
         }
         const size_t cells = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);
         cellStart_.assign(cells + 1, 0);
@@ -407,7 +428,7 @@ private:
 
     const LineList& lines_;
     double margin_ = 0;
-    double originX_ = 0, originY_ = 0, cellSize_ = 16;
+    double originX_ = 0, originY_ = 0, cellWidth_ = 16, cellHeight_ = 16;
     int32_t columns_ = 1, rows_ = 1;
     std::vector<int32_t> cellStart_;
     std::vector<int32_t> cellLive_;
@@ -422,7 +443,7 @@ private:
 // rule of rescanning from the start: next is always the earliest line of
 // the list that touches any line already in the cluster. Stops early, with
 // what it found, once cancelled.
-std::vector<std::vector<int32_t>> collectConnectedLines(const LineList& lines, const std::atomic<bool>* cancelFlag) {
+std::vector<std::vector<int32_t>> touchingClusters(const LineList& lines, const std::atomic<bool>* cancelFlag) {
     std::vector<std::vector<int32_t>> clusters;
     TouchGrid grid(lines);
     std::vector<uint8_t> found(lines.size(), 0);
@@ -499,7 +520,7 @@ public:
             lows_[slot] = bands_[size_t(order_[slot])].low;
             slotOf_[size_t(order_[slot])] = slot;
         }
-        highest_.assign(2 * std::max<size_t>(size_, 1), kNone);
+        highest_.assign(4 * std::max<size_t>(size_, 1), kNone);
     }
 
     void offer(int32_t line) { set(slotOf_[size_t(line)], bands_[size_t(line)].high); }
@@ -733,6 +754,17 @@ bool linesTouch(const QdDocxTableLine* a, const QdDocxTableLine* b) {
     return true;
 }
 
+QdRef<QdArray> collectConnectedLines(const QdArray* lines, const std::atomic<bool>* cancelFlag) {
+    const LineList list = linesOf(lines);
+    QdRef<QdArray> clusters = newArray();
+    for (const std::vector<int32_t>& cluster : touchingClusters(list, cancelFlag)) {
+        QdRef<QdArray> clusterLines = newArray();
+        for (int32_t index : cluster) clusterLines->addObject(list[size_t(index)]);
+        clusters->addObject(clusterLines.get());
+    }
+    return clusters;
+}
+
 QdRef<QdArray> findPageFrame(const QdArray* lines) {
     const LineList frame = findPageFrameLines(linesOf(lines));
     if (frame.empty()) return {};
@@ -746,7 +778,7 @@ QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const std::atomic<b
         return sortKey(a->minY()) < sortKey(b->minY());
     });
 
-    const std::vector<std::vector<int32_t>> clusters = collectConnectedLines(sorted, cancelFlag);
+    const std::vector<std::vector<int32_t>> clusters = touchingClusters(sorted, cancelFlag);
     QdRef<QdArray> areas = newArray();
     for (const std::vector<int32_t>& cluster : clusters) {
         if (isCancelled(cancelFlag)) return result;

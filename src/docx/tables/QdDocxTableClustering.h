@@ -13,6 +13,12 @@ class QdDocxTableLine;
 
 // The end-point boxes of the two lines, each grown by 3.1, overlap.
 bool linesTouch(const QdDocxTableLine* a, const QdDocxTableLine* b);
+// Every cluster of touching lines (a QdArray of QdDocxTableLine), in the
+// order of their first line. A cluster lists its lines in the order in which
+// a rescan from the start after each addition finds them: next is always
+// the earliest line of the list that touches a line of the cluster. Once
+// cancelled, the clusters finished so far.
+QdRef<QdArray> collectConnectedLines(const QdArray* lines, const std::atomic<bool>* cancelFlag);
 // [top, left, right, bottom] of a frame drawn round the lines, or null.
 QdRef<QdArray> findPageFrame(const QdArray* lines);
 // The groups (QdArray of QdDocxTableLine) of connected, merged lines that

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "QdDocxGeometryHelpers.h"
 #include "QdDocxPathInfo.h"
 #include "QdDocxRunPath.h"
 #include "QdDocxTableArea.h"
@@ -36,6 +37,11 @@ constexpr double kShortBar = 0.75;
 constexpr float kBaselineTolerance = 0.25f;
 constexpr float kFramedBoxGap = 3.0f;
 constexpr float kOverlapMargin = 5.1f;
+// A point lies on a line within this distance (linesThroughPoint).
+constexpr float kOnLineTolerance = 15.1f;
+// Bucket side and most buckets along an axis for the lines near a point.
+constexpr float kBucketSide = 16.0f;
+constexpr int32_t kMostBucketsAcross = 256;
 
 bool cancelled(const std::atomic<bool>* cancelFlag) {
     return cancelFlag && cancelFlag->load(std::memory_order_relaxed);
@@ -179,6 +185,77 @@ int32_t endOfRow(const std::vector<QdDocxTablePoint*>& sorted, int32_t first) {
     return end;
 }
 
+// The lines of a list by the buckets of a grid that their boxes, grown by
+// the farthest a point on them may lie, cover; so each crossing point is
+// tested against the lines near it only, in list order, with the test of
+// linesThroughPoint.
+class LinesNearPoints {
+public:
+    explicit LinesNearPoints(const QdArray* lines) : lines_(lines) {
+        for (int32_t i = 0; i < lines->count(); ++i) grownBoxes_.push_back(reachOf(lineAt(lines, i)));
+        QdRect all = grownBoxes_.front();
+        for (const QdRect& box : grownBoxes_) all = rectUnion(all, box);
+        left_ = all.x;
+        top_ = all.y;
+        side_ = std::max({kBucketSide, all.width / kMostBucketsAcross, all.height / kMostBucketsAcross});
+        columns_ = bucketIndex(all.width) + 1;
+        rows_ = bucketIndex(all.height) + 1;
+        buckets_.resize(static_cast<size_t>(columns_) * static_cast<size_t>(rows_));
+        for (int32_t i = 0; i < lines->count(); ++i) addLine(i);
+    }
+
+    QdRef<QdArray> linesThrough(float x, float y) const {
+        QdRef<QdArray> through = newArray();
+        const int32_t column = bucketIndex(x - left_);
+        const int32_t row = bucketIndex(y - top_);
+        if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return through;
+        for (const int32_t i : buckets_[static_cast<size_t>(row) * columns_ + column]) {
+            const QdDocxTableLine* line = lineAt(lines_, i);
+            if (pointOnSegment(x, y, line->x1, line->y1, line->x2, line->y2, kOnLineTolerance))
+                through->addObject(lines_->objectAtIndex(i));
+        }
+        return through;
+    }
+
+private:
+    // Where a point on the line may lie: within the tolerance of an end, or
+    // inside the ellipse round the ends whose distances add up to less
+    // than the length plus one, whose half width grows with the root of the
+    // length. A point beyond 10^6 falls outside any line of a table.
+    static QdRect reachOf(const QdDocxTableLine* line) {
+        const double length =
+            std::hypot(static_cast<double>(line->x2) - line->x1, static_cast<double>(line->y2) - line->y1);
+        const auto reach =
+            static_cast<float>(std::max<double>(kOnLineTolerance, std::sqrt(length / 2 + 0.25) + 0.5) + 1);
+        return rectInset({line->minX(), line->minY(), line->maxX() - line->minX(), line->maxY() - line->minY()}, -reach,
+                         -reach);
+    }
+
+    int32_t bucketIndex(float offset) const {
+        const float index = std::floor(offset / side_);
+        if (!(index >= -1.0f)) return -1;
+        return static_cast<int32_t>(std::min(index, static_cast<float>(kMostBucketsAcross + 1)));
+    }
+
+    void addLine(int32_t index) {
+        const QdRect& box = grownBoxes_[static_cast<size_t>(index)];
+        const int32_t firstColumn = std::max(0, bucketIndex(box.x - left_));
+        const int32_t lastColumn = std::min(columns_ - 1, bucketIndex(box.x + box.width - left_));
+        const int32_t firstRow = std::max(0, bucketIndex(box.y - top_));
+        const int32_t lastRow = std::min(rows_ - 1, bucketIndex(box.y + box.height - top_));
+        for (int32_t row = firstRow; row <= lastRow; ++row) {
+            for (int32_t column = firstColumn; column <= lastColumn; ++column)
+                buckets_[static_cast<size_t>(row) * columns_ + column].push_back(index);
+        }
+    }
+
+    const QdArray* lines_;
+    std::vector<QdRect> grownBoxes_;
+    float left_ = 0, top_ = 0, side_ = kBucketSide;
+    int32_t columns_ = 1, rows_ = 1;
+    std::vector<std::vector<int32_t>> buckets_;
+};
+
 }  // namespace
 
 QdRef<QdArray> sortPointsIntoRows(const QdArray* points) {
@@ -271,10 +348,11 @@ QdArray* QdDocxTableArea::computeCrossingPoints(const std::atomic<bool>* cancelF
     if (lines->count() == 0) return nullptr;
     QdRef<QdArray> points = computeIntersectionPoints(lines.get(), cancelFlag);
     if (!points || cancelled(cancelFlag)) return nullptr;
+    const LinesNearPoints nearPoints(lines.get());
     for (QdObject* item : *points) {
         if (cancelled(cancelFlag)) return nullptr;
         auto* point = static_cast<QdDocxTablePoint*>(item);
-        point->lines = linesThroughPoint(lines.get(), point->x, point->y);
+        point->lines = nearPoints.linesThrough(point->x, point->y);
     }
     crossingPoints = points;
     return crossingPoints.get();

@@ -477,4 +477,36 @@ TEST_F(TableAreaTest, ACancelAtEveryPollMakesTheAreaNoTable) {
     EXPECT_FALSE(pointRowsAreEven(valid->pointRows.get(), &running));
 }
 
+TEST_F(TableAreaTest, EachCrossingPointKnowsTheLinesThroughIt) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> position(0, 1500);
+    std::uniform_real_distribution<float> length(6, 1500);
+    std::uniform_real_distribution<float> wobble(-0.05f, 0.05f);
+    for (int round = 0; round < 40; ++round) {
+        std::string description;
+        for (int i = 0; i < 30; ++i) {
+            const float x = position(random), y = position(random), l = length(random);
+            const bool horizontal = i % 2 == 0;
+            const float x2 = horizontal ? x + l : x + wobble(random), y2 = horizontal ? y + wobble(random) : y + l;
+            description += "path m " + std::to_string(x) + " " + std::to_string(y) + " l " + std::to_string(x2) + " " +
+                           std::to_string(y2) + " S\n";
+        }
+        QdRef<QdArray> lines = newArray();
+        QdRef<QdArray> paths = TableFixture::paths(description);
+        for (QdObject* path : *paths) {
+            const QdPath* outline = static_cast<QdDocxRunPath*>(path)->path();
+            const QdPathElement& from = outline->elementAtIndex(0);
+            const QdPathElement& to = outline->elementAtIndex(1);
+            lines->addObject(lineOf(static_cast<QdDocxRunPath*>(path), {from.x1, from.y1}, {to.x1, to.y1}).get());
+        }
+        QdRef<QdDocxTableArea> area = QdRef<QdDocxTableArea>::adopt(new QdDocxTableArea(lines.get()));
+        ASSERT_NE(area->computeCrossingPoints(nullptr), nullptr);
+        for (QdObject* item : *area->crossingPoints) {
+            const auto* point = static_cast<QdDocxTablePoint*>(item);
+            ASSERT_EQ(itemsOf(point->lines.get()), itemsOf(linesThroughPoint(lines.get(), point->x, point->y).get()))
+                << "round " << round << " point " << point->x << ", " << point->y;
+        }
+    }
+}
+
 }  // namespace
