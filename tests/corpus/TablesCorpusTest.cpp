@@ -305,6 +305,8 @@ std::string describe(const DetectedTable& table) {
            (table.parent ? " in table " + std::to_string(table.parent) : "");
 }
 
+const std::vector<DetectedTable> kNoTables;
+
 // Checks one page: each truth table found once (with its parent), and no
 // other table. Returns the detected table each truth table matched (null
 // when none or several did).
@@ -327,8 +329,9 @@ std::vector<const DetectedTable*> checkPage(const std::string& where, const Trut
             continue;
         }
         std::string detail = hits.empty() ? "not found" : "found " + std::to_string(hits.size()) + " times";
-        for (const DetectedTable& other : detected) {
-            if (!hits.empty()) break;
+        // What was found instead, and for a table of the right shape the
+        // cells that differ.
+        for (const DetectedTable& other : hits.empty() ? detected : kNoTables) {
             detail += "; detected " + describe(other);
             if (!sameShape(table, other)) continue;
             const std::vector<std::string> differences = differingCells(table, other);
@@ -406,8 +409,6 @@ WordScore scoreWords(const DetectedTable& table, const std::string& wordLines) {
     }
     return score;
 }
-
-const std::vector<DetectedTable> kNoTables;
 
 class TablesCorpusTest : public testing::Test {
 protected:
