@@ -37,6 +37,8 @@ constexpr double kShortBar = 0.75;
 constexpr float kBaselineTolerance = 0.25f;
 constexpr float kFramedBoxGap = 3.0f;
 constexpr float kOverlapMargin = 5.1f;
+// What clustering keeps as an area.
+constexpr int32_t kFewestTableLines = 5;
 // A point lies on a line within this distance (linesThroughPoint).
 constexpr float kOnLineTolerance = 15.1f;
 // Bucket side and most buckets along an axis for the lines near a point.
@@ -173,6 +175,59 @@ bool looksLikeBars(const std::vector<const QdDocxTableLine*>& stroked,
     if (!filledLinesShareBaseline(filled)) return false;
     return std::any_of(filled.begin(), filled.end(),
                        [fullLength](const QdDocxTableLine* line) { return line->length < kShortBar * fullLength; });
+}
+
+// Bars of a chart drawn as filled shapes rather than as ruling lines: at
+// least three stand on one baseline (their bottoms, tops, left or right
+// sides within the baseline tolerance) and differ in length, and stroked
+// rules along the bars do not outnumber them as a table's would. Shaded
+// cells of a row or a column share a side too, but are all of one length.
+bool shapesStandOnBaseline(const QdArray* shapes, size_t strokedAcross, size_t strokedAlong) {
+    std::vector<QdRect> bars;
+    for (int32_t i = 0; i < countOf(shapes); ++i) {
+        if (isFilled(pathAt(shapes, i))) bars.push_back(pathAt(shapes, i)->pathFrame);
+    }
+    struct Baseline {
+        std::function<std::pair<float, float>(const QdRect&)> sideAndLength;
+        size_t stroked;
+    };
+    // Columns stand on a horizontal baseline beside vertical rules; bars
+    // lie on a vertical one beside horizontal rules.
+    const Baseline baselines[] = {
+        {[](const QdRect& r) {
+             return std::pair{r.y + r.height, r.height};
+         },
+         strokedAlong},
+        {[](const QdRect& r) {
+             return std::pair{r.y, r.height};
+         },
+         strokedAlong},
+        {[](const QdRect& r) {
+             return std::pair{r.x, r.width};
+         },
+         strokedAcross},
+        {[](const QdRect& r) {
+             return std::pair{r.x + r.width, r.width};
+         },
+         strokedAcross},
+    };
+    for (const Baseline& baseline : baselines) {
+        std::vector<std::pair<float, float>> ends;
+        for (const QdRect& bar : bars) ends.push_back(baseline.sideAndLength(bar));
+        std::sort(ends.begin(), ends.end());
+        for (size_t first = 0; first < ends.size();) {
+            size_t last = first + 1;
+            while (last < ends.size() && ends[last].first - ends[first].first < kBaselineTolerance) ++last;
+            std::vector<float> lengths;
+            for (size_t i = first; i < last; ++i) lengths.push_back(ends[i].second);
+            std::sort(lengths.begin(), lengths.end());
+            int32_t distinct = 1;
+            for (size_t i = 1; i < lengths.size(); ++i) distinct += lengths[i] - lengths[i - 1] > 1 ? 1 : 0;
+            if (distinct >= kFewestChartBars && baseline.stroked < lengths.size() + kFewestChartBars) return true;
+            first = last;
+        }
+    }
+    return false;
 }
 
 // The next row of the points sorted by y: from `first`, every point within
@@ -340,7 +395,8 @@ bool QdDocxTableArea::looksLikeGraphic() const {
     for (int32_t i = 0; i < countOf(overlappingShapes.get()); ++i)
         filledShapes += isFilled(pathAt(overlappingShapes.get(), i)) ? 1 : 0;
     if (filledShapes < kFewestChartBars) return false;
-    return looksLikeBars(strokedH, filledH, box.width) || looksLikeBars(strokedV, filledV, box.height);
+    return looksLikeBars(strokedH, filledH, box.width) || looksLikeBars(strokedV, filledV, box.height) ||
+           shapesStandOnBaseline(overlappingShapes.get(), strokedH.size(), strokedV.size());
 }
 
 QdArray* QdDocxTableArea::computeCrossingPoints(const std::atomic<bool>* cancelFlag) {
@@ -380,6 +436,14 @@ bool farApart(QdRect box, QdRect other) {
            box.y - margin > other.y + other.height || box.y + box.height + margin < other.y;
 }
 
+// Lines clear of a table's edges inside its box form a table of their own
+// in one of its cells: they stay apart, to be nested, rather than merge
+// into its grid. A bare frame (fewer lines than a table needs) still takes
+// what it surrounds.
+bool nestsIn(QdRect inner, const QdDocxTableArea& outer) {
+    return outer.lines->count() >= kFewestTableLines && rectContainsRect(outer.box, inner);
+}
+
 }  // namespace
 
 QdDocxTableArea* findOverlappingArea(const QdDocxTableArea* area, float margin, const QdArray* areas) {
@@ -388,6 +452,7 @@ QdDocxTableArea* findOverlappingArea(const QdDocxTableArea* area, float margin, 
     for (int32_t i = 0; i < countOf(areas); ++i) {
         auto* other = static_cast<QdDocxTableArea*>(areas->objectAtIndex(i));
         if (!rectsIntersect(other->box, grown)) continue;
+        if (nestsIn(grown, *other) || nestsIn(other->box, *area)) continue;
         const QdRect both = rectUnion(other->box, grown);
         const double otherArea = static_cast<double>(other->box.width) * other->box.height;
         if (otherArea + grownArea > static_cast<double>(both.width) * both.height) return other;

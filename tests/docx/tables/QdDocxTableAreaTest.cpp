@@ -178,6 +178,24 @@ TEST_F(TableAreaTest, GroupTakesTheFirstAreaAndWhatOverlapsItsMembersInListOrder
     EXPECT_EQ(itemsOf(groupOverlappingAreas(listOf({e}).get()).get()), std::vector<QdObject*>{e.get()});
 }
 
+TEST_F(TableAreaTest, AnAreaClearOfATablesEdgesStaysApartToNestButAFrameTakesItsGrid) {
+    // A 3 x 3 grid of 100-point cells from (100, 100); a small grid inside
+    // its middle cell, clear of the cell's edges.
+    QdRef<QdDocxTableArea> table = areaOf(grid(4, 4, 100));
+    const std::string inner =
+        "path m 220 220 l 280 220 S\npath m 220 250 l 280 250 S\npath m 220 280 l 280 280 S\n"
+        "path m 220 220 l 220 280 S\npath m 250 220 l 250 280 S\npath m 280 220 l 280 280 S\n";
+    QdRef<QdDocxTableArea> nested = areaOf(inner);
+    EXPECT_EQ(findOverlappingArea(nested.get(), 5.1f, listOf({table}).get()), nullptr);
+    EXPECT_EQ(findOverlappingArea(table.get(), 5.1f, listOf({nested}).get()), nullptr);
+    EXPECT_EQ(groupOverlappingAreas(listOf({table, nested}).get())->count(), 1);
+    // A bare frame round the small grid has no lines of a table's own: the
+    // two make one area.
+    QdRef<QdDocxTableArea> frame = areaOf("path re 200 200 100 100 S");
+    EXPECT_EQ(findOverlappingArea(nested.get(), 5.1f, listOf({frame}).get()), frame.get());
+    EXPECT_EQ(groupOverlappingAreas(listOf({frame, nested}).get())->count(), 2);
+}
+
 TEST_F(TableAreaTest, GroupingMatchesTheRescanOnRandomPages) {
     std::mt19937 random(23);
     std::uniform_real_distribution<float> position(0, 600);
@@ -372,6 +390,14 @@ TEST_F(TableAreaTest, BarChartsAreGraphicsAndFullRulesAreNot) {
         {"bars of full length", axis + fullBars, fullBars, false},
         {"two filled shapes only", axis + bars, "path re 100 110 150 10 f\npath re 100 140 200 10 f", false},
         {"ruled more than barred", axis + bars + rules, bars, false},
+        {"columns drawn as shapes beside grid lines",
+         "path m 100 100 l 300 100 S\npath m 100 150 l 300 150 S\npath m 100 200 l 300 200 S\n"
+         "path m 100 100 l 100 200 S\npath m 300 100 l 300 200 S",
+         "path re 110 100 40 100 f\npath re 160 150 40 50 f\npath re 210 120 40 80 f", true},
+        {"shaded cells of one row",
+         "path m 100 100 l 300 100 S\npath m 100 150 l 300 150 S\npath m 100 200 l 300 200 S\n"
+         "path m 100 100 l 100 200 S\npath m 300 100 l 300 200 S",
+         "path re 100 100 50 50 f\npath re 150 100 50 50 f\npath re 200 100 100 50 f", false},
         {"columns standing on y = 200",
          "path m 100 200 l 300 200 S\npath re 110 100 10 100 f\n"
          "path re 140 150 10 50 f\npath re 170 120 10 80 f",
