@@ -122,6 +122,15 @@ bool offerCandidates(QdDocxPage* page, const QdArray* working, QdDocxTableParser
     return true;
 }
 
+// A filled shape lying inside the area belongs to it whenever it was
+// drawn: the bars of a chart are painted over their grid lines, long after
+// them, and must still count against the area.
+bool isFilledShapeInside(const QdDocxRunPath* path, QdRect box) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    return info && info->filled && !path->fromAnnotation && !path->tableCandidate && isOpaque(path) &&
+           rectContainsRect(box, path->pathFrame);
+}
+
 // Gives each area the opaque drawings overlapping it, each drawing to the
 // first area only. False once cancelled.
 bool collectExtraPaths(const QdDocxPage* page, const QdArray* areas) {
@@ -136,7 +145,8 @@ bool collectExtraPaths(const QdDocxPage* page, const QdArray* areas) {
         const QdRect box = grown(area->box, 1.0f);
         for (int32_t i = 0; i < page->paths->count(); ++i) {
             QdDocxRunPath* path = pathAt(page->paths.get(), i);
-            if (taken[static_cast<size_t>(i)] || rulingPaths.count(path) || !isOpaqueDrawing(path, area)) continue;
+            if (taken[static_cast<size_t>(i)] || rulingPaths.count(path)) continue;
+            if (!isOpaqueDrawing(path, area) && !isFilledShapeInside(path, box)) continue;
             const QdRect overlap = rectIntersection(path->pathFrame, box);
             if (overlap.width > 1 && overlap.height > 1) {
                 area->overlappingShapes->addObject(path);

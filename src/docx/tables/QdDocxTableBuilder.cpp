@@ -265,13 +265,16 @@ void giveEachLineOneEdge(const QdArray* rows, const QdArray* allCells) {
 }
 
 // Builds the nested table of every sub-area and puts each into one cell.
-// False once cancelled. A sub-area that gives no table has its lines marked
-// used, so that its paths stay drawings and its runs page text.
+// False once cancelled. The table step validates only the areas it is
+// given, so a sub-area is validated here first. A sub-area that fails or
+// gives no table has its lines marked used, so that its paths stay
+// drawings and its runs page text.
 bool addNestedTables(const QdDocxTableArea* area, QdDocxTable* table, const CellLattice& lattice, QdDocxPage* page) {
     QdRef<QdArray> nestedTables = newArray();
     for (QdObject* object : *area->subAreas) {
         QdDocxTableArea* subArea = static_cast<QdDocxTableArea*>(object);
-        QdRef<QdDocxTable> nested = buildTableFromArea(subArea, page);
+        const bool valid = subArea->pointRows || subArea->isValidTable(page->cancelFlag);
+        QdRef<QdDocxTable> nested = valid ? buildTableFromArea(subArea, page) : QdRef<QdDocxTable>();
         if (isCancelled(page)) return false;
         if (!nested) {
             subArea->markLinesUsed();

@@ -164,6 +164,26 @@ TEST_F(TableStepTest, AreasThatAreNoTablesAreRejected) {
     }
 }
 
+// Grid lines across a chart, an axis, and a label in each band; with
+// `bars`, columns of different heights painted over them afterwards.
+std::string barChart(bool bars) {
+    std::ostringstream out;
+    for (int step = 0; step <= 5; ++step) out << "path m 100 " << 200 + step * 60 << " l 500 " << 200 + step * 60 << " S w=0.4\n";
+    out << "path m 100 200 l 100 500 S w=0.8\n";
+    for (int step = 0; step < 5; ++step) out << "text \"" << 100 - step * 20 << "\" 104 " << 204 + step * 60 << " 14 10\n";
+    const int heights[] = {120, 260, 180, 90, 230, 150};
+    for (int n = 0; bars && n < 6; ++n)
+        out << "path re " << 115 + n * 64 << ' ' << 500 - heights[n] << " 40 " << heights[n] << " f rgb=3366CC\n";
+    return out.str();
+}
+
+TEST_F(TableStepTest, ABarChartPaintedOverItsGridIsNoTable) {
+    // Without bars the ruled bands read as a one-column table; the bars,
+    // drawn long after the lines, still count against it.
+    EXPECT_EQ(detect(TableFixture::page(barChart(false)).get())->count(), 1);
+    EXPECT_EQ(detect(TableFixture::page(barChart(true)).get())->count(), 0);
+}
+
 TEST_F(TableStepTest, ShapesCrossingTheTableMakeItADrawing) {
     // The 300-point table allows (300 + 10.2) / 96 = 3.2 large shapes over
     // its edge, drawn among its lines (z 0 to 8).

@@ -318,6 +318,19 @@ TEST(QdDocxTableBuilderTest, ASubAreaWithoutCellsLeavesItsLinesToThePage) {
     for (QdObject* line : *area->lines) EXPECT_FALSE(static_cast<QdDocxTableLine*>(line)->used);
 }
 
+TEST(QdDocxTableBuilderTest, ASubAreaIsValidatedBeforeItIsBuilt) {
+    // The page's table step validates the areas it is given, not their
+    // sub-areas: the builder does, so a nested grid is not lost.
+    QdRef<QdDocxTableArea> area = latticeArea({100, 200, 300}, {100, 200});
+    QdRef<QdDocxTableArea> subArea = latticeArea({120, 140, 160}, {120, 140, 160});
+    subArea->pointRows = QdRef<QdArray>();
+    area->subAreas->addObject(subArea.get());
+    QdRef<QdDocxTable> table = buildTableFromArea(area.get(), emptyPage().get());
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->nestedTables->count(), 1);
+    EXPECT_EQ(static_cast<QdDocxTable*>(table->nestedTables->firstObject())->rows->count(), 2);
+}
+
 // A text run that sets the cancel flag when the builder reads its frame.
 class CancellingRun : public QdDocxRun {
 public:
