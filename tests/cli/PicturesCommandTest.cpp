@@ -2,22 +2,17 @@
 // conversion lays it out, on a page written here.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "PdfFileBuilder.h"
+#include "InspectorRuns.h"
 #include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kInspect = fs::path(QD_BINARY_DIR) / "bin" / "qd-inspect";
 
 // A US Letter page with a line of text, a blue 200 x 100 rectangle whose
 // top left is at (100, 192) from the page's top, and a 2 x 2 image drawn
@@ -42,30 +37,9 @@ std::string pictureDocument() {
     return builder.bytes();
 }
 
-struct Inspection {
-    int exitCode = -1;
-    // The tab-separated fields of each line.
-    std::vector<std::vector<std::string>> lines;
-};
-
 class PicturesCommandTest : public testing::Test {
 protected:
-    Inspection inspect(const std::vector<std::string>& arguments) {
-        std::string command = shellQuoted(kInspect.string()) + " pictures";
-        for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
-        const fs::path output = folder / "out";
-        const int status = std::system((command + " >" + shellQuoted(output.string()) + " 2>/dev/null").c_str());
-        Inspection inspection;
-        inspection.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream text(readFile(output));
-        for (std::string line; std::getline(text, line);) {
-            std::vector<std::string> fields;
-            std::istringstream columns(line);
-            for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
-            inspection.lines.push_back(fields);
-        }
-        return inspection;
-    }
+    Inspection inspect(const std::vector<std::string>& arguments) { return runInspector("pictures", arguments, folder.path()); }
 
     std::string document() {
         writeFile(folder / "pictures.pdf", pictureDocument());

@@ -2,22 +2,18 @@
 // document written here.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "PdfFileBuilder.h"
+#include "InspectorRuns.h"
 #include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kInspect = fs::path(QD_BINARY_DIR) / "bin" / "qd-inspect";
 
 // Two US Letter pages. The first holds a ruled table of 3 columns, 100
 // points wide, and 2 rows, 20 points high, its top left at (100, 100) from
@@ -55,30 +51,9 @@ std::string tableDocument() {
     return builder.bytes();
 }
 
-struct Inspection {
-    int exitCode = -1;
-    // The tab-separated fields of each line.
-    std::vector<std::vector<std::string>> lines;
-};
-
 class TablesCommandTest : public testing::Test {
 protected:
-    Inspection inspect(const std::vector<std::string>& arguments) {
-        std::string command = shellQuoted(kInspect.string()) + " tables";
-        for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
-        const fs::path output = folder / "out";
-        const int status = std::system((command + " >" + shellQuoted(output.string()) + " 2>/dev/null").c_str());
-        Inspection inspection;
-        inspection.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream text(readFile(output));
-        for (std::string line; std::getline(text, line);) {
-            std::vector<std::string> fields;
-            std::istringstream columns(line);
-            for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
-            inspection.lines.push_back(fields);
-        }
-        return inspection;
-    }
+    Inspection inspect(const std::vector<std::string>& arguments) { return runInspector("tables", arguments, folder.path()); }
 
     std::string document() {
         writeFile(folder / "table.pdf", tableDocument());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QdArray.h"
+#include "QdDocxCancelFlag.h"
 #include "QdDocxComparisons.h"
 #include "QdDocxRunPath.h"
 #include "QdGeometry.h"
@@ -33,10 +34,6 @@ inline QdDocxRunPath* asPathRun(QdObject* object) {
 
 inline QdRef<QdArray> newArray() {
     return QdRef<QdArray>::adopt(new QdArray());
-}
-
-inline bool cancelled(const std::atomic<bool>* cancelFlag) {
-    return cancelFlag && cancelFlag->load(std::memory_order_relaxed);
 }
 
 inline bool hasElements(const QdDocxRunPath* run) {

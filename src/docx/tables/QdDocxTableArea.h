@@ -42,6 +42,9 @@ public:
     // when cancelled.
     QdArray* computeCrossingPoints(const std::atomic<bool>* cancelFlag);
 
+    // Clustering keeps no area of fewer lines: a box or a cross is no table.
+    static constexpr int32_t kFewestLines = 5;
+
     // QdDocxTableArea whose boxes lie inside this one.
     QdRef<QdArray> subAreas = newArray();
     // QdDocxRunPath: the distinct paths of the lines, first appearance first.

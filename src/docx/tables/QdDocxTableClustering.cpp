@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "QdDocxCancelFlag.h"
 #include "QdDocxNewArray.h"
 #include "QdDocxPathInfo.h"
 #include "QdDocxRunPath.h"
@@ -37,13 +38,8 @@ constexpr double kMergeDistance = 7.1;
 constexpr float kAxisAgreement = 0.25f;
 // Every page's base text size; it gives the merge tolerance of 15.1.
 constexpr float kPageMergeValue = 12.0f;
-constexpr int32_t kFewestAreaLines = 5;
 constexpr float kNarrowestArea = 6.0f;
 constexpr int32_t kCancelPollInterval = 256;
-
-bool isCancelled(const std::atomic<bool>* cancelFlag) {
-    return cancelFlag && cancelFlag->load(std::memory_order_relaxed);
-}
 
 LineList linesOf(const QdArray* lines) {
     LineList list;
@@ -457,7 +453,7 @@ std::vector<std::vector<int32_t>> touchingClusters(const LineList& lines, const 
         while (!touching.empty()) {
             if (++sincePoll == kCancelPollInterval) {
                 sincePoll = 0;
-                if (isCancelled(cancelFlag)) return clusters;
+                if (cancelled(cancelFlag)) return clusters;
             }
             const int32_t index = touching.top();
             touching.pop();
@@ -781,7 +777,7 @@ QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const std::atomic<b
     const std::vector<std::vector<int32_t>> clusters = touchingClusters(sorted, cancelFlag);
     QdRef<QdArray> areas = newArray();
     for (const std::vector<int32_t>& cluster : clusters) {
-        if (isCancelled(cancelFlag)) return result;
+        if (cancelled(cancelFlag)) return result;
         LineList clusterLines;
         clusterLines.reserve(cluster.size());
         for (int32_t index : cluster) clusterLines.push_back(sorted[size_t(index)]);
@@ -794,7 +790,7 @@ QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const std::atomic<b
     }
 
     std::vector<QdRef<QdArray>> groups;
-    while (areas->count() > 0 && !isCancelled(cancelFlag)) {
+    while (areas->count() > 0 && !cancelled(cancelFlag)) {
         QdRef<QdArray> group = groupOverlappingAreas(areas.get());
         if (!group || group->count() == 0) break;
         areas = filteredAreas(areas.get(), group.get());
@@ -802,7 +798,7 @@ QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const std::atomic<b
     }
 
     for (const QdRef<QdArray>& group : groups) {
-        if (isCancelled(cancelFlag)) break;
+        if (cancelled(cancelFlag)) break;
         QdRef<QdArray> groupLines = newArray();
         for (QdObject* area : *group) groupLines->addObjectsFromArray(static_cast<QdDocxTableArea*>(area)->lines.get());
         if (group->count() > 1) groupLines = mergeClusterLines(groupLines.get(), mergeValue);
@@ -891,17 +887,17 @@ QdRef<QdArray> QdDocxTableParser::findTableAreas(const std::atomic<bool>* cancel
         for (QdDocxTableLine* line : working) line->markUsed();
         return newArray();
     }
-    if (isCancelled(cancelFlag)) return newArray();
+    if (cancelled(cancelFlag)) return newArray();
     const QdRef<QdArray> groups = findTableAreaCandidates(arrayOf(working).get(), cancelFlag, kPageMergeValue);
-    if (isCancelled(cancelFlag)) return newArray();
+    if (cancelled(cancelFlag)) return newArray();
 
     std::vector<QdDocxTableArea*> kept;
     std::vector<QdRef<QdDocxTableArea>> owned;
     for (QdObject* group : *groups) {
-        if (isCancelled(cancelFlag)) return newArray();
+        if (cancelled(cancelFlag)) return newArray();
         const QdRef<QdArray> merged = mergeClusterLines(static_cast<QdArray*>(group), kPageMergeValue);
         QdRef<QdDocxTableArea> area = QdRef<QdDocxTableArea>::adopt(new QdDocxTableArea(merged.get()));
-        if (area->lines->count() >= kFewestAreaLines && area->box.width >= kNarrowestArea &&
+        if (area->lines->count() >= QdDocxTableArea::kFewestLines && area->box.width >= kNarrowestArea &&
             area->box.height >= kNarrowestArea) {
             kept.push_back(area.get());
             owned.push_back(std::move(area));
@@ -917,7 +913,7 @@ QdRef<QdArray> QdDocxTableParser::findTableAreas(const std::atomic<bool>* cancel
     std::vector<uint8_t> nested(kept.size(), 0);
     for (size_t i = 0; i < kept.size(); ++i) {
         if (nested[i]) continue;
-        if (isCancelled(cancelFlag)) return newArray();
+        if (cancelled(cancelFlag)) return newArray();
         QdDocxTableArea* parent = kept[i];
         QdRef<QdArray> inside = newArray();
         for (size_t j = i + 1; j < kept.size(); ++j) {

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "QdDocxCancelFlag.h"
 #include "QdDocxGeometryHelpers.h"
 #include "QdDocxPathInfo.h"
 #include "QdDocxRunPath.h"
@@ -37,17 +38,11 @@ constexpr double kShortBar = 0.75;
 constexpr float kBaselineTolerance = 0.25f;
 constexpr float kFramedBoxGap = 3.0f;
 constexpr float kOverlapMargin = 5.1f;
-// What clustering keeps as an area.
-constexpr int32_t kFewestTableLines = 5;
 // A point lies on a line within this distance (linesThroughPoint).
 constexpr float kOnLineTolerance = 15.1f;
 // Bucket side and most buckets along an axis for the lines near a point.
 constexpr float kBucketSide = 16.0f;
 constexpr int32_t kMostBucketsAcross = 256;
-
-bool cancelled(const std::atomic<bool>* cancelFlag) {
-    return cancelFlag && cancelFlag->load(std::memory_order_relaxed);
-}
 
 const QdDocxRunPath* pathAt(const QdArray* paths, int32_t index) {
     return static_cast<const QdDocxRunPath*>(paths->objectAtIndex(index));
@@ -441,7 +436,7 @@ bool farApart(QdRect box, QdRect other) {
 // into its grid. A bare frame (fewer lines than a table needs) still takes
 // what it surrounds.
 bool nestsIn(QdRect inner, const QdDocxTableArea& outer) {
-    return outer.lines->count() >= kFewestTableLines && rectContainsRect(outer.box, inner);
+    return outer.lines->count() >= QdDocxTableArea::kFewestLines && rectContainsRect(outer.box, inner);
 }
 
 }  // namespace

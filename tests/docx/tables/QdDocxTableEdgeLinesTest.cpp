@@ -14,23 +14,6 @@ namespace {
 
 const QdRGBA kWhite{255, 255, 255, 255};
 
-// A line cut from a path of one segment with the given paint; without paint,
-// a merged line of no path.
-QdRef<QdDocxTableLine> lineFrom(float x1, float y1, float x2, float y2, const std::string& paint = "S") {
-    QdRef<QdDocxTableLine> line = QdRef<QdDocxTableLine>::adopt(new QdDocxTableLine());
-    line->x1 = x1;
-    line->y1 = y1;
-    line->x2 = x2;
-    line->y2 = y2;
-    if (!paint.empty()) {
-        line->ownerPath = TableFixture::path("m " + std::to_string(x1) + " " + std::to_string(y1) + " l " +
-                                             std::to_string(x2) + " " + std::to_string(y2) + " " + paint);
-        line->paths->addObject(line->ownerPath.get());
-    }
-    line->updateLineGeometry();
-    return line;
-}
-
 QdRef<QdArray> listOf(const std::vector<QdRef<QdDocxTableLine>>& lines) {
     QdRef<QdArray> list = newArray();
     for (const QdRef<QdDocxTableLine>& line : lines) list->addObject(line.get());
@@ -46,12 +29,12 @@ std::vector<QdDocxTableLine*> itemsOf(const QdArray* list) {
 
 TEST(QdDocxTableEdgeLinesTest, LinesAlongAnEdgeSmallestOverlapFirst) {
     // The edge runs from (0, 100) to (100, 100).
-    QdRef<QdDocxTableLine> most = lineFrom(-10, 100, 60, 100);
-    QdRef<QdDocxTableLine> least = lineFrom(97, 100.5f, 130, 100.5f);
-    QdRef<QdDocxTableLine> exactlyTwo = lineFrom(98, 100, 120, 100);
-    QdRef<QdDocxTableLine> crossing = lineFrom(50, 50, 50, 150);
-    QdRef<QdDocxTableLine> tooFar = lineFrom(0, 116, 100, 116);
-    QdRef<QdDocxTableLine> near = lineFrom(20, 114, 50, 114);
+    QdRef<QdDocxTableLine> most = TableFixture::line(-10, 100, 60, 100);
+    QdRef<QdDocxTableLine> least = TableFixture::line(97, 100.5f, 130, 100.5f);
+    QdRef<QdDocxTableLine> exactlyTwo = TableFixture::line(98, 100, 120, 100);
+    QdRef<QdDocxTableLine> crossing = TableFixture::line(50, 50, 50, 150);
+    QdRef<QdDocxTableLine> tooFar = TableFixture::line(0, 116, 100, 116);
+    QdRef<QdDocxTableLine> near = TableFixture::line(20, 114, 50, 114);
     QdRef<QdArray> lines = listOf({most, least, exactlyTwo, crossing, tooFar, near});
 
     EXPECT_EQ(itemsOf(linesAlongEdge(lines.get(), 0, 100, 1, 100, 100).get()),
@@ -63,16 +46,16 @@ TEST(QdDocxTableEdgeLinesTest, LinesAlongAnEdgeSmallestOverlapFirst) {
 }
 
 TEST(QdDocxTableEdgeLinesTest, OneLinePerPositionTheThickest) {
-    QdRef<QdDocxTableLine> thin = lineFrom(0, 50, 100, 50, "S w=0.5");
-    QdRef<QdDocxTableLine> thick = lineFrom(0, 50.2f, 100, 50.2f, "S w=1");
-    QdRef<QdDocxTableLine> sameWidth = lineFrom(0, 50.2f, 100, 50.2f, "S w=0.5");
-    QdRef<QdDocxTableLine> apart = lineFrom(0, 53, 100, 53, "S w=0.5");
-    QdRef<QdDocxTableLine> merged = lineFrom(0, 50.1f, 100, 50.1f, "");
-    QdRef<QdDocxTableLine> down = lineFrom(50, 0, 50, 100, "S w=0.5");
-    QdRef<QdDocxTableLine> downThick = lineFrom(50.1f, 0, 50.1f, 100, "S w=2");
+    QdRef<QdDocxTableLine> thin = TableFixture::line(0, 50, 100, 50, "S w=0.5");
+    QdRef<QdDocxTableLine> thick = TableFixture::line(0, 50.2f, 100, 50.2f, "S w=1");
+    QdRef<QdDocxTableLine> sameWidth = TableFixture::line(0, 50.2f, 100, 50.2f, "S w=0.5");
+    QdRef<QdDocxTableLine> apart = TableFixture::line(0, 53, 100, 53, "S w=0.5");
+    QdRef<QdDocxTableLine> merged = TableFixture::line(0, 50.1f, 100, 50.1f, "");
+    QdRef<QdDocxTableLine> down = TableFixture::line(50, 0, 50, 100, "S w=0.5");
+    QdRef<QdDocxTableLine> downThick = TableFixture::line(50.1f, 0, 50.1f, 100, "S w=2");
     // A vertical line starting at the height of a horizontal one is at no
     // position of it.
-    QdRef<QdDocxTableLine> downFromThere = lineFrom(20, 50, 20, 100, "S w=3");
+    QdRef<QdDocxTableLine> downFromThere = TableFixture::line(20, 50, 20, 100, "S w=3");
 
     struct KeepCase {
         const char* name;
@@ -108,7 +91,7 @@ TEST(QdDocxTableEdgeLinesTest, OneLineDrawsThePathsStyle) {
         {"white stroke on white", "S rgb=FFFFFF", 1},
     };
     for (const StyleCase& c : cases) {
-        QdRef<QdDocxTableLine> line = lineFrom(0, 100, 100, 100, c.paint);
+        QdRef<QdDocxTableLine> line = TableFixture::line(0, 100, 100, 100, c.paint);
         float measure = 0;
         EXPECT_EQ(borderStyleForLine(line.get(), &measure, 0, 100, 100, 100, kWhite), c.style) << c.name;
         EXPECT_EQ(line->ownerPath->borderStyle, c.style) << c.name << ": the path keeps its style";
@@ -116,19 +99,19 @@ TEST(QdDocxTableEdgeLinesTest, OneLineDrawsThePathsStyle) {
         EXPECT_EQ(borderStyleForEdgeLines(one.get(), &measure, 0, 100, 100, 100, kWhite), c.style) << c.name;
     }
     float measure = 0;
-    EXPECT_EQ(borderStyleForLine(lineFrom(0, 100, 100, 100, "").get(), &measure, 0, 100, 100, 100, kWhite), 1)
+    EXPECT_EQ(borderStyleForLine(TableFixture::line(0, 100, 100, 100, "").get(), &measure, 0, 100, 100, 100, kWhite), 1)
         << "a line of no path draws nothing";
 }
 
 TEST(QdDocxTableEdgeLinesTest, SeveralLinesDrawDoubleAndTripleBorders) {
-    QdRef<QdDocxTableLine> a = lineFrom(0, 100, 100, 100, "S w=0.5");
-    QdRef<QdDocxTableLine> b = lineFrom(0, 102, 100, 102, "S w=0.5");
-    QdRef<QdDocxTableLine> c = lineFrom(0, 104, 100, 104, "S w=0.5");
-    QdRef<QdDocxTableLine> white = lineFrom(0, 101, 100, 101, "S rgb=FFFFFF");
-    QdRef<QdDocxTableLine> dashed = lineFrom(0, 103, 100, 103, "S d=3,3");
-    QdRef<QdDocxTableLine> merged = lineFrom(0, 103, 100, 103, "");
+    QdRef<QdDocxTableLine> a = TableFixture::line(0, 100, 100, 100, "S w=0.5");
+    QdRef<QdDocxTableLine> b = TableFixture::line(0, 102, 100, 102, "S w=0.5");
+    QdRef<QdDocxTableLine> c = TableFixture::line(0, 104, 100, 104, "S w=0.5");
+    QdRef<QdDocxTableLine> white = TableFixture::line(0, 101, 100, 101, "S rgb=FFFFFF");
+    QdRef<QdDocxTableLine> dashed = TableFixture::line(0, 103, 100, 103, "S d=3,3");
+    QdRef<QdDocxTableLine> merged = TableFixture::line(0, 103, 100, 103, "");
     merged->paths->addObject(b->ownerPath.get());
-    QdRef<QdDocxTableLine> down = lineFrom(50, 90, 50, 110, "S");
+    QdRef<QdDocxTableLine> down = TableFixture::line(50, 90, 50, 110, "S");
 
     struct EdgeCase {
         const char* name;

@@ -11,21 +11,6 @@
 
 namespace {
 
-QdRef<QdDocxTableLine> lineFrom(float x1, float y1, float x2, float y2, const std::string& paint) {
-    QdRef<QdDocxTableLine> line = QdRef<QdDocxTableLine>::adopt(new QdDocxTableLine());
-    line->x1 = x1;
-    line->y1 = y1;
-    line->x2 = x2;
-    line->y2 = y2;
-    if (!paint.empty()) {
-        line->ownerPath = TableFixture::path("m " + std::to_string(x1) + " " + std::to_string(y1) + " l " +
-                                             std::to_string(x2) + " " + std::to_string(y2) + " " + paint);
-        line->paths->addObject(line->ownerPath.get());
-    }
-    line->updateLineGeometry();
-    return line;
-}
-
 QdRef<QdDocxTableLine> mergedLine(const std::vector<QdRef<QdDocxTableLine>>& parts) {
     QdRef<QdDocxTableLine> line = QdRef<QdDocxTableLine>::adopt(new QdDocxTableLine());
     for (const QdRef<QdDocxTableLine>& part : parts) {
@@ -56,7 +41,7 @@ TEST(QdDocxTableLineTest, GeometryFollowsTheEndsAndThePaint) {
         {"filled and stroked: the pen", 10, 7, 100, 7, "B w=3", true, 90, {10, 5.5f, 90, 3}},
     };
     for (const GeometryCase& c : cases) {
-        QdRef<QdDocxTableLine> line = lineFrom(c.x1, c.y1, c.x2, c.y2, c.paint);
+        QdRef<QdDocxTableLine> line = TableFixture::line(c.x1, c.y1, c.x2, c.y2, c.paint);
         EXPECT_EQ(line->horizontal, c.horizontal) << c.name;
         EXPECT_FLOAT_EQ(line->length, c.length) << c.name;
         EXPECT_FLOAT_EQ(line->thicknessRect.x, c.rect.x) << c.name;
@@ -67,8 +52,8 @@ TEST(QdDocxTableLineTest, GeometryFollowsTheEndsAndThePaint) {
 }
 
 TEST(QdDocxTableLineTest, AMergedLineCoversItsParts) {
-    QdRef<QdDocxTableLine> left = lineFrom(0, 10, 50, 10, "S w=1");
-    QdRef<QdDocxTableLine> right = lineFrom(60, 10, 100, 10, "S w=2");
+    QdRef<QdDocxTableLine> left = TableFixture::line(0, 10, 50, 10, "S w=1");
+    QdRef<QdDocxTableLine> right = TableFixture::line(60, 10, 100, 10, "S w=2");
     QdRef<QdDocxTableLine> merged = mergedLine({left, right});
 
     EXPECT_TRUE(merged->horizontal);
@@ -81,7 +66,7 @@ TEST(QdDocxTableLineTest, AMergedLineCoversItsParts) {
 }
 
 TEST(QdDocxTableLineTest, PathsAreAddedOnce) {
-    QdRef<QdDocxTableLine> line = lineFrom(0, 10, 50, 10, "S");
+    QdRef<QdDocxTableLine> line = TableFixture::line(0, 10, 50, 10, "S");
     QdRef<QdDocxRunPath> other = TableFixture::path("m 0 20 l 50 20 S");
     QdRef<QdArray> runs = newArray();
     runs->addObject(other.get());
@@ -97,9 +82,9 @@ TEST(QdDocxTableLineTest, PathsAreAddedOnce) {
 }
 
 TEST(QdDocxTableLineTest, UsedReachesEverySubLine) {
-    QdRef<QdDocxTableLine> a = lineFrom(0, 10, 50, 10, "S");
-    QdRef<QdDocxTableLine> b = lineFrom(60, 10, 100, 10, "S");
-    QdRef<QdDocxTableLine> c = lineFrom(110, 10, 150, 10, "S");
+    QdRef<QdDocxTableLine> a = TableFixture::line(0, 10, 50, 10, "S");
+    QdRef<QdDocxTableLine> b = TableFixture::line(60, 10, 100, 10, "S");
+    QdRef<QdDocxTableLine> c = TableFixture::line(110, 10, 150, 10, "S");
     QdRef<QdDocxTableLine> inner = mergedLine({a, b});
     QdRef<QdDocxTableLine> outer = mergedLine({inner, c});
 
@@ -109,9 +94,9 @@ TEST(QdDocxTableLineTest, UsedReachesEverySubLine) {
 }
 
 TEST(QdDocxTableLineTest, PaintIsLookedForOneLevelDown) {
-    QdRef<QdDocxTableLine> stroked = lineFrom(0, 10, 50, 10, "S");
-    QdRef<QdDocxTableLine> filled = lineFrom(60, 10, 100, 10, "f");
-    QdRef<QdDocxTableLine> bare = lineFrom(0, 10, 50, 10, "");
+    QdRef<QdDocxTableLine> stroked = TableFixture::line(0, 10, 50, 10, "S");
+    QdRef<QdDocxTableLine> filled = TableFixture::line(60, 10, 100, 10, "f");
+    QdRef<QdDocxTableLine> bare = TableFixture::line(0, 10, 50, 10, "");
     QdRef<QdDocxTableLine> merged = mergedLine({filled, bare});
     QdRef<QdDocxTableLine> deeper = mergedLine({mergedLine({stroked, bare}), bare});
 
@@ -126,7 +111,7 @@ TEST(QdDocxTableLineTest, PaintIsLookedForOneLevelDown) {
 }
 
 TEST(QdDocxTableLineTest, ACopySharesPathAndLists) {
-    QdRef<QdDocxTableLine> line = lineFrom(0, 10, 50, 10, "S w=2");
+    QdRef<QdDocxTableLine> line = TableFixture::line(0, 10, 50, 10, "S w=2");
     line->used = true;
     QdRef<QdDocxTableLine> copy = QdRef<QdDocxTableLine>::adopt(line->copy());
 

@@ -43,6 +43,7 @@
 #include "QdDocxPathInfo.h"
 #include "QdDocxRunImage.h"
 #include "QdDocxRunPath.h"
+#include "QdDocxTableLine.h"
 #include "QdPath.h"
 #include "QdRef.h"
 #include "layout/LayoutFixture.h"
@@ -68,6 +69,23 @@ public:
     // One path run from a path line without the word "path".
     static QdRef<QdDocxRunPath> path(const std::string& line, int32_t z = 0) {
         return TableFixture::pathRun(split(line, 1), 1, z);
+    }
+
+    // A ruling line cut from a path of one segment with the paint (path line
+    // words); with an empty paint, a line of no path, as merged lines are.
+    static QdRef<QdDocxTableLine> line(float x1, float y1, float x2, float y2, const std::string& paint = "S") {
+        QdRef<QdDocxTableLine> line = QdRef<QdDocxTableLine>::adopt(new QdDocxTableLine());
+        line->x1 = x1;
+        line->y1 = y1;
+        line->x2 = x2;
+        line->y2 = y2;
+        if (!paint.empty()) {
+            line->ownerPath = path("m " + std::to_string(x1) + " " + std::to_string(y1) + " l " + std::to_string(x2) +
+                                   " " + std::to_string(y2) + " " + paint);
+            line->paths->addObject(line->ownerPath.get());
+        }
+        line->updateLineGeometry();
+        return line;
     }
 
 private:
