@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "PdfFileBuilder.h"
-#include "InspectorRuns.h"
+#include "DiagnosticToolRuns.h"
 #include "TestFiles.h"
 
 namespace fs = std::filesystem;
