@@ -31,6 +31,9 @@ public:
     QdRect bounds() const override { return box; }
     // The first paragraph of the first row that has one; cached.
     QdDocxParagraph* firstParagraph();
+    // One group per block of grid cells that no border parts, each holding
+    // the text runs of its members.
+    void buildCellGroups();
 
     // Not owned: the page whose table step built the table.
     QdDocxPage* page = nullptr;

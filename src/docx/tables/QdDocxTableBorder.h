@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "QdArray.h"
+#include "QdDocxBorders.h"
 #include "QdDocxNewArray.h"
 #include "QdGeometry.h"
 #include "QdObject.h"
@@ -31,6 +32,13 @@ public:
     // The border-style index the edge draws: 1 without lines, else the
     // style of its kept lines against white.
     int32_t borderStyle() const;
+    // The border entry the cell writes for this edge: nil without lines,
+    // else the kept lines' style, darkest colour and stroke width.
+    QdDocxBorder borderEntry() const;
+    // The darkest stroke (else thin-fill) colour of the kept lines, 0..255.
+    QdRGBA color() const;
+    // The widest stroke among the kept lines' paths of about that colour.
+    float strokeWidthForColor(const QdRGBA& color) const;
 
     uint8_t horizontal = 0;
     float length = 0;

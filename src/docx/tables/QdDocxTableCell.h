@@ -54,6 +54,11 @@ public:
     // The merged cell nearest `cell` in the row (left first, then right)
     // that holds content; null when none.
     QdDocxTableCellGroup* neighbourGroupWithContent(const QdDocxTableCell* cell) const;
+    // Border entries from the first and widest cells, the height and its
+    // rule (at least, when the content fits the row).
+    void finish();
+    // The union of the frames of the row's text runs; zero without any.
+    QdRect contentBox() const;
 
     QdRef<QdDocxParagraph> cachedFirstParagraph;
     // Not owned.
@@ -85,6 +90,10 @@ public:
     QdRef<QdArray> borderPaths() const;
     // resolveLines on the top, bottom, left and right border.
     void resolveBorders();
+    // Width, border entries and shading into the cell properties.
+    void finish();
+    // The fill of the path that covers the cell, when it shows.
+    QdDocxShading shading() const;
     // The cached paragraph, the group's, or the first paragraph of the
     // sections of the last group up the chain; null when none.
     QdDocxParagraph* firstParagraph();
@@ -113,6 +122,9 @@ protected:
 class QdDocxTableCellGroup : public QdDocxTableCell {
 public:
     QdDocxTableCellGroup() = default;
+    // A merged cell over the block (rows of member cells): its corners,
+    // outer borders, spans and properties from the members.
+    explicit QdDocxTableCellGroup(QdArray* block);
 
     // A default group sharing the block.
     QdDocxTableCellGroup* copy() const override;
