@@ -1,0 +1,239 @@
+// The WordprocessingML properties a built table's cells and rows take before
+// writing: each edge's border entry (style, width, colour), each cell's
+// shading and each row's borders, height and height rule.
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "QdColor.h"
+#include "QdDocxComparisons.h"
+#include "QdDocxGeometryHelpers.h"
+#include "QdDocxPathInfo.h"
+#include "QdDocxRun.h"
+#include "QdDocxRunPath.h"
+#include "QdDocxTable.h"
+#include "QdDocxTableBorder.h"
+#include "QdDocxTableCell.h"
+#include "QdDocxTableEdgeLines.h"
+#include "QdDocxTableLine.h"
+#include "QdDocxTablePoint.h"
+#include "QdPath.h"
+
+namespace {
+
+constexpr int32_t kNilBorderStyle = 1;
+constexpr int32_t kClearPattern = 1;
+constexpr int32_t kHeightRuleAtLeast = 1;
+constexpr int32_t kHeightRuleExact = 2;
+// What Word draws for any thinner border.
+constexpr float kThinnestDrawnBorder = 0.25f;
+// Rows let their text reach this far past the left and right edges.
+constexpr float kRowSideAllowance = 10;
+const QdRGBA kWhite{255, 255, 255, 255};
+
+const QdDocxPathInfo* infoOf(const QdObject* path) {
+    return path ? static_cast<const QdDocxRunPath*>(path)->pathInfo() : nullptr;
+}
+
+// Lower is darker; the sum of the four 0..255 components.
+int32_t darkness(const QdColor& color) {
+    return static_cast<int32_t>(color.red * 255) + static_cast<int32_t>(color.green * 255) +
+           static_cast<int32_t>(color.blue * 255) + static_cast<int32_t>(color.alpha * 255);
+}
+
+QdRGBA rgbaOf(const QdColor& color) {
+    return {static_cast<int32_t>(color.red * 255), static_cast<int32_t>(color.green * 255),
+            static_cast<int32_t>(color.blue * 255), static_cast<int32_t>(color.alpha * 255)};
+}
+
+// Red, green and blue within 5: the stroke's opacity does not change which
+// stroke drew the border.
+bool sameColorIgnoringAlpha(QdRGBA a, QdRGBA b) {
+    a.alpha = b.alpha;
+    return colorsNearlyEqual(a, b);
+}
+
+// Styles whose width is the gap between their lines, in whole points.
+bool isLargeGapStyle(int32_t style) {
+    return style == 17 || style == 20 || style == 24;
+}
+
+// The part of the cell that the path's own geometry covers, counting only
+// overlaps more than a point wide and high.
+float coveredArea(const QdDocxRunPath* path, const QdRect& cell) {
+    if (!path->path() || path->path()->count() == 0) return 0;
+    const QdRect overlap = rectIntersection(path->path()->boundingBox(), cell);
+    if (overlap.width <= 1 || overlap.height <= 1) return 0;
+    return overlap.width * overlap.height;
+}
+
+// A filled candidate paints the cell when no differently coloured stroke
+// outlines it, or when it is a rectangle over most of the cell.
+bool paintsCell(const QdDocxRunPath* path, const QdRect& cell) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    if (!info || !info->filled) return false;
+    if (!info->stroked || colorsNearlyEqual(info->strokeRGBA(), info->fillRGBA())) return true;
+    return path->kind == QdDocxRunPath::Rectangle && overlapRatio(cell, path->pathFrame) > 0.65f;
+}
+
+}  // namespace
+
+QdDocxBorder QdDocxTableBorder::borderEntry() const {
+    if (!lines || lines->count() == 0 || !start || !end) {
+        return {kNilBorderStyle, 0, QdRGBA{0, 0, 0, 255}, 0, 0};
+    }
+    QdDocxBorder entry;
+    entry.color = color();
+    float measure = 0;
+    entry.style = borderStyleForEdgeLines(keptLines.get(), &measure, start->x, start->y, end->x, end->y, kWhite);
+    if (isLargeGapStyle(entry.style)) {
+        entry.width = std::ceil(measure > 0.25f ? measure : strokeWidthForColor(entry.color));
+    } else {
+        entry.width = std::ceil(4 * strokeWidthForColor(entry.color)) / 4;
+    }
+    if (entry.style > kNilBorderStyle) entry.width = std::max(entry.width, kThinnestDrawnBorder);
+    return entry;
+}
+
+QdRGBA QdDocxTableBorder::color() const {
+    const QdColor* darkest = nullptr;
+    int32_t darkestValue = 1020;
+    auto consider = [&](const QdColor* candidate) {
+        if (candidate && darkness(*candidate) < darkestValue) {
+            darkest = candidate;
+            darkestValue = darkness(*candidate);
+        }
+    };
+    for (QdObject* item : *keptLines) {
+        const auto* line = static_cast<const QdDocxTableLine*>(item);
+        if (!line->ownerPath) continue;
+        for (QdObject* path : *line->paths) {
+            const QdDocxPathInfo* info = infoOf(path);
+            if (info && info->stroked) {
+                consider(info->strokeColor());
+                break;
+            }
+        }
+    }
+    // A border drawn as thin filled bars takes their fill.
+    if (!darkest) {
+        for (QdObject* item : *keptLines) {
+            const auto* line = static_cast<const QdDocxTableLine*>(item);
+            const QdDocxPathInfo* info = infoOf(line->ownerPath.get());
+            if (!info || !info->filled) continue;
+            const QdRect& frame = line->ownerPath->pathFrame;
+            if (frame.width < 6 || frame.height < 6) consider(info->fillColor());
+        }
+    }
+    return darkest ? rgbaOf(*darkest) : QdRGBA{0, 0, 0, 1};
+}
+
+float QdDocxTableBorder::strokeWidthForColor(const QdRGBA& wanted) const {
+    float width = 0;
+    bool matched = false;
+    for (QdObject* item : *keptLines) {
+        const QdDocxPathInfo* info = infoOf(static_cast<const QdDocxTableLine*>(item)->ownerPath.get());
+        if (!info || !sameColorIgnoringAlpha(info->strokeRGBA(), wanted)) continue;
+        matched = true;
+        if (info->stroked && info->lineWidth > 0) width = std::max(width, info->lineWidth);
+    }
+    return matched ? std::max(width, 0.01f) : 0;
+}
+
+void QdDocxTableCell::finish() {
+    cellProperties.width = width;
+    cellProperties.widthType = 2;
+    const std::pair<const QdRef<QdDocxTableBorder>*, QdDocxBorders::Side> sides[] = {
+        {&topBorder, QdDocxBorders::Top},
+        {&leftBorder, QdDocxBorders::Left},
+        {&bottomBorder, QdDocxBorders::Bottom},
+        {&rightBorder, QdDocxBorders::Right}};
+    for (const auto& [border, side] : sides) {
+        if (*border) cellProperties.borders.entries[side] = (*border)->borderEntry();
+    }
+    cellProperties.shading = shading();
+    cellProperties.gridSpan = 0;
+}
+
+QdDocxShading QdDocxTableCell::shading() const {
+    QdDocxShading record;
+    const QdRect cell = rect();
+    QdRef<QdArray> candidates = borderPaths();
+    if (shadingPaths) {
+        for (QdObject* path : *shadingPaths) {
+            if (!candidates->containsObject(path)) candidates->addObject(path);
+        }
+    }
+
+    bool anyStroked = false;
+    bool candidateNotWhite = false;
+    const QdDocxRunPath* best = nullptr;
+    float bestCovered = 0.5f * width * height;
+    std::unordered_set<const QdObject*> seen;
+    for (QdObject* item : *candidates) {
+        const auto* path = static_cast<const QdDocxRunPath*>(item);
+        const QdDocxPathInfo* info = path->pathInfo();
+        if (info && info->filled && !colorsNearlyEqual(info->fillRGBA(), kWhite)) candidateNotWhite = true;
+        if (!paintsCell(path, cell) || !seen.insert(path).second) continue;
+        anyStroked = anyStroked || info->stroked;
+        if (coveredArea(path, cell) > bestCovered && (!best || path->zIndex > best->zIndex)) best = path;
+    }
+    if (!best || !(anyStroked || best->kind == QdDocxRunPath::Rectangle)) return record;
+
+    const QdDocxPathInfo* info = best->pathInfo();
+    const bool ownColouredShading = shadingPaths && shadingPaths->count() > 0 && candidateNotWhite;
+    const bool whiteOnWhite = row && row->table && row->table->onWhiteBackground &&
+                              colorsNearlyEqual(info->fillRGBA(), kWhite);
+    if (!ownColouredShading && whiteOnWhite) return record;
+    if (info->fillOpacity() > 0.45f) {
+        record.fill = info->fillRGBA();
+        record.pattern = kClearPattern;
+        record.opacity = static_cast<int32_t>(info->fillOpacity() * 255);
+    }
+    return record;
+}
+
+void QdDocxTableRow::finish() {
+    QdDocxBorder* entries = rowProperties.borders;
+    if (cells->count() > 0) {
+        const auto* first = static_cast<const QdDocxTableCell*>(cells->objectAtIndex(0));
+        const auto* last = static_cast<const QdDocxTableCell*>(cells->objectAtIndex(cells->count() - 1));
+        for (int32_t side = 0; side < 4; ++side) entries[side] = first->cellProperties.borders.entries[side];
+        // The widest drawn line along the row's top and bottom stands for
+        // the row.
+        for (int32_t i = 1; i < cells->count(); ++i) {
+            const auto* cell = static_cast<const QdDocxTableCell*>(cells->objectAtIndex(i));
+            for (int32_t side : {QdDocxBorders::Top, QdDocxBorders::Bottom}) {
+                const QdDocxBorder& entry = cell->cellProperties.borders.entries[side];
+                if (entry.style > kNilBorderStyle && entry.width > entries[side].width) entries[side] = entry;
+            }
+        }
+        entries[QdDocxBorders::Left] = first->cellProperties.borders.entries[QdDocxBorders::Left];
+        entries[QdDocxBorders::Right] = last->cellProperties.borders.entries[QdDocxBorders::Right];
+    }
+    rowProperties.height = height;
+    const float top = borderWidthForCount(entries[QdDocxBorders::Top]);
+    const float bottom = borderWidthForCount(entries[QdDocxBorders::Bottom]);
+    const QdRect box{x - kRowSideAllowance, y + top, width + 2 * kRowSideAllowance, height - top - bottom};
+    // A row without text has nothing to clip; its height is kept exactly.
+    const QdRect content = contentBox();
+    const bool hasContent = content.width > 0 || content.height > 0;
+    rowProperties.heightRule = hasContent && rectUnion(box, content) == box ? kHeightRuleAtLeast : kHeightRuleExact;
+    rowProperties.cantSplit = 0;
+    rowProperties.hidden = 0;
+}
+
+QdRect QdDocxTableRow::contentBox() const {
+    QdRect box;
+    bool first = true;
+    for (QdObject* cellItem : *cells) {
+        const auto* cell = static_cast<const QdDocxTableCell*>(cellItem);
+        if (!cell->textRuns) continue;
+        for (QdObject* runItem : *cell->textRuns) {
+            const QdRect frame = static_cast<const QdDocxRun*>(runItem)->frame();
+            box = first ? frame : rectUnion(box, frame);
+            first = false;
+        }
+    }
+    return box;
+}
