@@ -182,8 +182,8 @@ QdDocxShading QdDocxTableCell::shading() const {
 
     const QdDocxPathInfo* info = best->pathInfo();
     const bool ownColouredShading = shadingPaths && shadingPaths->count() > 0 && candidateNotWhite;
-    const bool whiteOnWhite = row && row->table && row->table->onWhiteBackground &&
-                              colorsNearlyEqual(info->fillRGBA(), kWhite);
+    const bool whiteOnWhite =
+        row && row->table && row->table->onWhiteBackground && colorsNearlyEqual(info->fillRGBA(), kWhite);
     if (!ownColouredShading && whiteOnWhite) return record;
     if (info->fillOpacity() > 0.45f) {
         record.fill = info->fillRGBA();
