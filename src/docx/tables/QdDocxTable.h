@@ -34,6 +34,21 @@ public:
     // One group per block of grid cells that no border parts, each holding
     // the text runs of its members.
     void buildCellGroups();
+    // Placement, grid, cell and row properties, merged cells, the cells'
+    // laid-out text, the table's borders and its text-box frame; again from
+    // the same cells when called again.
+    void prepareForOutput();
+    // Merged cells, every cell's text laid out, and the table's outer and
+    // inside borders from its first and last cells.
+    void layoutCellsAndOuterBorders();
+    // Flowing with the text, indented from the column box (else the
+    // section's left margin).
+    void setInlinePlacement();
+    // At the box's place on the page; a nested table at its place in the
+    // cell the section properties describe.
+    void setAbsolutePosition();
+    // In a text box that a paragraph anchors; indented by the left border.
+    void setFloatingPlacement();
 
     // Not owned: the page whose table step built the table.
     QdDocxPage* page = nullptr;

@@ -94,6 +94,9 @@ public:
     void finish();
     // The fill of the path that covers the cell, when it shows.
     QdDocxShading shading() const;
+    // The text runs laid out into sections within the cell's borders; a
+    // member of a merged cell lays out nothing (its group does).
+    void layoutContent();
     // The cached paragraph, the group's, or the first paragraph of the
     // sections of the last group up the chain; null when none.
     QdDocxParagraph* firstParagraph();
