@@ -371,13 +371,23 @@ QdRef<QdArray> collectBorderCandidateLines(const QdArray* lines, bool horizontal
         if (line->horizontal != horizontal || !(line->length >= minimum)) return;
         if (taken.insert(line).second) candidates->addObject(line);
     };
-    for (QdObject* object : *lines) {
-        QdDocxTableLine* line = static_cast<QdDocxTableLine*>(object);
+    // Clustering merges lines twice, so a merged line's pieces may be merged
+    // lines themselves: the pieces looked at are the lines cut from paths,
+    // which know the path that drew them (its colour and width).
+    std::unordered_set<const QdDocxTableLine*> visited;
+    std::vector<QdDocxTableLine*> pending;
+    for (int32_t i = lines->count() - 1; i >= 0; --i)
+        pending.push_back(static_cast<QdDocxTableLine*>(lines->objectAtIndex(i)));
+    while (!pending.empty()) {
+        QdDocxTableLine* line = pending.back();
+        pending.pop_back();
         if (!line->hasSubLines()) {
             consider(line);
             continue;
         }
-        for (QdObject* subLine : *line->subLines) consider(static_cast<QdDocxTableLine*>(subLine));
+        if (!visited.insert(line).second) continue;
+        for (int32_t i = line->subLines->count() - 1; i >= 0; --i)
+            pending.push_back(static_cast<QdDocxTableLine*>(line->subLines->objectAtIndex(i)));
     }
     return candidates;
 }

@@ -16,6 +16,7 @@ class QdDocxTableArea;
 // building. Each text run goes to the one cell holding most of it, each
 // nested table to one cell.
 QdRef<QdDocxTable> buildTableFromArea(QdDocxTableArea* area, QdDocxPage* page);
-// The lines of the orientation (their sub-lines where they have some) at
-// least max(2, min(7.1, tolerance)) long, each once.
+// The lines of the orientation at least max(2, min(7.1, tolerance)) long,
+// each once; for a merged line, the lines cut from paths that it stands
+// for, at any depth.
 QdRef<QdArray> collectBorderCandidateLines(const QdArray* lines, bool horizontal, float tolerance);

@@ -136,6 +136,17 @@ TEST_F(TablePreparationFlowTest, OuterAndInsideBordersComeFromTheCorners) {
     for (Side side : {Side::Top, Side::Left, Side::Bottom, Side::Right, Side::InsideH, Side::InsideV}) {
         EXPECT_EQ(borders[side].style, 2) << side;
     }
+    // The lines the step hands over are merged lines: the colours and
+    // widths come from the paths that drew their pieces.
+    const QdRGBA red{255, 0, 0, 255}, black{0, 0, 0, 255};
+    for (Side side : {Side::Top, Side::Left, Side::Bottom, Side::Right}) {
+        EXPECT_EQ(borders[side].color, red) << side;
+        EXPECT_FLOAT_EQ(borders[side].width, 1.5f) << side;
+    }
+    for (Side side : {Side::InsideH, Side::InsideV}) {
+        EXPECT_EQ(borders[side].color, black) << side;
+        EXPECT_FLOAT_EQ(borders[side].width, 0.75f) << side;
+    }
 }
 
 TEST_F(TablePreparationFlowTest, MergedBlockIsLaidOutOnceByItsGroup) {
