@@ -16,6 +16,7 @@
 #include "QdDocxTableArea.h"
 #include "QdDocxTableBuilder.h"
 #include "QdDocxTableParser.h"
+#include "QdDocxTableItems.h"
 
 namespace {
 
@@ -39,10 +40,6 @@ constexpr float kCrossingShapesPerPoint = 1.0f / 96.0f;
 constexpr float kBackgroundShare = 0.75f;
 
 using PathSet = std::unordered_set<const QdObject*>;
-
-QdDocxRunPath* pathAt(const QdArray* paths, int32_t index) {
-    return static_cast<QdDocxRunPath*>(paths->objectAtIndex(index));
-}
 
 float areaOf(QdRect rect) {
     return rect.width * rect.height;

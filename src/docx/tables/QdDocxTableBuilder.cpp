@@ -22,19 +22,12 @@
 #include "QdDocxTableEdgeLines.h"
 #include "QdDocxTableLine.h"
 #include "QdDocxTablePoint.h"
+#include "QdDocxTableItems.h"
 
 namespace {
 
 bool isCancelled(const QdDocxPage* page) {
     return page && page->isCancelled();
-}
-
-QdDocxTablePoint* pointAt(const QdArray* pointRow, int32_t index) {
-    return static_cast<QdDocxTablePoint*>(pointRow->objectAtIndex(index));
-}
-
-QdDocxTableCell* cellAt(const QdArray* cells, int32_t index) {
-    return static_cast<QdDocxTableCell*>(cells->objectAtIndex(index));
 }
 
 double areaOf(QdRect rect) {

@@ -9,6 +9,7 @@
 #include "QdDocxPathInfo.h"
 #include "QdDocxRunPath.h"
 #include "QdDocxTableLine.h"
+#include "QdDocxTableItems.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ constexpr int32_t kNoBorder = 1;
 constexpr int32_t kSingle = 2;
 constexpr int32_t kDouble = 15;
 constexpr int32_t kTriple = 23;
-
-QdDocxTableLine* lineAt(const QdArray* lines, int32_t index) {
-    return static_cast<QdDocxTableLine*>(lines->objectAtIndex(index));
-}
 
 bool runsAcross(const QdDocxTableLine* line) {
     return std::fabs(line->y1 - line->y2) <= kSamePosition;

@@ -11,14 +11,11 @@
 #include "QdDocxTableBorder.h"
 #include "QdDocxTableCell.h"
 #include "QdDocxTablePoint.h"
+#include "QdDocxTableItems.h"
 
 namespace {
 
 using Side = QdDocxBorders::Side;
-
-QdDocxTableCell* cellAt(const QdArray* cells, int32_t index) {
-    return static_cast<QdDocxTableCell*>(cells->objectAtIndex(index));
-}
 
 QdArray* listAt(const QdArray* lists, int32_t index) {
     return static_cast<QdArray*>(lists->objectAtIndex(index));

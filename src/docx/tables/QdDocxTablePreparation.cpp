@@ -14,6 +14,7 @@
 #include "QdDocxTableCell.h"
 #include "QdDocxTextBoxInfo.h"
 #include "QdDocxTextRegion.h"
+#include "QdDocxTableItems.h"
 
 namespace {
 
@@ -35,10 +36,6 @@ void resetPlacement(QdDocxTableProperties& properties) {
     std::strcpy(properties.horizontalPositionText, "NULL");
     properties.alignment = kAlignLeft;
     properties.indentType = kIndentDxa;
-}
-
-QdDocxTableCell* cellAt(const QdArray* cells, int32_t index) {
-    return static_cast<QdDocxTableCell*>(cells->objectAtIndex(index));
 }
 
 QdDocxTableRow* rowAt(const QdArray* rows, int32_t index) {

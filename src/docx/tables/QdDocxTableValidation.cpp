@@ -16,6 +16,7 @@
 #include "QdDocxTableArea.h"
 #include "QdDocxTableLine.h"
 #include "QdDocxTablePoint.h"
+#include "QdDocxTableItems.h"
 
 namespace {
 
@@ -43,22 +44,6 @@ constexpr float kOnLineTolerance = 15.1f;
 // Bucket side and most buckets along an axis for the lines near a point.
 constexpr float kBucketSide = 16.0f;
 constexpr int32_t kMostBucketsAcross = 256;
-
-const QdDocxRunPath* pathAt(const QdArray* paths, int32_t index) {
-    return static_cast<const QdDocxRunPath*>(paths->objectAtIndex(index));
-}
-
-const QdDocxTableLine* lineAt(const QdArray* lines, int32_t index) {
-    return static_cast<const QdDocxTableLine*>(lines->objectAtIndex(index));
-}
-
-const QdDocxTablePoint* pointAt(const QdArray* points, int32_t index) {
-    return static_cast<const QdDocxTablePoint*>(points->objectAtIndex(index));
-}
-
-int32_t countOf(const QdArray* list) {
-    return list ? list->count() : 0;
-}
 
 bool isTranslucent(const QdDocxRunPath* path) {
     const QdDocxPathInfo* info = path->pathInfo();
