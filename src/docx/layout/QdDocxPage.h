@@ -121,6 +121,8 @@ public:
     int32_t nextDrawingOrder = 0;
     int32_t nextPictureNumber = 0;
     int32_t nextTextBoxNumber = 1;
+    // Counts the floating tables the page's writers have stacked.
+    int32_t drawingCounter = 0;
     float defaultFontSize = 12.0f;
     QdMatrix transform;
     int32_t pageNumber;

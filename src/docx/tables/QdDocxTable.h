@@ -17,6 +17,10 @@
 class QdDocxPage;
 class QdDocxParagraph;
 class QdDocxTextBoxInfo;
+class QdHTMLFileWriter;
+class QdString;
+class QdTextFileWriter;
+class QdXMLFileWriter;
 
 class QdDocxTable : public QdDocxRunPict {
 public:
@@ -49,6 +53,27 @@ public:
     void setAbsolutePosition();
     // In a text box that a paragraph anchors; indented by the left border.
     void setFloatingPlacement();
+
+    // Writers. WordprocessingML in the markup of `wordVersion`: the plain
+    // w:tbl, or for a floating table the text box that holds it (VML, or
+    // DrawingML with a VML fallback).
+    void writeDocx(QdXMLFileWriter* writer) override;
+    void writeDocx(QdXMLFileWriter* writer, int32_t markupVersion);
+    void writeTableElement(QdXMLFileWriter* writer);
+    void writeDocxVML(QdXMLFileWriter* writer);
+    void writeDocxAlternateContent(QdXMLFileWriter* writer);
+    void writeDrawingAnchor(QdXMLFileWriter* writer);
+    // Between two rules of em dashes, a line per row, cells parted by tabs.
+    void writeText(QdTextFileWriter* writer, bool isInline) override;
+    // A table element (in a positioned container when floating).
+    void writeHTML(QdHTMLFileWriter* writer, bool isLast) override;
+    // The table's CSS declarations, appended to `css`.
+    void tableCss(QdString* css) const;
+    void writeColGroup(QdHTMLFileWriter* writer) const;
+
+    // An inline table's rows grow by their share of the space before and
+    // after it; nothing for a positioned table or one without rows.
+    void shareSpacingAmongRows();
 
     // Not owned: the page whose table step built the table.
     QdDocxPage* page = nullptr;

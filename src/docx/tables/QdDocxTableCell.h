@@ -7,6 +7,9 @@
 #include "QdArray.h"
 #include "QdDocxNewArray.h"
 #include "QdDocxObject.h"
+#include "QdDocxParagraphProperties.h"
+#include "QdDocxRunProperties.h"
+#include "QdDocxSectionProperties.h"
 #include "QdDocxTableProperties.h"
 #include "QdRef.h"
 
@@ -17,6 +20,10 @@ class QdDocxTableBorder;
 class QdDocxTableCell;
 class QdDocxTableCellGroup;
 class QdDocxTablePoint;
+class QdHTMLFileWriter;
+class QdString;
+class QdTextFileWriter;
+class QdXMLFileWriter;
 
 class QdDocxTableRect : public QdDocxObject {
 public:
@@ -59,6 +66,17 @@ public:
     void finish();
     // The union of the frames of the row's text runs; zero without any.
     QdRect contentBox() const;
+    // The height the writers give the row: an at-least height loses the
+    // bottom border's width, down to 5 points.
+    float writtenHeight() const;
+    // The row's CSS declarations, appended to `css`.
+    void rowCss(QdString* css) const;
+
+    // Writers, called by the table's.
+    void writeDocx(QdXMLFileWriter* writer) override;
+    // A line of cells; `isInline` set: no line end before it.
+    void writeText(QdTextFileWriter* writer, bool isInline) override;
+    void writeHTML(QdHTMLFileWriter* writer, bool isLast) override;
 
     QdRef<QdDocxParagraph> cachedFirstParagraph;
     // Not owned.
@@ -101,6 +119,27 @@ public:
     // sections of the last group up the chain; null when none.
     QdDocxParagraph* firstParagraph();
 
+    // Not owned: the table of the cell's row; null without one.
+    QdDocxTable* table() const;
+    // The cell properties to write: a cell without text takes the vertical
+    // alignment of the nearest merged cell of its row that has text.
+    QdDocxCellProperties propertiesForWriting() const;
+    // The table's section properties with the cell's box as the margins:
+    // the section that nested tables are placed in.
+    QdDocxSectionProperties nestedSectionProperties() const;
+    // The formats of the one empty paragraph of a cell without text: those
+    // of the row's (else the table's) first paragraph, shrunk to fit the
+    // row between its borders, at least 1 point.
+    void emptyParagraphFormats(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run);
+
+    // Writers, called by the row's. A member of a merged cell writes the
+    // merged cell (its top-left member), a continuation (the first column
+    // of a lower row) or nothing.
+    void writeDocx(QdXMLFileWriter* writer) override;
+    // `isInline` set: several cells share the line.
+    void writeText(QdTextFileWriter* writer, bool isInline) override;
+    void writeHTML(QdHTMLFileWriter* writer, bool isLast) override;
+
     QdRef<QdDocxParagraph> cachedFirstParagraph;
     // Not owned.
     QdDocxTableRow* row = nullptr;
@@ -132,6 +171,11 @@ public:
     // A default group sharing the block.
     QdDocxTableCellGroup* copy() const override;
     const char* className() const override;
+
+    // A lower row of a vertical merge: a cell that continues the merge,
+    // without the top border.
+    void writeContinuationDocx(QdXMLFileWriter* writer);
+    void writeContinuationText(QdTextFileWriter* writer);
 
     // QdArray of rows, each a QdArray of member cells in column order.
     QdRef<QdArray> block;
