@@ -43,7 +43,7 @@ QdDocxTable* QdDocxTableCell::table() const {
 
 QdDocxCellProperties QdDocxTableCell::propertiesForWriting() const {
     QdDocxCellProperties properties = cellProperties;
-    if (sections && sections->count() > 0 || !row) return properties;
+    if ((sections && sections->count() > 0) || !row) return properties;
     if (const QdDocxTableCellGroup* neighbour = row->neighbourGroupWithContent(this)) {
         properties.verticalAlign = neighbour->cellProperties.verticalAlign;
     }
