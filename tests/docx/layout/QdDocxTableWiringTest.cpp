@@ -194,7 +194,8 @@ const char* const kTwoParagraphs = R"(
 TEST_F(TableWiringTest, AFloatingTableAParagraphHoldsIsWrittenOnceWithIt) {
     QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
     page->layoutPage(nullptr);
-    QdRef<CountedTable> table = makeTable({100, 330, 200, 100});
+    // Over the second paragraph's text: no room among the paragraphs.
+    QdRef<CountedTable> table = makeTable({100, 296, 200, 40});
     table->prepareForOutput();
     table->setFloatingPlacement();
     page->tables->addObject(table.get());
