@@ -11,7 +11,8 @@ class QdDocxTableArea;
 // The kept tables become the page's `tables` and take the place of their
 // ruling paths and of the text runs their cells write; a frame round the
 // page becomes the page's borders once some area passes the checks. A page
-// where the run stops or finds no table keeps its paths, text and tables.
+// where the run stops, or where no area passes the checks, keeps its paths,
+// text and tables.
 // `builtTables`, when given, receives each kept table (QdDocxTable).
 void detectTables(QdDocxPage* page, QdArray* builtTables = nullptr);
 // The page is white behind the area: the last filled path drawn before the
