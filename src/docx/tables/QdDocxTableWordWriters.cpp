@@ -10,6 +10,7 @@
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxParagraphProperties.h"
+#include "QdDocxSeparator.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
 #include "QdDocxValueNames.h"
@@ -124,13 +125,15 @@ QdDocxTableProperties tablePropertiesOf(const QdDocxTable* table) {
 }
 
 // The last object a cell's sections write, blank paragraphs left out as the
-// sections leave them, is a paragraph: what a w:tc must end with.
+// sections leave them and markers writing nothing, is a paragraph: what a
+// w:tc must end with.
 bool sectionsEndWithParagraph(const QdArray* sections) {
     const QdObject* last = nullptr;
     for (QdObject* item : *sections) {
         const auto* section = static_cast<const QdDocxPageSection*>(item);
         if (!section->body) continue;
         for (QdObject* object : *section->body) {
+            if (dynamic_cast<const QdDocxSeparator*>(object)) continue;
             const auto* paragraph = dynamic_cast<const QdDocxParagraph*>(object);
             if (!paragraph || !paragraph->isBlank()) last = object;
         }

@@ -373,6 +373,7 @@ TEST_F(TableWordWritersTest, AMergedBlockIsOneCellWithItsSpanAndContinuation) {
     EXPECT_TRUE(contains(top[0], "<w:gridSpan w:val=\"2\"/><w:vMerge w:val=\"restart\"/>")) << top[0];
     EXPECT_TRUE(contains(top[0], ">merged<")) << top[0];
     EXPECT_TRUE(contains(top[1], ">side<")) << top[1];
+    EXPECT_EQ(pieces(top[1], "<w:p>", "</w:p>").size(), 1u) << "a cell of text holds its paragraph only: " << top[1];
     EXPECT_TRUE(contains(middle[0], "<w:gridSpan w:val=\"2\"/><w:vMerge/>")) << middle[0];
     EXPECT_TRUE(contains(middle[0], "<w:sz w:val=\"5\"/>")) << middle[0];
     EXPECT_FALSE(contains(middle[0], "merged")) << "the text is written once: " << middle[0];
