@@ -1,17 +1,368 @@
-// The table's WordprocessingML writers.
+// The table's WordprocessingML writers: the plain w:tbl with its rows and
+// cells, and for a floating table the text box that holds it, as VML or as
+// DrawingML with a VML fallback.
+#include <algorithm>
+#include <cstdint>
+
+#include "QdDocxComparisons.h"
+#include "QdDocxFlowContent.h"
+#include "QdDocxPage.h"
+#include "QdDocxPageSection.h"
+#include "QdDocxParagraph.h"
+#include "QdDocxParagraphProperties.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
 #include "QdDocxValueNames.h"
+#include "QdDocxWriting.h"
+#include "QdString.h"
+
+namespace {
+
+using Side = QdDocxBorders::Side;
+
+// The mark of the paragraph that a continuation cell must hold: as small as
+// a paragraph gets, in half points.
+constexpr const char* kContinuationMarkSize = "5";
+constexpr int32_t kContinueMerge = 3;
+
+bool isDrawingMLVersion(int32_t markupVersion) {
+    return (markupVersion >= 2007 && markupVersion <= 2009) || markupVersion == 20010;
+}
+
+// The text box round a floating table, page points: the table's box grown
+// by its left and top border on each side, so the borders show whole.
+struct TextBoxFrame {
+    double left = 0, top = 0, width = 0, height = 0;
+};
+
+TextBoxFrame textBoxFrame(const QdDocxTable& table) {
+    const QdDocxBorder* borders = table.tableProperties.borders.entries;
+    const double leftBorder = borders[Side::Left].width;
+    const double topBorder = borders[Side::Top].width;
+    TextBoxFrame frame;
+    frame.left = table.box.x - leftBorder;
+    frame.top = table.box.y - topBorder;
+    frame.width = std::max(0.0, table.box.width + 2 * leftBorder);
+    frame.height = std::max(0.0, table.box.height + 2 * topBorder);
+    return frame;
+}
+
+// The frame's top from the anchor paragraph's origin, else from the page.
+double frameTop(const QdDocxTable& table, const TextBoxFrame& frame) {
+    return table.anchorParagraph ? frame.top - table.anchorParagraph->anchorOriginY() : frame.top;
+}
+
+void writeEmptyElement(QdXMLFileWriter* writer, const char* uri, const char* name) {
+    writer->writeStartElementNS(uri, name);
+    writer->writeEndElement();
+}
+
+void writeEmptyRunProperties(QdXMLFileWriter* writer) {
+    startWordElement(writer, "rPr");
+    writer->writeEndElement();
+}
+
+// The table's drawing order from its page's counter (0 without a page):
+// each floating table stacks above the ones written before it.
+void takeDrawingOrder(QdDocxTable& table) {
+    table.drawingOrder = table.page ? table.page->drawingCounter++ : 0;
+    table.wrapMode = QdDocxRunPict::BehindText;
+}
+
+// w:pict > v:shape: the VML text box holding the plain table.
+void writeTextBoxPict(QdDocxTable& table, QdXMLFileWriter* writer) {
+    const TextBoxFrame frame = textBoxFrame(table);
+    startWordElement(writer, "pict");
+    writer->writeStartElementNS(kVMLNamespace, "shape");
+    writer->writeAttributeFormat("id", "Table %lld", static_cast<long long>(nextVMLShapeNumber()));
+    writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t202");
+    writer->writeAttribute("type", "#_x0000_t202");
+
+    QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
+    style->appendFormat("position:%s;left:%0.0f;text-align:%s;", "absolute", 0.0, "left");
+    style->appendFormat("width:%0.0fpt;height:%0.0fpt;", outputNumber(frame.width), outputNumber(frame.height));
+    style->appendFormat("z-index:%d;", table.wordZIndex());
+    style->appendFormat("mso-position-horizontal-relative:%s;margin-left:%0.0fpt;", "page", outputNumber(frame.left));
+    style->appendFormat("mso-position-vertical-relative:%s;margin-top:%0.0fpt;",
+                        table.anchorParagraph ? "paragraph" : "page", outputNumber(frameTop(table, frame)));
+    style->appendFormat("v-text-anchor:%s", "top");
+    writer->writeAttribute("style", style->UTF8String());
+    writer->writeAttribute("filled", "false");
+    writer->writeAttribute("stroked", "false");
+
+    writer->writeStartElementNS(kVMLNamespace, "textbox");
+    writer->writeAttribute("inset", "0,0,0,0");
+    startWordElement(writer, "txbxContent");
+    table.writeTableElement(writer);
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeStartElementNS(kWordVMLNamespace, "wrap");
+    writer->writeAttribute("type", "none");
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void writePosition(QdXMLFileWriter* writer, const char* axis, const char* relativeFrom, double points) {
+    writer->writeStartElementNS(kWordDrawingNamespace, axis);
+    writer->writeAttribute("relativeFrom", relativeFrom);
+    writer->writeStartElementNS(kWordDrawingNamespace, "posOffset");
+    writer->writeCharactersFormat("%0.0f", emu(points));
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void writeExtent(QdXMLFileWriter* writer, const char* uri, const char* name, const TextBoxFrame& frame) {
+    writer->writeStartElementNS(uri, name);
+    writer->writeAttributeFormat("cx", "%0.0f", emu(frame.width));
+    writer->writeAttributeFormat("cy", "%0.0f", emu(frame.height));
+    writer->writeEndElement();
+}
+
+QdDocxTableProperties tablePropertiesOf(const QdDocxTable* table) {
+    return table ? table->tableProperties : makeDefaultTableProperties();
+}
+
+// The last object a cell's sections write, blank paragraphs left out as the
+// sections leave them, is a paragraph: what a w:tc must end with.
+bool sectionsEndWithParagraph(const QdArray* sections) {
+    const QdObject* last = nullptr;
+    for (QdObject* item : *sections) {
+        const auto* section = static_cast<const QdDocxPageSection*>(item);
+        if (!section->body) continue;
+        for (QdObject* object : *section->body) {
+            const auto* paragraph = dynamic_cast<const QdDocxParagraph*>(object);
+            if (!paragraph || !paragraph->isBlank()) last = object;
+        }
+    }
+    return dynamic_cast<const QdDocxParagraph*>(last) != nullptr;
+}
+
+}  // namespace
 
 void QdDocxTable::writeDocx(QdXMLFileWriter* writer) {
     writeDocx(writer, wordVersion);
 }
 
-void QdDocxTable::writeDocx(QdXMLFileWriter*, int32_t) {}
-void QdDocxTable::writeTableElement(QdXMLFileWriter*) {}
-void QdDocxTable::writeDocxVML(QdXMLFileWriter*) {}
-void QdDocxTable::writeDocxAlternateContent(QdXMLFileWriter*) {}
-void QdDocxTable::writeDrawingAnchor(QdXMLFileWriter*) {}
-void QdDocxTableRow::writeDocx(QdXMLFileWriter*) {}
-void QdDocxTableCell::writeDocx(QdXMLFileWriter*) {}
-void QdDocxTableCellGroup::writeContinuationDocx(QdXMLFileWriter*) {}
+void QdDocxTable::writeDocx(QdXMLFileWriter* writer, int32_t markupVersion) {
+    if (markupVersion == 2006) {
+        writeDocxVML(writer);
+    } else if (isDrawingMLVersion(markupVersion)) {
+        writeDocxAlternateContent(writer);
+    }
+}
+
+void QdDocxTable::writeTableElement(QdXMLFileWriter* writer) {
+    startWordElement(writer, "tbl");
+    writeTableProperties(writer, tableProperties);
+    if (gridColumnCount >= 1) {
+        startWordElement(writer, "tblGrid");
+        for (int32_t column = 0; column < gridColumnCount; ++column) {
+            // A grid without a width for the column writes it 0 wide rather
+            // than reading past the widths.
+            const size_t index = static_cast<size_t>(column);
+            const float width = index < gridColumnWidths.size() ? gridColumnWidths[index] : 0.0f;
+            startWordElement(writer, "gridCol");
+            writeWordNumber(writer, "w", twips(width));
+            writer->writeEndElement();
+        }
+        writer->writeEndElement();
+    }
+    shareSpacingAmongRows();
+    for (QdObject* item : *rows) {
+        auto* row = static_cast<QdDocxTableRow*>(item);
+        row->table = this;
+        row->writeDocx(writer);
+    }
+    writer->writeEndElement();
+}
+
+void QdDocxTable::writeDocxVML(QdXMLFileWriter* writer) {
+    if (!floating) {
+        writeTableElement(writer);
+        return;
+    }
+    takeDrawingOrder(*this);
+    startWordElement(writer, "r");
+    writeEmptyRunProperties(writer);
+    writeTextBoxPict(*this, writer);
+    writer->writeEndElement();
+}
+
+void QdDocxTable::writeDocxAlternateContent(QdXMLFileWriter* writer) {
+    if (!floating) {
+        writeTableElement(writer);
+        return;
+    }
+    // One drawing order for both forms: they describe the same shape.
+    takeDrawingOrder(*this);
+    startWordElement(writer, "r");
+    writeEmptyRunProperties(writer);
+    writer->writeStartElementNS(kMarkupCompatibilityNamespace, "AlternateContent");
+    writer->setPrefix("wps", kWordShapeNamespace);
+    writer->writeStartElementNS(kMarkupCompatibilityNamespace, "Choice");
+    writer->writeAttribute("Requires", "wps");
+    writeDrawingAnchor(writer);
+    writer->writeEndElement();
+    // The rows took their share of the spacing in the first form; the
+    // fallback writes them as they are now.
+    const float before = spaceBefore, after = spaceAfter;
+    spaceBefore = spaceAfter = 0;
+    writer->writeStartElementNS(kMarkupCompatibilityNamespace, "Fallback");
+    writeTextBoxPict(*this, writer);
+    writer->writeEndElement();
+    spaceBefore = before;
+    spaceAfter = after;
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void QdDocxTable::writeDrawingAnchor(QdXMLFileWriter* writer) {
+    const TextBoxFrame frame = textBoxFrame(*this);
+    const int32_t number = zIndex + 1;
+
+    writeDrawingAnchorStart(writer);
+    writePosition(writer, "positionH", "page", frame.left);
+    writePosition(writer, "positionV", anchorParagraph ? "paragraph" : "page", frameTop(*this, frame));
+    writeExtent(writer, kWordDrawingNamespace, "extent", frame);
+    writer->writeStartElementNS(kWordDrawingNamespace, "effectExtent");
+    for (const char* side : {"l", "t", "r", "b"}) writer->writeAttribute(side, "0");
+    writer->writeEndElement();
+    writeEmptyElement(writer, kWordDrawingNamespace, "wrapNone");
+    writer->writeStartElementNS(kWordDrawingNamespace, "docPr");
+    writer->writeAttributeFormat("id", "%d", number);
+    writer->writeAttributeFormat("name", "Freeform: Table %d", number);
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kWordDrawingNamespace, "cNvGraphicFramePr");
+    writer->setPrefix("a", kDrawingMLNamespace);
+    writer->writeStartElementNS(kDrawingMLNamespace, "graphicFrameLocks");
+    writer->writeAttribute("noChangeAspect", "1");
+    writer->writeEndElement();
+    writer->writeEndElement();
+
+    writer->setPrefix("a", kDrawingMLNamespace);
+    writer->writeStartElementNS(kDrawingMLNamespace, "graphic");
+    writer->writeStartElementNS(kDrawingMLNamespace, "graphicData");
+    writer->writeAttribute("uri", kWordShapeNamespace);
+    writer->setPrefix("wps", kWordShapeNamespace);
+    writer->writeStartElementNS(kWordShapeNamespace, "wsp");
+    writer->writeStartElementNS(kWordShapeNamespace, "cNvPr");
+    writer->writeAttributeFormat("id", "%d", number);
+    writer->writeAttributeFormat("name", "Textbox %d", number);
+    writer->writeEndElement();
+    writer->writeStartElementNS(kWordShapeNamespace, "cNvSpPr");
+    writer->writeAttribute("txBox", "1");
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kWordShapeNamespace, "spPr");
+    writer->writeStartElementNS(kDrawingMLNamespace, "xfrm");
+    writer->writeStartElementNS(kDrawingMLNamespace, "off");
+    writer->writeAttribute("x", "0");
+    writer->writeAttribute("y", "0");
+    writer->writeEndElement();
+    writeExtent(writer, kDrawingMLNamespace, "ext", frame);
+    writer->writeEndElement();
+    writer->writeStartElementNS(kDrawingMLNamespace, "prstGeom");
+    writer->writeAttribute("prst", "rect");
+    writeEmptyElement(writer, kDrawingMLNamespace, "avLst");
+    writer->writeEndElement();
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kWordShapeNamespace, "txbx");
+    startWordElement(writer, "txbxContent");
+    writeTableElement(writer);
+    startWordElement(writer, "p");
+    startWordElement(writer, "pPr");
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kWordShapeNamespace, "bodyPr");
+    for (const char* inset : {"bIns", "lIns", "rIns", "tIns"}) writer->writeAttribute(inset, "0");
+    writer->writeAttribute("wrap", "square");
+    writeEmptyElement(writer, kDrawingMLNamespace, "noAutofit");
+    writer->writeEndElement();
+
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void QdDocxTableRow::writeDocx(QdXMLFileWriter* writer) {
+    startWordElement(writer, "tr");
+    QdDocxRowProperties properties = rowProperties;
+    properties.height = writtenHeight();
+    writeRowProperties(writer, properties);
+    for (QdObject* item : *cells) {
+        auto* cell = static_cast<QdDocxTableCell*>(item);
+        cell->row = this;
+        cell->writeDocx(writer);
+    }
+    writer->writeEndElement();
+}
+
+void QdDocxTableCell::writeDocx(QdXMLFileWriter* writer) {
+    if (group && group != this) {
+        if (columnIndex != group->columnIndex) return;
+        if (rowIndex == group->rowIndex) {
+            group->writeDocx(writer);
+        } else {
+            group->writeContinuationDocx(writer);
+        }
+        return;
+    }
+
+    startWordElement(writer, "tc");
+    writeCellProperties(writer, tablePropertiesOf(table()), propertiesForWriting(), columnIndex, columnSpan, rowIndex,
+                        rowSpan);
+
+    if (nestedTables->count() > 0) {
+        const QdDocxSectionProperties nested = nestedSectionProperties();
+        for (QdObject* item : *nestedTables) {
+            auto* table = static_cast<QdDocxTable*>(item);
+            table->sectionProperties = nested;
+            table->prepareForOutput();
+            table->writeDocx(writer);
+        }
+    }
+
+    const bool hasSections = sections && sections->count() > 0;
+    if (hasSections) {
+        for (QdObject* item : *sections) static_cast<QdDocxPageSection*>(item)->writeDocx(writer, 0);
+    }
+    // A cell ends with a paragraph; one whose sections end with none (all
+    // blank, or a nested table last) gets the empty one too.
+    if (!hasSections || !sectionsEndWithParagraph(sections.get())) {
+        QdDocxParagraphProperties paragraph;
+        QdDocxRunProperties run;
+        emptyParagraphFormats(paragraph, run);
+        startWordElement(writer, "p");
+        writeParagraphProperties(writer, paragraph, run, makeDefaultSectionProperties(), 0, nullptr, false, false);
+        writer->writeEndElement();
+    }
+    writer->writeEndElement();
+}
+
+void QdDocxTableCellGroup::writeContinuationDocx(QdXMLFileWriter* writer) {
+    QdDocxCellProperties properties = cellProperties;
+    QdDocxBorder cleared;
+    cleared.color = QdRGBA{0, 0, 0, 255};
+    properties.borders.entries[Side::Top] = cleared;
+    properties.verticalMerge = kContinueMerge;
+
+    startWordElement(writer, "tc");
+    writeCellProperties(writer, tablePropertiesOf(table()), properties, columnIndex, columnSpan, rowIndex, rowSpan);
+    startWordElement(writer, "p");
+    startWordElement(writer, "pPr");
+    startWordElement(writer, "rPr");
+    writeWordElement(writer, "sz", kContinuationMarkSize);
+    writeWordElement(writer, "szCs", kContinuationMarkSize);
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
