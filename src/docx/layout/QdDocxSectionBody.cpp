@@ -1,5 +1,6 @@
 #include "QdDocxSectionBody.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -9,6 +10,8 @@
 #include "QdDocxParagraph.h"
 #include "QdDocxProperty.h"
 #include "QdDocxSeparator.h"
+#include "QdDocxTable.h"
+#include "QdDocxTablePlacement.h"
 
 namespace {
 
@@ -19,6 +22,13 @@ constexpr float kSmallBottomSpace = 8.0f;
 // is written as blank paragraphs.
 constexpr float kLargeSpaceBefore = 48.0f;
 constexpr float kSmallSpaceBefore = 5.0f;
+// How far a table may reach past the section's text and still stand among
+// its paragraphs, and past a column's edges and still stand in it.
+constexpr float kTableAreaMargin = 20.0f;
+constexpr float kColumnMargin = 5.0f;
+// A column's paragraphs level with a table: any width, a little height.
+constexpr float kBandReach = 1000.0f;
+constexpr float kBandSlack = 5.0f;
 
 enum SeparatorKind : int32_t { BodyStart = 1, BodyEnd = 2, ColumnsStart = 3, ColumnsEnd = 4 };
 
@@ -42,6 +52,10 @@ int32_t textColumnCount(const QdDocxPageSection* section) {
 
 float rightEdge(QdRect rect) {
     return rect.x + rect.width;
+}
+
+float bottomOfRect(QdRect rect) {
+    return rect.y + rect.height;
 }
 
 void appendSeparator(QdArray* body, int32_t kind) {
@@ -85,7 +99,9 @@ bool startsPageAfterAnother(const QdDocxPageSection* section) {
 
 // The blank paragraphs above the text take the format of the text below
 // them: its alignment and indents, or the column's left edge over columns.
-void appendTopFillers(QdDocxPageSection* section, QdArray* body) {
+// Tables that lie among the fillers are placed there when the fillers give
+// way to them; the placed ones leave `tables`.
+void appendTopFillers(QdDocxPageSection* section, QdArray* body, QdArray* tables) {
     if (!hasItems(section->topFillers.get())) return;
     int32_t alignment = 0;
     float leftIndent = section->contentFrame.x - section->frame.x;
@@ -105,8 +121,22 @@ void appendTopFillers(QdDocxPageSection* section, QdArray* body) {
             filler->paragraphProperties.leftIndent = leftIndent;
             filler->paragraphProperties.rightIndent = rightIndent;
         }
-        body->addObject(item);
     }
+    QdRef<QdArray> placed;
+    if (hasItems(tables)) {
+        QdRect band = paragraphsBounds(section->topFillers.get());
+        band.x = section->frame.x;
+        band.width = section->frame.width;
+        placed = tablesInsideRect(tables, band);
+    }
+    if (!hasItems(placed.get())) {
+        body->addObjectsFromArray(section->topFillers.get());
+        return;
+    }
+    QdRef<QdArray> merged =
+        mergeTablesWithParagraphs(placed.get(), section->topFillers.get(), nullptr, section->paragraphColumns.get());
+    body->addObjectsFromArray(merged.get());
+    tables->removeObjectsInArray(placed.get());
 }
 
 // What comes before a multi-column section ends in one continuous column.
@@ -173,6 +203,105 @@ void moveSpaceBeforeIntoBody(QdDocxParagraph* paragraph, QdArray* body) {
     paragraph->spaceAbove = 0;
 }
 
+// Column i's rectangle on the page: between the margins, or the section's
+// text column i, over the height of the section's text.
+QdRect columnRect(const QdDocxPageSection* section, int32_t index) {
+    const QdDocxSectionProperties& properties = section->sectionProperties;
+    QdRect rect{properties.marginLeft, section->contentFrame.y,
+                properties.pageWidth - properties.marginLeft - properties.marginRight, section->contentFrame.height};
+    if (properties.columnCount <= 1) return rect;
+    const QdDocxColumn* columns = properties.columnList();
+    const auto listed = static_cast<int32_t>(properties.columnListCount());
+    for (int32_t i = 0; i < index; ++i) {
+        rect.x += i < listed ? columns[i].width + columns[i].spaceAfter
+                             : properties.equalColumnWidth + properties.columnSpace;
+    }
+    rect.width = index < listed ? columns[index].width : properties.equalColumnWidth;
+    return rect;
+}
+
+bool columnHoldsObject(const QdDocxPageSection* section, const QdObject* object) {
+    for (QdObject* column : *section->paragraphColumns) {
+        if (static_cast<QdArray*>(column)->containsObject(object)) return true;
+    }
+    return false;
+}
+
+// The column list of one column, or none for an empty stretch.
+QdRef<QdArray> columnListOf(const QdArray* column, int32_t start, int32_t end) {
+    QdRef<QdArray> list = newArray();
+    if (start < end) {
+        QdRef<QdArray> stretch = newArray();
+        for (int32_t i = start; i < end; ++i) stretch->addObject(column->objectAtIndex(i));
+        list->addObject(stretch.get());
+    }
+    return list;
+}
+
+// The table takes the place of the column's paragraphs level with it when
+// they are all blank; answers whether it did.
+bool placeTableInColumn(QdDocxTable* table, QdArray* column) {
+    const QdRect box = table->box;
+    const QdRect reach{box.x - kBandReach, box.y - kBandSlack, box.width + 2 * kBandReach, box.height + 2 * kBandSlack};
+    int32_t first = -1, last = -1;
+    for (int32_t i = 0; i < column->count(); ++i) {
+        const QdDocxParagraph* paragraph = asParagraph(column->objectAtIndex(i));
+        if (!paragraph || !rectContainsRect(reach, paragraph->textRect)) continue;
+        if (first < 0) first = i;
+        last = i;
+    }
+    if (first < 0) return false;
+    // The whole stretch, so that nothing between the band's paragraphs is
+    // dropped when it is replaced.
+    QdRef<QdArray> band = newArray();
+    for (int32_t i = first; i <= last; ++i) band->addObject(column->objectAtIndex(i));
+    QdRef<QdArray> before = columnListOf(column, 0, first);
+    QdRef<QdArray> after = columnListOf(column, last + 1, column->count());
+    QdRef<QdArray> candidates = newArray();
+    candidates->addObject(table);
+    QdRef<QdArray> merged = mergeTablesWithParagraphs(candidates.get(), band.get(), before.get(), after.get());
+
+    QdRef<QdArray> content = newArray();
+    for (int32_t i = 0; i < first; ++i) content->addObject(column->objectAtIndex(i));
+    content->addObjectsFromArray(merged.get());
+    for (int32_t i = last + 1; i < column->count(); ++i) content->addObject(column->objectAtIndex(i));
+    column->removeAllObjects();
+    column->addObjectsFromArray(content.get());
+    return candidates->count() > 0;
+}
+
+// Each table near the section's text goes inline into the column that
+// holds it where its band of paragraphs is blank; placed tables leave
+// `tables`.
+void placeTablesAmongColumns(QdDocxPageSection* section, QdArray* tables) {
+    if (!hasItems(section->paragraphColumns.get()) || !hasItems(tables)) return;
+    const QdRect content = section->contentFrame;
+    const QdRect area{content.x - kTableAreaMargin, content.y - kTableAreaMargin,
+                      std::max(0.0f, content.width + 2 * kTableAreaMargin),
+                      std::max(0.0f, content.height + 2 * kTableAreaMargin)};
+    QdRef<QdArray> placed = newArray();
+    for (QdObject* item : *tables) {
+        auto* table = static_cast<QdDocxTable*>(item);
+        // An earlier assembly of the section already placed it.
+        if (columnHoldsObject(section, table)) {
+            table->setInlinePlacement();
+            placed->addObject(table);
+            continue;
+        }
+        if (!rectContainsRect(area, table->box)) continue;
+        for (int32_t i = 0; i < section->paragraphColumns->count(); ++i) {
+            const QdRect rect = columnRect(section, i);
+            if (!rectContainsRect(rectInset(rect, -kColumnMargin, -kColumnMargin), table->box)) continue;
+            table->columnBox = rect;
+            if (placeTableInColumn(table, static_cast<QdArray*>(section->paragraphColumns->objectAtIndex(i)))) {
+                placed->addObject(table);
+                break;
+            }
+        }
+    }
+    tables->removeObjectsInArray(placed.get());
+}
+
 void appendColumnObjects(QdDocxPageSection* section, QdArray* body) {
     bool firstOnPage = section->regionKind == QdDocxPageSection::PageRegion && startsPageAfterAnother(section);
     for (QdObject* column : *section->paragraphColumns) {
@@ -187,12 +316,48 @@ void appendColumnObjects(QdDocxPageSection* section, QdArray* body) {
     }
 }
 
+// Tables in the free space below the text of the page's last section go
+// inline after it; the objects after the last placed table are left out.
+BottomState placeTablesInBottomBand(QdDocxPageSection* section, int32_t columns, QdArray* tables) {
+    BottomState state;
+    QdDocxParagraph* last = section->lastParagraph();
+    if (!(section->bottomSpace > 1.0f) || !hasItems(tables) || !last) return state;
+    QdArray* body = section->body.get();
+    if (columns > 1) {
+        QdRef<QdDocxProperty> property = closingProperty(last, section->sectionProperties, false);
+        applyNewPageRule(section, property->sectionProperties);
+        body->addObject(property.get());
+        state.closed = true;
+    }
+    const QdRect& frame = section->frame;
+    QdRect band{frame.x, bottomOfRect(frame) - section->bottomSpace, frame.width, section->bottomSpace};
+    if (columns <= 1) {
+        band.x = -10;
+        band.width = 2 * frame.x + frame.width + 20;
+    }
+    QdRef<QdArray> inBand = tablesInsideRect(tables, band);
+    if (!hasItems(inBand.get())) return state;
+    QdRef<QdArray> list = placeTablesInBand(inBand.get(), true, last, section->paragraphColumns.get(), nullptr, band);
+    tables->removeObjectsInArray(inBand.get());
+    const int32_t placedCount = inBand->count();
+    int32_t appended = 0;
+    for (QdObject* object : *list) {
+        if (placedCount > 0 && appended == placedCount) break;
+        body->addObject(object);
+        if (inBand->containsObject(object)) ++appended;
+    }
+    return state;
+}
+
 // Free space under the text of a section that others follow (or whose text
-// sits at its bottom) becomes blank paragraphs.
-BottomState closeBottom(QdDocxPageSection* section, int32_t columns) {
+// sits at its bottom) becomes blank paragraphs; otherwise tables lying in it
+// may be placed there.
+BottomState closeBottom(QdDocxPageSection* section, int32_t columns, QdArray* tables) {
     BottomState state;
     if (!(section->bottomSpace > 1.0f)) return state;
-    if (section->isLastSection && section->sectionProperties.verticalAlign != 2) return state;
+    if (section->isLastSection && section->sectionProperties.verticalAlign != 2) {
+        return placeTablesInBottomBand(section, columns, tables);
+    }
     appendBottomFillers(section);
     state.closed = true;
     if (columns > 1) {
@@ -245,13 +410,31 @@ void shaveLastSpaceBefore(QdDocxPageSection* section) {
     }
 }
 
-void leaveTablesFloating(QdDocxPageSection* section) {
+// The section's tables, each with the section's properties and prepared.
+QdRef<QdArray> prepareTables(QdDocxPageSection* section) {
+    QdRef<QdArray> tables = newArray();
+    if (!section->tables) return tables;
+    tables->addObjectsFromArray(section->tables.get());
+    for (QdObject* item : *tables) {
+        auto* table = static_cast<QdDocxTable*>(item);
+        table->sectionProperties = section->sectionProperties;
+        table->prepareForOutput();
+    }
+    return tables;
+}
+
+// Tables that found no place among the paragraphs float in text boxes,
+// anchored later like pictures.
+void leaveTablesFloating(QdDocxPageSection* section, const QdArray* tables) {
     if (section->floatingTables) {
         section->floatingTables->removeAllObjects();
     } else {
         section->floatingTables = newArray();
     }
-    if (section->tables) section->floatingTables->addObjectsFromArray(section->tables.get());
+    for (QdObject* table : *tables) {
+        static_cast<QdDocxTable*>(table)->setFloatingPlacement();
+        section->floatingTables->addObject(table);
+    }
 }
 
 }  // namespace
@@ -266,19 +449,27 @@ void assembleSectionBody(QdDocxPageSection* section) {
     QdArray* body = section->body.get();
     const int32_t columns = textColumnCount(section);
     appendSeparator(body, BodyStart);
-    appendTopFillers(section, body);
+    QdRef<QdArray> tables = prepareTables(section);
+    appendTopFillers(section, body, tables.get());
     if (columns > 1) {
         appendOpeningProperty(section, body);
         settleColumnBottoms(section);
         appendSeparator(body, ColumnsStart);
     }
-    appendColumnObjects(section, body);
+    placeTablesInColumns(section, tables.get());
     if (columns > 1) appendSeparator(body, ColumnsEnd);
-    BottomState bottom = closeBottom(section, columns);
+    BottomState bottom = closeBottom(section, columns, tables.get());
     appendFinalProperty(section, columns, bottom);
     if (section->isLastSection) shaveLastSpaceBefore(section);
     appendSeparator(body, BodyEnd);
-    leaveTablesFloating(section);
+    leaveTablesFloating(section, tables.get());
+}
+
+void placeTablesInColumns(QdDocxPageSection* section, QdArray* tables) {
+    if (!section->paragraphColumns) section->paragraphColumns = newArray();
+    if (!section->body) section->body = newArray();
+    placeTablesAmongColumns(section, tables);
+    appendColumnObjects(section, section->body.get());
 }
 
 void appendBottomFillers(QdDocxPageSection* section) {

@@ -13,6 +13,7 @@
 #include "QdDocxProperty.h"
 #include "QdDocxSectionBody.h"
 #include "QdDocxSeparator.h"
+#include "QdDocxTable.h"
 
 namespace {
 
@@ -39,6 +40,28 @@ protected:
         names[result.get()] = name;
         made.push_back(result);
         return result;
+    }
+
+    std::vector<QdRef<QdDocxTable>> tablesMade;
+
+    QdRef<QdDocxTable> table(const std::string& name, QdRect box) {
+        QdRef<QdDocxTable> result = QdRef<QdDocxTable>::adopt(new QdDocxTable());
+        result->box = box;
+        names[result.get()] = name;
+        tablesMade.push_back(result);
+        return result;
+    }
+
+    // A blank paragraph of the given height at `top` across the text area.
+    QdRef<QdDocxParagraph> blank(const std::string& name, float top, float height) {
+        QdRef<QdDocxParagraph> result = paragraph(name);
+        result->textRect = {72, top, 468, height};
+        result->contentHeight = height;
+        return result;
+    }
+
+    static void addText(QdDocxParagraph* paragraph) {
+        paragraph->lines->addObject(LayoutFixture::lines(R"("x" 100 100 10 12 Arial 12)")->objectAtIndex(0));
     }
 
     // A page section of the page with one paragraph column per list.
@@ -284,6 +307,100 @@ TEST_F(SectionBodyTest, ASectionWithoutParagraphsStillEndsItsSection) {
     assembleSectionBody(s.get());
     EXPECT_EQ(bodyOf(s.get()), "|1 break |3 left right |4 break |2");
     EXPECT_EQ(propertyAt(s.get(), 1)->sectionProperties.columnCount, 1u);
+}
+
+TEST_F(SectionBodyTest, ATableGoesInlineWhereBlankParagraphsStandForIt) {
+    struct Case {
+        bool textBesideTable;
+        const char* body;
+        bool floating;
+        float spaceAroundBand;
+    } cases[] = {
+        {false, "|1 a T c |2", false, 5},
+        {true, "|1 a b1 b2 b3 c |2", true, 0},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdDocxParagraph> a = paragraph("a"), cc = paragraph("c");
+        addText(a.get());
+        addText(cc.get());
+        cc->textRect.y = 190;
+        QdRef<QdDocxParagraph> b1 = blank("b1", 120, 20), b2 = blank("b2", 140, 20), b3 = blank("b3", 160, 20);
+        if (c.textBesideTable) addText(b2.get());
+        QdRef<QdDocxPageSection> s = section({{a.get(), b1.get(), b2.get(), b3.get(), cc.get()}}, false, false);
+        s->sectionProperties.marginLeft = s->sectionProperties.marginRight = 72;
+        QdRef<QdDocxTable> t = table("T", {100, 125, 300, 50});
+        s->tables->addObject(t.get());
+
+        // Assembling again keeps the table where it was placed, once.
+        for (int run = 0; run < 2; ++run) {
+            assembleSectionBody(s.get());
+            EXPECT_EQ(bodyOf(s.get()), c.body) << c.textBesideTable << run;
+            EXPECT_EQ(s->floatingTables->count(), c.floating ? 1 : 0) << c.textBesideTable << run;
+            EXPECT_EQ(t->floating, c.floating ? 1 : 0) << c.textBesideTable << run;
+        }
+        // The table's own gaps of 5 points above and below went into the
+        // spacing of the text around it.
+        EXPECT_FLOAT_EQ(a->paragraphProperties.spaceAfter, c.spaceAroundBand) << c.textBesideTable;
+        EXPECT_FLOAT_EQ(cc->paragraphProperties.spaceBefore, c.spaceAroundBand) << c.textBesideTable;
+        EXPECT_EQ(t->columnBox, (QdRect{72, 90, 468, 200}));
+        EXPECT_EQ(t->sectionProperties.marginLeft, 72);
+        if (!c.floating) {
+            EXPECT_FLOAT_EQ(t->tableProperties.indent, 28);
+        }
+    }
+}
+
+TEST_F(SectionBodyTest, ATableGoesIntoTheTextColumnThatHoldsIt) {
+    QdRef<QdDocxParagraph> left = paragraph("l"), r1 = paragraph("r1"), r2 = paragraph("r2");
+    addText(left.get());
+    addText(r1.get());
+    addText(r2.get());
+    r2->textRect.y = 190;
+    QdRef<QdDocxParagraph> b1 = blank("b1", 120, 20), b2 = blank("b2", 140, 20), b3 = blank("b3", 160, 20);
+    QdRef<QdDocxPageSection> s =
+        section({{left.get()}, {r1.get(), b1.get(), b2.get(), b3.get(), r2.get()}}, false, false);
+    QdDocxColumn columns[] = {{200, 68}, {200, 0}};
+    s->sectionProperties.setColumns(columns, 2);
+    s->sectionProperties.marginLeft = s->sectionProperties.marginRight = 72;
+    QdRef<QdDocxTable> t = table("T", {360, 125, 150, 50});
+    s->tables->addObject(t.get());
+    assembleSectionBody(s.get());
+    EXPECT_EQ(bodyOf(s.get()), "|1 |3 l r1 T r2 |4 break |2");
+    EXPECT_EQ(t->columnBox, (QdRect{340, 90, 200, 200}));
+    EXPECT_FLOAT_EQ(t->tableProperties.indent, 20);
+    EXPECT_EQ(s->floatingTables->count(), 0);
+}
+
+TEST_F(SectionBodyTest, TablesGoAmongTheTopFillersAndIntoTheBottomBand) {
+    // Above the text: blank paragraphs of 8 and 12 points around the table.
+    QdRef<QdDocxParagraph> a = paragraph("a");
+    addText(a.get());
+    QdRef<QdDocxPageSection> s = section({{a.get()}}, false, false);
+    s->topFillers->addObject(blank("f1", 72, 30).get());
+    s->topFillers->addObject(blank("f2", 102, 30).get());
+    QdRef<QdDocxTable> top = table("T", {100, 80, 300, 40});
+    s->tables->addObject(top.get());
+    assembleSectionBody(s.get());
+    EXPECT_EQ(bodyOf(s.get()), "|1 blank T blank a |2");
+    EXPECT_EQ(s->floatingTables->count(), 0);
+    EXPECT_EQ(top->floating, 0);
+
+    // Below the text of the page's last section: the 8 points above the
+    // table go into the text's space after; nothing follows the table.
+    a = paragraph("a");
+    addText(a.get());
+    s = section({{a.get()}}, false, true);
+    s->bottomSpace = 60;
+    QdRef<QdDocxTable> bottom = table("B", {100, 320, 300, 40});
+    QdRef<QdDocxTable> elsewhere = table("E", {100, 200, 300, 300});
+    s->tables->addObject(bottom.get());
+    s->tables->addObject(elsewhere.get());
+    assembleSectionBody(s.get());
+    EXPECT_EQ(bodyOf(s.get()), "|1 a B break |2");
+    EXPECT_FLOAT_EQ(a->paragraphProperties.spaceAfter, 8);
+    ASSERT_EQ(s->floatingTables->count(), 1);
+    EXPECT_EQ(s->floatingTables->objectAtIndex(0), elsewhere.get());
+    EXPECT_EQ(elsewhere->floating, 1);
 }
 
 }  // namespace
