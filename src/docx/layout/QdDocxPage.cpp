@@ -16,6 +16,7 @@
 #include "QdDocxRunTextPath.h"
 #include "QdDocxSectionBody.h"
 #include "QdDocxShapesToImages.h"
+#include "QdDocxTable.h"
 #include "QdDocxTableParser.h"
 #include "QdDocxTableStep.h"
 #include "QdDocxTextCleanup.h"
@@ -54,6 +55,26 @@ void giveEmptyParagraph(QdDocxPageSection* section) {
     paragraph->textRect.y = section->frame.y;
     paragraph->areaRect = section->frame;
     section->paragraphColumns->addObject(column);
+}
+
+float areaOf(QdRect rect) {
+    return rect.width * rect.height;
+}
+
+// The section holds the table, lies within it, or covers more than half of
+// it.
+bool sectionTakesTable(const QdDocxPageSection* section, QdRect table) {
+    const QdRect band = section->frame;
+    if (rectContainsRect(band, table) || rectContainsRect(table, band)) return true;
+    return areaOf(rectIntersection(band, table)) > areaOf(table) / 2;
+}
+
+QdDocxPageSection* sectionForTable(const QdArray* sections, QdRect table) {
+    for (QdObject* item : *sections) {
+        auto* section = static_cast<QdDocxPageSection*>(item);
+        if (sectionTakesTable(section, table)) return section;
+    }
+    return static_cast<QdDocxPageSection*>(sections->objectAtIndex(0));
 }
 
 void writeBookmarks(QdXMLFileWriter* writer, int32_t position) {
@@ -176,9 +197,22 @@ bool QdDocxPage::layoutThroughTables(const QdPDFOptions* options, bool textOnly,
 }
 
 void QdDocxPage::placeTablesAndAssembleSections() {
+    giveTablesToSections();
     pageBreakWritten = 0;
     for (QdObject* section : *sections) assembleSectionBody(static_cast<QdDocxPageSection*>(section));
     registerImageRelationships(this);
+}
+
+// Each section's tables are given anew: a section keeps only the tables
+// that fall to it.
+void QdDocxPage::giveTablesToSections() {
+    for (QdObject* item : *sections) static_cast<QdDocxPageSection*>(item)->tables = newArray();
+    if (!tables || sections->count() == 0) return;
+    for (QdObject* item : *tables) {
+        auto* table = static_cast<QdDocxTable*>(item);
+        table->page = this;
+        sectionForTable(sections.get(), table->box)->tables->addObject(table);
+    }
 }
 
 bool QdDocxPage::applyLanguageAndFontSizes() {

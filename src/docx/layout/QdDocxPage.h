@@ -56,9 +56,11 @@ public:
     // the cancel flag stopped it.
     bool layoutThroughTables(const QdPDFOptions* options, bool textOnly, QdArray* builtTables = nullptr);
 
-    // Assembles every section's body, then registers every image's file
-    // with the output document (when there is one); the relationship id
-    // replaces the image run's.
+    // Gives each table to a section (the first that holds it, lies within
+    // it or covers more than half of it, else the first section), assembles
+    // every section's body, then registers every image's file with the
+    // output document (when there is one); the relationship id replaces the
+    // image run's.
     void placeTablesAndAssembleSections();
 
     // All drawn objects numbered 0, 1, 2, ... in drawing order, and the text
@@ -144,4 +146,5 @@ private:
     // the cancel flag stopped it.
     bool applyLanguageAndFontSizes();
     void regroupRunsByShowText();
+    void giveTablesToSections();
 };

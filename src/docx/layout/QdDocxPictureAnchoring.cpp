@@ -2,13 +2,18 @@
 
 #include <cstdint>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "QdArray.h"
 #include "QdDocxPage.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
+#include "QdDocxProperty.h"
 #include "QdDocxRunImage.h"
 #include "QdDocxRunPict.h"
+#include "QdDocxSeparator.h"
+#include "QdDocxTable.h"
 #include "QdRef.h"
 
 namespace {
@@ -16,6 +21,8 @@ namespace {
 // Past this many pictures, looking each one's paragraph up costs more than
 // a page of pictures (a chart drawn as shapes, say) gains from it.
 constexpr int32_t kMostPicturesPlacedSingly = 50;
+// The kind of separator that ends a section's body.
+constexpr int32_t kBodyEndSeparator = 2;
 
 QdDocxParagraph* firstBodyParagraph(const QdDocxPage* page) {
     for (QdObject* item : *page->sections) {
@@ -61,6 +68,43 @@ void appendAll(QdArray* pictures, const QdArray* list) {
     if (list) pictures->addObjectsFromArray(list);
 }
 
+bool isClosingObject(const QdObject* object) {
+    if (object->isMemberOfClass(typeid(QdDocxProperty))) return true;
+    const auto* separator = dynamic_cast<const QdDocxSeparator*>(object);
+    return separator && separator->kind == kBodyEndSeparator;
+}
+
+// Where the body's closing objects (its last section property and end
+// marker) begin.
+int32_t closingPosition(const QdArray* body) {
+    int32_t position = body->count();
+    while (position > 0 && isClosingObject(body->objectAtIndex(position - 1))) --position;
+    return position;
+}
+
+// A floating table that no paragraph can hold would be written nowhere: it
+// flows with the section's text instead, before the body's closing
+// objects, keeping the order of the section's floating tables.
+void flowUnheldTables(QdDocxPageSection* section, const std::vector<QdDocxTable*>& tables) {
+    if (tables.empty()) return;
+    if (!section->body) section->body = QdRef<QdArray>::adopt(new QdArray());
+    QdArray* body = section->body.get();
+    const int32_t position = closingPosition(body);
+    QdRef<QdArray> flowing = QdRef<QdArray>::adopt(new QdArray());
+    for (int32_t i = 0; i < position; ++i) flowing->addObject(body->objectAtIndex(i));
+    for (QdDocxTable* table : tables) {
+        // A table never prepared has no cells laid out to write.
+        if (!table->pictInfo()) table->prepareForOutput();
+        table->setInlinePlacement();
+        flowing->addObject(table);
+        section->floatingTables->removeObjectAtIndex(section->floatingTables->indexOfObject(table), false);
+    }
+    for (int32_t i = position; i < body->count(); ++i) flowing->addObject(body->objectAtIndex(i));
+    // The body may be shared with a copy of the section: it changes in place.
+    body->removeAllObjects();
+    body->addObjectsFromArray(flowing.get());
+}
+
 }  // namespace
 
 void anchorPicturesToParagraphs(QdDocxPage* page, const QdArray* pictures) {
@@ -79,10 +123,28 @@ void anchorPagePictures(QdDocxPage* page) {
     appendAll(pictures.get(), page->paths.get());
     appendAll(pictures.get(), page->textBoxes.get());
     appendAll(pictures.get(), page->textPaths.get());
-    if (page->sections) {
-        for (QdObject* item : *page->sections) {
-            appendAll(pictures.get(), static_cast<QdDocxPageSection*>(item)->floatingTables.get());
+    if (!page->sections) {
+        anchorPicturesToParagraphs(page, pictures.get());
+        return;
+    }
+    // Every paragraph can hold a picture once some body paragraph exists,
+    // the first one taking what no other claims; a table also needs the
+    // frame it is placed by.
+    const bool anyHolder = firstBodyParagraph(page) != nullptr;
+    std::vector<std::pair<QdDocxPageSection*, std::vector<QdDocxTable*>>> unheld;
+    for (QdObject* item : *page->sections) {
+        auto* section = static_cast<QdDocxPageSection*>(item);
+        unheld.push_back({section, {}});
+        if (!section->floatingTables) continue;
+        for (QdObject* object : *section->floatingTables) {
+            auto* table = dynamic_cast<QdDocxTable*>(object);
+            if (table && !(anyHolder && table->pictInfo())) {
+                unheld.back().second.push_back(table);
+            } else {
+                pictures->addObject(object);
+            }
         }
     }
     anchorPicturesToParagraphs(page, pictures.get());
+    for (const auto& [section, tables] : unheld) flowUnheldTables(section, tables);
 }

@@ -17,4 +17,8 @@ void anchorPicturesToParagraphs(QdDocxPage* page, const QdArray* pictures);
 
 // The page's images, paths, text boxes and text paths, then every section's
 // floating tables in section order, anchored by anchorPicturesToParagraphs.
+// A floating table that no paragraph can hold (the page has no body
+// paragraph, or the table no frame) is made inline and put into its
+// section's body before the closing section property and end marker, so
+// that it is still written, once.
 void anchorPagePictures(QdDocxPage* page);

@@ -268,15 +268,80 @@ QdRef<QdArray> buildTables(QdDocxPage* page, const QdArray* areas) {
     return tables;
 }
 
-// Every path stays a drawing; the finder is emptied for the next page.
+// Every path stays a drawing, the page keeps its tables and no frame is
+// carried over; the finder is emptied for the next page.
 void handBackPaths(QdDocxPage* page) {
     for (QdObject* path : *page->paths) static_cast<QdDocxRunPath*>(path)->tableCandidate = false;
     page->tableParser->clearUsedPathFlags();
     page->tableParser->reset();
 }
 
+// The paths that draw nothing but the frame round the page. A path that
+// also draws other lines stays, so that nothing else it draws is lost.
+PathSet pageFramePaths(const QdDocxTableParser* parser) {
+    const std::unordered_set<const QdObject*> frameLines(parser->pageFrameLines->begin(),
+                                                         parser->pageFrameLines->end());
+    PathSet framePaths, otherPaths;
+    for (QdObject* item : *parser->rulingLines) {
+        PathSet& owners = frameLines.count(item) ? framePaths : otherPaths;
+        for (QdObject* path : *static_cast<QdDocxTableLine*>(item)->paths) owners.insert(path);
+    }
+    std::erase_if(framePaths, [&](const QdObject* path) { return otherPaths.count(path) > 0; });
+    return framePaths;
+}
+
+// A frame round the page becomes the page's borders; its paths stop being
+// drawings, so that the frame is drawn once. The answer is those paths.
+PathSet carryPageFrame(QdDocxPage* page) {
+    const QdDocxTableParser* parser = page->tableParser.get();
+    if (parser->pageBorderKind <= 0) return {};
+    page->pageBorderKind = parser->pageBorderKind;
+    page->pageBorders = parser->pageBorders;
+    return pageFramePaths(parser);
+}
+
+// The text runs that the table's cells, and those of the tables nested in
+// them at any depth, write.
+void collectCellRuns(const QdDocxTable* table, std::unordered_set<const QdObject*>& runs) {
+    for (QdObject* row : *table->rows) {
+        for (QdObject* cell : *static_cast<QdDocxTableRow*>(row)->cells) {
+            const QdArray* cellRuns = static_cast<QdDocxTableCell*>(cell)->textRuns.get();
+            if (cellRuns) runs.insert(cellRuns->begin(), cellRuns->end());
+        }
+    }
+    for (QdObject* nested : *table->nestedTables) collectCellRuns(static_cast<QdDocxTable*>(nested), runs);
+}
+
+// The tables take the place of their ruling paths and of their text: the
+// paths still flagged (the tables' ruling paths) and the frame's paths
+// leave the drawings, the runs written in cells leave the page text. A run
+// of the area that no cell took stays page text, so it is not lost.
+void keepTables(QdDocxPage* page, const QdArray* tables) {
+    const PathSet framePaths = carryPageFrame(page);
+    page->tableParser->clearUsedPathFlags();
+    page->tableParser->reset();
+    page->tables = newArray();
+    page->tables->addObjectsFromArray(tables);
+
+    QdRef<QdArray> drawings = newArray();
+    for (QdObject* item : *page->paths) {
+        if (!static_cast<QdDocxRunPath*>(item)->tableCandidate && !framePaths.count(item)) drawings->addObject(item);
+    }
+    sortRunsByZOrder(drawings.get());
+    page->paths = drawings;
+
+    std::unordered_set<const QdObject*> taken;
+    for (QdObject* table : *tables) collectCellRuns(static_cast<QdDocxTable*>(table), taken);
+    QdRef<QdArray> text = newArray();
+    for (QdObject* run : *page->textRuns) {
+        if (!taken.count(run)) text->addObject(run);
+    }
+    page->textRuns = text;
+    page->sortObjectsByZOrder();
+}
+
 // Stages up to the tables: candidates, areas, checks, contents, building.
-// Null when the run stops early or finds nothing to build.
+// Null when the run stops early or finds nothing to keep.
 QdRef<QdArray> findTables(QdDocxPage* page) {
     QdDocxTableParser* parser = page->tableParser.get();
     parser->page = page;
@@ -296,9 +361,6 @@ QdRef<QdArray> findTables(QdDocxPage* page) {
     if (!distributeRuns(page, areas.get(), page->images.get(), addImage)) return {};
     QdRef<QdArray> tables = buildTables(page, areas.get());
     if (page->isCancelled()) return {};
-    // Tables are not written yet: every area is handed back as a rejected
-    // one, so that its paths stay drawings and its runs page text.
-    for (QdObject* area : *areas) static_cast<QdDocxTableArea*>(area)->markLinesUsed();
     return tables;
 }
 
@@ -311,8 +373,12 @@ void detectTables(QdDocxPage* page, QdArray* builtTables) {
     }
     if (page->paths->count() > kMostPaths) return;
     QdRef<QdArray> tables = findTables(page);
-    handBackPaths(page);
-    if (tables && builtTables) builtTables->addObjectsFromArray(tables.get());
+    if (!tables) {
+        handBackPaths(page);
+        return;
+    }
+    keepTables(page, tables.get());
+    if (builtTables) builtTables->addObjectsFromArray(tables.get());
 }
 
 bool isAreaOnWhiteBackground(const QdDocxPage* page, const QdDocxTableArea* area) {

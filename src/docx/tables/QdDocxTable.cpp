@@ -34,6 +34,10 @@ QdDocxTable* QdDocxTable::copy() const {
     return table;
 }
 
+QdDocxRunPictInfo* QdDocxTable::pictInfo() const {
+    return textBoxInfo.get();
+}
+
 const char* QdDocxTable::className() const {
     return "QdDocxTable";
 }

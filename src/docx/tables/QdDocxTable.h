@@ -33,6 +33,9 @@ public:
     const char* className() const override;
 
     QdRect bounds() const override { return box; }
+    // The text-box frame that places the table once it is prepared for
+    // output; null before.
+    QdDocxRunPictInfo* pictInfo() const override;
     // The first paragraph of the first row that has one; cached.
     QdDocxParagraph* firstParagraph();
     // One group per block of grid cells that no border parts, each holding

@@ -274,6 +274,7 @@ void setAsidePageFrame(QdDocxTableParser& parser, LineList& working) {
     }
     const bool coversPage = box.width * box.height > 0.98f * parser.pageWidth * parser.pageHeight;
     if (!isPageFrame && !coversPage) return;
+    if (isPageFrame) parser.pageFrameLines = arrayOf(frame);
     const std::unordered_set<const QdDocxTableLine*> frameLines(frame.begin(), frame.end());
     std::erase_if(working, [&](const QdDocxTableLine* line) { return frameLines.count(line) > 0; });
     for (QdDocxTableLine* line : frame) line->markUsed();

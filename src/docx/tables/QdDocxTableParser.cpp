@@ -99,6 +99,7 @@ const char* QdDocxTableParser::className() const {
 void QdDocxTableParser::reset() {
     pageBorderKind = 0;
     pageBorders = makeEmptyBorders();
+    pageFrameLines = newArray();
     candidatePaths = newArray();
     rulingLines = newArray();
 }

@@ -21,7 +21,7 @@ public:
     QdDocxTableParser() = default;
     const char* className() const override;
 
-    // No page frame, new empty candidate and line lists.
+    // No page frame, new empty candidate, line and frame-line lists.
     void reset();
     // The lines of every candidate path, candidate order first, element
     // order within a path; each line knows its path. A candidate that yields
@@ -44,6 +44,9 @@ public:
     // 0 no page frame; 2 a frame round the page, described by pageBorders.
     int32_t pageBorderKind = 0;
     QdDocxBorders pageBorders = makeEmptyBorders();
+    // QdDocxTableLine of the frame round the page while pageBorderKind is
+    // set: the page that takes the frame as its borders stops drawing them.
+    QdRef<QdArray> pageFrameLines = newArray();
 
     // Above this many lines on one page detection is skipped: one path can
     // hold any number of segments.

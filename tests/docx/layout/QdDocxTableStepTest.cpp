@@ -1,6 +1,7 @@
 // The page's table step: which areas become tables, what each table takes
-// from the page, and that, tables not being written yet, the page comes out
-// of the step exactly as it went in.
+// from the page (its ruling paths and the text its cells write, nested
+// tables' too), the frame round the page, and that a page without tables,
+// or one where the step is cancelled, comes out exactly as it went in.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "QdAutoReleasePool.h"
 #include "QdDocxPage.h"
 #include "QdDocxRunPath.h"
+#include "QdDocxRunText.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableParser.h"
 #include "QdDocxTableStep.h"
@@ -97,9 +99,32 @@ void expectHandedBack(const QdDocxPage* page, const PageState& before, const std
     EXPECT_EQ(page->tableParser->rulingLines->count(), 0) << context;
 }
 
-TEST_F(TableStepTest, BuildsTheTableAndHandsThePageBackUnchanged) {
-    QdRef<QdDocxPage> page = TableFixture::page(wordTable() + "text \"outside\" 100 300 60 12\n");
-    const PageState before(page.get());
+bool isStraightLine(const QdObject* item) {
+    const QdRect frame = static_cast<const QdDocxRunPath*>(item)->pathFrame;
+    return frame.width < 2 || frame.height < 2;
+}
+
+std::vector<std::string> texts(const QdArray* runs) {
+    std::vector<std::string> result;
+    for (QdObject* run : *runs) result.push_back(static_cast<QdDocxRunText*>(run)->text()->UTF8String());
+    return result;
+}
+
+// The page kept `tables`, lost every ruling line and kept the text
+// `pageText`; the finder is empty.
+void expectTablesTaken(const QdDocxPage* page, int32_t tables, const std::vector<std::string>& pageText,
+                       const std::string& context) {
+    EXPECT_EQ(page->tables->count(), tables) << context;
+    for (QdObject* path : *page->paths) EXPECT_FALSE(isStraightLine(path)) << context << ": a ruling path stayed";
+    EXPECT_EQ(texts(page->textRuns.get()), pageText) << context;
+    EXPECT_EQ(candidateCount(page), 0) << context;
+    EXPECT_EQ(page->tableParser->candidatePaths->count(), 0) << context;
+    EXPECT_EQ(page->tableParser->rulingLines->count(), 0) << context;
+}
+
+TEST_F(TableStepTest, TheTableTakesThePlaceOfItsLinesAndText) {
+    QdRef<QdDocxPage> page =
+        TableFixture::page("path re 20 500 50 50 f rgb=3366CC\n" + wordTable() + "text \"outside\" 100 300 60 12\n");
     QdRef<QdArray> built = detect(page.get());
     ASSERT_EQ(built->count(), 1);
     QdDocxTable* table = tableAt(built.get(), 0);
@@ -109,16 +134,38 @@ TEST_F(TableStepTest, BuildsTheTableAndHandsThePageBackUnchanged) {
     EXPECT_NEAR(table->box.height, 80, 1);
     EXPECT_EQ(table->textRuns->count(), 12) << "every cell's word, not the one below";
     EXPECT_EQ(table->onWhiteBackground, 1);
-    expectHandedBack(page.get(), before, "after the hand-back");
+    ASSERT_EQ(page->tables->count(), 1);
+    EXPECT_EQ(page->tables->objectAtIndex(0), table) << "the table the inspector is given is the page's";
+    expectTablesTaken(page.get(), 1, {"outside"}, "one table");
+    ASSERT_EQ(page->paths->count(), 1) << "the unrelated box stays a drawing";
+    EXPECT_EQ(page->pageBorderKind, 0);
+    // The page's objects are numbered again in drawing order, the table among them.
+    std::vector<int32_t> order;
+    for (QdObject* run : *page->paths) order.push_back(static_cast<QdDocxRun*>(run)->zIndex);
+    order.push_back(table->zIndex);
+    for (QdObject* run : *page->textRuns) order.push_back(static_cast<QdDocxRun*>(run)->zIndex);
+    EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2}));
 }
 
-TEST_F(TableStepTest, ThePipelineHandsItsTablesBackThroughTheTableStep) {
+TEST_F(TableStepTest, ANestedTableTakesItsTextToo) {
+    // A 2 x 2 table whose first cell holds a 2 x 2 table of its own.
+    const std::string page = grid(100, 100, 2, 2, 200, 100) + grid(120, 120, 2, 2, 60, 30) +
+                             cellWords(120, 120, 2, 2, 60, 30) + "text \"outer\" 320 120 40 10\n" +
+                             "text \"below\" 100 400 40 10\n";
+    QdRef<QdDocxPage> described = TableFixture::page(page);
+    QdRef<QdArray> built = detect(described.get());
+    ASSERT_EQ(built->count(), 1);
+    ASSERT_EQ(tableAt(built.get(), 0)->nestedTables->count(), 1);
+    expectTablesTaken(described.get(), 1, {"below"}, "nested");
+}
+
+TEST_F(TableStepTest, ThePipelineKeepsItsTablesThroughTheTableStep) {
     QdRef<QdDocxPage> page = TableFixture::page(wordTable());
     QdRef<QdArray> built = QdRef<QdArray>::adopt(new QdArray());
     EXPECT_TRUE(page->layoutThroughTables(nullptr, false, built.get()));
     EXPECT_EQ(built->count(), 1);
-    EXPECT_EQ(page->tables->count(), 0);
-    EXPECT_EQ(candidateCount(page.get()), 0);
+    EXPECT_EQ(page->tables->count(), 1);
+    expectTablesTaken(page.get(), 1, {}, "pipeline");
 }
 
 TEST_F(TableStepTest, APageWithoutPathsGetsAnEmptyTableList) {
@@ -138,8 +185,14 @@ TEST_F(TableStepTest, APageOfMoreThan2000PathsIsNotSearched) {
         QdRef<QdDocxPage> page = TableFixture::page(wordTable() + specks.str());
         ASSERT_EQ(page->paths->count(), paths);
         const PageState before(page.get());
-        EXPECT_EQ(detect(page.get())->count(), paths <= 2000 ? 1 : 0) << paths << " paths";
-        expectHandedBack(page.get(), before, std::to_string(paths) + " paths");
+        const int32_t found = detect(page.get())->count();
+        if (paths <= 2000) {
+            EXPECT_EQ(found, 1);
+            EXPECT_EQ(page->paths->count(), paths - tableLines) << "the specks stay, the table's lines leave";
+        } else {
+            EXPECT_EQ(found, 0);
+            expectHandedBack(page.get(), before, std::to_string(paths) + " paths");
+        }
     }
 }
 
@@ -160,7 +213,62 @@ TEST_F(TableStepTest, AreasThatAreNoTablesAreRejected) {
         QdRef<QdDocxPage> page = TableFixture::page(c.page);
         const PageState before(page.get());
         EXPECT_EQ(detect(page.get())->count(), c.tables) << c.name;
-        expectHandedBack(page.get(), before, c.name);
+        if (c.tables == 0) {
+            EXPECT_TRUE(PageState(page.get()).paths == before.paths) << c.name;
+            EXPECT_TRUE(PageState(page.get()).textRuns == before.textRuns) << c.name;
+            EXPECT_EQ(candidateCount(page.get()), 0) << c.name;
+        } else {
+            expectTablesTaken(page.get(), c.tables, {}, c.name);
+        }
+    }
+}
+
+// A frame round the page, 36 points in, drawn as four lines 1.5 points wide.
+std::string pageFrame() {
+    return "path m 36 36 l 576 36 S w=1.5 rgb=884422\n"
+           "path m 36 36 l 36 756 S w=1.5 rgb=884422\n"
+           "path m 576 36 l 576 756 S w=1.5 rgb=884422\n"
+           "path m 36 756 l 576 756 S w=1.5 rgb=884422\n";
+}
+
+int32_t framePathsLeft(const QdDocxPage* page) {
+    int32_t count = 0;
+    for (QdObject* item : *page->paths) {
+        const QdRect frame = static_cast<QdDocxRunPath*>(item)->pathFrame;
+        count += frame.width > 500 || frame.height > 500 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(TableStepTest, AFrameRoundThePageBecomesItsBordersWhenAnAreaPasses) {
+    struct Case {
+        const char* name;
+        std::string inside;
+        int32_t borderKind;
+        int32_t framePaths;
+    };
+    const Case cases[] = {
+        // The page takes the frame, so it stops drawing its lines.
+        {"a table in the frame", wordTable(), 2, 0},
+        // An area that passes the checks and builds no table still lets
+        // the page take the frame.
+        {"lines without text", grid(100, 100, 3, 4, 100, 20), 2, 0},
+        // No area passes: the frame stays a drawing and the page gets no borders.
+        {"a 20 x 20 grid", grid(100, 100, 2, 2, 10, 10) + "text \"x\" 102 102 6 6\n", 0, 4},
+        {"text only", "text \"alone\" 100 100 40 12\n", 0, 4},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdDocxPage> page = TableFixture::page(pageFrame() + c.inside);
+        detect(page.get());
+        EXPECT_EQ(page->pageBorderKind, c.borderKind) << c.name;
+        EXPECT_EQ(framePathsLeft(page.get()), c.framePaths) << c.name;
+        EXPECT_EQ(candidateCount(page.get()), 0) << c.name;
+        if (c.borderKind == 0) continue;
+        const QdDocxBorder& top = page->pageBorders.entries[QdDocxBorders::Top];
+        EXPECT_EQ(top.style, 2) << c.name;
+        EXPECT_FLOAT_EQ(top.width, 1.5f) << c.name;
+        EXPECT_EQ(top.color.red, 0x88) << c.name;
+        EXPECT_NEAR(top.space, 36, 0.01) << c.name;
     }
 }
 
