@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """The tables of converted corpus files, as written.
 
-For the corpus files with tables counted by hand (tests/data/tables/corpus/
-tables.json), every file of samples/ and every STRIDE-th of pdfjs/, each
-opened by the reference reader without a password, their first PAGES pages
-go through verdocta-convert as .docx and as text, and through qd-inspect
-tables. Then:
+The first PAGES pages of every corpus file that the reference reader opens
+without a password go through qd-inspect tables. Those where it reports a
+table, those with tables counted by hand (tests/data/tables/corpus/
+tables.json), every file of samples/ and every STRIDE-th of pdfjs/ then go
+through verdocta-convert as .docx and as text, and:
 
 - in word/document.xml (the fallback copies of alternate content left out)
   every w:tbl has a w:tr, the gridSpan values of each row add up to the
@@ -54,16 +54,11 @@ def readable_files(corpus):
     return files
 
 
-def chosen_files(corpus, tables_json):
-    files = readable_files(corpus)
+def sampled_files(files, tables_json):
+    """The files converted whether or not qd-inspect finds tables in them."""
     with_tables = [d["file"] for d in json.load(open(tables_json))["documents"]]
     pdfjs = sorted(name for name in files if name.startswith("pdfjs/"))
-    chosen = with_tables + sorted(name for name in files if name.startswith("samples/")) + pdfjs[::STRIDE]
-    unique = []
-    for name in chosen:
-        if name in files and name not in unique:
-            unique.append(name)
-    return [(name, min(files[name], PAGES)) for name in unique]
+    return set(with_tables + [name for name in files if name.startswith("samples/")] + pdfjs[::STRIDE])
 
 
 def run(command):
@@ -167,15 +162,18 @@ def text_faults(path, inspected):
     return []
 
 
-def check_file(arguments, name, pages, folder):
+def inspect_file(arguments, name, pages):
+    """(name, pages, the tables qd-inspect reports, or None when it failed:
+    its own corpus test reports that)."""
+    code, output = run([arguments.inspect, "tables", os.path.join(arguments.corpus, name), "1-%d" % pages])
+    return name, pages, inspected_tables(output) if code in (0, 1) else None
+
+
+def check_file(arguments, name, pages, inspected, folder):
     """(name, status, faults, w:tbl count)."""
     source = os.path.join(arguments.corpus, name)
     page_range = "1-%d" % pages
     stem = os.path.join(folder, name.replace("/", "_"))
-    code, output = run([arguments.inspect, "tables", source, page_range])
-    if code not in (0, 1):
-        return name, "inspect %s" % code, [], 0
-    inspected = inspected_tables(output)
     faults = []
     code, _ = run([arguments.convert, source, "-p", page_range, "-o", stem + ".docx"])
     if code != 0 or not os.path.exists(stem + ".docx"):
@@ -202,13 +200,23 @@ def main():
         print("skipped: no corpus at %s" % arguments.corpus)
         return SKIP
 
-    files = chosen_files(arguments.corpus, arguments.tables)
+    files = readable_files(arguments.corpus)
+    sampled = sampled_files(files, arguments.tables)
     failures = []
     statuses = collections.Counter()
     tables = 0
     with tempfile.TemporaryDirectory(prefix="corpus-tables-") as folder:
         with concurrent.futures.ThreadPoolExecutor(arguments.jobs) as pool:
-            results = [pool.submit(check_file, arguments, name, pages, folder) for name, pages in files]
+            inspections = [pool.submit(inspect_file, arguments, name, min(pages, PAGES))
+                           for name, pages in sorted(files.items())]
+            chosen = []
+            for inspection in inspections:
+                name, pages, inspected = inspection.result()
+                if inspected is None:
+                    statuses["not inspected"] += 1
+                elif inspected or name in sampled:
+                    chosen.append((name, pages, inspected))
+            results = [pool.submit(check_file, arguments, *item, folder) for item in chosen]
             for result in results:
                 name, status, faults, count = result.result()
                 statuses[status.split(" ")[0]] += 1
@@ -216,7 +224,8 @@ def main():
                 print("%-9s %s: %d w:tbl%s" % ("FAILED" if faults else status.split(" ")[0], name, count,
                                                "" if status == "checked" else " (" + status + ")"))
                 failures += ["%s: %s" % (name, fault) for fault in faults]
-    print("%d files: %s; %d tables written" % (len(files), dict(statuses), tables))
+    print("%d files inspected, %d converted: %s; %d tables written" % (len(files), len(chosen), dict(statuses),
+                                                                          tables))
     for failure in failures:
         print("FAILED  " + failure)
     return 1 if failures else 0
