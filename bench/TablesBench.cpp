@@ -12,6 +12,9 @@
 //   the time from setting it to the step's return is reported (goal: 50 ms;
 //   a step done before the flag is set counts 0 and shows in the counter
 //   "doneBeforeCancel").
+// - a ruled table of 60 rows by 40 columns with a word in every cell,
+//   prepared for output, placed inline and written as WordprocessingML into
+//   /dev/null (goal: 2 s).
 // Graph paper carries one text run in a cell, so that a table the step
 // finds there is also built. The counter "tables" is the number of tables
 // the step built on the last page.
@@ -26,9 +29,13 @@
 
 #include "QdArray.h"
 #include "QdAutoReleasePool.h"
+#include "QdDocxNamespaces.h"
 #include "QdDocxPage.h"
+#include "QdDocxTable.h"
 #include "QdDocxTableStep.h"
 #include "QdRef.h"
+#include "QdString.h"
+#include "QdXMLFileWriter.h"
 #include "tables/TableFixture.h"
 
 namespace {
@@ -62,6 +69,30 @@ std::string tenBySixTable() {
         for (int column = 0; column < kColumns; ++column) {
             page << "text \"r" << row << "c" << column << "\" " << kLeft + column * kWidth + 4 << ' '
                  << kTop + row * kHeight + 4 << " 40 12\n";
+        }
+    }
+    return page.str();
+}
+
+// 60 x 40 cells of 30 x 14 points on a page large enough, one path per
+// ruling line, and a word in each cell.
+std::string sixtyByFortyTable() {
+    constexpr int kRows = 60, kColumns = 40;
+    constexpr float kLeft = 40, kTop = 40, kWidth = 30, kHeight = 14;
+    std::ostringstream page;
+    page << "page " << 2 * kLeft + kColumns * kWidth << ' ' << 2 * kTop + kRows * kHeight << '\n';
+    for (int row = 0; row <= kRows; ++row) {
+        const float y = kTop + row * kHeight;
+        page << "path m " << kLeft << ' ' << y << " l " << kLeft + kColumns * kWidth << ' ' << y << " S w=0.5\n";
+    }
+    for (int column = 0; column <= kColumns; ++column) {
+        const float x = kLeft + column * kWidth;
+        page << "path m " << x << ' ' << kTop << " l " << x << ' ' << kTop + kRows * kHeight << " S w=0.5\n";
+    }
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            page << "text \"w" << row * kColumns + column << "\" " << kLeft + column * kWidth + 3 << ' '
+                 << kTop + row * kHeight + 3 << " 20 8\n";
         }
     }
     return page.str();
@@ -147,6 +178,48 @@ void BM_ManySegmentsInOnePath(benchmark::State& state) {
     runStep(state, manySegments());
 }
 
+// Prepares the table the step builds on a fresh page, places it inline
+// and writes it as WordprocessingML; the step itself is not timed. The
+// counter "cells" is the number of grid cells written.
+void BM_PrepareAndWriteSixtyByForty(benchmark::State& state) {
+    const std::string description = sixtyByFortyTable();
+    int64_t cells = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QdAutoReleasePoolScope pool;
+        QdRef<QdDocxPage> page = TableFixture::page(description);
+        QdRef<QdArray> built = QdRef<QdArray>::adopt(new QdArray());
+        detectTables(page.get(), built.get());
+        if (built->count() != 1) {
+            state.SkipWithError("the table step did not build the one table");
+            break;
+        }
+        auto* table = static_cast<QdDocxTable*>(built->objectAtIndex(0));
+        table->sectionProperties = page->sectionProperties;
+        QdRef<QdXMLFileWriter> writer =
+            QdRef<QdXMLFileWriter>::adopt(new QdXMLFileWriter(QdString::stringWithUTF8String("/dev/null"), false));
+        writer->setPrefix("w", kWordNamespace);
+        writer->setPrefix("v", kVMLNamespace);
+        writer->setPrefix("o", kOfficeNamespace);
+        writer->setPrefix("w10", kWordVMLNamespace);
+        writer->setPrefix("wp", kWordDrawingNamespace);
+        writer->setPrefix("mc", kMarkupCompatibilityNamespace);
+        writer->writeStartElementNS(kWordNamespace, "body");
+        state.ResumeTiming();
+        table->prepareForOutput();
+        table->setInlinePlacement();
+        table->writeDocx(writer.get());
+        writer->close();
+        state.PauseTiming();
+        cells = table->tableProperties.rowCount * table->tableProperties.columnCount;
+        writer = QdRef<QdXMLFileWriter>();
+        page = QdRef<QdDocxPage>();
+        built = QdRef<QdArray>();
+        state.ResumeTiming();
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+}
+
 // The time from setting the cancel flag, 20 ms into the large page, to the
 // step's return.
 void BM_CancelLatency(benchmark::State& state) {
@@ -181,4 +254,5 @@ BENCHMARK(BM_TenBySixTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GraphPaperA4)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GraphPaperLarge)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManySegmentsInOnePath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareAndWriteSixtyByForty)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CancelLatency)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -4,8 +4,9 @@
 //
 // - tables of known layout (tests/data/tables, made with python-docx and
 //   printed by LibreOffice by make-tables.py): each truth table is found
-//   once, with its rows, its columns, the text of every grid cell and its
-//   parent, and no other table is found on its page;
+//   once, with its rows, its columns, the text of every grid cell (a
+//   merged cell's at its top-left grid cell) and its parent, and no other
+//   table is found on its page;
 // - pages of ruling that is no table (negatives.pdf of make-negatives.py,
 //   and the corpus pages of corpus/negatives.json): no table at all;
 // - tables of corpus pages counted by hand (corpus/tables.json): each is
@@ -156,7 +157,7 @@ std::string describe(const Box& box) {
 }
 
 struct DetectedCell {
-    int row = 0, col = 0;
+    int row = 0, col = 0, rowSpan = 1, colSpan = 1;
     Box box;
     std::string text;
 };
@@ -170,6 +171,14 @@ struct DetectedTable {
             if (cell.row == row && cell.col == col) return &cell;
         }
         return nullptr;
+    }
+    // A merged cell that covers the grid cell without starting there.
+    bool covers(int row, int col) const {
+        for (const DetectedCell& cell : cells) {
+            if (row >= cell.row && row < cell.row + cell.rowSpan && col >= cell.col && col < cell.col + cell.colSpan)
+                return true;
+        }
+        return false;
     }
 };
 
@@ -262,6 +271,8 @@ std::map<int, std::vector<DetectedTable>> inspectTables(const fs::path& pdf, con
             DetectedCell cell;
             cell.row = std::stoi(f[3]);
             cell.col = std::stoi(f[4]);
+            cell.rowSpan = std::stoi(f[5]);
+            cell.colSpan = std::stoi(f[6]);
             cell.box = {std::stod(f[7]), std::stod(f[8]), std::stod(f[9]), std::stod(f[10])};
             cell.text = f.size() > 15 ? f[15] : "";
             cells.push_back({{std::stoi(f[1]), std::stoi(f[2])}, cell});
@@ -276,13 +287,16 @@ std::map<int, std::vector<DetectedTable>> inspectTables(const fs::path& pdf, con
 }
 
 // The cells whose text differs from the truth, as "B3: 'x' for 'y'"; empty
-// when every cell agrees. A missing cell differs.
+// when every cell agrees. A merged cell is listed once, at its top-left
+// grid cell, with the text of all its grid cells: the truth gives the
+// others no text. A missing cell differs.
 std::vector<std::string> differingCells(const TruthTable& truth, const DetectedTable& table) {
     std::vector<std::string> differences;
     for (size_t row = 0; row < truth.cells.size(); ++row) {
         for (size_t col = 0; col < truth.cells[row].size(); ++col) {
             const DetectedCell* cell = table.cell(static_cast<int>(row), static_cast<int>(col));
-            const std::string found = cell ? cell->text : "(no cell)";
+            const bool covered = !cell && table.covers(static_cast<int>(row), static_cast<int>(col));
+            const std::string found = cell ? cell->text : covered ? "" : "(no cell)";
             if (withoutBlanks(found) == withoutBlanks(truth.cells[row][col])) continue;
             differences.push_back("row " + std::to_string(row) + " col " + std::to_string(col) + ": '" + found +
                                   "' for '" + truth.cells[row][col] + "'");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "InspectedPage.h"
@@ -18,6 +19,7 @@
 #include "QdDocxPDFPageParser.h"
 #include "QdDocxPage.h"
 #include "QdDocxRunText.h"
+#include "QdDocxSectionProperties.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableBorder.h"
 #include "QdDocxTableCell.h"
@@ -117,20 +119,48 @@ std::string singleLine(const char* text) {
     return line;
 }
 
+// A text run as the table step gave it. Laying a cell out merges the
+// pieces of its runs in place, so the texts and frames are kept from before
+// the table is prepared.
+struct RunAsBuilt {
+    std::string text;
+    QdRect frame;
+};
+using RunsAsBuilt = std::unordered_map<const QdDocxRun*, RunAsBuilt>;
+
+// The text runs of the table's cells and of its nested tables, each once.
+void keepRunsAsBuilt(const QdDocxTable* table, RunsAsBuilt& kept, int depth) {
+    for (QdObject* row : *table->rows) {
+        for (QdObject* cell : *static_cast<QdDocxTableRow*>(row)->cells) {
+            for (QdObject* item : *static_cast<QdDocxTableCell*>(cell)->textRuns) {
+                const auto* run = static_cast<const QdDocxRun*>(item);
+                const auto* textRun = dynamic_cast<const QdDocxRunText*>(run);
+                const char* text = textRun && textRun->text() ? textRun->text()->UTF8String() : nullptr;
+                kept.try_emplace(run, RunAsBuilt{text ? text : "", run->frame()});
+            }
+        }
+    }
+    if (depth >= kDeepestNesting) return;
+    for (QdObject* nested : *table->nestedTables) keepRunsAsBuilt(static_cast<QdDocxTable*>(nested), kept, depth + 1);
+}
+
 // The runs' texts in reading order: lines from the top, each left to right.
 // A run belongs to the line of the first run above it when its middle lies
 // within that run's height. Lines and runs more than a point apart are
 // parted by a space, as the layout's run merging parts them; pieces of one
 // word are not.
-std::string cellText(const QdArray* runs) {
-    std::vector<const QdDocxRun*> ordered;
-    for (QdObject* item : *runs) ordered.push_back(static_cast<const QdDocxRun*>(item));
+std::string cellText(const QdArray* runs, const RunsAsBuilt& kept) {
+    std::vector<const RunAsBuilt*> ordered;
+    for (QdObject* item : *runs) {
+        const auto found = kept.find(static_cast<const QdDocxRun*>(item));
+        if (found != kept.end() && !found->second.text.empty()) ordered.push_back(&found->second);
+    }
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const QdDocxRun* a, const QdDocxRun* b) { return a->frame().y < b->frame().y; });
-    std::vector<std::vector<const QdDocxRun*>> lines;
+                     [](const RunAsBuilt* a, const RunAsBuilt* b) { return a->frame.y < b->frame.y; });
+    std::vector<std::vector<const RunAsBuilt*>> lines;
     float lineBottom = 0;
-    for (const QdDocxRun* run : ordered) {
-        const QdRect frame = run->frame();
+    for (const RunAsBuilt* run : ordered) {
+        const QdRect frame = run->frame;
         if (lines.empty() || frame.y + frame.height / 2 > lineBottom) {
             lines.emplace_back();
             lineBottom = frame.y + frame.height;
@@ -138,17 +168,15 @@ std::string cellText(const QdArray* runs) {
         lines.back().push_back(run);
     }
     std::string text;
-    for (std::vector<const QdDocxRun*>& line : lines) {
+    for (std::vector<const RunAsBuilt*>& line : lines) {
         std::stable_sort(line.begin(), line.end(),
-                         [](const QdDocxRun* a, const QdDocxRun* b) { return a->frame().x < b->frame().x; });
+                         [](const RunAsBuilt* a, const RunAsBuilt* b) { return a->frame.x < b->frame.x; });
         bool lineStart = true;
         float previousEnd = 0;
-        for (const QdDocxRun* run : line) {
-            const auto* textRun = dynamic_cast<const QdDocxRunText*>(run);
-            if (!textRun || !textRun->text()) continue;
-            const QdRect frame = run->frame();
+        for (const RunAsBuilt* run : line) {
+            const QdRect frame = run->frame;
             if (!text.empty() && (lineStart || frame.x - previousEnd > kWordGap)) text += ' ';
-            text += singleLine(textRun->text()->UTF8String());
+            text += singleLine(run->text.c_str());
             lineStart = false;
             previousEnd = frame.x + frame.width;
         }
@@ -170,27 +198,58 @@ double printed(float value) {
     return static_cast<double>(value);
 }
 
-void printCell(int page, int id, const QdDocxTableCell* cell) {
+// The line of a grid cell: its merged cell, printed at its top-left grid
+// cell only; null for the other grid cells a merged cell covers.
+const QdDocxTableCell* listedCell(const QdDocxTableCell* cell) {
+    const QdDocxTableCellGroup* group = cell->group;
+    if (!group) return cell;
+    return group->rowIndex == cell->rowIndex && group->columnIndex == cell->columnIndex ? group : nullptr;
+}
+
+// The cell (or the merged cell) whose box a nested table is placed in; null
+// when no cell of the table lists it.
+const QdDocxTableCell* cellHolding(const QdDocxTable* table, const QdDocxTable* nested) {
+    for (QdObject* row : *table->rows) {
+        for (QdObject* item : *static_cast<QdDocxTableRow*>(row)->cells) {
+            const auto* cell = static_cast<const QdDocxTableCell*>(item);
+            if (!cell->nestedTables->containsObject(nested)) continue;
+            return cell->group ? cell->group : cell;
+        }
+    }
+    return nullptr;
+}
+
+void printCell(int page, int id, const QdDocxTableCell* cell, const RunsAsBuilt& kept) {
     printf("cell\t%d\t%d\t%d\t%d\t%d\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%d\t%d\t%d\t%d\t%s\n", page, id, cell->rowIndex,
            cell->columnIndex, std::max(1, cell->rowSpan), std::max(1, cell->columnSpan), printed(cell->x),
            printed(cell->y), printed(cell->width), printed(cell->height), borderStyleOf(cell->topBorder.get()),
            borderStyleOf(cell->leftBorder.get()), borderStyleOf(cell->bottomBorder.get()),
-           borderStyleOf(cell->rightBorder.get()), cellText(cell->textRuns.get()).c_str());
+           borderStyleOf(cell->rightBorder.get()), cellText(cell->textRuns.get(), kept).c_str());
 }
 
-// The table, its cells, then its nested tables; `nextId` numbers them.
-void printTable(int page, const QdDocxTable* table, int parent, int& nextId, int depth) {
+// The table prepared in `section`, its cells, then its nested tables;
+// `nextId` numbers them.
+void printTable(int page, QdDocxTable* table, const QdDocxSectionProperties& section, const RunsAsBuilt& kept,
+                int parent, int& nextId, int depth) {
+    table->sectionProperties = section;
+    table->prepareForOutput();
     const int id = nextId++;
     const QdRect box = table->box;
     printf("table\t%d\t%d\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%d\t%d\n", page, id, parent, printed(box.x), printed(box.y),
            printed(box.width), printed(box.height), table->rows->count(), columnCountOf(table));
     for (QdObject* row : *table->rows) {
-        for (QdObject* cell : *static_cast<QdDocxTableRow*>(row)->cells)
-            printCell(page, id, static_cast<QdDocxTableCell*>(cell));
+        for (QdObject* cell : *static_cast<QdDocxTableRow*>(row)->cells) {
+            if (const QdDocxTableCell* listed = listedCell(static_cast<QdDocxTableCell*>(cell)))
+                printCell(page, id, listed, kept);
+        }
     }
     if (depth >= kDeepestNesting) return;
-    for (QdObject* nested : *table->nestedTables)
-        printTable(page, static_cast<const QdDocxTable*>(nested), id, nextId, depth + 1);
+    for (QdObject* item : *table->nestedTables) {
+        auto* nested = static_cast<QdDocxTable*>(item);
+        const QdDocxTableCell* holder = cellHolding(table, nested);
+        printTable(page, nested, holder ? holder->nestedSectionProperties() : table->sectionProperties, kept, id,
+                   nextId, depth + 1);
+    }
 }
 
 // Lays the page out through the table step and prints its tables. False
@@ -203,7 +262,12 @@ bool inspectPageTables(QdPdfDocument& pdf, int pageNumber, QdDocxDocument& docum
         QdRef<QdArray> tables = QdRef<QdArray>::adopt(new QdArray());
         parser.page->layoutThroughTables(options, false, tables.get());
         int nextId = 1;
-        for (QdObject* table : *tables) printTable(pageNumber, static_cast<QdDocxTable*>(table), 0, nextId, 0);
+        RunsAsBuilt kept;
+        for (QdObject* table : *tables) keepRunsAsBuilt(static_cast<QdDocxTable*>(table), kept, 0);
+        for (QdObject* table : *tables) {
+            printTable(pageNumber, static_cast<QdDocxTable*>(table), parser.page->sectionProperties, kept, 0, nextId,
+                       0);
+        }
     }
     pdf.releasePage(pageNumber);
     if (result == QdPdfScanDrawn) return true;
