@@ -23,6 +23,7 @@ QdDocxTable* QdDocxTable::copy() const {
     table->contentMinZ = contentMinZ;
     table->contentMaxZ = contentMaxZ;
     table->onWhiteBackground = onWhiteBackground;
+    table->prepared = prepared;
     table->parentTable = parentTable;
     table->nestedTables = nestedTables;
     table->rows = rows;

@@ -42,8 +42,9 @@ public:
     // the text runs of its members.
     void buildCellGroups();
     // Placement, grid, cell and row properties, merged cells, the cells'
-    // laid-out text, the table's borders and its text-box frame; again from
-    // the same cells when called again.
+    // laid-out text, the table's borders and its text-box frame. A later
+    // call (a nested table given its cell's section) only places the table
+    // again at its absolute position.
     void prepareForOutput();
     // Merged cells, every cell's text laid out, and the table's outer and
     // inside borders from its first and last cells.
@@ -101,6 +102,8 @@ public:
     int32_t contentMinZ = 0, contentMaxZ = 0;
     QdRef<QdDocxTextBoxInfo> textBoxInfo;
     uint8_t floating = 0;
+    // Set once prepareForOutput has laid the cells out.
+    uint8_t prepared = 0;
     float spaceBefore = 0, spaceAfter = 0;
     uint8_t onWhiteBackground = 1;
     QdRect columnBox;

@@ -62,6 +62,10 @@ QdDocxBorder insideBorder(const QdDocxBorder& preferred, const QdDocxBorder& fal
 
 void QdDocxTable::prepareForOutput() {
     setAbsolutePosition();
+    // Laying the cells' text out joins the pieces of its runs in place, so
+    // the cells are prepared once: a second layout would write them twice.
+    if (prepared) return;
+    prepared = 1;
     tableProperties.borders = makeTableBorders();
 
     const int32_t rowCount = rows->count();

@@ -1,7 +1,8 @@
 // The table's plain-text writers: the table stands between two rules of em
-// dashes, a line per row, its cells parted by tabs. A merged cell is written
-// once, by its top-left member; the members below it hold its place with a
-// blank field.
+// dashes, a line per row, its cells parted by tabs. A cell's paragraphs are
+// joined on its row's line, also in a row of one cell, so no row breaks into
+// lines. A merged cell is written once, by its top-left member; the members
+// below it hold its place with a blank field.
 #include <string>
 
 #include "QdDocxPageSection.h"
@@ -57,7 +58,7 @@ void QdDocxTableRow::writeText(QdTextFileWriter* writer, bool isInline) {
     }
 }
 
-void QdDocxTableCell::writeText(QdTextFileWriter* writer, bool isInline) {
+void QdDocxTableCell::writeText(QdTextFileWriter* writer, bool) {
     if (group) {
         if (columnIndex != group->columnIndex) return;
         group->sectionPropertiesRef = sectionPropertiesRef;
@@ -65,9 +66,7 @@ void QdDocxTableCell::writeText(QdTextFileWriter* writer, bool isInline) {
             group->writeContinuationText(writer);
             return;
         }
-        // A merged cell that fills its whole row has the line to itself.
-        const bool fillsRow = group->columnIndex == 0 && row && group->columnSpan == row->cells->count();
-        group->writeText(writer, isInline && !fillsRow);
+        group->writeText(writer, true);
         return;
     }
 
@@ -82,11 +81,10 @@ void QdDocxTableCell::writeText(QdTextFileWriter* writer, bool isInline) {
     if (!sections || sections->count() == 0) {
         writer->writeText(" ");
     } else {
-        const bool joined = isInline && row && row->cells->count() > 1;
         for (QdObject* object : *sections) {
             auto* section = static_cast<QdDocxPageSection*>(object);
             section->sectionPropertiesRef = sectionPropertiesRef;
-            section->writeText(writer, joined);
+            section->writeText(writer, true);
         }
     }
     writeSpannedColumns(writer, columnSpan);

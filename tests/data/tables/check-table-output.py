@@ -10,11 +10,11 @@ with verdocta-convert and read back three ways:
 - LibreOffice prints the .docx to PDF, and MuPDF's words of that PDF match
   those of the source PDF with F1 >= 0.97 (text clipped by a row of exact
   height, or lost or written twice, lowers it);
-- the shared fidelity tool (when its numpy and OpenCV are installed)
-  reports tableMatch 1.0 for each document, against a truth in its own
-  format made from the JSON. It reads the rows of a
-  nested table into the table holding it, so it is given the tables that
-  hold no table and are held by none.
+- with --fidelity (run by hand: a score, not a test), the shared fidelity
+  tool reports tableMatch 1.0 for each document, against a truth in its
+  own format made from the JSON. It reads the rows of a nested table into
+  the table holding it, so it is given the tables that hold no table and
+  are held by none.
 
 Exit status 0 when every check holds, 1 when one fails, 77 (skipped) when
 python-docx, MuPDF's binding or LibreOffice is missing.
@@ -288,7 +288,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--convert", required=True, help="verdocta-convert")
     parser.add_argument("--data", default=os.path.dirname(os.path.abspath(__file__)))
-    parser.add_argument("--fidelity", required=True, help="the shared fidelity.py")
+    parser.add_argument("--fidelity", help="the shared fidelity.py, to score the tables by hand")
     arguments = parser.parse_args()
     try:
         import docx  # noqa: F401
@@ -299,9 +299,9 @@ def main():
     if not shutil.which("soffice"):
         print("skipped: LibreOffice (soffice) is missing")
         return SKIP
-    if not os.path.exists(arguments.fidelity):
-        print("skipped: no fidelity tool at %s" % arguments.fidelity)
-        return SKIP
+    if arguments.fidelity and not os.path.exists(arguments.fidelity):
+        print("no fidelity tool at %s" % arguments.fidelity)
+        return 1
 
     failures = []
     with tempfile.TemporaryDirectory(prefix="table-output-") as folder:
@@ -324,8 +324,9 @@ def main():
             failures += check_office_words(name, os.path.join(arguments.data, name + ".pdf"),
                                            os.path.join(printed, name + ".pdf"))
 
-        failures += check_fidelity(arguments.fidelity, arguments.convert, arguments.data,
-                                   os.path.join(folder, "fidelity"))
+        if arguments.fidelity:
+            failures += check_fidelity(arguments.fidelity, arguments.convert, arguments.data,
+                                       os.path.join(folder, "fidelity"))
 
     for failure in failures:
         print("FAILED  " + failure)

@@ -105,6 +105,25 @@ TEST_F(TablePreparationFlowTest, GridCountsAndCellTextAfterPreparation) {
     EXPECT_FALSE(table->textBoxInfo->stroked);
 }
 
+TEST_F(TablePreparationFlowTest, PreparingAgainKeepsTheCellTextAndPlacesTheTableAgain) {
+    // A word drawn in two pieces, which laying the cell out joins.
+    std::string description = line(100, 100, 300, 100) + line(100, 120, 300, 120) + line(100, 100, 100, 120) +
+                              line(200, 100, 200, 120) + line(300, 100, 300, 120);
+    description += "text \"Pri\" 104 104 15 10\ntext \"ce\" 119 104 10 10\ntext \"Total\" 204 104 25 10\n";
+    QdRef<QdDocxPage> page = TableFixture::page(description);
+    QdRef<QdDocxTable> table = preparedTable(page.get());
+    ASSERT_TRUE(table);
+    const std::string once = firstText(cellAt(table.get(), 0, 0));
+    table->setInlinePlacement();
+    table->sectionProperties.marginLeft = 50;
+    table->parentTable = table.get();
+    table->prepareForOutput();
+    EXPECT_EQ(firstText(cellAt(table.get(), 0, 0)), once);
+    EXPECT_EQ(table->tableProperties.horizontalAnchor, 2);
+    EXPECT_FLOAT_EQ(table->tableProperties.positionX, table->box.x - 50);
+    table->parentTable = nullptr;
+}
+
 TEST_F(TablePreparationFlowTest, OuterAndInsideBordersComeFromTheCorners) {
     // Outer frame thick and red, inside lines thin and black.
     std::string description;

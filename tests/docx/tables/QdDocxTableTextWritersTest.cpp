@@ -56,6 +56,11 @@ struct TextCase {
     std::string expected;
 };
 
+TEST_F(TableTextWritersTest, ARowOfOneCellIsOneLine) {
+    TableGrid grid(2, 1, {"A", "C"});
+    EXPECT_EQ(grid.text(), framed("\nA\nC"));
+}
+
 TEST_F(TableTextWritersTest, CellsSpansAndFloatingTables) {
     const TextCase cases[] = {
         {"an empty cell is one space", [](TableGrid&) {}, framed("\n \tB")},
@@ -85,8 +90,8 @@ TEST_F(TableTextWritersTest, MergedCellIsWrittenOnceAndRowsKeepTheirFields) {
         {"a 2 x 2 block", 3, 3, {"", "", "C", "", "", "F", "G", "H", "I"}, 0, 0, 2, 2, "\nM\t \tC\n \t \tF\nG\tH\tI"},
         {"two rows of the last column", 2, 2, {"A", "", "C", ""}, 0, 1, 2, 1, "\nA\tM\nC\t "},
         {"two rows of the first column", 2, 2, {"", "B", "", "D"}, 0, 0, 2, 1, "\nM\tB\n \tD"},
-        // Alone on its line, the merged cell writes its paragraphs as lines.
-        {"a whole row", 2, 2, {"", "", "C", "D"}, 0, 0, 1, 2, "\n\nM\t \nC\tD"},
+        // Alone on its line, the merged cell still writes on the row's line.
+        {"a whole row", 2, 2, {"", "", "C", "D"}, 0, 0, 1, 2, "\nM\t \nC\tD"},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
