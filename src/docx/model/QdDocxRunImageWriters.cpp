@@ -184,20 +184,7 @@ void QdDocxRunImage::writeImageDrawing(QdXMLFileWriter* writer) {
     writer->writeStartElementNS(kWordDrawingNamespace, "extent");
     writeExtentAttributes(writer, info);
     writer->writeEndElement();
-    writer->writeStartElementNS(kWordDrawingNamespace, "effectExtent");
-    for (const char* side : {"l", "t", "r", "b"}) writer->writeAttribute(side, "0");
-    writer->writeEndElement();
-    writeEmptyElement(writer, kWordDrawingNamespace, "wrapNone");
-    writer->writeStartElementNS(kWordDrawingNamespace, "docPr");
-    writer->writeAttributeFormat("id", "%d", zIndex + 1);
-    writer->writeAttribute("name", textOf(imageID.get()));
-    writer->writeEndElement();
-    writer->writeStartElementNS(kWordDrawingNamespace, "cNvGraphicFramePr");
-    writer->setPrefix("a", kDrawingMLNamespace);
-    writer->writeStartElementNS(kDrawingMLNamespace, "graphicFrameLocks");
-    writer->writeAttribute("noChangeAspect", "1");
-    writer->writeEndElement();
-    writer->writeEndElement();
+    writeDrawingFrameProperties(writer, zIndex + 1, textOf(imageID.get()));
 
     writer->setPrefix("a", kDrawingMLNamespace);
     writer->writeStartElementNS(kDrawingMLNamespace, "graphic");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -308,21 +309,9 @@ void QdDocxRunPath::writePathDrawing(QdXMLFileWriter* writer) {
     writer->writeAttributeFormat("cx", "%0.0f", emu(info.width));
     writer->writeAttributeFormat("cy", "%0.0f", emu(info.height));
     writer->writeEndElement();
-    writer->writeStartElementNS(kWordDrawingNamespace, "effectExtent");
-    for (const char* side : {"l", "t", "r", "b"}) writer->writeAttribute(side, "0");
-    writer->writeEndElement();
-    writer->writeStartElementNS(kWordDrawingNamespace, "wrapNone");
-    writer->writeEndElement();
-
-    writer->writeStartElementNS(kWordDrawingNamespace, "docPr");
-    writer->writeAttributeFormat("id", "%d", number);
-    writer->writeAttributeFormat("name", "Freeform: Shape %d", number);
-    writer->writeEndElement();
-
-    writer->writeStartElementNS(kWordDrawingNamespace, "cNvGraphicFramePr");
-    writer->setPrefix("a", kDrawingMLNamespace);
-    writeEmptyElement(writer, kDrawingMLNamespace, "graphicFrameLocks", "noChangeAspect", "1");
-    writer->writeEndElement();
+    char frameName[48];
+    std::snprintf(frameName, sizeof frameName, "Freeform: Shape %d", number);
+    writeDrawingFrameProperties(writer, number, frameName);
 
     writer->setPrefix("a", kDrawingMLNamespace);
     writer->writeStartElementNS(kDrawingMLNamespace, "graphic");

@@ -53,6 +53,24 @@ void QdDocxRunPict::writeDrawingAnchorStart(QdXMLFileWriter* writer) const {
     writer->writeEndElement();
 }
 
+void QdDocxRunPict::writeDrawingFrameProperties(QdXMLFileWriter* writer, int32_t id, const char* name) const {
+    writer->writeStartElementNS(kWordDrawingNamespace, "effectExtent");
+    for (const char* side : {"l", "t", "r", "b"}) writer->writeAttribute(side, "0");
+    writer->writeEndElement();
+    writer->writeStartElementNS(kWordDrawingNamespace, "wrapNone");
+    writer->writeEndElement();
+    writer->writeStartElementNS(kWordDrawingNamespace, "docPr");
+    writer->writeAttributeFormat("id", "%d", id);
+    writer->writeAttribute("name", name);
+    writer->writeEndElement();
+    writer->writeStartElementNS(kWordDrawingNamespace, "cNvGraphicFramePr");
+    writer->setPrefix("a", kDrawingMLNamespace);
+    writer->writeStartElementNS(kDrawingMLNamespace, "graphicFrameLocks");
+    writer->writeAttribute("noChangeAspect", "1");
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
 const char* QdDocxRunPict::className() const {
     return "QdDocxRunPict";
 }

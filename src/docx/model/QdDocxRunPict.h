@@ -34,6 +34,9 @@ public:
     // either side of the text keep their order through the in-front z-index
     // and behindDoc sends them back.
     void writeDrawingAnchorStart(QdXMLFileWriter* writer) const;
+    // What follows the anchor's extent: no effect extent, no wrapping, the
+    // drawing's id and name, and a locked aspect ratio.
+    void writeDrawingFrameProperties(QdXMLFileWriter* writer, int32_t id, const char* name) const;
 
     const char* className() const override;
 

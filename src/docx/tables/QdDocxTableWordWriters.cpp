@@ -3,6 +3,7 @@
 // DrawingML with a VML fallback.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "QdDocxComparisons.h"
 #include "QdDocxFlowContent.h"
@@ -228,21 +229,9 @@ void QdDocxTable::writeDrawingAnchor(QdXMLFileWriter* writer) {
     writePosition(writer, "positionH", "page", frame.left);
     writePosition(writer, "positionV", anchorParagraph ? "paragraph" : "page", frameTop(*this, frame));
     writeExtent(writer, kWordDrawingNamespace, "extent", frame);
-    writer->writeStartElementNS(kWordDrawingNamespace, "effectExtent");
-    for (const char* side : {"l", "t", "r", "b"}) writer->writeAttribute(side, "0");
-    writer->writeEndElement();
-    writeEmptyElement(writer, kWordDrawingNamespace, "wrapNone");
-    writer->writeStartElementNS(kWordDrawingNamespace, "docPr");
-    writer->writeAttributeFormat("id", "%d", number);
-    writer->writeAttributeFormat("name", "Freeform: Table %d", number);
-    writer->writeEndElement();
-
-    writer->writeStartElementNS(kWordDrawingNamespace, "cNvGraphicFramePr");
-    writer->setPrefix("a", kDrawingMLNamespace);
-    writer->writeStartElementNS(kDrawingMLNamespace, "graphicFrameLocks");
-    writer->writeAttribute("noChangeAspect", "1");
-    writer->writeEndElement();
-    writer->writeEndElement();
+    char name[48];
+    std::snprintf(name, sizeof name, "Freeform: Table %d", number);
+    writeDrawingFrameProperties(writer, number, name);
 
     writer->setPrefix("a", kDrawingMLNamespace);
     writer->writeStartElementNS(kDrawingMLNamespace, "graphic");
