@@ -313,17 +313,8 @@ void QdDocxRunPath::writePathDrawing(QdXMLFileWriter* writer) {
     std::snprintf(frameName, sizeof frameName, "Freeform: Shape %d", number);
     writeDrawingFrameProperties(writer, number, frameName);
 
-    writer->setPrefix("a", kDrawingMLNamespace);
-    writer->writeStartElementNS(kDrawingMLNamespace, "graphic");
-    writer->writeStartElementNS(kDrawingMLNamespace, "graphicData");
-    writer->writeAttribute("uri", kWordShapeNamespace);
-    writer->setPrefix("wps", kWordShapeNamespace);
-    writer->writeStartElementNS(kWordShapeNamespace, "wsp");
-
-    writer->writeStartElementNS(kWordShapeNamespace, "cNvPr");
-    writer->writeAttributeFormat("id", "%d", number);
-    writer->writeAttributeFormat("name", "Shape %d", number);
-    writer->writeEndElement();
+    std::snprintf(frameName, sizeof frameName, "Shape %d", number);
+    startWordShape(writer, number, frameName);
     writer->writeStartElementNS(kWordShapeNamespace, "cNvSpPr");
     writer->writeEndElement();
 

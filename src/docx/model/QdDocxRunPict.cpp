@@ -71,6 +71,19 @@ void QdDocxRunPict::writeDrawingFrameProperties(QdXMLFileWriter* writer, int32_t
     writer->writeEndElement();
 }
 
+void QdDocxRunPict::startWordShape(QdXMLFileWriter* writer, int32_t id, const char* name) const {
+    writer->setPrefix("a", kDrawingMLNamespace);
+    writer->writeStartElementNS(kDrawingMLNamespace, "graphic");
+    writer->writeStartElementNS(kDrawingMLNamespace, "graphicData");
+    writer->writeAttribute("uri", kWordShapeNamespace);
+    writer->setPrefix("wps", kWordShapeNamespace);
+    writer->writeStartElementNS(kWordShapeNamespace, "wsp");
+    writer->writeStartElementNS(kWordShapeNamespace, "cNvPr");
+    writer->writeAttributeFormat("id", "%d", id);
+    writer->writeAttribute("name", name);
+    writer->writeEndElement();
+}
+
 const char* QdDocxRunPict::className() const {
     return "QdDocxRunPict";
 }

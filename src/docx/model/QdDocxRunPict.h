@@ -37,6 +37,9 @@ public:
     // What follows the anchor's extent: no effect extent, no wrapping, the
     // drawing's id and name, and a locked aspect ratio.
     void writeDrawingFrameProperties(QdXMLFileWriter* writer, int32_t id, const char* name) const;
+    // Opens a:graphic > a:graphicData > wps:wsp and writes the shape's
+    // wps:cNvPr; the caller writes the rest of the shape and closes the three.
+    void startWordShape(QdXMLFileWriter* writer, int32_t id, const char* name) const;
 
     const char* className() const override;
 

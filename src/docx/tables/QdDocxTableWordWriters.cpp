@@ -233,16 +233,8 @@ void QdDocxTable::writeDrawingAnchor(QdXMLFileWriter* writer) {
     std::snprintf(name, sizeof name, "Freeform: Table %d", number);
     writeDrawingFrameProperties(writer, number, name);
 
-    writer->setPrefix("a", kDrawingMLNamespace);
-    writer->writeStartElementNS(kDrawingMLNamespace, "graphic");
-    writer->writeStartElementNS(kDrawingMLNamespace, "graphicData");
-    writer->writeAttribute("uri", kWordShapeNamespace);
-    writer->setPrefix("wps", kWordShapeNamespace);
-    writer->writeStartElementNS(kWordShapeNamespace, "wsp");
-    writer->writeStartElementNS(kWordShapeNamespace, "cNvPr");
-    writer->writeAttributeFormat("id", "%d", number);
-    writer->writeAttributeFormat("name", "Textbox %d", number);
-    writer->writeEndElement();
+    std::snprintf(name, sizeof name, "Textbox %d", number);
+    startWordShape(writer, number, name);
     writer->writeStartElementNS(kWordShapeNamespace, "cNvSpPr");
     writer->writeAttribute("txBox", "1");
     writer->writeEndElement();
