@@ -30,10 +30,11 @@ import sys
 import tempfile
 import unicodedata
 
+from table_cells import W, grid_cells  # noqa: E402
+
 SKIP = 77
 NAMES = ("grids", "merged", "styles", "layouts")
 LEAST_WORD_F1 = 0.97
-W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
 MC_FALLBACK = "{http://schemas.openxmlformats.org/markup-compatibility/2006}Fallback"
 
 
@@ -147,19 +148,7 @@ def docx_tables(path):
         grid = tbl.find(W + "tblGrid")
         rows = []
         for tr in tbl.findall(W + "tr"):
-            cells, column = [], 0
-            for tc in tr.findall(W + "tc"):
-                properties = tc.find(W + "tcPr")
-                span, merge = 1, None
-                if properties is not None:
-                    grid_span = properties.find(W + "gridSpan")
-                    if grid_span is not None:
-                        span = int(grid_span.get(W + "val", "1"))
-                    v_merge = properties.find(W + "vMerge")
-                    if v_merge is not None:
-                        merge = v_merge.get(W + "val", "continue")
-                cells.append((column, span, merge, own_text(tc)))
-                column += span
+            cells = [(column, span, merge, own_text(tc)) for column, span, merge, tc in grid_cells(tr)]
             rows.append(cells)
         tables.append(dict(gridCols=len(grid.findall(W + "gridCol")) if grid is not None else 0, rows=rows))
     return tables

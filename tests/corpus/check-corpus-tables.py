@@ -34,12 +34,14 @@ import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "tables"))
+from table_cells import W, grid_cells  # noqa: E402
+
 SKIP = 77
 STRIDE = 12
 PAGES = 10
 TIME_LIMIT = 180
 RULE = "\u2014" * 36
-W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
 MC_FALLBACK = "{http://schemas.openxmlformats.org/markup-compatibility/2006}Fallback"
 
 
@@ -92,25 +94,6 @@ def without_fallbacks(root):
     return root
 
 
-def grid_cells(tr):
-    """(first grid column, span, vMerge) of the row's cells; vMerge
-    "restart", "continue" or None."""
-    cells, column = [], 0
-    for tc in tr.findall(W + "tc"):
-        properties = tc.find(W + "tcPr")
-        span, merge = 1, None
-        if properties is not None:
-            grid_span = properties.find(W + "gridSpan")
-            if grid_span is not None:
-                span = int(grid_span.get(W + "val", "1"))
-            v_merge = properties.find(W + "vMerge")
-            if v_merge is not None:
-                merge = v_merge.get(W + "val", "continue")
-        cells.append((column, span, merge))
-        column += span
-    return cells
-
-
 def table_faults(tbl, number):
     """What is wrong with the w:tbl, numbered in document order."""
     faults = []
@@ -121,7 +104,7 @@ def table_faults(tbl, number):
     columns = len(grid.findall(W + "gridCol")) if grid is not None else 0
     above = []
     for r, tr in enumerate(rows):
-        cells = grid_cells(tr)
+        cells = [cell[:3] for cell in grid_cells(tr)]
         spans = sum(span for _, span, _ in cells)
         if spans != columns:
             faults.append("w:tbl %d row %d: spans add up to %d for %d w:gridCol" % (number, r, spans, columns))
