@@ -71,6 +71,19 @@ void takeDrawingOrder(QdDocxTable& table) {
     table.wrapMode = QdDocxRunPict::BehindText;
 }
 
+// A table in the flow is the plain w:tbl, and false; a floating one takes
+// its drawing order and opens the w:r that holds its text box.
+bool startFloatingRun(QdDocxTable& table, QdXMLFileWriter* writer) {
+    if (!table.floating) {
+        table.writeTableElement(writer);
+        return false;
+    }
+    takeDrawingOrder(table);
+    startWordElement(writer, "r");
+    writeEmptyRunProperties(writer);
+    return true;
+}
+
 // w:pict > v:shape: the VML text box holding the plain table.
 void writeTextBoxPict(QdDocxTable& table, QdXMLFileWriter* writer) {
     const TextBoxFrame frame = textBoxFrame(table);
@@ -182,26 +195,14 @@ void QdDocxTable::writeTableElement(QdXMLFileWriter* writer) {
 }
 
 void QdDocxTable::writeDocxVML(QdXMLFileWriter* writer) {
-    if (!floating) {
-        writeTableElement(writer);
-        return;
-    }
-    takeDrawingOrder(*this);
-    startWordElement(writer, "r");
-    writeEmptyRunProperties(writer);
+    if (!startFloatingRun(*this, writer)) return;
     writeTextBoxPict(*this, writer);
     writer->writeEndElement();
 }
 
 void QdDocxTable::writeDocxAlternateContent(QdXMLFileWriter* writer) {
-    if (!floating) {
-        writeTableElement(writer);
-        return;
-    }
     // One drawing order for both forms: they describe the same shape.
-    takeDrawingOrder(*this);
-    startWordElement(writer, "r");
-    writeEmptyRunProperties(writer);
+    if (!startFloatingRun(*this, writer)) return;
     writer->writeStartElementNS(kMarkupCompatibilityNamespace, "AlternateContent");
     writer->setPrefix("wps", kWordShapeNamespace);
     writer->writeStartElementNS(kMarkupCompatibilityNamespace, "Choice");

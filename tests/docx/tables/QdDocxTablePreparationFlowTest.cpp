@@ -169,21 +169,7 @@ TEST_F(TablePreparationFlowTest, OuterAndInsideBordersComeFromTheCorners) {
 }
 
 TEST_F(TablePreparationFlowTest, MergedBlockIsLaidOutOnceByItsGroup) {
-    // A 3 × 3 grid whose top-left 2 × 2 block has no inner lines and holds
-    // one word that reaches into its lower half.
-    std::string description;
-    for (int k = 0; k <= 3; ++k) {
-        if (k != 1) {
-            description += line(100, 100 + 20 * k, 400, 100 + 20 * k);
-            description += line(100 + 100 * k, 100, 100 + 100 * k, 160);
-        }
-    }
-    description += line(300, 120, 400, 120);
-    description += line(200, 140, 200, 160);
-    description += "text \"merged\" 150 112 60 14\n";
-    description += "text \"side\" 304 104 30 10\n";
-    description += "text \"low\" 104 144 30 10\n";
-    QdRef<QdDocxPage> page = TableFixture::page(description);
+    QdRef<QdDocxPage> page = TableFixture::page(TableFixture::mergedBlockGrid());
     QdRef<QdDocxTable> table = preparedTable(page.get());
     ASSERT_TRUE(table);
     ASSERT_EQ(table->tableProperties.rowCount, 3);

@@ -334,25 +334,7 @@ TEST_F(TableWordWritersTest, TheLowerRowOfAVerticalMergeContinuesItWithoutATopBo
 }
 
 TEST_F(TableWordWritersTest, AMergedBlockIsOneCellWithItsSpanAndContinuation) {
-    // A 3 × 3 ruled grid whose top-left 2 × 2 block has no inner lines.
-    auto line = [](float x1, float y1, float x2, float y2) {
-        std::ostringstream out;
-        out << "path m " << x1 << ' ' << y1 << " l " << x2 << ' ' << y2 << " S w=0.5\n";
-        return out.str();
-    };
-    std::string description;
-    for (int k = 0; k <= 3; ++k) {
-        if (k != 1) {
-            description += line(100, 100 + 20 * k, 400, 100 + 20 * k);
-            description += line(100 + 100 * k, 100, 100 + 100 * k, 160);
-        }
-    }
-    description += line(300, 120, 400, 120);
-    description += line(200, 140, 200, 160);
-    description += "text \"merged\" 150 112 60 14\n";
-    description += "text \"side\" 304 104 30 10\n";
-    description += "text \"low\" 104 144 30 10\n";
-    QdRef<QdDocxPage> page = TableFixture::page(description);
+    QdRef<QdDocxPage> page = TableFixture::page(TableFixture::mergedBlockGrid());
     QdRef<QdArray> built = newArray();
     detectTables(page.get(), built.get());
     ASSERT_EQ(built->count(), 1);

@@ -71,6 +71,29 @@ public:
         return TableFixture::pathRun(split(line, 1), 1, z);
     }
 
+    // A path line of one 0.5-point stroked segment.
+    static std::string segment(float x1, float y1, float x2, float y2) {
+        std::ostringstream out;
+        out << "path m " << x1 << ' ' << y1 << " l " << x2 << ' ' << y2 << " S w=0.5\n";
+        return out.str();
+    }
+
+    // A ruled 3 × 3 grid of 100 × 20-point cells at (100, 100) whose
+    // top-left 2 × 2 block has no inner lines; "merged" lies in the block and
+    // reaches into its lower half, "side" and "low" in single cells.
+    static std::string mergedBlockGrid() {
+        std::string description;
+        for (int k = 0; k <= 3; ++k) {
+            if (k == 1) continue;
+            description += segment(100, 100 + 20 * k, 400, 100 + 20 * k);
+            description += segment(100 + 100 * k, 100, 100 + 100 * k, 160);
+        }
+        description += segment(300, 120, 400, 120);
+        description += segment(200, 140, 200, 160);
+        description += "text \"merged\" 150 112 60 14\ntext \"side\" 304 104 30 10\ntext \"low\" 104 144 30 10\n";
+        return description;
+    }
+
     // A ruling line cut from a path of one segment with the paint (path line
     // words); with an empty paint, a line of no path, as merged lines are.
     static QdRef<QdDocxTableLine> line(float x1, float y1, float x2, float y2, const std::string& paint = "S") {
