@@ -149,12 +149,46 @@ void widenBoxForStroke(QdDocxPathInfo* info) {
     }
 }
 
+// The path with each subpath that has segments closed, as filling it
+// closes them.
+QdRef<QdPath> closedSubpaths(const QdPath* path) {
+    QdRef<QdPath> closed = QdRef<QdPath>::adopt(new QdPath());
+    bool open = false;
+    for (const QdPathElement& e : *path) {
+        switch (e.kind) {
+            case QdPathMoveTo:
+                if (open) closed->closePath();
+                closed->moveTo(e.x1, e.y1);
+                open = false;
+                break;
+            case QdPathLineTo:
+                closed->lineTo(e.x1, e.y1);
+                open = true;
+                break;
+            case QdPathCurveTo:
+                closed->curveTo(e.x1, e.y1, e.x2, e.y2, e.x3, e.y3);
+                open = true;
+                break;
+            case QdPathClose:
+                closed->closePath();
+                open = false;
+                break;
+            default:
+                return QdRef<QdPath>::adopt((new QdPath())->initWithPath(path));
+        }
+    }
+    if (open) closed->closePath();
+    return closed;
+}
+
 }  // namespace
 
 QdRef<QdPath> QdDocxRunPath::preparePathForWriting() {
     QdRef<QdPath> path = QdRef<QdPath>::adopt((new QdPath())->initWithPath(path_.get()));
     QdDocxPathInfo* info = pathInfo();
     if (!info->filled || info->stroked) return path;
+    // A fill closes every subpath; readers fill only closed ones.
+    path = closedSubpaths(path.get());
     if (info->width < kThinBar) {
         path = QdRef<QdPath>::adopt(new QdPath());
         path->moveTo(info->x, info->y);

@@ -165,6 +165,30 @@ TEST(QdDocxRunPathWriter, ThinFilledBarsAreWrittenAsStrokedLines) {
         << "the fill's opacity goes with it: " << xml;
 }
 
+TEST(QdDocxRunPathWriter, AFillClosesItsOpenSubpaths) {
+    // Two abutting rectangles merged into one outline and a second subpath,
+    // neither closed: readers fill only closed paths.
+    QdRef<QdPath> path = QdRef<QdPath>::adopt(new QdPath());
+    path->moveTo(30, 40);
+    path->lineTo(130, 40);
+    path->lineTo(130, 60);
+    path->lineTo(30, 60);
+    path->moveTo(30, 80);
+    path->lineTo(130, 80);
+    path->lineTo(130, 100);
+    QdRef<QdDocxPathInfo> filled = filledInfo(1);
+    QdRef<QdDocxRunPath> run = makeRun(path.get(), filled.get());
+    EXPECT_NE(vmlOf(run.get()).find("path=\"m600,800l2600,800l2600,1200l600,1200xm600,1600l2600,1600l2600,2000xe\""),
+              std::string::npos)
+        << vmlOf(run.get());
+
+    QdRef<QdDocxPathInfo> stroked = filledInfo(1);
+    stroked->stroked = true;
+    QdRef<QdDocxRunPath> outline = makeRun(path.get(), stroked.get());
+    EXPECT_NE(vmlOf(outline.get()).find("l2600,2000e\""), std::string::npos)
+        << "a stroke keeps its open ends: " << vmlOf(outline.get());
+}
+
 TEST(QdDocxRunPathWriter, AnchoredShapeIsPlacedFromItsParagraph) {
     QdRef<QdDocxPathInfo> info = filledInfo(1);
     QdRef<QdDocxRunPath> run = makeRun(rectanglePath(100, 200, 50, 20).get(), info.get());
