@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "PdfAnnotation.h"
 #include "PdfErrorReporter.h"
 #include "PdfMatrix.h"
 #include "PdfObjectValue.h"
@@ -46,18 +47,6 @@ class PdfObjectParser;
 class PdfOptionalContentSet;
 class Stream;
 struct PdfBox;
-
-// The border the annotation code draws around a Link annotation.
-struct PdfAnnotationBorder {
-    enum Type : int { Solid = 0, Dashed = 1, Beveled = 2, Inset = 3, Underlined = 4 };
-
-    int type = Solid;
-    double width = 1;
-    std::vector<double> dash;
-    double red = 0;
-    double green = 0;
-    double blue = 1;
-};
 
 class PdfContentInterpreter {
 public:
