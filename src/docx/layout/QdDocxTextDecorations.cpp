@@ -105,16 +105,58 @@ struct DecorationCandidates {
     }
 };
 
+// The page's text runs ordered by the tops of their frames, so that a thin
+// line looks only at the runs level with it: a page of thousands of ruled
+// lines over thousands of words stays fast.
+class RunsByTop {
+public:
+    struct Entry {
+        float top;
+        int32_t index;
+        QdDocxRunText* run;
+        QdRect frame;
+    };
+
+    explicit RunsByTop(const QdArray* runs) {
+        entries_.reserve(static_cast<size_t>(runs->count()));
+        for (int32_t i = 0; i < runs->count(); ++i) {
+            QdDocxRunText* run = textRunAt(runs, i);
+            const QdRect frame = run->frame();
+            const float top = std::min(frame.y, frame.y + frame.height);
+            // A frame without a finite place overlaps nothing.
+            if (!std::isfinite(top) || !std::isfinite(frame.height)) continue;
+            entries_.push_back({top, i, run, frame});
+            tallest_ = std::max(tallest_, std::fabs(frame.height));
+        }
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.top < b.top; });
+    }
+
+    // The runs whose frames may meet the box, in page order.
+    std::vector<const Entry*> near(QdRect box) const {
+        std::vector<const Entry*> found;
+        const float lowest = box.y - tallest_;
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), lowest,
+                                   [](const Entry& entry, float top) { return entry.top < top; });
+        for (; it != entries_.end() && it->top <= box.y + box.height; ++it) found.push_back(&*it);
+        std::sort(found.begin(), found.end(), [](const Entry* a, const Entry* b) { return a->index < b->index; });
+        return found;
+    }
+
+private:
+    std::vector<Entry> entries_;
+    float tallest_ = 0;
+};
+
 // Underlines and strikes the text that the line decorates; whether it did.
-bool applyDecorationLine(const QdArray* textRuns, const QdDocxRunPath* line, const QdDocxPathInfo& info) {
+bool applyDecorationLine(const RunsByTop& textRuns, const QdDocxRunPath* line, const QdDocxPathInfo& info) {
     QdRect box = line->bounds();
     box.y -= 1.0f;
     DecorationCandidates underlined;
     DecorationCandidates struck;
-    for (QdObject* item : *textRuns) {
-        auto* run = static_cast<QdDocxRunText*>(item);
+    for (const RunsByTop::Entry* entry : textRuns.near(box)) {
+        QdDocxRunText* run = entry->run;
         if (!(run->runProperties.color == info.strokeRGBA())) continue;
-        const QdRect overlap = rectIntersection(run->frame(), box);
+        const QdRect overlap = rectIntersection(entry->frame, box);
         if (!(overlap.width > 0 && overlap.height > 0) || !(overlap.width > run->width / 2)) continue;
         if (run->baselineY() > box.y) {
             struck.add(run);
@@ -206,12 +248,13 @@ void removeTextHiddenByImages(QdDocxPage* page) {
 
 void detectTextDecorationLines(QdDocxPage* page) {
     QdRef<QdArray> used = newArray();
+    const RunsByTop runs(page->textRuns.get());
     for (QdObject* item : *page->paths) {
         if (page->isCancelled()) break;
         auto* path = static_cast<QdDocxRunPath*>(item);
         const QdDocxPathInfo* info = path->pathInfo();
         if (path->kind != QdDocxRunPath::HorizontalLine || !info || info->height > kThickestDecorationLine) continue;
-        if (applyDecorationLine(page->textRuns.get(), path, *info)) used->addObject(path);
+        if (applyDecorationLine(runs, path, *info)) used->addObject(path);
     }
     page->paths->removeObjectsInArray(used.get());
 }
