@@ -13,10 +13,13 @@
 #include "QdArray.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxPage.h"
+#include "QdDocxPathInfo.h"
+#include "QdDocxRunPath.h"
 #include "QdDocxRecordText.h"
 #include "QdDocxRunText.h"
 #include "QdRef.h"
 #include "QdString.h"
+#include "QdDocxTextDecorations.h"
 
 namespace {
 
@@ -122,6 +125,43 @@ void BM_LayoutDensePage(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// A thin black line under every word, as a page of ruled forms or
+// underlined entries has: each line must find its words among all of them.
+void addUnderlines(QdDocxPage* page) {
+    for (QdObject* item : *page->textRuns) {
+        const QdRect frame = static_cast<QdDocxRunText*>(item)->frame();
+        QdRef<QdDocxPathInfo> info = QdRef<QdDocxPathInfo>::adopt(new QdDocxPathInfo());
+        info->x = frame.x;
+        info->y = frame.y + frame.height + 0.5f;
+        info->width = frame.width;
+        info->height = 0.5f;
+        info->stroked = true;
+        QdRef<QdDocxRunPath> line = QdRef<QdDocxRunPath>::adopt(new QdDocxRunPath());
+        line->setPictInfo(info.get());
+        line->kind = QdDocxRunPath::HorizontalLine;
+        line->zIndex = page->nextDrawingOrder++;
+        page->paths->addObject(line.get());
+    }
+}
+
+void BM_DecorationLinesUnderDenseText(benchmark::State& state) {
+    const int runCount = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QdAutoReleasePoolScope pool;
+        QdRef<QdDocxPage> page = densePage(runCount);
+        addUnderlines(page.get());
+        state.ResumeTiming();
+        detectTextDecorationLines(page.get());
+        benchmark::DoNotOptimize(page->paths.get());
+        state.PauseTiming();
+        page = QdRef<QdDocxPage>();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_DecorationLinesUnderDenseText)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_LayoutDensePage)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
