@@ -14,12 +14,12 @@
 #include "QdAutoReleasePool.h"
 #include "QdDocxPage.h"
 #include "QdDocxPathInfo.h"
-#include "QdDocxRunPath.h"
 #include "QdDocxRecordText.h"
+#include "QdDocxRunPath.h"
 #include "QdDocxRunText.h"
+#include "QdDocxTextDecorations.h"
 #include "QdRef.h"
 #include "QdString.h"
-#include "QdDocxTextDecorations.h"
 
 namespace {
 
@@ -163,5 +163,10 @@ void BM_DecorationLinesUnderDenseText(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DecorationLinesUnderDenseText)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_DecorationLinesUnderDenseText)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 BENCHMARK(BM_LayoutDensePage)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
