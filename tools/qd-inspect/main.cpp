@@ -7,6 +7,7 @@
 #include "AnnotationCommands.h"
 #include "FontCommands.h"
 #include "ImageCommands.h"
+#include "OutlineCommands.h"
 #include "PictureCommands.h"
 #include "ReaderCommands.h"
 #include "RenderCommands.h"
@@ -39,6 +40,7 @@ const Subcommand subcommands[] = {
     {"pictures", "pictures FILE PAGE [--no-shapes-to-images] [--no-merge-images] [--password PW]", inspectPictures},
     {"tables", "tables FILE [N-M] [--password PW]", inspectTables},
     {"annots", "annots FILE PAGE [--password PW]", inspectAnnotations},
+    {"outline", "outline FILE [--password PW]", inspectOutline},
 };
 
 int printUsage(FILE* out) {
