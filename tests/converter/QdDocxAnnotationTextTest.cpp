@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -71,9 +72,14 @@ protected:
     // drawing annotations when `annotations` is set; answers its text.
     std::string convert(bool annotations) {
         writeFile(folder / "page.pdf", annotatedPdf());
-        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "page.pdf").c_str()), nullptr,
-                                              nullptr, nullptr);
+        return convertFile(folder / "page.pdf", annotations);
+    }
+
+    // The first page of the file converted so.
+    std::string convertFile(const std::filesystem::path& file, bool annotations) {
+        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String(file.c_str()), nullptr, nullptr, nullptr);
         EXPECT_TRUE(pdf->isOk());
+        if (!pdf->isOk()) return "";
         output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String("txt"),
                                                   QdString::stringWithUTF8String((folder / "out.txt").c_str()), 1);
         options.isParserAnnots = annotations ? 1 : 0;
@@ -129,6 +135,24 @@ TEST_F(AnnotationTextTest, WithoutAnnotationsNoneOfTheirTextAppears) {
     EXPECT_EQ(occurrences(text, "Quarterly report"), 1u) << text;
     EXPECT_EQ(text.find("Check these figures"), std::string::npos) << text;
     EXPECT_EQ(text.find("Hello World"), std::string::npos) << text;
+}
+
+// A form saved with NeedAppearances and no appearances of its values: the
+// two filled text fields show their values, in the annotation text box.
+TEST_F(AnnotationTextTest, AFormShowsItsFilledTextFields) {
+    const std::filesystem::path form =
+        std::filesystem::path(QD_CORPUS_DIR) / "samples" / "012-libreoffice-form_libreoffice-form.pdf";
+    if (!std::filesystem::exists(form)) GTEST_SKIP() << "no corpus at " << form;
+    const std::string text = convertFile(form, true);
+    EXPECT_EQ(occurrences(text, "Alice"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "Bob"), 1u) << text;
+    EXPECT_EQ(annotationBoxes(), 1);
+    const std::string body = bodyRunText();
+    EXPECT_EQ(body.find("Alice"), std::string::npos) << body;
+
+    const std::string without = convertFile(form, false);
+    EXPECT_EQ(without.find("Alice"), std::string::npos) << without;
+    EXPECT_NE(without.find("First Name"), std::string::npos) << without;
 }
 
 }  // namespace
