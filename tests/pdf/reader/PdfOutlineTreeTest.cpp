@@ -65,6 +65,37 @@ TEST_F(OutlineTest, ReadsTheTopLevelItems) {
     EXPECT_EQ(errors.count("Loop detected"), 0);
 }
 
+TEST_F(OutlineTest, ItemsParseTheirDestinationOrAction) {
+    open("<</First 11 0 R /Last 16 0 R>>",
+         {{11, "<</Title (Named) /Dest (chapter.1) /Next 12 0 R>>"},
+          {12, "<</Title (Indexed) /Dest [2 /Fit] /A <</S /Named /N /NextPage>> /Next 13 0 R>>"},
+          {13, "<</Title (Action) /A <</S /GoTo /D [3 0 R /XYZ 0 0 0]>> /Next 14 0 R>>"},
+          {14, "<</Title (Relative) /A <</S /URI /URI (docs/a.html)>> /Next 15 0 R>>"},
+          {15, "<</Title (Bad dest) /Dest [3 0 R /Nowhere] /A <</S /Named /N /NextPage>> /Next 16 0 R>>"},
+          {16, "<</Title (Bad action) /A (x)>>"}});
+    ASSERT_EQ(tree.itemCount(), 6);
+    const auto* named = dynamic_cast<const LinkGoTo*>(tree.itemAt(0).action());
+    ASSERT_NE(named, nullptr);
+    ASSERT_NE(named->namedDestination(), nullptr);
+    EXPECT_STREQ(named->namedDestination()->data(), "chapter.1");
+    const auto* indexed = dynamic_cast<const LinkGoTo*>(tree.itemAt(1).action());
+    ASSERT_NE(indexed, nullptr);
+    ASSERT_NE(indexed->destination(), nullptr);
+    EXPECT_EQ(indexed->destination()->pageNumber(), 3);
+    const auto* action = dynamic_cast<const LinkGoTo*>(tree.itemAt(2).action());
+    ASSERT_NE(action, nullptr);
+    ASSERT_NE(action->destination(), nullptr);
+    EXPECT_EQ(action->destination()->pageReference(), (PdfObjectRef{3, 0}));
+    // Outline actions are completed against no base.
+    const auto* relative = dynamic_cast<const LinkURI*>(tree.itemAt(3).action());
+    ASSERT_NE(relative, nullptr);
+    EXPECT_STREQ(relative->uri()->data(), "docs/a.html");
+    EXPECT_EQ(tree.itemAt(4).action(), nullptr) << "a bad Dest is not replaced by the action";
+    EXPECT_EQ(tree.itemAt(5).action(), nullptr);
+    EXPECT_EQ(errors.count("Unknown annotation destination type"), 1);
+    EXPECT_EQ(errors.count("Bad annotation action"), 1);
+}
+
 TEST_F(OutlineTest, ALoopBackToAnEarlierItemEndsTheList) {
     open("<</First 11 0 R /Last 13 0 R>>", {{11, "<</Title (A) /Next 12 0 R>>"}, {12, "<</Title (B) /Next 11 0 R>>"}});
     EXPECT_EQ(tree.itemCount(), 2);
