@@ -19,6 +19,7 @@
 #include "QdDocxTable.h"
 #include "QdDocxTableParser.h"
 #include "QdDocxTableStep.h"
+#include "QdDocxTextBoxLayout.h"
 #include "QdDocxTextCleanup.h"
 #include "QdDocxTextDecorations.h"
 #include "QdDocxTextLayout.h"
@@ -155,6 +156,10 @@ void QdDocxPage::sortObjectsByZOrder() {
 
 void QdDocxPage::layoutPage(const QdPDFOptions* options, bool textOnly) {
     if (!layoutThroughTables(options, textOnly)) return;
+    makeAnnotationTextBox(this);
+    if (isCancelled()) return;
+    detectFramedTextBoxes(this, options);
+    if (isCancelled()) return;
     buildTextLayout(this);
     if (isCancelled()) return;
     ensureSectionParagraphs();
