@@ -6,6 +6,7 @@
 
 #include "FontCommands.h"
 #include "ImageCommands.h"
+#include "OutlineCommands.h"
 #include "PictureCommands.h"
 #include "ReaderCommands.h"
 #include "RenderCommands.h"
@@ -37,6 +38,7 @@ const Subcommand subcommands[] = {
     {"render", "render FILE PAGE --dpi N -o OUT.png [--password PW]", inspectRender},
     {"pictures", "pictures FILE PAGE [--no-shapes-to-images] [--no-merge-images] [--password PW]", inspectPictures},
     {"tables", "tables FILE [N-M] [--password PW]", inspectTables},
+    {"outline", "outline FILE [--password PW]", inspectOutline},
 };
 
 int printUsage(FILE* out) {
