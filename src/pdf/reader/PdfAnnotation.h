@@ -15,6 +15,7 @@
 
 class PdfCoreDocument;
 class PdfDictionaryObject;
+class PdfFormFontReader;
 class PdfReferenceResolver;
 
 // The border drawn around a Link annotation.
@@ -110,7 +111,12 @@ public:
 
     // Appearances of the widgets of the document's AcroForm fields, from
     // their values; called when the form says NeedAppearances.
-    void buildFormAppearances(const PdfDictionaryObject& acroForm);
+    void buildFormAppearances(const PdfDictionaryObject& acroForm, const PdfFormFontReader& fonts);
+    // Appearances for the FreeText annotations that have none, from their
+    // DA, Q and Contents, so that their text is drawn; `annots` is the value
+    // this list was read from, `acroForm` (may be null) lends its resources.
+    void buildFreeTextAppearances(const PdfObjectValue& annots, const PdfDictionaryObject* acroForm,
+                                  const PdfFormFontReader& fonts);
 
 private:
     PdfCoreDocument* document_;

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LayoutFixture.h"
+#include "PictureFixture.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxPage.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxProperty.h"
 #include "QdDocxRunTextBox.h"
 #include "QdDocxTextBoxLayout.h"
+#include "QdPDFOptions.h"
+#include "QdTextFileWriter.h"
 #include "model/DocxFragments.h"
 
 namespace {
+
+using namespace picture_fixture;
 
 class TextBoxLayoutTest : public ::testing::Test {
 protected:
@@ -73,6 +79,214 @@ TEST_F(TextBoxLayoutTest, NothingToBoxGivesNoBox) {
     QdRef<QdArray> runs = LayoutFixture::runs(R"("x" 20 300 10 10 Arial 9)");
     EXPECT_FALSE(makeTextBoxFromLines(runs.get(), nullptr));
     EXPECT_EQ(page->nextTextBoxNumber, 1);
+}
+
+// A frame drawn round the box the way a rounded or hand-drawn box is: a
+// closed path through `perSide` points on each side, so 4 × perSide
+// elements and a close.
+QdRef<QdDocxRunPath> drawnFrame(QdRect box, int perSide, int32_t z) {
+    std::vector<QdPoint> points;
+    const float step = 1.0f / static_cast<float>(perSide);
+    for (int i = 0; i < perSide; ++i) points.push_back({box.x + box.width * step * i, box.y});
+    for (int i = 0; i < perSide; ++i) points.push_back({box.x + box.width, box.y + box.height * step * i});
+    for (int i = 0; i < perSide; ++i) points.push_back({box.x + box.width * (1 - step * i), box.y + box.height});
+    for (int i = 0; i < perSide; ++i) points.push_back({box.x, box.y + box.height * (1 - step * i)});
+    return pathRun(pathThrough(points, true).get(), strokedWith({0, 0, 0, 255}, 1), z);
+}
+
+std::vector<std::string> textsOf(const QdArray* runs) {
+    std::vector<std::string> texts;
+    for (QdObject* item : *runs) texts.push_back(static_cast<QdDocxRunText*>(item)->text()->UTF8String());
+    return texts;
+}
+
+// The text of the box's sections as the text output writes it.
+std::string textOfBox(QdDocxRunTextBox* box) {
+    TemporaryFolder folder;
+    const std::string path = (folder / "box.txt").string();
+    QdRef<QdTextFileWriter> writer =
+        QdRef<QdTextFileWriter>::adopt(new QdTextFileWriter(QdString::stringWithUTF8String(path.c_str()), false));
+    for (QdObject* section : *box->sections) static_cast<QdDocxPageSection*>(section)->writeText(writer.get(), false);
+    writer->close();
+    return readFile(path);
+}
+
+// The page's text as the text output writes it, after the page layout.
+std::string laidOutText(QdDocxPage* page) {
+    page->layoutPage(nullptr, true);
+    TemporaryFolder folder;
+    const std::string path = (folder / "page.txt").string();
+    QdRef<QdTextFileWriter> writer =
+        QdRef<QdTextFileWriter>::adopt(new QdTextFileWriter(QdString::stringWithUTF8String(path.c_str()), false));
+    page->writePageText(writer.get());
+    writer->close();
+    return readFile(path);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A form's field: a label and a value on two lines inside a 100 × 40 box
+// at (100, 100), drawn after the box, and a line of body text below it
+// drawn between them (so the two lines do not continue each other).
+const char* const kFramedPage = R"(
+    "Total due"   110 108 60 12 Arial 10 z=1
+    "Body text follows here" 72 300 200 12 Arial 10 z=2
+    "42.00 EUR"   110 122 60 12 Arial 10 z=3
+)";
+const QdRect kFrameBox = {100, 100, 100, 40};
+
+TEST_F(TextBoxLayoutTest, TextInADenseFrameGetsABoxPerLine) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(kFramedPage);
+    page->paths->addObject(drawnFrame(kFrameBox, 8, 0).get());
+    detectFramedTextBoxes(page.get(), nullptr);
+
+    EXPECT_EQ(textsOf(page->textRuns.get()), (std::vector<std::string>{"Body text follows here"}));
+    ASSERT_EQ(page->textBoxes->count(), 2);
+    const auto* frame = static_cast<QdDocxRun*>(page->paths->objectAtIndex(0));
+    const char* const lines[] = {"Total due", "42.00 EUR"};
+    for (int i = 0; i < 2; ++i) {
+        auto* box = static_cast<QdDocxRunTextBox*>(page->textBoxes->objectAtIndex(i));
+        EXPECT_NE(textOfBox(box).find(lines[i]), std::string::npos) << i;
+        // Two points larger than its line on every side.
+        EXPECT_FLOAT_EQ(box->textBoxInfo()->x, 108);
+        EXPECT_FLOAT_EQ(box->textBoxInfo()->y, 106 + 14.0f * i);
+        EXPECT_FLOAT_EQ(box->textBoxInfo()->width, 64);
+        EXPECT_FLOAT_EQ(box->textBoxInfo()->height, 16);
+        // Still drawn over its frame, as the text was.
+        EXPECT_GT(box->zIndex, frame->zIndex) << i;
+    }
+}
+
+TEST_F(TextBoxLayoutTest, FramesThatDoNotBoxTheirText) {
+    struct Case {
+        const char* name;
+        QdRect box;
+        int perSide;
+        float opacity;
+        bool fromAnnotation;
+        int32_t z;
+    };
+    const Case cases[] = {
+        // A plain rectangle: one sparse path, as a page border or a table
+        // cell is drawn.
+        {"plain rectangle", kFrameBox, 1, 1.0f, false, 0},
+        {"10 x 10", {110, 108, 10, 10}, 8, 1.0f, false, 0},
+        {"half opaque", kFrameBox, 8, 0.5f, false, 0},
+        {"from an annotation", kFrameBox, 8, 1.0f, true, 0},
+        // A box painted over the text does not frame it.
+        {"drawn after the text", kFrameBox, 8, 1.0f, false, 10},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdDocxPage> page = LayoutFixture::page(kFramedPage);
+        QdRef<QdDocxRunPath> frame = drawnFrame(c.box, c.perSide, c.z);
+        frame->pathInfo()->opacity = c.opacity;
+        frame->fromAnnotation = c.fromAnnotation;
+        page->paths->addObject(frame.get());
+        detectFramedTextBoxes(page.get(), nullptr);
+        EXPECT_EQ(page->textBoxes->count(), 0) << c.name;
+        EXPECT_EQ(page->textRuns->count(), 3) << c.name;
+    }
+}
+
+TEST_F(TextBoxLayoutTest, TheFlowingHTMLLayoutBoxesNoFramedText) {
+    WorkDocument document("html");
+    QdRef<QdDocxPage> page = LayoutFixture::page(kFramedPage);
+    page->document = document.get();
+    page->paths->addObject(drawnFrame(kFrameBox, 8, 0).get());
+    QdPDFOptions flowing;
+    flowing.wordOptions->layoutMode = 1;
+    detectFramedTextBoxes(page.get(), &flowing);
+    EXPECT_EQ(page->textBoxes->count(), 0);
+    detectFramedTextBoxes(page.get(), nullptr);
+    EXPECT_EQ(page->textBoxes->count(), 2);
+}
+
+TEST_F(TextBoxLayoutTest, TheLaidOutPageShowsFramedTextOnce) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(kFramedPage);
+    page->paths->addObject(drawnFrame(kFrameBox, 8, 0).get());
+    const std::string text = laidOutText(page.get());
+    EXPECT_EQ(occurrences(text, "Total due"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "42.00 EUR"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "Body text follows here"), 1u) << text;
+    EXPECT_EQ(page->textBoxes->count(), 2);
+}
+
+// A sticky note's text at the top and a free-text comment in the margin,
+// both drawn by annotation appearances, among the page's own text.
+QdRef<QdDocxPage> annotatedPage() {
+    QdRef<QdDocxPage> page = LayoutFixture::page(R"(
+        "Quarterly report"        72  72 150 14 Arial 12 z=0
+        "Check these figures"    400  60 120 10 Arial 9  z=1
+        "Revenue grew by four percent" 72 100 200 12 Arial 10 z=2
+        "Hello World"            480 300  70 10 Arial 9  z=3
+    )");
+    for (int32_t i : {1, 3}) {
+        auto* run = static_cast<QdDocxRun*>(page->textRuns->objectAtIndex(i));
+        run->fromAnnotation = 1;
+        run->annotationIndex = 0;
+    }
+    return page;
+}
+
+TEST_F(TextBoxLayoutTest, AllAnnotationTextOfAPageGoesIntoOneBox) {
+    QdRef<QdDocxPage> page = annotatedPage();
+    makeAnnotationTextBox(page.get());
+    EXPECT_EQ(textsOf(page->textRuns.get()),
+              (std::vector<std::string>{"Quarterly report", "Revenue grew by four percent"}));
+    ASSERT_EQ(page->textBoxes->count(), 1);
+    auto* box = static_cast<QdDocxRunTextBox*>(page->textBoxes->objectAtIndex(0));
+    EXPECT_TRUE(box->fromAnnotation);
+    const std::string boxText = textOfBox(box);
+    EXPECT_NE(boxText.find("Check these figures"), std::string::npos) << boxText;
+    EXPECT_NE(boxText.find("Hello World"), std::string::npos) << boxText;
+
+    // Nothing to do on a page without annotation text.
+    QdRef<QdDocxPage> plain = LayoutFixture::page(kFramedPage);
+    makeAnnotationTextBox(plain.get());
+    EXPECT_EQ(plain->textBoxes->count(), 0);
+    EXPECT_EQ(plain->textRuns->count(), 3);
+}
+
+TEST_F(TextBoxLayoutTest, TheLaidOutPageShowsAnnotationTextOnlyInItsBox) {
+    QdRef<QdDocxPage> page = annotatedPage();
+    const std::string text = laidOutText(page.get());
+    EXPECT_EQ(occurrences(text, "Check these figures"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "Hello World"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "Revenue grew"), 1u) << text;
+    ASSERT_EQ(page->sections->count(), 1);
+    const std::string body = [&] {
+        std::string all;
+        for (QdObject* item : *page->textRuns) all += static_cast<QdDocxRunText*>(item)->text()->UTF8String();
+        return all;
+    }();
+    EXPECT_EQ(body.find("Hello"), std::string::npos) << body;
+    EXPECT_EQ(body.find("Check"), std::string::npos) << body;
+}
+
+TEST_F(TextBoxLayoutTest, RunsAreCutIntoLinesWithoutCopiesOrBlanks) {
+    // Two lines, the first printed twice in place (faked bold), and a line
+    // of blanks between them.
+    QdRef<QdArray> runs = LayoutFixture::runs(R"(
+        "Total"  110 108 30 12 Arial 10 z=4 seq=0
+        "Total"  110 108 30 12 Arial 10 z=5 seq=1
+        "   "    110 115 15 12 Arial 10 z=6 seq=5
+        "due"    110 122 20 12 Arial 10 z=7 seq=9
+    )");
+    QdRef<QdArray> lines = groupRunsIntoLines(runs.get());
+    ASSERT_EQ(lines->count(), 2);
+    const auto* first = static_cast<QdArray*>(lines->objectAtIndex(0));
+    EXPECT_EQ(textsOf(first), (std::vector<std::string>{"Total"}));
+    EXPECT_TRUE(static_cast<QdDocxRunText*>(first->objectAtIndex(0))->runProperties.bold);
+    EXPECT_EQ(textsOf(static_cast<QdArray*>(lines->objectAtIndex(1))), (std::vector<std::string>{"due"}));
+    // The copy and the blanks left; the rest renumbered in drawing order.
+    EXPECT_EQ(textsOf(runs.get()), (std::vector<std::string>{"Total", "due"}));
+    EXPECT_EQ(static_cast<QdDocxRun*>(runs->objectAtIndex(0))->zIndex, 0);
+    EXPECT_EQ(static_cast<QdDocxRun*>(runs->objectAtIndex(1))->zIndex, 1);
+    EXPECT_EQ(groupRunsIntoLines(nullptr)->count(), 0);
 }
 
 }  // namespace
