@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "GfxColorSpace.h"
 #include "GfxFont.h"
@@ -46,10 +47,11 @@ public:
         transformPoint(tm, state->textPositionX, state->textPositionY + state->rise, x, y);
         transformPoint(state->getCTM(), x, y, x, y);
         const GfxFont* font = state->font;
-        printf("\"%s\" at %.2f,%.2f adv %.3f,%.3f font %s (%s) size %.2f mode %d fill %s\n", text->UTF8String(), x, y,
-               static_cast<double>(dx), static_cast<double>(dy), font ? textOf(font->name()) : "",
-               font ? textOf(font->substituteName()) : "", state->fontSize, state->renderMode,
-               hexColor(state->getFillColorSpace(), state->fillColor).c_str());
+        printf("\"%s\" at %.2f,%.2f adv %.3f,%.3f font %s (%s) size %.2f mode %d fill %s annot %d\n",
+               text->UTF8String(), x, y, static_cast<double>(dx), static_cast<double>(dy),
+               font ? textOf(font->name()) : "", font ? textOf(font->substituteName()) : "", state->fontSize,
+               state->renderMode, hexColor(state->getFillColorSpace(), state->fillColor).c_str(),
+               state->drawingAnnotations ? 1 : 0);
     }
     void didScanImage(QdPdfScanner*, const PdfGraphicsState*, QdPdfXObjectImage*) override {}
     void didScanPath(QdPdfScanner*, const PdfGraphicsState* state, QdPath* path, bool stroke, bool fill,
@@ -86,11 +88,21 @@ private:
     bool paths_;
 };
 
-// Scans the page with the delegate: 0 when the page was drawn to its end, 1
-// when it could not be opened or drawn, 2 for bad arguments.
+// Scans the page with the delegate, annotations included unless
+// `--no-annotations` is among the arguments: 0 when the page was drawn to its
+// end, 1 when it could not be opened or drawn, 2 for bad arguments.
 int scanPage(std::span<char*> arguments, bool paths) {
+    std::vector<char*> rest;
+    bool annotations = true;
+    for (char* argument : arguments) {
+        if (!strcmp(argument, "--no-annotations")) {
+            annotations = false;
+        } else {
+            rest.push_back(argument);
+        }
+    }
     PageArguments parsed;
-    if (!parsePageArguments(arguments, parsed)) return 2;
+    if (!parsePageArguments(rest, parsed)) return 2;
     setPdfErrorQuiet(true);
     initializeInspectorStore();
     QdAutoReleasePoolScope pool;
@@ -100,7 +112,7 @@ int scanPage(std::span<char*> arguments, bool paths) {
     int result;
     {
         QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(inspected.workFolder().c_str()), nullptr);
-        result = scanner.scanPageAtIndex(inspected.page(), parsed.page, false, true);
+        result = scanner.scanPageAtIndex(inspected.page(), parsed.page, false, annotations);
     }
     return inspected.exitStatus(result);
 }

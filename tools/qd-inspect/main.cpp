@@ -4,8 +4,10 @@
 #include <cstring>
 #include <span>
 
+#include "AnnotationCommands.h"
 #include "FontCommands.h"
 #include "ImageCommands.h"
+#include "OutlineCommands.h"
 #include "PictureCommands.h"
 #include "ReaderCommands.h"
 #include "RenderCommands.h"
@@ -31,12 +33,14 @@ const Subcommand subcommands[] = {
     {"object", "object FILE NUM [--password PW]", inspectObject},
     {"stream", "stream FILE NUM [--password PW]", inspectStream},
     {"fonts", "fonts FILE PAGE [--password PW]", inspectFonts},
-    {"chars", "chars FILE PAGE [--password PW]", inspectChars},
-    {"paths", "paths FILE PAGE [--password PW]", inspectPaths},
+    {"chars", "chars FILE PAGE [--no-annotations] [--password PW]", inspectChars},
+    {"paths", "paths FILE PAGE [--no-annotations] [--password PW]", inspectPaths},
     {"images", "images FILE PAGE [-o DIR] [--fills] [--password PW]", inspectImages},
     {"render", "render FILE PAGE --dpi N -o OUT.png [--password PW]", inspectRender},
     {"pictures", "pictures FILE PAGE [--no-shapes-to-images] [--no-merge-images] [--password PW]", inspectPictures},
     {"tables", "tables FILE [N-M] [--password PW]", inspectTables},
+    {"annots", "annots FILE PAGE [--password PW]", inspectAnnotations},
+    {"outline", "outline FILE [--password PW]", inspectOutline},
 };
 
 int printUsage(FILE* out) {

@@ -77,6 +77,10 @@ public:
     PdfReferenceResolver* crossRefTable() const { return table_; }
 
 private:
+    void readAppearance(const PdfDictionaryObject& dictionary);
+    // The flags and the optional content leave it visible.
+    bool isDrawn(PdfAnnotationPainter& painter, bool printing) const;
+
     PdfCoreDocument* document_;
     PdfReferenceResolver* table_;
     PdfObjectRef reference_;

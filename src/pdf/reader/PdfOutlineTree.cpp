@@ -11,10 +11,15 @@ void PdfOutlineItem::initWithDictionary(const PdfDictionaryObject& dictionary) {
     PdfObjectValue title;
     dictionary.valueForKey("Title", title);
     if (title.isString()) title_ = PdfEmbeddedFile::decodeTextString(*title.stringValue());
-    destination_.initNull();
-    action_.initNull();
-    dictionary.valueForKey("Dest", destination_);
-    if (destination_.isNull()) dictionary.valueForKey("A", action_);
+    PdfObjectValue destination;
+    dictionary.valueForKey("Dest", destination);
+    if (!destination.isNull()) {
+        action_ = LinkAction::parseDestination(destination);
+    } else {
+        PdfObjectValue action;
+        dictionary.valueForKey("A", action);
+        if (!action.isNull()) action_ = LinkAction::parseAction(action, nullptr);
+    }
     dictionary.rawValueForKey("First", first_);
     dictionary.rawValueForKey("Last", last_);
     dictionary.rawValueForKey("Next", next_);

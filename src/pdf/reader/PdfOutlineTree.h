@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "LinkAction.h"
 #include "PdfDocumentCatalog.h"
 #include "PdfObjectValue.h"
 
@@ -22,10 +23,9 @@ public:
 
     // Code units: UTF-16 for titles marked FE FF, else PDFDocEncoding.
     const std::vector<uint32_t>& title() const { return title_; }
-    // The item's target as found: its Dest when it has one, else its action
-    // dictionary A; Null when it has neither.
-    const PdfObjectValue& destination() const { return destination_; }
-    const PdfObjectValue& action() const { return action_; }
+    // The item's target: its Dest as a go-to action when it has one, else
+    // its action A; null when it has neither or they are malformed.
+    const LinkAction* action() const { return action_.get(); }
     const PdfObjectValue& first() const { return first_; }
     const PdfObjectValue& last() const { return last_; }
     const PdfObjectValue& next() const { return next_; }
@@ -33,8 +33,7 @@ public:
 
 private:
     std::vector<uint32_t> title_;
-    PdfObjectValue destination_;
-    PdfObjectValue action_;
+    std::unique_ptr<LinkAction> action_;
     PdfObjectValue first_;
     PdfObjectValue last_;
     PdfObjectValue next_;

@@ -48,7 +48,7 @@ class PdfOptionalContentSet;
 class Stream;
 struct PdfBox;
 
-class PdfContentInterpreter {
+class PdfContentInterpreter : public PdfAnnotationPainter {
 public:
     using Handler = void (PdfContentInterpreter::*)(PdfObjectValue* args, int count);
 
@@ -79,7 +79,7 @@ public:
     PdfContentInterpreter(PdfCoreDocument* document, PdfDrawingReceiver* receiver, const PdfDictionaryObject* resources,
                           double hDPI, double vDPI, const PdfBox& pageBox, const PdfBox* cropBox, int rotate,
                           PdfAbortCheck abortCheck, void* abortData, PdfFontCache* fontCache = nullptr);
-    ~PdfContentInterpreter();
+    ~PdfContentInterpreter() override;
     PdfContentInterpreter(const PdfContentInterpreter&) = delete;
     PdfContentInterpreter& operator=(const PdfContentInterpreter&) = delete;
 
@@ -90,10 +90,11 @@ public:
     void saveState();
     void restoreState();
     // One annotation's normal appearance (a resolved value) fitted into the
-    // rectangle, then the Link border when one is given. `key` names the
+    // rectangle, then the Link border when one is given, in a graphics state
+    // of its own: nothing of one annotation reaches the next. `key` names the
     // annotation ("Annot%d") for the reports made inside it.
     void drawAnnotationForm(const PdfObjectValue& appearance, const PdfAnnotationBorder* border, double xMin,
-                            double yMin, double xMax, double yMax, const char* key);
+                            double yMin, double xMax, double yMax, const char* key) override;
     // Runs one operator on its operands after checking them.
     void execOp(const PdfObjectValue& op, PdfObjectValue* args, int count);
 
@@ -101,7 +102,7 @@ public:
     // Whether an optional-content value (a reference to a layer or a
     // membership dictionary) leaves its content visible; true for anything
     // the document's optional content does not know.
-    bool isOptionalContentVisible(const PdfObjectValue& optionalContent);
+    bool isOptionalContentVisible(const PdfObjectValue& optionalContent) override;
     // How many BT operators and text-showing operations ran so far.
     int textObjectCount() const { return textObjectCount_; }
     int showCount() const { return showCount_; }
@@ -306,7 +307,7 @@ private:
     std::string itemKey(const char* kind, const char* name) const;
     void drawForm(const PdfObjectValue& ref, const PdfObjectValue& form, const std::string& key);
     void drawAppearance(const PdfObjectValue& appearance, const PdfDictionaryObject& dictionary, const double* bbox,
-                        double xMin, double yMin, double xMax, double yMax, const char* key);
+                        double xMin, double yMin, double xMax, double yMax);
     void drawAnnotationBorder(const PdfAnnotationBorder& border, double xMin, double yMin, double xMax, double yMax);
     void runFormBody(const PdfObjectValue& form, const PdfDictionaryObject* resources, const FormId* owner,
                      const PdfMatrix& matrix, const double* bbox, bool transparencyGroup);

@@ -257,26 +257,31 @@ void PdfContentInterpreter::fillWithShadingPattern(const GfxShadingPattern& patt
     restoreToState(std::move(saved));
 }
 
+// The annotation's own graphics state ends with it: a Link border's colour,
+// width and dash and the name key never reach the next annotation.
 void PdfContentInterpreter::drawAnnotationForm(const PdfObjectValue& appearance, const PdfAnnotationBorder* border,
                                                double xMin, double yMin, double xMax, double yMax, const char* key) {
     if (xMin == xMax || yMin == yMax) return;
+    std::unique_ptr<PdfGraphicsState> saved = pushStateCopy();
+    state_->formNameKey = cut(key, kMaxFormNameKeyLength);
     if (const PdfDictionaryObject* dictionary =
             appearance.isStream() ? appearance.streamValue()->streamDict() : nullptr) {
         double bbox[4];
-        if (!readBBox(*dictionary, bbox)) {
+        if (readBBox(*dictionary, bbox)) {
+            drawAppearance(appearance, *dictionary, bbox, xMin, yMin, xMax, yMax);
+        } else {
             error("Bad form bounding box");
-            return;
+            border = nullptr;
         }
-        drawAppearance(appearance, *dictionary, bbox, xMin, yMin, xMax, yMax, key);
     }
     if (border && border->width > 0) drawAnnotationBorder(*border, xMin, yMin, xMax, yMax);
+    restoreToState(std::move(saved));
 }
 
 // The appearance's BBox, mapped by its Matrix, is fitted onto the
 // annotation's rectangle.
 void PdfContentInterpreter::drawAppearance(const PdfObjectValue& appearance, const PdfDictionaryObject& dictionary,
-                                           const double* bbox, double xMin, double yMin, double xMax, double yMax,
-                                           const char* key) {
+                                           const double* bbox, double xMin, double yMin, double xMax, double yMax) {
     const PdfMatrix m = readMatrix(dictionary);
     double x0 = 0;
     double y0 = 0;
@@ -297,21 +302,17 @@ void PdfContentInterpreter::drawAppearance(const PdfObjectValue& appearance, con
         m[0] * sx, m[1] * sy, m[2] * sx, m[3] * sy, m[4] * sx + xMin - sx * x0, m[5] * sy + yMin - sy * y0};
     PdfObjectValue resources;
     dictionary.valueForKey("Resources", resources);
-    const std::string keyBefore = state_->formNameKey;
     ++formDepth_;
     state_->formDepth = formDepth_;
-    state_->formNameKey = cut(key, kMaxFormNameKeyLength);
     runFormBody(appearance, resources.dictionaryValue(), nullptr, fitted, bbox, false);
-    state_->formNameKey = keyBefore;
     --formDepth_;
     state_->formDepth = formDepth_;
 }
 
-// The border's colour, width and dash stay with the border: the next
-// annotation starts from the state as it was.
+// Stroked in the border's colour, width and dash, which the caller's
+// restore takes away again.
 void PdfContentInterpreter::drawAnnotationBorder(const PdfAnnotationBorder& border, double xMin, double yMin,
                                                  double xMax, double yMax) {
-    std::unique_ptr<PdfGraphicsState> saved = pushStateCopy();
     if (state_->getStrokeColorSpace().getKind() != GfxColorSpaceKind::DeviceRGB) {
         state_->setStrokePattern(nullptr);
         state_->setStrokeColorSpace(std::make_unique<GfxDeviceRGBColorSpace>());
@@ -336,5 +337,4 @@ void PdfContentInterpreter::drawAnnotationBorder(const PdfAnnotationBorder& bord
     if (!isAborted()) {
         if (receiver_) receiver_->qdpdf_callBack_didScanPath(state_.get(), true, false, false);
     }
-    restoreToState(std::move(saved));
 }

@@ -3,6 +3,9 @@
 // caller hands in. The page itself knows nothing of who draws it.
 #pragma once
 
+#include <memory>
+
+class PdfAnnotationList;
 class PdfDrawingReceiver;
 class PdfPageObject;
 
@@ -31,3 +34,8 @@ PdfDrawResult drawPage(PdfPageObject& page, PdfDrawingReceiver* receiver, double
 PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI, int rotate,
                             bool useMediaBox, bool crop, int sliceX, int sliceY, int sliceWidth, int sliceHeight,
                             bool printing, PdfAbortCheck abortCheck, void* abortData, bool drawAnnotations);
+
+// The page's annotations as the drawing draws them: read from its Annots,
+// with the widgets' appearances made from the fields' values when the
+// document's form asks for that (NeedAppearances).
+std::unique_ptr<PdfAnnotationList> readPageAnnotations(PdfPageObject& page);

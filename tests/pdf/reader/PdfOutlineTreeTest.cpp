@@ -51,15 +51,17 @@ TEST_F(OutlineTest, ReadsTheTopLevelItems) {
     ASSERT_EQ(tree.itemCount(), 3);
     const PdfOutlineItem& first = tree.itemAt(0);
     EXPECT_EQ(first.title(), codes("One"));
-    EXPECT_TRUE(first.destination().isArray());
-    EXPECT_TRUE(first.action().isNull());  // a Dest wins over an action
+    ASSERT_NE(first.action(), nullptr);
+    EXPECT_EQ(first.action()->kind(), LinkActionKind::GoTo);  // a Dest wins over an action
     EXPECT_TRUE(first.startsOpen());
     EXPECT_TRUE(first.first().isRef());
     const PdfOutlineItem& second = tree.itemAt(1);
     EXPECT_EQ(second.title(), codes("Two"));
-    EXPECT_TRUE(second.action().isDictionary());
+    ASSERT_NE(second.action(), nullptr);
+    EXPECT_EQ(second.action()->kind(), LinkActionKind::URI);
     EXPECT_FALSE(second.startsOpen());
     EXPECT_TRUE(tree.itemAt(2).title().empty());
+    EXPECT_EQ(tree.itemAt(2).action(), nullptr);
     EXPECT_EQ(errors.count("Loop detected"), 0);
 }
 
