@@ -37,5 +37,6 @@ PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, d
 
 // The page's annotations as the drawing draws them: read from its Annots,
 // with the widgets' appearances made from the fields' values when the
-// document's form asks for that (NeedAppearances).
+// document's form asks for that (NeedAppearances), and FreeText
+// annotations without an appearance given one from their text.
 std::unique_ptr<PdfAnnotationList> readPageAnnotations(PdfPageObject& page);
