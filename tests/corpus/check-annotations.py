@@ -17,12 +17,13 @@ limited in time, since some files stall it). Then:
   F1 of at least 0.9 on at least 90% of the pages, and the characters of
   `qd-inspect chars FILE PAGE --no-annotations` equal MuPDF's text without
   the Annots with an F1 of at least 0.97 on at least 90% of the pages
-  (white space left out, both sides NFKC-normalised);
+  (white space left out, both sides NFKC-normalised; a page where MuPDF
+  gives U+FFFD for characters it cannot map is left out);
 - every Link that MuPDF lists with an explicit destination page or an
   absolute URI has the same target in `qd-inspect annots FILE PAGE`
   (`goto:page=N`, 1-based; `uri:U`), matched by object number;
 - the top-level titles of `qd-inspect outline FILE` equal MuPDF's level-1
-  entries of the table of contents.
+  entries of the table of contents (control characters read as spaces).
 
 A crash or a timeout always fails the run. Prints a summary line and what
 failed; exits 1 on a failure, 77 (skipped) without a corpus or without
@@ -53,6 +54,9 @@ SKIPPED = 77
 ABSOLUTE_URI = re.compile(r"^[A-Za-z][A-Za-z0-9+.-]*:")
 CHAR_LINE = re.compile(r'^"(.*)" at .* annot ([01])$')
 FLAG_HIDDEN = 2
+# What MuPDF gives for a character it cannot map to Unicode: a page with it
+# has no reference to compare with.
+REPLACEMENT = "\ufffd"
 
 
 # ---- MuPDF's side, in a child per file ----------------------------------
@@ -160,6 +164,12 @@ def characters(text):
     return Counter(c for c in unicodedata.normalize("NFKC", text) if not c.isspace())
 
 
+def printable(title):
+    """The title with control characters as spaces: a title's control
+    characters show as nothing readable, and readers differ on them."""
+    return "".join(" " if ord(c) < 0x20 else c for c in title)
+
+
 def f1(ours, theirs):
     """The multiset F1 of two character counts; 1 when both are empty."""
     if not ours and not theirs:
@@ -196,6 +206,7 @@ class Checks:
         self.failures = []
         self.slowest = (0.0, "")
         self.scanned = 0
+        self.unreadable = []
         self.annot_pages = self.annot_good = 0
         self.plain_pages = self.plain_good = 0
         self.links = self.links_good = 0
@@ -232,6 +243,9 @@ class Checks:
         theirs_with, theirs_without = characters(page["with"]), characters(page["without"])
         theirs_annot = theirs_with - theirs_without
         ours_annot = drawn_characters(output, True)
+        if REPLACEMENT in theirs_with:
+            self.unreadable.append(name)
+            return
         if ours_annot or theirs_annot:
             self.annot_pages += 1
             score = f1(ours_annot, theirs_annot)
@@ -269,9 +283,9 @@ class Checks:
         output = self.scan(f"{path.name} outline", ["outline", str(path)])
         if output is None:
             return
-        ours = [line.split("\t")[0] for line in output.splitlines()]
+        ours = [printable(line.split("\t")[0]) for line in output.splitlines()]
         self.outlines += 1
-        if ours == titles:
+        if ours == [printable(title) for title in titles]:
             self.outlines_good += 1
         else:
             self.failures.append(f"{path.name} outline: {ours[:5]}, MuPDF {titles[:5]}")
@@ -283,7 +297,8 @@ class Checks:
               f"annotation characters on {self.annot_good} of {self.annot_pages} pages ({annot_ratio:.1%}, "
               f"needed {PAGE_RATIO:.0%}); without annotations {self.plain_good} of {self.plain_pages} "
               f"({plain_ratio:.1%}); Links {self.links_good} of {self.links}; outlines {self.outlines_good} "
-              f"of {self.outlines}")
+              f"of {self.outlines}; {len(self.unreadable)} pages left out, MuPDF cannot map their text to Unicode "
+              f"({', '.join(self.unreadable[:5])})")
         for line in self.fatal + self.failures:
             print(f"  {line}")
         return (not self.fatal and annot_ratio >= PAGE_RATIO and plain_ratio >= PAGE_RATIO
