@@ -35,6 +35,9 @@ constexpr int kCombFlag = 0x1000000;
 // Without a font a byte is taken as half an em wide.
 constexpr double kUnknownGlyphWidth = 0.5;
 
+// A list box row's height in font sizes.
+constexpr double kListRowHeight = 1.1;
+
 // The bezier handle of a quarter circle of radius 1.
 constexpr double kCircleHandle = 0.55228475;
 
@@ -526,17 +529,22 @@ void appendListBox(PdfByteString& out, const PdfArrayObject& options, const PdfO
         texts.push_back(optionText(option));
         maxWidth = std::max(maxWidth, appearance.textWidth(texts.back(), 0, texts.back().size()));
     }
-    if (appearance.size() == 0) appearance.setSize(fittingSize(width - 4 - 2 * bw, maxWidth, height - 2 * bw));
+    // A row is 1.1 sizes high: the first row's baseline stays inside the
+    // box only when one row fits into the height.
+    if (appearance.size() == 0) {
+        appearance.setSize(fittingSize(width - 4 - 2 * bw, maxWidth, (height - 2 * bw) / kListRowHeight));
+    }
     const double size = appearance.size();
     const int first = std::clamp(topIndex, 0, std::max(0, options.count() - 1));
-    double y = height - 1.1 * size;
+    double y = height - kListRowHeight * size;
     for (size_t i = static_cast<size_t>(first); i < texts.size(); ++i) {
         const std::string& text = texts[i];
         const bool selected = isSelected(text, value);
         out.appendCString("q\n");
         if (selected) {
             out.appendCString("0 g f\n");
-            out.appendFormat("{0:.2f} {1:.2f} {2:.2f} {3:.2f} re f\n", bw, y - 0.2 * size, width - 2 * bw, 1.1 * size);
+            out.appendFormat("{0:.2f} {1:.2f} {2:.2f} {3:.2f} re f\n", bw, y - 0.2 * size, width - 2 * bw,
+                             kListRowHeight * size);
         }
         out.appendCString("BT\n");
         const double x = quaddedX(quadding, width, bw, appearance.textWidth(text, 0, text.size()) * size);
@@ -544,7 +552,7 @@ void appendListBox(PdfByteString& out, const PdfArrayObject& options, const PdfO
         if (selected) out.appendCString("1 g\n");
         appendShow(out, text.data(), text.size());
         out.appendCString("ET\nQ\n");
-        y -= 1.1 * size;
+        y -= kListRowHeight * size;
     }
 }
 
@@ -581,6 +589,28 @@ std::unique_ptr<PdfFormFonts> readFonts(const PdfObjectValue& resources, PdfRefe
     return fonts.isDictionary() ? reader.read(table, *fonts.dictionaryValue()) : nullptr;
 }
 
+// The fonts of the resources the last widget used: the fields of a form
+// mostly share the form's resources, whose fonts are then read once.
+class LastFormFonts {
+public:
+    explicit LastFormFonts(const PdfFormFontReader& reader) : reader_(reader) {}
+
+    const PdfFormFonts* fontsOf(const PdfObjectValue& resources, PdfReferenceResolver* table) {
+        PdfObjectValue fonts = valueOf(resources.dictionaryValue(), "Font");
+        if (!fonts.isDictionary()) return nullptr;
+        if (fonts.dictionaryValue() != dictionary_.dictionaryValue()) {
+            fonts_ = reader_.read(table, *fonts.dictionaryValue());
+            dictionary_ = std::move(fonts);
+        }
+        return fonts_.get();
+    }
+
+private:
+    const PdfFormFontReader& reader_;
+    PdfObjectValue dictionary_;  // held, so that no other dictionary takes its address
+    std::unique_ptr<PdfFormFonts> fonts_;
+};
+
 void appendCentred(PdfByteString& out, const PdfByteString& text, const PdfObjectValue& da, const PdfFormFonts* fonts,
                    bool forceZapfDingbats, int rotation, const PdfAnnotation& annotation) {
     TextLayout layout;
@@ -592,7 +622,7 @@ void appendCentred(PdfByteString& out, const PdfByteString& text, const PdfObjec
 
 // One widget's appearance from its field's type, flags and value.
 void buildWidgetAppearance(PdfAnnotation& annotation, const PdfObjectValue& field, const PdfDictionaryObject& widget,
-                           const PdfDictionaryObject& acroForm, const PdfFormFontReader& fontReader) {
+                           const PdfDictionaryObject& acroForm, LastFormFonts& formFonts) {
     if (annotation.subtype().length() > 0 && annotation.subtype().compareToCString("Widget") != 0) return;
     const FieldChain chain(field, acroForm);
     const PdfAnnotationBorder& border = annotation.border();
@@ -623,7 +653,7 @@ void buildWidgetAppearance(PdfAnnotation& annotation, const PdfObjectValue& fiel
     }
 
     const PdfObjectValue resources = chain.lookup("DR");
-    const std::unique_ptr<PdfFormFonts> fonts = readFonts(resources, annotation.crossRefTable(), fontReader);
+    const PdfFormFonts* fonts = formFonts.fontsOf(resources, annotation.crossRefTable());
     PdfObjectValue da = chain.lookup("DA");
     if (!da.isString()) acroForm.valueForKey("DA", da);
     const int rotation = valueOf(characteristics, "R").integerValue();
@@ -634,7 +664,7 @@ void buildWidgetAppearance(PdfAnnotation& annotation, const PdfObjectValue& fiel
             const char* state = value.nameValue();
             if (state && annotation.appearanceState().compareToCString(state) == 0) {
                 if (const PdfByteString* text = caption.stringValue()) {
-                    appendCentred(out, *text, da, fonts.get(), true, rotation, annotation);
+                    appendCentred(out, *text, da, fonts, true, rotation, annotation);
                 } else if (borderColor) {
                     appendColor(out, *borderColor, true, 0);
                     appendCircle(out, w / 2, h / 2, std::min(w, h) * 0.2, true);
@@ -642,12 +672,12 @@ void buildWidgetAppearance(PdfAnnotation& annotation, const PdfObjectValue& fiel
             }
         } else if (flags & kPushButtonFlag) {
             if (const PdfByteString* text = caption.stringValue()) {
-                appendCentred(out, *text, da, fonts.get(), false, rotation, annotation);
+                appendCentred(out, *text, da, fonts, false, rotation, annotation);
             }
         } else if (value.isName() && !value.isName("Off")) {
             const PdfByteString check("3");
             const PdfByteString* text = caption.stringValue();
-            appendCentred(out, text ? *text : check, da, fonts.get(), true, rotation, annotation);
+            appendCentred(out, text ? *text : check, da, fonts, true, rotation, annotation);
         }
     } else if (type.isName("Tx")) {
         const PdfObjectValue text = value.isString() ? value : chain.lookup("DV");
@@ -658,7 +688,7 @@ void buildWidgetAppearance(PdfAnnotation& annotation, const PdfObjectValue& fiel
             layout.quadding = chain.lookupInteger("Q");
             layout.textField = true;
             layout.rotation = rotation;
-            appendText(out, bytesOf(*bytes), da, fonts.get(), layout, annotation);
+            appendText(out, bytesOf(*bytes), da, fonts, layout, annotation);
         }
     } else if (type.isName("Ch")) {
         const int quadding = chain.lookupInteger("Q");
@@ -668,10 +698,10 @@ void buildWidgetAppearance(PdfAnnotation& annotation, const PdfObjectValue& fiel
             layout.quadding = quadding;
             layout.textField = true;
             layout.rotation = rotation;
-            appendText(out, bytesOf(*value.stringValue()), da, fonts.get(), layout, annotation);
+            appendText(out, bytesOf(*value.stringValue()), da, fonts, layout, annotation);
         } else if (const PdfArrayObject* list = options.arrayValue()) {
             const int topIndex = valueOf(field.dictionaryValue(), "TI").integerValue();
-            appendListBox(out, *list, value, topIndex, da, fonts.get(), quadding, annotation);
+            appendListBox(out, *list, value, topIndex, da, fonts, quadding, annotation);
         }
     } else if (!type.isName("Sig")) {
         reportPdfError(PdfErrorCategory::SyntaxError, -1, "Unknown field type");
@@ -791,6 +821,7 @@ void PdfAnnotationList::buildFormAppearances(const PdfDictionaryObject& acroForm
     std::vector<PendingField> pending;
     pushItems(pending, *fields.arrayValue(), PdfObjectValue());
     std::unordered_set<uint64_t> visited;
+    LastFormFonts formFonts(fonts);
     while (!pending.empty()) {
         const PendingField field = std::move(pending.back());
         pending.pop_back();
@@ -812,7 +843,7 @@ void PdfAnnotationList::buildFormAppearances(const PdfDictionaryObject& acroForm
         // A widget with a Parent inherits through it; one that stands alone
         // at the top is its own field.
         const bool ownField = !valueOf(&dictionary, "Parent").isNull() || !field.parent.isDictionary();
-        buildWidgetAppearance(*found->second, ownField ? field.node : field.parent, dictionary, acroForm, fonts);
+        buildWidgetAppearance(*found->second, ownField ? field.node : field.parent, dictionary, acroForm, formFonts);
     }
 }
 

@@ -1,0 +1,90 @@
+// Generated field and FreeText appearances run through the content
+// interpreter: their characters arrive, inside the annotation's rectangle.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PdfAnnotation.h"
+#include "PdfContentInterpreterTestSupport.h"
+#include "PdfCrossRefTable.h"
+#include "PdfFormFontTable.h"
+#include "reader/PdfAnnotationStandIn.h"
+
+namespace {
+
+struct DrawnAnnotation {
+    const char* name;
+    const char* dictionary;  // object 20
+    const char* text;        // what the interpreter reports
+};
+
+class FormAppearanceDrawingTest : public InterpreterTest, public testing::WithParamInterface<DrawnAnnotation> {};
+
+TEST_P(FormAppearanceDrawingTest, CharactersLieInTheRectangle) {
+    OnePageDocument description;
+    description.catalog = "/AcroForm 10 0 R";
+    description.page = "/Contents 4 0 R /Annots [20 0 R]";
+    description.objects[10] =
+        "<</Fields [20 0 R] /NeedAppearances true /DA (/Helv 0 Tf 0 g) /DR <</Font <</Helv 5 0 R /ZaDb 11 0 R>>>>>>";
+    description.objects[11] = "<</Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats>>";
+    description.objects[20] = GetParam().dictionary;
+    open(description);
+    PdfAnnotationList list(document.get(), document->crossRefTable(), page->annots());
+    ASSERT_EQ(list.count(), 1);
+    PdfObjectValue acroForm;
+    document->catalog()->acroForm().resolve(document->crossRefTable(), acroForm, 0);
+    const PdfFormFontTableReader fonts;
+    list.buildFormAppearances(*acroForm.dictionaryValue(), fonts);
+    list.buildFreeTextAppearances(page->annots(), acroForm.dictionaryValue(), fonts);
+    const PdfAnnotation& annotation = list.annotationAt(0);
+    ASSERT_TRUE(annotation.appearance().isStream());
+
+    PdfContentInterpreter& interpreter = newInterpreter();
+    const PdfMatrix page = interpreter.state().getCTM();
+    interpreter.drawAnnotationForm(annotation.appearance(), nullptr, annotation.xMin(), annotation.yMin(),
+                                   annotation.xMax(), annotation.yMax(), "Annot0");
+    EXPECT_EQ(delegate.text(), GetParam().text) << annotation.appearanceText();
+    EXPECT_EQ(errors.errors().size(), 0u) << errors.errors()[0].message;
+
+    PdfMatrix toUser;
+    ASSERT_TRUE(invertMatrix(page, toUser));
+    for (const ReportedText& text : delegate.texts) {
+        for (const double along : {0.0, text.dx}) {
+            double x, y;
+            transformPoint(text.textMatrix, text.x + along, text.y, x, y);
+            transformPoint(text.ctm, x, y, x, y);
+            transformPoint(toUser, x, y, x, y);
+            EXPECT_GE(x, annotation.xMin() - 0.01) << text.text;
+            EXPECT_LE(x, annotation.xMax() + 0.01) << text.text;
+            EXPECT_GE(y, annotation.yMin() - 0.01) << text.text;
+            EXPECT_LE(y, annotation.yMax() + 0.01) << text.text;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormAppearanceDrawingTest,
+    testing::Values(
+        DrawnAnnotation{"SizeZero", "<</Subtype /Widget /Rect [10 10 110 30] /FT /Tx /Q 1 /V (Hello)>>", "Hello"},
+        DrawnAnnotation{"Comb", "<</Subtype /Widget /Rect [10 40 110 60] /FT /Tx /Ff 16777216 /MaxLen 5 /Q 1 /V (ab)>>",
+                        "ab"},
+        DrawnAnnotation{"Multiline",
+                        "<</Subtype /Widget /Rect [10 70 110 110] /FT /Tx /Ff 4096 /Q 2 "
+                        "/V (A form field with more words than one line holds)>>",
+                        "A form field withmore words thanone line holds"},
+        DrawnAnnotation{"ComboRotated180",
+                        "<</Subtype /Widget /Rect [120 10 190 30] /FT /Ch /Ff 131072 /Q 2 /V (Yes) /MK <</R 180>>>>",
+                        "Yes"},
+        DrawnAnnotation{"Rotated90", "<</Subtype /Widget /Rect [150 40 170 140] /FT /Tx /V (Up) /MK <</R 90>>>>", "Up"},
+        DrawnAnnotation{"CheckBox",
+                        "<</Subtype /Widget /Rect [150 150 170 170] /FT /Btn /V /Yes /AS /Yes /MK <</BC [0]>>>>",
+                        "\u2713"},
+        DrawnAnnotation{
+            "ListBoxPastItsOptions",
+            "<</Subtype /Widget /Rect [10 120 110 160] /FT /Ch /TI 99 /V (three) /Opt [(one) (two) (three)]>>",
+            "three"},
+        DrawnAnnotation{"FreeText", "<</Subtype /FreeText /Rect [10 170 110 195] /Contents (Hello World)>>",
+                        "Hello World"}),
+    [](const testing::TestParamInfo<DrawnAnnotation>& info) { return std::string(info.param.name); });
+
+}  // namespace
