@@ -12,6 +12,7 @@
 #include "PdfCrossRefTable.h"
 #include "PdfDictionaryObject.h"
 #include "PdfDocumentCatalog.h"
+#include "PdfFormFontTable.h"
 #include "PdfGraphicsState.h"
 #include "PdfPageAttributes.h"
 #include "PdfPageObject.h"
@@ -68,7 +69,11 @@ std::unique_ptr<PdfAnnotationList> readPageAnnotations(PdfPageObject& page) {
     if (PdfDocumentCatalog* catalog = page.document() ? page.document()->catalog() : nullptr) {
         catalog->acroForm().resolve(page.crossRefTable(), acroForm, 0);
     }
-    if (needsAppearances(acroForm.dictionaryValue())) annotations->buildFormAppearances(*acroForm.dictionaryValue());
+    const PdfFormFontTableReader fonts;
+    if (needsAppearances(acroForm.dictionaryValue())) {
+        annotations->buildFormAppearances(*acroForm.dictionaryValue(), fonts);
+    }
+    annotations->buildFreeTextAppearances(page.annots(), acroForm.dictionaryValue(), fonts);
     return annotations;
 }
 

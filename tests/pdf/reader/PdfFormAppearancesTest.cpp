@@ -7,7 +7,8 @@
 
 #include "MemStream.h"
 #include "PdfAnnotation.h"
-#include "PdfAnnotationStandIn.h"
+#include "PdfArrayObject.h"
+#include "PdfDictionaryObject.h"
 #include "PdfErrorCapture.h"
 #include "ReaderTestSupport.h"
 
