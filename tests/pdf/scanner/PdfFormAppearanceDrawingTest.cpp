@@ -8,7 +8,6 @@
 #include "PdfContentInterpreterTestSupport.h"
 #include "PdfCrossRefTable.h"
 #include "PdfFormFontTable.h"
-#include "reader/PdfAnnotationStandIn.h"
 
 namespace {
 
@@ -86,5 +85,29 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnAnnotation{"FreeText", "<</Subtype /FreeText /Rect [10 170 110 195] /Contents (Hello World)>>",
                         "Hello World"}),
     [](const testing::TestParamInfo<DrawnAnnotation>& info) { return std::string(info.param.name); });
+
+class PageAnnotationTextTest : public InterpreterTest {};
+
+// The page drawing generates what is missing: a FreeText annotation's
+// appearance always, a form's under NeedAppearances only.
+TEST_F(PageAnnotationTextTest, GeneratedAppearancesAreDrawnWithThePage) {
+    for (const char* needAppearances : {"true", "false"}) {
+        OnePageDocument description;
+        description.catalog = "/AcroForm 10 0 R";
+        description.page = "/Contents 4 0 R /Annots [20 0 R 21 0 R]";
+        description.objects[10] = std::string("<</Fields [21 0 R] /NeedAppearances ") + needAppearances +
+                                  " /DA (/Helv 0 Tf 0 g) /DR <</Font <</Helv 5 0 R>>>>>>";
+        description.objects[20] = "<</Subtype /FreeText /Rect [10 170 110 195] /Contents (Hello World)>>";
+        description.objects[21] = "<</Subtype /Widget /Rect [10 10 110 30] /FT /Tx /V (Filled)>>";
+        open(description);
+        delegate.texts.clear();
+        EXPECT_EQ(scan(), QdPdfScanDrawn);
+        EXPECT_EQ(delegate.text(), std::string("Hello World") + (needAppearances[0] == 't' ? "Filled" : ""));
+        for (const ReportedText& text : delegate.texts) EXPECT_TRUE(text.drawingAnnotations);
+        delegate.texts.clear();
+        EXPECT_EQ(scan(false), QdPdfScanDrawn);
+        EXPECT_EQ(delegate.text(), "");
+    }
+}
 
 }  // namespace
