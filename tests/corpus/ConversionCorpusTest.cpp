@@ -90,7 +90,11 @@ const char* const kTinyText =
     "the 1-point \"Powered by TCPDF\" line at the page's bottom edge is below the smallest text size the converter "
     "keeps (3 points)";
 const char* const kAnnotationText =
-    "the words are in annotations or form fields, which are not drawn with their page yet";
+    "the words are in annotations or form fields that carry no appearance, and none is made for them; the reference "
+    "tool makes one from the value";
+const char* const kAppearancesFromValues =
+    "the form asks for its fields' appearances to be made from their values (NeedAppearances), and they are; the "
+    "reference tool keeps or leaves out what the file stores";
 const char* const kCJKGaps =
     "the reference tool puts a space wherever CJK characters are set apart; the converter joins characters of one "
     "line, as CJK text is written without spaces";
@@ -107,7 +111,6 @@ const std::map<std::string, std::string> kLowWordScores = {
     {"pdfjs/ZapfDingbats.pdf", kDingbats},
     {"pdfjs/annotation-text-widget.pdf", kAnnotationText},
     {"pdfjs/arial_unicode_ab_cidfont.pdf", kReferenceGarbled},
-    {"pdfjs/annotation-tx.pdf", kAnnotationText},
     {"pdfjs/basicapi.pdf", kTinyText},
     {"pdfjs/blendmode.pdf", kTinyText},
     {"pdfjs/bug1011159.pdf",
@@ -119,6 +122,7 @@ const std::map<std::string, std::string> kLowWordScores = {
      "of its own"},
     {"pdfjs/bug1771477.pdf",
      "words of its French and Korean labels set apart only by positioning are still joined (\"descommentaires\")"},
+    {"pdfjs/bug1844583.pdf", kAppearancesFromValues},
     {"pdfjs/bug1865341.pdf", kAnnotationText},
     {"pdfjs/bug2055455.pdf", kAnnotationText},
     {"pdfjs/bug946506.pdf",
@@ -165,6 +169,7 @@ const std::map<std::string, std::string> kLowWordScores = {
     {"pdfjs/visibility_expressions.pdf",
      "content hidden by its visibility expression (\"not B\" with B on) is left out; the reference tool shows it"},
     {"samples/010-pdflatex-forms_pdflatex-forms.pdf", kSubmitDrawnTwice},
+    {"samples/012-libreoffice-form_libreoffice-form.pdf", kAppearancesFromValues},
 };
 
 struct CorpusFile {

@@ -73,6 +73,9 @@ const std::map<std::pair<std::string, int>, std::string> kReferenceMistakes = {
      "cmap (ISSUE 9915), where the reference tool takes the CIDs for characters"},
     {{"pdfjs/arial_unicode_ab_cidfont.pdf", 1},
      "its ToUnicode maps every code to U+FFFF, a noncharacter that is not reported; the reference tool reports it"},
+    {{"pdfjs/bug1844583.pdf", 1},
+     "the form asks for appearances made from the fields' values (NeedAppearances): the field shows its value "
+     "'Hello World'; the reference tool shows the stale stored appearance 'Dlrow Olleh'"},
     {{"pdfjs/bug1011159.pdf", 1},
      "the Type 3 glyph names are IBM character IDs (LW010000 w, SP110000 a full stop) and read 'www.', as the "
      "page shows; the reference tool reports the full stop's EBCDIC code as 'K' and nothing for the w's"},
@@ -96,8 +99,9 @@ const std::map<std::pair<std::string, int>, std::string> kKnownDifferences = {
     {{"pdfjs/ContentStreamNoCycleType3insideType3.pdf", 1},
      "the glyph procedure of 'a' shows 'ccc' in a second Type 3 font; the scanner takes a Type 3 glyph's "
      "procedure for its picture and does not run it, where the reference tool reports the text it shows"},
-    {{"pdfjs/annotation-tx.pdf", 1}, kMissingAppearance},
-    {{"pdfjs/bug2055455.pdf", 1}, kMissingAppearance},
+    {{"samples/012-libreoffice-form_libreoffice-form.pdf", 1},
+     "the form asks for its fields' appearances to be made from their values (NeedAppearances): the filled values "
+     "are drawn; the reference tool leaves them out"},
     {{"pdfjs/bug1865341.pdf", 1}, kMissingAppearance},
     {{"pdfjs/issue11150_reduced.pdf", 1},
      "each glyph drawn twice at one place is reported twice (the page's clean-up drops overprinted runs); the "

@@ -621,10 +621,21 @@ void appendCentred(PdfByteString& out, const PdfByteString& text, const PdfObjec
 }
 
 // One widget's appearance from its field's type, flags and value.
+// A push button without a caption of its own (MK CA) would be redrawn as
+// its border alone: its stored appearance, which shows the caption the
+// author drew, is kept instead.
+bool keepsStoredCaption(const PdfAnnotation& annotation, const FieldChain& chain, const PdfDictionaryObject& widget) {
+    if (!annotation.appearance().isRef() && !annotation.appearance().isStream()) return false;
+    if (!chain.lookup("FT").isName("Btn") || !(chain.lookupInteger("Ff") & kPushButtonFlag)) return false;
+    const PdfObjectValue mk = valueOf(&widget, "MK");
+    return !valueOf(mk.dictionaryValue(), "CA").isString();
+}
+
 void buildWidgetAppearance(PdfAnnotation& annotation, const PdfObjectValue& field, const PdfDictionaryObject& widget,
                            const PdfDictionaryObject& acroForm, LastFormFonts& formFonts) {
     if (annotation.subtype().length() > 0 && annotation.subtype().compareToCString("Widget") != 0) return;
     const FieldChain chain(field, acroForm);
+    if (keepsStoredCaption(annotation, chain, widget)) return;
     const PdfAnnotationBorder& border = annotation.border();
     const double w = annotation.xMax() - annotation.xMin();
     const double h = annotation.yMax() - annotation.yMin();

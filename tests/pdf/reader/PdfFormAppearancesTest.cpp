@@ -212,6 +212,18 @@ TEST_F(FormAppearanceTest, CheckBoxDrawsItsMarkOnlyWhenOn) {
     EXPECT_EQ(text(1).find("/Tx BMC"), std::string::npos);
 }
 
+TEST_F(FormAppearanceTest, PushButtonWithoutACaptionKeepsTheAppearanceItsAuthorDrew) {
+    const std::string button = "/Subtype /Widget /Rect [0 0 40 20] /FT /Btn /Ff 65536 /AP <</N 20 0 R>> ";
+    build({{10, "<<" + button + "/MK <</BC [1 0 0]>>>>"},
+           {11, "<<" + button + "/MK <</BC [1 0 0] /CA (Go)>>>>"},
+           {20, "<</Subtype /Form /BBox [0 0 40 20] /Length 0>>stream\nendstream"}},
+          "10 0 R 11 0 R", "10 0 R 11 0 R");
+    const PdfObjectValue& kept = list->annotationAt(0).appearance();
+    EXPECT_TRUE(kept.isRef() && kept.refNumber() == 20) << "the stored appearance, with the caption drawn in it";
+    EXPECT_TRUE(text(0).empty());
+    EXPECT_NE(text(1).find("(Go) Tj"), std::string::npos) << "a caption of its own is drawn anew: " << text(1);
+}
+
 TEST_F(FormAppearanceTest, RadioButtonDrawsADotForTheChosenStateInARoundBorder) {
     const std::string widget = "/Subtype /Widget /Rect [0 0 20 20] /FT /Btn /Ff 32768 /MK <</BC [0 0 1]>> ";
     build({{10, "<<" + widget + "/AS /A /V /A>>"}, {11, "<<" + widget + "/AS /B /V /A>>"}}, "10 0 R 11 0 R",
