@@ -32,15 +32,14 @@ MuPDF's binding.
 import argparse
 import json
 import re
-import resource
 import signal
 import subprocess
 import sys
-import tempfile
-import time
 import unicodedata
 from collections import Counter
 from pathlib import Path
+
+from limited_run import run_limited
 
 SECONDS_PER_PAGE = 10
 SECONDS_PER_REFERENCE = 120
@@ -137,28 +136,6 @@ def reference(path):
 
 # ---- qd-inspect's side ---------------------------------------------------
 
-def limit_child():
-    resource.setrlimit(resource.RLIMIT_AS, (BYTES_PER_PAGE, BYTES_PER_PAGE))
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-
-
-def run_inspect(arguments):
-    """(exit status or minus the signal, seconds, timed out, stdout)."""
-    with tempfile.TemporaryFile() as output:
-        start = time.monotonic()
-        child = subprocess.Popen(arguments, stdout=output, stderr=subprocess.DEVNULL, preexec_fn=limit_child)
-        timed_out = False
-        try:
-            child.wait(timeout=SECONDS_PER_PAGE)
-        except subprocess.TimeoutExpired:
-            timed_out = True
-            child.kill()
-            child.wait()
-        seconds = time.monotonic() - start
-        output.seek(0)
-        return child.returncode, seconds, timed_out, output.read().decode("utf-8", "replace")
-
-
 def characters(text):
     return Counter(c for c in unicodedata.normalize("NFKC", text) if not c.isspace())
 
@@ -206,7 +183,7 @@ class Checks:
 
     def scan(self, name, arguments):
         """The output of a qd-inspect run, or None after a crash or timeout."""
-        status, seconds, timed_out, output = run_inspect([self.inspect] + arguments)
+        status, seconds, timed_out, output = run_limited([self.inspect] + arguments, SECONDS_PER_PAGE, BYTES_PER_PAGE)
         if seconds > self.slowest[0]:
             self.slowest = (seconds, name)
         if timed_out:

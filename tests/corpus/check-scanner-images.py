@@ -23,13 +23,13 @@ without a corpus. Needs the python3 that has MuPDF's binding.
 
 import argparse
 import os
-import resource
 import signal
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
+
+from limited_run import run_limited
 
 SECONDS_PER_PAGE = 20
 BYTES_PER_PAGE = 4 << 30
@@ -41,29 +41,6 @@ MAX_MEAN_DIFFERENCE = 4.0
 SKIPPED = 77
 # MuPDF's drawing-log entries of images and stencil masks.
 IMAGE_DRAWS = ("fill-image", "fill-imask")
-
-
-def limit_child():
-    resource.setrlimit(resource.RLIMIT_AS, (BYTES_PER_PAGE, BYTES_PER_PAGE))
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-
-
-def run_inspect(inspect, path, page_number, folder):
-    """(exit status or minus the signal, seconds, timed out, stdout)."""
-    with tempfile.TemporaryFile() as output:
-        start = time.monotonic()
-        child = subprocess.Popen([inspect, "images", str(path), str(page_number), "-o", folder], stdout=output,
-                                 stderr=subprocess.DEVNULL, preexec_fn=limit_child)
-        timed_out = False
-        try:
-            child.wait(timeout=SECONDS_PER_PAGE)
-        except subprocess.TimeoutExpired:
-            timed_out = True
-            child.kill()
-            child.wait()
-        seconds = time.monotonic() - start
-        output.seek(0)
-        return child.returncode, seconds, timed_out, output.read().decode("utf-8", "replace")
 
 
 def pages_with_images(corpus):
@@ -160,7 +137,8 @@ def main():
     for path, number, expected in pages:
         name = f"{path.name} p{number}"
         with tempfile.TemporaryDirectory() as folder:
-            status, seconds, timed_out, output = run_inspect(arguments.inspect, path, number, folder)
+            status, seconds, timed_out, output = run_limited(
+                [arguments.inspect, "images", str(path), str(number), "-o", folder], SECONDS_PER_PAGE, BYTES_PER_PAGE)
             if seconds > slowest[0]:
                 slowest = (seconds, name)
             if timed_out:
