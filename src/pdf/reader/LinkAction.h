@@ -94,7 +94,7 @@ public:
     // A go-to action for a destination (array, or name of a named one), or
     // null when it is malformed.
     static std::unique_ptr<LinkAction> parseDestination(const PdfObjectValue& destination);
-    // The file a file specification (string or dictionary) names, written
+    // The file a file entry (a string or a dictionary) names, written
     // as a Windows path; null (reported) for anything else.
     static std::unique_ptr<PdfByteString> getFileSpecName(const PdfObjectValue& fileSpec);
     // A URI as written, with "http://" before a bare "www." host, or joined

@@ -1,4 +1,4 @@
-// Link actions, destinations, file specifications and URI completion, read
+// Link actions, destinations, file entries and URI completion, read
 // from objects written in PDF syntax.
 #include "LinkAction.h"
 
@@ -268,7 +268,7 @@ struct FileSpecCase {
     const char* expected;  // null: no name, reported
 };
 
-TEST(LinkActionTest, WritesFileSpecificationsAsWindowsPaths) {
+TEST(LinkActionTest, WritesFileEntriesAsWindowsPaths) {
     const FileSpecCase cases[] = {
         {"(/c/dir/file.pdf)", "c:\\dir\\file.pdf"},
         {"(/D)", "D:"},
