@@ -1,12 +1,22 @@
 #include "QdDocxTextBoxLayout.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
 #include "QdDocxNewArray.h"
+#include "QdDocxObject.h"
 #include "QdDocxPage.h"
 #include "QdDocxPageSection.h"
+#include "QdDocxRunPath.h"
 #include "QdDocxRunTextArrays.h"
 #include "QdDocxSectionBody.h"
+#include "QdDocxShapesToImages.h"
 #include "QdDocxTextBoxInfo.h"
+#include "QdDocxTextCleanup.h"
+#include "QdDocxTextLineRuns.h"
 #include "QdDocxTextRegion.h"
+#include "QdPDFOptions.h"
 
 namespace {
 
@@ -36,6 +46,156 @@ QdDocxSectionProperties regionProperties(QdRect box, const QdDocxPage* page) {
     properties.marginBottom = page->pageHeight() - (box.y + box.height);
     properties.headerDistance = properties.footerDistance = properties.gutter = 0;
     return properties;
+}
+
+// Paths are grouped into frames as they are grouped into pictures.
+constexpr float kFrameNeighbourDistance = -16.0f;
+// Paths or paint less opaque than this do not frame text.
+constexpr float kLeastFrameOpacity = 0.95f;
+// A frame must be wider and higher than this.
+constexpr float kSmallestFrameSide = 13.0f;
+// Text this close outside a frame still counts as inside.
+constexpr float kFrameReach = 8.0f;
+// A framed line's box keeps its size, with this much room to spare on its
+// right and below: office suites lay the line out with spacing of their own
+// and clip what does not fit, and room there keeps it whole without moving
+// it. Boxes that grow with their text instead made the office suite's layout
+// of some documents loop for ever.
+constexpr float kFramedBoxSpareWidth = 20.0f;
+constexpr float kFramedBoxSpareHeight = 10.0f;
+
+float areaOf(QdRect rect) {
+    return rect.width * rect.height;
+}
+
+bool isOpaqueEnough(float opacity) {
+    return opacity >= kLeastFrameOpacity;
+}
+
+// A path that paints nothing counts as visible: it still outlines the box.
+bool isVisibleFramePath(const QdDocxRunPath* path) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    if (!info) return true;
+    if (!isOpaqueEnough(info->opacity)) return false;
+    if (info->filled)
+        return isOpaqueEnough(info->fillOpacity()) || (info->stroked && isOpaqueEnough(info->strokeOpacity()));
+    if (info->stroked) return isOpaqueEnough(info->strokeOpacity());
+    return true;
+}
+
+// The united frame of a group's visible paths and the earliest drawing
+// order among them.
+struct DrawnFrame {
+    QdRect box{};
+    int32_t zIndex = 0;
+    bool isVisible = false;
+};
+
+DrawnFrame visibleFrameOf(const QdArray* group) {
+    DrawnFrame frame;
+    for (QdObject* item : *group) {
+        const auto* path = static_cast<const QdDocxRunPath*>(item);
+        if (!isVisibleFramePath(path)) continue;
+        const bool hasArea = frame.box.width > 0 && frame.box.height > 0;
+        frame.box = hasArea ? rectUnion(frame.box, path->pathFrame) : path->pathFrame;
+        frame.zIndex = frame.isVisible ? std::min(frame.zIndex, path->zIndex) : path->zIndex;
+        frame.isVisible = true;
+    }
+    return frame;
+}
+
+QdRect grownBy(QdRect box, float distance) {
+    return {box.x - distance, box.y - distance, sizeOrNone(box.width + 2 * distance),
+            sizeOrNone(box.height + 2 * distance)};
+}
+
+// The text runs drawn after `zIndex` that lie mostly within the box, in
+// drawing order.
+QdRef<QdArray> textDrawnWithin(const QdDocxPage* page, QdRect box, int32_t zIndex) {
+    QdRef<QdArray> runs = newArray();
+    for (QdObject* item : *page->textRuns) {
+        const auto* run = static_cast<const QdDocxRun*>(item);
+        if (run->zIndex <= zIndex) continue;
+        const QdRect frame = run->frame();
+        if (areaOf(rectIntersection(frame, box)) > areaOf(frame) / 2) runs->addObject(item);
+    }
+    sortRunsByZOrder(runs.get());
+    return runs;
+}
+
+int32_t lastDrawingOrder(const QdArray* runs) {
+    int32_t last = INT32_MIN;
+    for (QdObject* item : *runs) last = std::max(last, static_cast<const QdDocxRun*>(item)->zIndex);
+    return last;
+}
+
+// The frame's number among the pictures of the page: that of its last path,
+// which a picture made of its paths takes too.
+int32_t lastPictureNumber(const QdArray* paths) {
+    int32_t last = 0;
+    for (QdObject* item : *paths) last = std::max(last, static_cast<const QdDocxRunPict*>(item)->drawingOrder);
+    return last;
+}
+
+// Makes room in the page's drawing order for `count` objects right after
+// `zIndex`: everything drawn later moves on by `count`.
+void makeRoomAfter(QdDocxPage* page, int32_t zIndex, int32_t count) {
+    for (const QdRef<QdArray>* list : {&page->textBoxes, &page->textRuns, &page->images, &page->paths, &page->tables}) {
+        if (!*list) continue;
+        for (QdObject* item : **list) {
+            auto* run = static_cast<QdDocxRun*>(item);
+            if (run->zIndex > zIndex) run->zIndex += count;
+        }
+    }
+}
+
+// Every line of the framed text becomes a text box of the size measured on
+// the page. Lining the runs up renumbers them from 0, so each box takes back
+// the drawing order its text had on the page. When some of the text was
+// drawn before the frame's last path, the boxes go right after that path
+// instead: the frame may become one picture drawn where its last path was,
+// and that picture must not cover them. For the same reason the boxes are
+// stacked in the document as pictures numbered right after the frame.
+void boxFramedText(QdDocxPage* page, const QdArray* group) {
+    if (static_cast<const QdDocxRun*>(group->objectAtIndex(0))->fromAnnotation) return;
+    const DrawnFrame frame = visibleFrameOf(group);
+    if (!frame.isVisible || !(frame.box.width > kSmallestFrameSide && frame.box.height > kSmallestFrameSide)) return;
+    QdRef<QdArray> runs = textDrawnWithin(page, grownBy(frame.box, kFrameReach), frame.zIndex);
+    if (runs->count() == 0) return;
+    std::unordered_map<const QdObject*, int32_t> drawnAt;
+    for (QdObject* run : *runs) drawnAt.emplace(run, static_cast<QdDocxRun*>(run)->zIndex);
+    const int32_t frameEnd = lastDrawingOrder(group);
+    const bool drawnAfterFrame = static_cast<const QdDocxRun*>(runs->objectAtIndex(0))->zIndex > frameEnd;
+    // The runs put aside as blanks or copies are framed text too: they
+    // leave the page's flow with the rest.
+    QdRef<QdArray> collected = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs.get()));
+    page->textRuns->removeObjectsInArray(collected.get());
+    QdRef<QdArray> lines = groupRunsIntoLines(runs.get());
+    if (!drawnAfterFrame) makeRoomAfter(page, frameEnd, lines->count());
+    int32_t next = frameEnd;
+    const int32_t pictureNumber = lastPictureNumber(group) + 1;
+    for (QdObject* item : *lines) {
+        auto* line = static_cast<QdArray*>(item);
+        QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(line, page);
+        if (!box) continue;
+        const auto found = drawnAt.find(line->objectAtIndex(0));
+        if (!drawnAfterFrame) {
+            box->zIndex = box->firstZIndex = ++next;
+        } else if (found != drawnAt.end()) {
+            box->zIndex = box->firstZIndex = found->second;
+        }
+        box->drawingOrder = pictureNumber;
+        box->growsWithText = 0;
+        QdDocxTextBoxInfo* info = box->textBoxInfo();
+        info->width += kFramedBoxSpareWidth;
+        info->height += kFramedBoxSpareHeight;
+        page->textBoxes->addObject(box.get());
+    }
+}
+
+bool trimsBlankSpace() {
+    const QdPDF2WordOptions* options = currentWordOptions();
+    return options && options->isTrimBlankSpace;
 }
 
 }  // namespace
@@ -83,4 +243,45 @@ void makeAnnotationTextBox(QdDocxPage* page) {
         QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(static_cast<QdArray*>(group), page);
         if (box) page->textBoxes->addObject(box.get());
     }
+}
+
+void detectFramedTextBoxes(QdDocxPage* page, const QdPDFOptions* options) {
+    if (isFlowingHTMLLayout(page, options)) return;
+    const int32_t pathCount = page->paths ? page->paths->count() : 0;
+    if (pathCount == 0 || pathCount > kMostPathsGrouped) return;
+    QdRef<QdArray> paths = QdRef<QdArray>::adopt((new QdArray())->initWithArray(page->paths.get()));
+    sortRunsByZOrder(paths.get());
+    QdRef<QdArray> groups =
+        groupPathsByProximity(page, paths.get(), kFrameNeighbourDistance, kFrameNeighbourDistance, false);
+    if (page->isCancelled()) return;
+    for (QdObject* group : *groups) boxFramedText(page, static_cast<QdArray*>(group));
+    page->sortObjectsByZOrder();
+}
+
+QdRef<QdArray> groupRunsIntoLines(QdArray* runs) {
+    QdRef<QdArray> lines = newArray();
+    if (!runs) return lines;
+    runs->removeObjectsInArray(overprintedDuplicates(runs, true).get());
+    sortRunsByZOrder(runs);
+    const bool trim = trimsBlankSpace();
+    QdRef<QdArray> rest = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs));
+    QdRef<QdArray> putAside = newArray();
+    while (rest->count() > 0) {
+        QdRef<QdArray> line = splitRunsForLines(rest.get());
+        rest->removeObjectsInArray(line.get());
+        if (allRunsBlank(line.get())) {
+            putAside->addObjectsFromArray(line.get());
+            continue;
+        }
+        if (trim) {
+            QdRef<QdArray> blanks = trimBlankRuns(line.get());
+            putAside->addObjectsFromArray(blanks.get());
+            line->removeObjectsInArray(blanks.get());
+        }
+        if (line->count() > 0) lines->addObject(line.get());
+    }
+    runs->removeObjectsInArray(putAside.get());
+    renumberZOrder(runs);
+    renumberSequence(runs);
+    return lines;
 }

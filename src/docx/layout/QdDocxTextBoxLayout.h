@@ -1,6 +1,8 @@
 // Text that does not flow with the page's text, put into a text box of its
 // own that keeps it in place: the box is laid out as a region of the page
-// (QdDocxTextRegion.h), its sections assembled.
+// (QdDocxTextRegion.h), its sections assembled. Such text is what the
+// page's annotations drew, what a drawn frame surrounds, and drop capitals
+// (QdDocxTextLayout.h).
 #pragma once
 
 #include "QdArray.h"
@@ -8,6 +10,7 @@
 #include "QdRef.h"
 
 class QdDocxPage;
+class QdPDFOptions;
 
 // A text box 2 points larger on every side than the runs, drawn where the
 // first run was drawn, holding the runs laid out as sections, numbered with
@@ -20,3 +23,24 @@ QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page);
 // page parser gives every annotation run index 0, so all annotation text of
 // a page shares one box.
 void makeAnnotationTextBox(QdDocxPage* page);
+
+// Text inside a drawn frame gets a text box per line, and leaves textRuns.
+// The box does not grow with its text: it is 2 points larger than its line
+// on the left and above, 20 points on the right and 10 below, and stacked
+// in front of its frame.
+// A frame is a dense group of neighbouring paths (as shapes are grouped into
+// pictures) not drawn by an annotation; only its visible paths (opacity and
+// paint opacity at least 0.95) count, and their united frame must be wider
+// and higher than 13 points. The text drawn after the frame's first visible
+// path that lies mostly (more than half of its area) within the frame grown
+// by 8 points is boxed. Nothing happens for HTML in the flowing layout
+// (options: null for the defaults), or for a page of no paths or more paths
+// than are ever grouped. Polls the page's cancel flag.
+void detectFramedTextBoxes(QdDocxPage* page, const QdPDFOptions* options);
+
+// Cuts the runs into lines for text boxes: a new array of run arrays. Runs
+// repeated in place keep their last copy (bold), lines of blanks only and,
+// with the Word option isTrimBlankSpace, the blanks of a line are put aside;
+// the runs put aside leave `runs`, which is left sorted and renumbered by
+// drawing order.
+QdRef<QdArray> groupRunsIntoLines(QdArray* runs);

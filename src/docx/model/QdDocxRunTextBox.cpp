@@ -46,11 +46,12 @@ void appendVerticalStyle(QdString* style, const QdDocxTextBoxInfo& info, const Q
     }
 }
 
-const char* textFlowStyle(float rotation) {
+// Empty for an upright box of a fixed size.
+const char* textFlowStyle(float rotation, bool growsWithText) {
     if (rotation == 90) return "layout-flow:vertical;mso-layout-flow-alt:right-to-left";
     if (rotation == 180) return "layout-flow:horizontal;mso-layout-flow-alt:left-to-right";
     if (rotation == 270) return "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top";
-    return "mso-fit-shape-to-text:t";
+    return growsWithText ? "mso-fit-shape-to-text:t" : "";
 }
 
 void writeEmptyParagraph(QdXMLFileWriter* writer) {
@@ -147,7 +148,8 @@ void QdDocxRunTextBox::writeTextBoxVML(QdXMLFileWriter* writer) {
     writeShapeStyle(writer, *info);
     writeShapePaint(writer, *info);
     writer->writeStartElementNS(kVMLNamespace, "textbox");
-    writer->writeAttribute("style", textFlowStyle(info->rotation));
+    const char* flow = textFlowStyle(info->rotation, growsWithText != 0);
+    if (*flow) writer->writeAttribute("style", flow);
     writer->writeAttribute("inset", "0pt,0pt,0pt,0pt");
     writeTextBoxContent(writer);
     writer->writeEndElement();
@@ -240,6 +242,7 @@ QdDocxRunTextBox* QdDocxRunTextBox::copy() const {
     box->isPaintedFill = isPaintedFill;
     box->isRecognized = isRecognized;
     box->verticalWriting = verticalWriting;
+    box->growsWithText = growsWithText;
     return box;
 }
 

@@ -27,8 +27,8 @@ public:
     void writeContentHTML(QdHTMLFileWriter* writer);
 
     // The run properties, the same paragraph and section arrays, a copy of
-    // the description, sourceTag, isPaintedFill, isRecognized and
-    // verticalWriting.
+    // the description, sourceTag, isPaintedFill, isRecognized,
+    // verticalWriting and growsWithText.
     QdDocxRunTextBox* copy() const override;
     const char* className() const override;
 
@@ -43,6 +43,9 @@ public:
     // Its rotation is 90, the flow of its text; its characters are not
     // turned, so it says nothing about the page being turned.
     uint8_t verticalWriting = 0;
+    // Set (the default) when the box grows to hold its text; a box of one
+    // framed line keeps its size (QdDocxTextBoxLayout.h).
+    uint8_t growsWithText = 1;
     // QdDocxParagraph objects, used when the box has no sections.
     QdRef<QdArray> paragraphs;
     // QdDocxPageSection objects: the box's text laid out as sections.

@@ -81,6 +81,19 @@ TEST_F(TextBoxLayoutTest, NothingToBoxGivesNoBox) {
     EXPECT_EQ(page->nextTextBoxNumber, 1);
 }
 
+// A frame drawn round the box the way a rounded or hand-drawn box is: a
+// closed path through `perSide` points on each side, so 4 × perSide
+// elements and a close.
+QdRef<QdDocxRunPath> drawnFrame(QdRect box, int perSide, int32_t z) {
+    std::vector<QdPoint> points;
+    const float step = 1.0f / static_cast<float>(perSide);
+    for (int i = 0; i < perSide; ++i) points.push_back({box.x + box.width * step * i, box.y});
+    for (int i = 0; i < perSide; ++i) points.push_back({box.x + box.width, box.y + box.height * step * i});
+    for (int i = 0; i < perSide; ++i) points.push_back({box.x + box.width * (1 - step * i), box.y + box.height});
+    for (int i = 0; i < perSide; ++i) points.push_back({box.x, box.y + box.height * (1 - step * i)});
+    return pathRun(pathThrough(points, true).get(), strokedWith({0, 0, 0, 255}, 1), z);
+}
+
 std::vector<std::string> textsOf(const QdArray* runs) {
     std::vector<std::string> texts;
     for (QdObject* item : *runs) texts.push_back(static_cast<QdDocxRunText*>(item)->text()->UTF8String());
@@ -116,6 +129,123 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
+// A form's field: a label and a value on two lines inside a 100 × 40 box
+// at (100, 100), drawn after the box, and a line of body text below it
+// drawn between them (so the two lines do not continue each other).
+const char* const kFramedPage = R"(
+    "Total due"   110 108 60 12 Arial 10 z=1
+    "Body text follows here" 72 300 200 12 Arial 10 z=2
+    "42.00 EUR"   110 122 60 12 Arial 10 z=3
+)";
+const QdRect kFrameBox = {100, 100, 100, 40};
+
+TEST_F(TextBoxLayoutTest, TextInADenseFrameGetsABoxPerLine) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(kFramedPage);
+    page->paths->addObject(drawnFrame(kFrameBox, 8, 0).get());
+    detectFramedTextBoxes(page.get(), nullptr);
+
+    EXPECT_EQ(textsOf(page->textRuns.get()), (std::vector<std::string>{"Body text follows here"}));
+    ASSERT_EQ(page->textBoxes->count(), 2);
+    const auto* frame = static_cast<QdDocxRun*>(page->paths->objectAtIndex(0));
+    const char* const lines[] = {"Total due", "42.00 EUR"};
+    for (int i = 0; i < 2; ++i) {
+        auto* box = static_cast<QdDocxRunTextBox*>(page->textBoxes->objectAtIndex(i));
+        EXPECT_NE(textOfBox(box).find(lines[i]), std::string::npos) << i;
+        // Two points larger than its line on the left and above, room to
+        // spare on the right and below, and of a fixed size.
+        EXPECT_FLOAT_EQ(box->textBoxInfo()->x, 108);
+        EXPECT_FLOAT_EQ(box->textBoxInfo()->y, 106 + 14.0f * i);
+        EXPECT_FLOAT_EQ(box->textBoxInfo()->width, 84);
+        EXPECT_FLOAT_EQ(box->textBoxInfo()->height, 26);
+        EXPECT_EQ(box->growsWithText, 0) << i;
+        // Still drawn over its frame, as the text was, on the page and in
+        // the document's stack of pictures.
+        EXPECT_GT(box->zIndex, frame->zIndex) << i;
+        EXPECT_GT(box->drawingOrder, static_cast<const QdDocxRunPict*>(frame)->drawingOrder) << i;
+    }
+}
+
+// A chart's axis drawn, then its labels, then its ticks: the paths may
+// become one picture drawn where the ticks were, so the labels' boxes go
+// right after the ticks, before the text drawn later.
+TEST_F(TextBoxLayoutTest, FramedTextDrawnAmongItsFrameGoesInFrontOfIt) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(R"(
+        "Total due"   110 108 60 12 Arial 10 z=1
+        "42.00 EUR"   110 122 60 12 Arial 10 z=3
+        "Body text follows here" 72 300 200 12 Arial 10 z=6
+    )");
+    page->paths->addObject(drawnFrame(kFrameBox, 8, 0).get());
+    page->paths->addObject(drawnFrame({104, 104, 92, 32}, 8, 4).get());
+    detectFramedTextBoxes(page.get(), nullptr);
+
+    ASSERT_EQ(page->textBoxes->count(), 2);
+    const auto* ticks = static_cast<QdDocxRunPict*>(page->paths->objectAtIndex(1));
+    const auto* body = static_cast<QdDocxRun*>(page->textRuns->objectAtIndex(0));
+    for (int i = 0; i < 2; ++i) {
+        auto* box = static_cast<QdDocxRunTextBox*>(page->textBoxes->objectAtIndex(i));
+        EXPECT_GT(box->zIndex, ticks->zIndex) << i;
+        EXPECT_LT(box->zIndex, body->zIndex) << i;
+        EXPECT_GT(box->drawingOrder, ticks->drawingOrder) << i;
+    }
+    // In the order of their lines.
+    EXPECT_LT(static_cast<QdDocxRun*>(page->textBoxes->objectAtIndex(0))->zIndex,
+              static_cast<QdDocxRun*>(page->textBoxes->objectAtIndex(1))->zIndex);
+}
+
+TEST_F(TextBoxLayoutTest, FramesThatDoNotBoxTheirText) {
+    struct Case {
+        const char* name;
+        QdRect box;
+        int perSide;
+        float opacity;
+        bool fromAnnotation;
+        int32_t z;
+    };
+    const Case cases[] = {
+        // A plain rectangle: one sparse path, as a page border or a table
+        // cell is drawn.
+        {"plain rectangle", kFrameBox, 1, 1.0f, false, 0},
+        {"10 x 10", {110, 108, 10, 10}, 8, 1.0f, false, 0},
+        {"half opaque", kFrameBox, 8, 0.5f, false, 0},
+        {"from an annotation", kFrameBox, 8, 1.0f, true, 0},
+        // A box painted over the text does not frame it.
+        {"drawn after the text", kFrameBox, 8, 1.0f, false, 10},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdDocxPage> page = LayoutFixture::page(kFramedPage);
+        QdRef<QdDocxRunPath> frame = drawnFrame(c.box, c.perSide, c.z);
+        frame->pathInfo()->opacity = c.opacity;
+        frame->fromAnnotation = c.fromAnnotation;
+        page->paths->addObject(frame.get());
+        detectFramedTextBoxes(page.get(), nullptr);
+        EXPECT_EQ(page->textBoxes->count(), 0) << c.name;
+        EXPECT_EQ(page->textRuns->count(), 3) << c.name;
+    }
+}
+
+TEST_F(TextBoxLayoutTest, TheFlowingHTMLLayoutBoxesNoFramedText) {
+    WorkDocument document("html");
+    QdRef<QdDocxPage> page = LayoutFixture::page(kFramedPage);
+    page->document = document.get();
+    page->paths->addObject(drawnFrame(kFrameBox, 8, 0).get());
+    QdPDFOptions flowing;
+    flowing.wordOptions->layoutMode = 1;
+    detectFramedTextBoxes(page.get(), &flowing);
+    EXPECT_EQ(page->textBoxes->count(), 0);
+    detectFramedTextBoxes(page.get(), nullptr);
+    EXPECT_EQ(page->textBoxes->count(), 2);
+}
+
+TEST_F(TextBoxLayoutTest, TheLaidOutPageShowsFramedTextOnce) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(kFramedPage);
+    page->paths->addObject(drawnFrame(kFrameBox, 8, 0).get());
+    const std::string text = laidOutText(page.get());
+    EXPECT_EQ(occurrences(text, "Total due"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "42.00 EUR"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "Body text follows here"), 1u) << text;
+    EXPECT_EQ(page->textBoxes->count(), 2);
+}
+
 // A sticky note's text at the top and a free-text comment in the margin,
 // both drawn by annotation appearances, among the page's own text.
 QdRef<QdDocxPage> annotatedPage() {
@@ -146,13 +276,10 @@ TEST_F(TextBoxLayoutTest, AllAnnotationTextOfAPageGoesIntoOneBox) {
     EXPECT_NE(boxText.find("Hello World"), std::string::npos) << boxText;
 
     // Nothing to do on a page without annotation text.
-    QdRef<QdDocxPage> plain = LayoutFixture::page(R"(
-        "Total due"   110 108 60 12 Arial 10 z=1
-        "42.00 EUR"   110 122 60 12 Arial 10 z=2
-    )");
+    QdRef<QdDocxPage> plain = LayoutFixture::page(kFramedPage);
     makeAnnotationTextBox(plain.get());
     EXPECT_EQ(plain->textBoxes->count(), 0);
-    EXPECT_EQ(plain->textRuns->count(), 2);
+    EXPECT_EQ(plain->textRuns->count(), 3);
 }
 
 TEST_F(TextBoxLayoutTest, TheLaidOutPageShowsAnnotationTextOnlyInItsBox) {
@@ -169,6 +296,28 @@ TEST_F(TextBoxLayoutTest, TheLaidOutPageShowsAnnotationTextOnlyInItsBox) {
     }();
     EXPECT_EQ(body.find("Hello"), std::string::npos) << body;
     EXPECT_EQ(body.find("Check"), std::string::npos) << body;
+}
+
+TEST_F(TextBoxLayoutTest, RunsAreCutIntoLinesWithoutCopiesOrBlanks) {
+    // Two lines, the first printed twice in place (faked bold), and a line
+    // of blanks between them.
+    QdRef<QdArray> runs = LayoutFixture::runs(R"(
+        "Total"  110 108 30 12 Arial 10 z=4 seq=0
+        "Total"  110 108 30 12 Arial 10 z=5 seq=1
+        "   "    110 115 15 12 Arial 10 z=6 seq=5
+        "due"    110 122 20 12 Arial 10 z=7 seq=9
+    )");
+    QdRef<QdArray> lines = groupRunsIntoLines(runs.get());
+    ASSERT_EQ(lines->count(), 2);
+    const auto* first = static_cast<QdArray*>(lines->objectAtIndex(0));
+    EXPECT_EQ(textsOf(first), (std::vector<std::string>{"Total"}));
+    EXPECT_TRUE(static_cast<QdDocxRunText*>(first->objectAtIndex(0))->runProperties.bold);
+    EXPECT_EQ(textsOf(static_cast<QdArray*>(lines->objectAtIndex(1))), (std::vector<std::string>{"due"}));
+    // The copy and the blanks left; the rest renumbered in drawing order.
+    EXPECT_EQ(textsOf(runs.get()), (std::vector<std::string>{"Total", "due"}));
+    EXPECT_EQ(static_cast<QdDocxRun*>(runs->objectAtIndex(0))->zIndex, 0);
+    EXPECT_EQ(static_cast<QdDocxRun*>(runs->objectAtIndex(1))->zIndex, 1);
+    EXPECT_EQ(groupRunsIntoLines(nullptr)->count(), 0);
 }
 
 }  // namespace

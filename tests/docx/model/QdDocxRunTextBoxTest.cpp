@@ -95,6 +95,16 @@ TEST_F(TextBoxTest, EmptyBoxWritesOneSmallParagraph) {
               "</w:txbxContent></v:textbox><w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape></w:pict></w:r>");
 }
 
+TEST_F(TextBoxTest, ABoxOfFixedSizeDoesNotGrowWithItsText) {
+    QdRef<QdDocxRunTextBox> box = textBox();
+    box->growsWithText = 0;
+    const std::string xml = vml(box.get());
+    EXPECT_TRUE(isWellFormedFragment(xml)) << xml;
+    EXPECT_TRUE(contains(xml, "<v:textbox inset=\"0pt,0pt,0pt,0pt\">")) << xml;
+    EXPECT_FALSE(contains(xml, "fit-shape-to-text")) << xml;
+    EXPECT_EQ(QdRef<QdDocxRunTextBox>::adopt(box->copy())->growsWithText, 0);
+}
+
 TEST_F(TextBoxTest, RotationPlacesTheBoxAndTurnsItsText) {
     QdRef<QdDocxRunTextBox> turned = textBox(270);
     std::string xml = vml(turned.get());
