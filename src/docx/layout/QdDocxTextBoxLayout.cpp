@@ -193,11 +193,6 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
     }
 }
 
-bool trimsBlankSpace() {
-    const QdPDF2WordOptions* options = currentWordOptions();
-    return options && options->isTrimBlankSpace;
-}
-
 }  // namespace
 
 QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page) {
@@ -263,22 +258,12 @@ QdRef<QdArray> groupRunsIntoLines(QdArray* runs) {
     if (!runs) return lines;
     runs->removeObjectsInArray(overprintedDuplicates(runs, true).get());
     sortRunsByZOrder(runs);
-    const bool trim = trimsBlankSpace();
     QdRef<QdArray> rest = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs));
     QdRef<QdArray> putAside = newArray();
     while (rest->count() > 0) {
         QdRef<QdArray> line = splitRunsForLines(rest.get());
         rest->removeObjectsInArray(line.get());
-        if (allRunsBlank(line.get())) {
-            putAside->addObjectsFromArray(line.get());
-            continue;
-        }
-        if (trim) {
-            QdRef<QdArray> blanks = trimBlankRuns(line.get());
-            putAside->addObjectsFromArray(blanks.get());
-            line->removeObjectsInArray(blanks.get());
-        }
-        if (line->count() > 0) lines->addObject(line.get());
+        if (setAsideBlankRuns(line.get(), putAside.get())) lines->addObject(line.get());
     }
     runs->removeObjectsInArray(putAside.get());
     renumberZOrder(runs);

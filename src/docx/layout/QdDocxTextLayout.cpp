@@ -36,11 +36,6 @@ QdRef<QdArray> copyOf(const QdArray* array) {
     return copy;
 }
 
-bool trimsBlankSpace() {
-    const QdPDF2WordOptions* options = currentWordOptions();
-    return options && options->isTrimBlankSpace;
-}
-
 // The larger and smaller of two values, where a value that is not a number
 // never wins: measures from broken input stay finite.
 float atLeast(float value, float floor) {
@@ -264,21 +259,11 @@ void buildTextLayout(QdDocxPage* page) {
 
 QdRef<QdArray> makeLinesFromRuns(const QdArray* runs, QdArray* putAside) {
     QdRef<QdArray> lines = newArray();
-    const bool trim = trimsBlankSpace();
     if (!runs) return lines;
     for (int32_t start = 0; start < runs->count();) {
         QdRef<QdArray> group = leadingRunGroupAt(runs, start, runsOnBaselineOfFirst);
         start += group->count();
-        if (allRunsBlank(group.get())) {
-            putAside->addObjectsFromArray(group.get());
-            continue;
-        }
-        if (trim) {
-            QdRef<QdArray> blanks = trimBlankRuns(group.get());
-            putAside->addObjectsFromArray(blanks.get());
-            group->removeObjectsInArray(blanks.get());
-        }
-        if (group->count() == 0) continue;
+        if (!setAsideBlankRuns(group.get(), putAside)) continue;
         QdRef<QdDocxRunTextLine> line = QdRef<QdDocxRunTextLine>::adopt(new QdDocxRunTextLine());
         line->runs = group;
         line->updateBounds(group.get());

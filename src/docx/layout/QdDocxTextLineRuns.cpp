@@ -9,7 +9,9 @@
 
 #include "QdDocxComparisons.h"
 #include "QdDocxNewArray.h"
+#include "QdDocxObject.h"
 #include "QdDocxRunText.h"
+#include "QdPDFOptions.h"
 #include "QdString.h"
 
 namespace {
@@ -134,6 +136,20 @@ QdRef<QdArray> trimBlankRuns(const QdArray* runs) {
 bool allRunsBlank(const QdArray* runs) {
     if (!runs) return true;
     return std::all_of(runs->begin(), runs->end(), [](const QdObject* run) { return isBlankRun(run); });
+}
+
+bool setAsideBlankRuns(QdArray* line, QdArray* putAside) {
+    if (allRunsBlank(line)) {
+        putAside->addObjectsFromArray(line);
+        return false;
+    }
+    const QdPDF2WordOptions* options = currentWordOptions();
+    if (options && options->isTrimBlankSpace) {
+        QdRef<QdArray> blanks = trimBlankRuns(line);
+        putAside->addObjectsFromArray(blanks.get());
+        line->removeObjectsInArray(blanks.get());
+    }
+    return line->count() > 0;
 }
 
 QdDocxRun* leftmostRun(const QdArray* runs) {
