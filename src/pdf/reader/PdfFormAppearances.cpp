@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -19,8 +19,10 @@
 #include "PdfAnnotation.h"
 #include "PdfArrayObject.h"
 #include "PdfByteString.h"
+#include "PdfCoreDocument.h"
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
+#include "PdfFormFieldIndex.h"
 #include "PdfReferenceResolver.h"
 
 namespace {
@@ -723,24 +725,6 @@ void buildWidgetAppearance(PdfAnnotation& annotation, const PdfObjectValue& fiel
                                       std::move(text));
 }
 
-// One node of the field tree still to visit.
-struct PendingField {
-    PdfObjectValue node;  // resolved
-    PdfObjectValue reference;
-    PdfObjectValue parent;  // the dictionary whose Kids held it; None at the top
-};
-
-void pushItems(std::vector<PendingField>& pending, const PdfArrayObject& items, const PdfObjectValue& parent) {
-    for (int i = items.count() - 1; i >= 0; --i) {
-        PendingField field;
-        items.rawItemAt(i, field.reference);
-        items.itemAt(i, field.node);
-        if (!field.node.isDictionary()) continue;
-        field.parent = parent;
-        pending.push_back(std::move(field));
-    }
-}
-
 // The font name the DA's last Tf sets, without the slash; empty when none.
 std::string defaultAppearanceFont(const std::string& da) {
     std::vector<std::string> tokens;
@@ -820,41 +804,20 @@ bool isUsableRectangle(const PdfDictionaryObject& dictionary) {
 
 }  // namespace
 
+// The document's index, or one of this list's own when it has no document.
 void PdfAnnotationList::buildFormAppearances(const PdfDictionaryObject& acroForm, const PdfFormFontReader& fonts) {
-    std::unordered_map<uint64_t, PdfAnnotation*> byReference;
+    std::optional<PdfFormFieldIndex> ownIndex;
+    const PdfFormFieldIndex& index = document_ ? document_->formFieldIndex() : ownIndex.emplace(table_, &acroForm);
+    LastFormFonts formFonts(fonts);
     for (const std::unique_ptr<PdfAnnotation>& annotation : annotations_) {
         const PdfObjectRef reference = annotation->reference();
-        if (reference.number >= 0)
-            byReference.emplace(referenceKey(reference.number, reference.generation), annotation.get());
-    }
-    const PdfObjectValue fields = valueOf(&acroForm, "Fields");
-    if (!fields.isArray()) return;
-    std::vector<PendingField> pending;
-    pushItems(pending, *fields.arrayValue(), PdfObjectValue());
-    std::unordered_set<uint64_t> visited;
-    LastFormFonts formFonts(fonts);
-    while (!pending.empty()) {
-        const PendingField field = std::move(pending.back());
-        pending.pop_back();
-        const PdfObjectValue& reference = field.reference;
-        const uint64_t key = referenceKey(reference.refNumber(), reference.refGeneration());
-        if (reference.isRef() && !visited.insert(key).second) {
-            reportPdfError(PdfErrorCategory::SyntaxError, -1, "Loop in the Kids of form fields");
-            continue;
-        }
-        const PdfDictionaryObject& dictionary = *field.node.dictionaryValue();
-        const PdfObjectValue kids = valueOf(&dictionary, "Kids");
-        if (kids.isArray()) {
-            pushItems(pending, *kids.arrayValue(), field.node);
-            continue;
-        }
-        if (!reference.isRef()) continue;
-        const auto found = byReference.find(key);
-        if (found == byReference.end()) continue;
-        // A widget with a Parent inherits through it; one that stands alone
-        // at the top is its own field.
-        const bool ownField = !valueOf(&dictionary, "Parent").isNull() || !field.parent.isDictionary();
-        buildWidgetAppearance(*found->second, ownField ? field.node : field.parent, dictionary, acroForm, formFonts);
+        if (reference.number < 0) continue;
+        const PdfObjectValue field = index.fieldOf(reference, acroForm);
+        if (!field.isDictionary()) continue;
+        PdfObjectValue widget;
+        table_->fetchObject(reference.number, reference.generation, widget, 0);
+        if (!widget.isDictionary()) continue;
+        buildWidgetAppearance(*annotation, field, *widget.dictionaryValue(), acroForm, formFonts);
     }
 }
 

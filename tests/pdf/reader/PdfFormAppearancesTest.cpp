@@ -307,6 +307,17 @@ TEST_F(FormAppearanceTest, ValuesAreInheritedThroughParentsAndTheForm) {
     EXPECT_TRUE(list->annotationAt(3).appearance().isNone() || list->annotationAt(3).appearance().isNull());
 }
 
+// Fields that are direct dictionaries are found again through the Kids
+// that hold them.
+TEST_F(FormAppearanceTest, WidgetsInheritThroughDirectParents) {
+    build({{20, "<</Kids [<</FT /Tx /V (Inner) /Kids [11 0 R]>>]>>"},
+           {10, "<</Subtype /Widget /Rect [0 0 100 20]>>"},
+           {11, "<</Subtype /Widget /Rect [0 0 100 20]>>"}},
+          "<</FT /Tx /V (Top) /Kids [10 0 R]>> 20 0 R", "10 0 R 11 0 R");
+    EXPECT_NE(text(0).find("(Top) Tj"), std::string::npos) << text(0);
+    EXPECT_NE(text(1).find("(Inner) Tj"), std::string::npos) << text(1);
+}
+
 TEST_F(FormAppearanceTest, LoopsInTheFieldTreeEndWithAReport) {
     build({{20, "<</FT /Tx /Kids [21 0 R]>>"},
            {21, "<</Parent 20 0 R /V (Kid) /Kids [20 0 R 10 0 R]>>"},
