@@ -3,7 +3,8 @@
 // delegate with its annotations drawn and without them. Drawing them builds
 // the page's annotation list, generates the widgets' appearances from the
 // fields' values and runs them through the content interpreter; it should
-// add at most 20 ms to a page.
+// add at most 20 ms to a page. The first page drawn also indexes the form's
+// fields for the document.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -155,4 +155,14 @@ TEST_F(AnnotationTextTest, AFormShowsItsFilledTextFields) {
     EXPECT_NE(without.find("First Name"), std::string::npos) << without;
 }
 
+// A FreeText comment without an appearance whose Contents is UTF-16 with
+// letters beyond Latin-1: they all arrive.
+TEST_F(AnnotationTextTest, AFreeTextKeepsLettersBeyondLatin1) {
+    const std::filesystem::path file = std::filesystem::path(QD_CORPUS_DIR) / "pdfjs" / "bug1865341.pdf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus at " << file;
+    const std::string text = convertFile(file, true);
+    EXPECT_EQ(occurrences(text, "Za\u0142\u0105cznik"), 1u) << text;
+    EXPECT_EQ(annotationBoxes(), 1);
+}
+
 }  // namespace

@@ -109,8 +109,10 @@ public:
     // The annotation read from the object `reference`; null when none.
     PdfAnnotation* findByReference(PdfObjectRef reference) const;
 
-    // Appearances of the widgets of the document's AcroForm fields, from
-    // their values; called when the form says NeedAppearances.
+    // Appearances of this list's widgets of the AcroForm's fields, from
+    // their values; called when the form says NeedAppearances. The widgets
+    // are looked up in the document's field index (without a document, in
+    // one made for the call).
     void buildFormAppearances(const PdfDictionaryObject& acroForm, const PdfFormFontReader& fonts);
     // Appearances for the FreeText annotations that have none, from their
     // DA, Q and Contents, so that their text is drawn; `annots` is the value

@@ -13,6 +13,7 @@
 #include "PdfDocumentCatalog.h"
 #include "PdfErrorReporter.h"
 #include "PdfFile.h"
+#include "PdfFormFieldIndex.h"
 #include "SecurityHandler.h"
 
 namespace {
@@ -37,9 +38,19 @@ PdfCoreDocument::PdfCoreDocument() = default;
 // The catalog refers to the table and the table reads through the base
 // stream: they go in that order.
 PdfCoreDocument::~PdfCoreDocument() {
+    formFieldIndex_.reset();
     catalog_.reset();
     crossRefTable_.reset();
     baseStream_.reset();
+}
+
+const PdfFormFieldIndex& PdfCoreDocument::formFieldIndex() const {
+    std::call_once(formFieldIndexBuilt_, [this] {
+        PdfObjectValue acroForm;
+        if (catalog_) catalog_->acroForm().resolve(crossRefTable_.get(), acroForm, 0);
+        formFieldIndex_ = std::make_unique<PdfFormFieldIndex>(crossRefTable_.get(), acroForm.dictionaryValue());
+    });
+    return *formFieldIndex_;
 }
 
 bool PdfCoreDocument::fail(int errorCode) {

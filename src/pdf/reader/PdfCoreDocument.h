@@ -5,12 +5,14 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "PdfByteString.h"
 
 class BaseStream;
 class PdfCrossRefTable;
 class PdfDocumentCatalog;
+class PdfFormFieldIndex;
 
 // The only codes opening produces.
 enum PdfOpenErrorCode : int {
@@ -49,6 +51,10 @@ public:
     const PdfByteString* userPassword() const { return userPassword_.get(); }
     BaseStream* baseStream() const { return baseStream_.get(); }
     void* opaque() const { return opaque_; }
+    // The widgets of the AcroForm's field tree, indexed on first use; empty
+    // without a catalog or an AcroForm. Built once even when several
+    // threads ask at the same time.
+    const PdfFormFieldIndex& formFieldIndex() const;
 
 private:
     bool setUp();
@@ -69,4 +75,6 @@ private:
     int errorCode_ = PdfOpenOk;
     std::unique_ptr<PdfByteString> ownerPassword_;
     std::unique_ptr<PdfByteString> userPassword_;
+    mutable std::once_flag formFieldIndexBuilt_;
+    mutable std::unique_ptr<PdfFormFieldIndex> formFieldIndex_;
 };

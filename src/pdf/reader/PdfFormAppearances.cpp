@@ -1,7 +1,9 @@
 // Appearance streams generated from values: for the widgets of an
 // interactive form whose appearances are out of date (NeedAppearances), and
 // for FreeText annotations that carry none. The text is content-stream text
-// with every number written with two decimals.
+// with every number written with two decimals; it shows single bytes in the
+// DA's font, or, for FreeText beyond single bytes, the 2-byte codes of a
+// composite font made for it.
 #include "PdfFormAppearances.h"
 
 #include <algorithm>
@@ -9,8 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -19,8 +21,11 @@
 #include "PdfAnnotation.h"
 #include "PdfArrayObject.h"
 #include "PdfByteString.h"
+#include "PdfCoreDocument.h"
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
+#include "PdfFormFieldIndex.h"
+#include "PdfFormUnicodeFont.h"
 #include "PdfReferenceResolver.h"
 
 namespace {
@@ -44,6 +49,7 @@ constexpr double kCircleHandle = 0.55228475;
 // The font of text generated for a FreeText annotation whose DA names no
 // font of the form's resources.
 constexpr const char* kFreeTextDefaultAppearance = "/Helv 12 Tf 0 g";
+constexpr const char* kFreeTextBaseFont = "Helvetica";
 
 uint64_t referenceKey(int number, int generation) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32) | static_cast<uint32_t>(generation);
@@ -106,37 +112,53 @@ std::string bytesOf(const PdfByteString& text) {
     return std::string(text.data(), static_cast<size_t>(text.length()));
 }
 
-// UTF-16BE text (with its byte order mark) as one byte per unit, "?" for a
-// unit beyond one byte; a last odd byte is dropped. Other text as it is.
-std::string singleByteText(const std::string& text) {
-    if (text.size() < 2 || static_cast<unsigned char>(text[0]) != 0xFE || static_cast<unsigned char>(text[1]) != 0xFF) {
-        return text;
-    }
-    std::string bytes;
+// Text is UTF-16BE when it starts with the byte order mark FE FF.
+bool isUtf16(const std::string& text) {
+    return text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFE &&
+           static_cast<unsigned char>(text[1]) == 0xFF;
+}
+
+// The units of UTF-16BE text after its byte order mark; a last odd byte is
+// dropped.
+std::vector<char16_t> utf16Units(const std::string& text) {
+    std::vector<char16_t> units;
     for (size_t i = 2; i + 1 < text.size(); i += 2) {
-        const unsigned unit = (static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1]);
-        bytes.push_back(unit > 0xFF ? '?' : static_cast<char>(unit));
+        units.push_back(static_cast<char16_t>((static_cast<unsigned char>(text[i]) << 8) |
+                                              static_cast<unsigned char>(text[i + 1])));
     }
+    return units;
+}
+
+// UTF-16BE text as one byte per unit, "?" for a unit beyond one byte. Other
+// text as it is.
+std::string singleByteText(const std::string& text) {
+    if (!isUtf16(text)) return text;
+    std::string bytes;
+    for (const char16_t unit : utf16Units(text)) bytes.push_back(unit > 0xFF ? '?' : static_cast<char>(unit));
     return bytes;
 }
 
-void appendEscaped(PdfByteString& out, const char* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '(' || byte == ')' || byte == '\\') {
-            out.appendChar('\\').appendChar(static_cast<char>(byte));
-        } else if (byte < 0x20 || byte > 0x7F) {
-            out.appendFormat("\\{0:03o}", static_cast<int>(byte));
+// UTF-16BE text as characters: surrogate pairs joined, a unit of a broken
+// pair replaced by U+FFFD.
+std::u32string utf16Characters(const std::string& text) {
+    const std::vector<char16_t> units = utf16Units(text);
+    std::u32string characters;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            characters.push_back(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
         } else {
-            out.appendChar(static_cast<char>(byte));
+            characters.push_back(high || low ? U'\uFFFD' : unit);
         }
     }
+    return characters;
 }
 
-void appendShow(PdfByteString& out, const char* bytes, size_t count) {
-    out.appendChar('(');
-    appendEscaped(out, bytes, count);
-    out.appendCString(") Tj\n");
+bool beyondOneByte(const std::u32string& characters) {
+    return std::any_of(characters.begin(), characters.end(), [](char32_t c) { return c > 0xFF; });
 }
 
 // Fill (g, rg, k) or stroke (G, RG, K) colour from a colour array of one to
@@ -300,11 +322,6 @@ public:
     double glyphWidth(unsigned char byte) const {
         return hasFont_ ? fonts_->glyphWidth(fontTag_.c_str(), byte) : kUnknownGlyphWidth;
     }
-    double textWidth(const std::string& text, size_t start, size_t end) const {
-        double width = 0;
-        for (size_t i = start; i < end; ++i) width += glyphWidth(static_cast<unsigned char>(text[i]));
-        return width;
-    }
 
     // The tokens, each followed by a blank, then the text position: into the
     // DA's own Tm when it has one, else as a Tm of its own.
@@ -346,6 +363,61 @@ private:
     double size_ = 0;
 };
 
+// The characters an appearance shows and the codes that show them: a byte
+// each in the DA's font, or the 2-byte codes of a composite font made for
+// text beyond single bytes.
+class ShownText {
+public:
+    explicit ShownText(const std::string& bytes) {
+        for (const char byte : bytes) characters_.push_back(static_cast<unsigned char>(byte));
+    }
+    ShownText(std::u32string characters, const PdfFormUnicodeFont& font)
+        : characters_(std::move(characters)), font_(&font) {}
+
+    size_t size() const { return characters_.size(); }
+    char32_t operator[](size_t i) const { return characters_[i]; }
+
+    // At size 1.
+    double width(size_t i, const DefaultAppearance& da) const {
+        return font_ ? font_->width(characters_[i]) : da.glyphWidth(static_cast<unsigned char>(characters_[i]));
+    }
+    double width(size_t start, size_t end, const DefaultAppearance& da) const {
+        double width = 0;
+        for (size_t i = start; i < end; ++i) width += this->width(i, da);
+        return width;
+    }
+
+    // Characters start .. end - 1 shown with Tj.
+    void appendShow(PdfByteString& out, size_t start, size_t end) const {
+        if (font_) {
+            font_->appendCodes(out, characters_.data() + start, end - start);
+            out.appendCString(" Tj\n");
+            return;
+        }
+        out.appendChar('(');
+        for (size_t i = start; i < end; ++i) appendEscaped(out, static_cast<unsigned char>(characters_[i]));
+        out.appendCString(") Tj\n");
+    }
+
+private:
+    static void appendEscaped(PdfByteString& out, unsigned char byte) {
+        if (byte == '(' || byte == ')' || byte == '\\') {
+            out.appendChar('\\').appendChar(static_cast<char>(byte));
+        } else if (byte < 0x20 || byte > 0x7F) {
+            out.appendFormat("\\{0:03o}", static_cast<int>(byte));
+        } else {
+            out.appendChar(static_cast<char>(byte));
+        }
+    }
+
+    std::u32string characters_;
+    const PdfFormUnicodeFont* font_ = nullptr;
+};
+
+ShownText singleByteShown(const PdfByteString& text) {
+    return ShownText(singleByteText(bytesOf(text)));
+}
+
 // A size that fits the text's width into `room` and its height into
 // `height`: finite and not negative even for an empty text or a field
 // narrower than its border.
@@ -356,24 +428,24 @@ double fittingSize(double room, double width, double height) {
 }
 
 struct LineBreak {
-    size_t end;    // after the line's last byte
-    double width;  // of the line's bytes at the size
+    size_t end;    // after the line's last character
+    double width;  // of the line's characters at the size
     size_t next;   // where the next line starts
 };
 
-bool isLineEnd(char c) {
+bool isLineEnd(char32_t c) {
     return c == '\r' || c == '\n';
 }
 
-// The line that starts at `start`: as many bytes as fit in wMax, broken
+// The line that starts at `start`: as many characters as fit in wMax, broken
 // before the last run of blanks when the line overflows, and never empty
 // unless it starts at a line end or a run of blanks.
-LineBreak layoutLine(const std::string& text, size_t start, const DefaultAppearance& da, double size, double wMax) {
+LineBreak layoutLine(const ShownText& text, size_t start, const DefaultAppearance& da, double size, double wMax) {
     double width = 0;
     size_t i = start;
     bool overflowed = false;
     for (; i < text.size() && !isLineEnd(text[i]); ++i) {
-        width += da.glyphWidth(static_cast<unsigned char>(text[i])) * size;
+        width += text.width(i, da) * size;
         if (width > wMax) {
             overflowed = true;
             break;
@@ -398,10 +470,10 @@ LineBreak layoutLine(const std::string& text, size_t start, const DefaultAppeara
     } else if (next < text.size() && text[next] == '\n') {
         ++next;
     }
-    return {end, da.textWidth(text, start, end) * size, next};
+    return {end, text.width(start, end, da) * size, next};
 }
 
-int countLines(const std::string& text, const DefaultAppearance& da, double size, double wMax) {
+int countLines(const ShownText& text, const DefaultAppearance& da, double size, double wMax) {
     int lines = 0;
     for (size_t start = 0; start < text.size(); start = layoutLine(text, start, da, size, wMax).next) ++lines;
     return lines;
@@ -424,9 +496,8 @@ double quaddedX(int quadding, double dx, double bw, double width) {
 
 // Text drawn into the annotation's rectangle as one line, as comb cells or
 // as lines wrapped to the width.
-void appendText(PdfByteString& out, const std::string& value, const PdfObjectValue& da, const PdfFormFonts* fonts,
+void appendText(PdfByteString& out, const ShownText& text, const PdfObjectValue& da, const PdfFormFonts* fonts,
                 const TextLayout& layout, const PdfAnnotation& annotation) {
-    const std::string text = singleByteText(value);
     DefaultAppearance appearance(da, fonts, layout.forceZapfDingbats);
     const double bw = annotation.border().width;
     const double width = annotation.xMax() - annotation.xMin();
@@ -463,7 +534,7 @@ void appendText(PdfByteString& out, const std::string& value, const PdfObjectVal
             const double x = quaddedX(layout.quadding, dx, bw, line.width);
             out.appendFormat("{0:.2f} {1:.2f} Td\n", x - previousX, -size);
             previousX = x;
-            appendShow(out, text.data() + start, line.end - start);
+            text.appendShow(out, start, line.end);
             start = line.next;
         }
     } else if (layout.combSize > 0) {
@@ -477,14 +548,14 @@ void appendText(PdfByteString& out, const std::string& value, const PdfObjectVal
         appearance.appendWithPosition(out, x, dy / 2 - 0.4 * size, false);
         for (size_t i = 0; i < text.size(); ++i) {
             if (i > 0) out.appendFormat("{0:.2f} 0 Td\n", cell);
-            appendShow(out, text.data() + i, 1);
+            text.appendShow(out, i, i + 1);
         }
     } else {
-        const double tw = appearance.textWidth(text, 0, text.size());
+        const double tw = text.width(0, text.size(), appearance);
         if (appearance.size() == 0) appearance.setSize(fittingSize(dx - 4 - 2 * bw, tw, dy - 2 * bw));
         const double size = appearance.size();
         appearance.appendWithPosition(out, quaddedX(layout.quadding, dx, bw, tw * size), dy / 2 - 0.4 * size, false);
-        appendShow(out, text.data(), text.size());
+        text.appendShow(out, 0, text.size());
     }
     out.appendCString("ET\nQ\n");
     if (layout.textField) out.appendCString("EMC\n");
@@ -527,7 +598,8 @@ void appendListBox(PdfByteString& out, const PdfArrayObject& options, const PdfO
         PdfObjectValue option;
         options.itemAt(i, option);
         texts.push_back(optionText(option));
-        maxWidth = std::max(maxWidth, appearance.textWidth(texts.back(), 0, texts.back().size()));
+        const ShownText shown(texts.back());
+        maxWidth = std::max(maxWidth, shown.width(0, shown.size(), appearance));
     }
     // A row is 1.1 sizes high: the first row's baseline stays inside the
     // box only when one row fits into the height.
@@ -538,8 +610,8 @@ void appendListBox(PdfByteString& out, const PdfArrayObject& options, const PdfO
     const int first = std::clamp(topIndex, 0, std::max(0, options.count() - 1));
     double y = height - kListRowHeight * size;
     for (size_t i = static_cast<size_t>(first); i < texts.size(); ++i) {
-        const std::string& text = texts[i];
-        const bool selected = isSelected(text, value);
+        const ShownText text(texts[i]);
+        const bool selected = isSelected(texts[i], value);
         out.appendCString("q\n");
         if (selected) {
             out.appendCString("0 g f\n");
@@ -547,10 +619,10 @@ void appendListBox(PdfByteString& out, const PdfArrayObject& options, const PdfO
                              kListRowHeight * size);
         }
         out.appendCString("BT\n");
-        const double x = quaddedX(quadding, width, bw, appearance.textWidth(text, 0, text.size()) * size);
+        const double x = quaddedX(quadding, width, bw, text.width(0, text.size(), appearance) * size);
         appearance.appendWithPosition(out, x, y, false);
         if (selected) out.appendCString("1 g\n");
-        appendShow(out, text.data(), text.size());
+        text.appendShow(out, 0, text.size());
         out.appendCString("ET\nQ\n");
         y -= kListRowHeight * size;
     }
@@ -617,7 +689,7 @@ void appendCentred(PdfByteString& out, const PdfByteString& text, const PdfObjec
     layout.quadding = 1;
     layout.forceZapfDingbats = forceZapfDingbats;
     layout.rotation = rotation;
-    appendText(out, bytesOf(text), da, fonts, layout, annotation);
+    appendText(out, singleByteShown(text), da, fonts, layout, annotation);
 }
 
 // One widget's appearance from its field's type, flags and value.
@@ -699,7 +771,7 @@ void buildWidgetAppearance(PdfAnnotation& annotation, const PdfObjectValue& fiel
             layout.quadding = chain.lookupInteger("Q");
             layout.textField = true;
             layout.rotation = rotation;
-            appendText(out, bytesOf(*bytes), da, fonts, layout, annotation);
+            appendText(out, singleByteShown(*bytes), da, fonts, layout, annotation);
         }
     } else if (type.isName("Ch")) {
         const int quadding = chain.lookupInteger("Q");
@@ -709,7 +781,7 @@ void buildWidgetAppearance(PdfAnnotation& annotation, const PdfObjectValue& fiel
             layout.quadding = quadding;
             layout.textField = true;
             layout.rotation = rotation;
-            appendText(out, bytesOf(*value.stringValue()), da, fonts, layout, annotation);
+            appendText(out, singleByteShown(*value.stringValue()), da, fonts, layout, annotation);
         } else if (const PdfArrayObject* list = options.arrayValue()) {
             const int topIndex = valueOf(field.dictionaryValue(), "TI").integerValue();
             appendListBox(out, *list, value, topIndex, da, fonts, quadding, annotation);
@@ -721,24 +793,6 @@ void buildWidgetAppearance(PdfAnnotation& annotation, const PdfObjectValue& fiel
     std::string text = bytesOf(out);
     annotation.setGeneratedAppearance(appearanceStream(annotation.crossRefTable(), out, w, h, resources),
                                       std::move(text));
-}
-
-// One node of the field tree still to visit.
-struct PendingField {
-    PdfObjectValue node;  // resolved
-    PdfObjectValue reference;
-    PdfObjectValue parent;  // the dictionary whose Kids held it; None at the top
-};
-
-void pushItems(std::vector<PendingField>& pending, const PdfArrayObject& items, const PdfObjectValue& parent) {
-    for (int i = items.count() - 1; i >= 0; --i) {
-        PendingField field;
-        items.rawItemAt(i, field.reference);
-        items.itemAt(i, field.node);
-        if (!field.node.isDictionary()) continue;
-        field.parent = parent;
-        pending.push_back(std::move(field));
-    }
 }
 
 // The font name the DA's last Tf sets, without the slash; empty when none.
@@ -758,6 +812,17 @@ std::string defaultAppearanceFont(const std::string& da) {
     return {};
 }
 
+// Resources whose Font dictionary holds the one font under the tag.
+PdfObjectValue fontResources(PdfReferenceResolver* table, const std::string& fontTag, PdfObjectValue font) {
+    PdfObjectValue fonts;
+    fonts.initDictionary(table);
+    fonts.dictionaryValue()->addEntry(fontTag.c_str(), std::move(font));
+    PdfObjectValue resources;
+    resources.initDictionary(table);
+    resources.dictionaryValue()->addEntry("Font", std::move(fonts));
+    return resources;
+}
+
 // Resources holding the DA's font: the form's when they have it, else a
 // standard sans-serif font under that name.
 PdfObjectValue freeTextResources(PdfReferenceResolver* table, const std::string& fontTag,
@@ -770,22 +835,27 @@ PdfObjectValue freeTextResources(PdfReferenceResolver* table, const std::string&
     PdfObjectValue font;
     font.initDictionary(table);
     const std::pair<const char*, const char*> entries[] = {
-        {"Type", "Font"}, {"Subtype", "Type1"}, {"BaseFont", "Helvetica"}, {"Encoding", "WinAnsiEncoding"}};
+        {"Type", "Font"}, {"Subtype", "Type1"}, {"BaseFont", kFreeTextBaseFont}, {"Encoding", "WinAnsiEncoding"}};
     for (const auto& [key, name] : entries) {
         PdfObjectValue value;
         value.initName(name);
         font.dictionaryValue()->addEntry(key, std::move(value));
     }
-    PdfObjectValue fonts;
-    fonts.initDictionary(table);
-    fonts.dictionaryValue()->addEntry(fontTag.c_str(), std::move(font));
-    PdfObjectValue resources;
-    resources.initDictionary(table);
-    resources.dictionaryValue()->addEntry("Font", std::move(fonts));
-    return resources;
+    return fontResources(table, fontTag, std::move(font));
+}
+
+// The BaseFont of the resources' font under the tag; the standard
+// sans-serif font when it names none.
+std::string baseFontName(const PdfObjectValue& resources, const std::string& fontTag) {
+    const PdfObjectValue fonts = valueOf(resources.dictionaryValue(), "Font");
+    const PdfObjectValue font = valueOf(fonts.dictionaryValue(), fontTag.c_str());
+    const PdfObjectValue name = valueOf(font.dictionaryValue(), "BaseFont");
+    return name.isName() ? name.nameValue() : kFreeTextBaseFont;
 }
 
 // A FreeText annotation's Contents drawn as a multiline text field would be.
+// Contents with characters beyond one byte are shown in a composite font
+// made for them, measured in the widths of the font the DA names.
 void buildFreeTextAppearance(PdfAnnotation& annotation, const PdfDictionaryObject& dictionary,
                              const PdfDictionaryObject* acroForm, const PdfFormFontReader& fontReader) {
     const PdfObjectValue contents = valueOf(&dictionary, "Contents");
@@ -798,7 +868,7 @@ void buildFreeTextAppearance(PdfAnnotation& annotation, const PdfDictionaryObjec
         fontTag = defaultAppearanceFont(da);
     }
     PdfReferenceResolver* table = annotation.crossRefTable();
-    const PdfObjectValue resources = freeTextResources(table, fontTag, acroForm);
+    PdfObjectValue resources = freeTextResources(table, fontTag, acroForm);
     const std::unique_ptr<PdfFormFonts> fonts = readFonts(resources, table, fontReader);
     PdfObjectValue daString;
     daString.initString(PdfByteString(da.data(), static_cast<int>(da.size())));
@@ -806,7 +876,18 @@ void buildFreeTextAppearance(PdfAnnotation& annotation, const PdfDictionaryObjec
     layout.multiline = true;
     layout.quadding = valueOf(&dictionary, "Q").integerValue();
     PdfByteString out;
-    appendText(out, bytesOf(*contents.stringValue()), daString, fonts.get(), layout, annotation);
+    const std::string value = bytesOf(*contents.stringValue());
+    std::u32string characters = isUtf16(value) ? utf16Characters(value) : std::u32string();
+    if (beyondOneByte(characters)) {
+        const PdfFormUnicodeFont font(characters, [&](unsigned char byte) {
+            return fonts && fonts->hasFont(fontTag.c_str()) ? fonts->glyphWidth(fontTag.c_str(), byte)
+                                                            : kUnknownGlyphWidth;
+        });
+        appendText(out, ShownText(std::move(characters), font), daString, fonts.get(), layout, annotation);
+        resources = fontResources(table, fontTag, font.fontDictionary(table, baseFontName(resources, fontTag).c_str()));
+    } else {
+        appendText(out, ShownText(singleByteText(value)), daString, fonts.get(), layout, annotation);
+    }
     std::string text = bytesOf(out);
     annotation.setGeneratedAppearance(appearanceStream(table, out, annotation.xMax() - annotation.xMin(),
                                                        annotation.yMax() - annotation.yMin(), resources),
@@ -820,41 +901,20 @@ bool isUsableRectangle(const PdfDictionaryObject& dictionary) {
 
 }  // namespace
 
+// The document's index, or one of this list's own when it has no document.
 void PdfAnnotationList::buildFormAppearances(const PdfDictionaryObject& acroForm, const PdfFormFontReader& fonts) {
-    std::unordered_map<uint64_t, PdfAnnotation*> byReference;
+    std::optional<PdfFormFieldIndex> ownIndex;
+    const PdfFormFieldIndex& index = document_ ? document_->formFieldIndex() : ownIndex.emplace(table_, &acroForm);
+    LastFormFonts formFonts(fonts);
     for (const std::unique_ptr<PdfAnnotation>& annotation : annotations_) {
         const PdfObjectRef reference = annotation->reference();
-        if (reference.number >= 0)
-            byReference.emplace(referenceKey(reference.number, reference.generation), annotation.get());
-    }
-    const PdfObjectValue fields = valueOf(&acroForm, "Fields");
-    if (!fields.isArray()) return;
-    std::vector<PendingField> pending;
-    pushItems(pending, *fields.arrayValue(), PdfObjectValue());
-    std::unordered_set<uint64_t> visited;
-    LastFormFonts formFonts(fonts);
-    while (!pending.empty()) {
-        const PendingField field = std::move(pending.back());
-        pending.pop_back();
-        const PdfObjectValue& reference = field.reference;
-        const uint64_t key = referenceKey(reference.refNumber(), reference.refGeneration());
-        if (reference.isRef() && !visited.insert(key).second) {
-            reportPdfError(PdfErrorCategory::SyntaxError, -1, "Loop in the Kids of form fields");
-            continue;
-        }
-        const PdfDictionaryObject& dictionary = *field.node.dictionaryValue();
-        const PdfObjectValue kids = valueOf(&dictionary, "Kids");
-        if (kids.isArray()) {
-            pushItems(pending, *kids.arrayValue(), field.node);
-            continue;
-        }
-        if (!reference.isRef()) continue;
-        const auto found = byReference.find(key);
-        if (found == byReference.end()) continue;
-        // A widget with a Parent inherits through it; one that stands alone
-        // at the top is its own field.
-        const bool ownField = !valueOf(&dictionary, "Parent").isNull() || !field.parent.isDictionary();
-        buildWidgetAppearance(*found->second, ownField ? field.node : field.parent, dictionary, acroForm, formFonts);
+        if (reference.number < 0) continue;
+        const PdfObjectValue field = index.fieldOf(reference, acroForm);
+        if (!field.isDictionary()) continue;
+        PdfObjectValue widget;
+        table_->fetchObject(reference.number, reference.generation, widget, 0);
+        if (!widget.isDictionary()) continue;
+        buildWidgetAppearance(*annotation, field, *widget.dictionaryValue(), acroForm, formFonts);
     }
 }
 

@@ -307,6 +307,17 @@ TEST_F(FormAppearanceTest, ValuesAreInheritedThroughParentsAndTheForm) {
     EXPECT_TRUE(list->annotationAt(3).appearance().isNone() || list->annotationAt(3).appearance().isNull());
 }
 
+// Fields that are direct dictionaries are found again through the Kids
+// that hold them.
+TEST_F(FormAppearanceTest, WidgetsInheritThroughDirectParents) {
+    build({{20, "<</Kids [<</FT /Tx /V (Inner) /Kids [11 0 R]>>]>>"},
+           {10, "<</Subtype /Widget /Rect [0 0 100 20]>>"},
+           {11, "<</Subtype /Widget /Rect [0 0 100 20]>>"}},
+          "<</FT /Tx /V (Top) /Kids [10 0 R]>> 20 0 R", "10 0 R 11 0 R");
+    EXPECT_NE(text(0).find("(Top) Tj"), std::string::npos) << text(0);
+    EXPECT_NE(text(1).find("(Inner) Tj"), std::string::npos) << text(1);
+}
+
 TEST_F(FormAppearanceTest, LoopsInTheFieldTreeEndWithAReport) {
     build({{20, "<</FT /Tx /Kids [21 0 R]>>"},
            {21, "<</Parent 20 0 R /V (Kid) /Kids [20 0 R 10 0 R]>>"},
@@ -347,6 +358,103 @@ TEST_F(FormAppearanceTest, FreeTextWithoutAnAppearanceGetsOneFromItsContents) {
     EXPECT_NE(text(2).find("(Direct) Tj"), std::string::npos);
     // An appearance of its own is kept.
     EXPECT_EQ(text(3), "");
+}
+
+std::string stringOf(const PdfObjectValue& value) {
+    const PdfByteString* text = value.stringValue();
+    return text ? std::string(text->data(), static_cast<size_t>(text->length())) : "";
+}
+
+// A FreeText annotation whose Contents is the UTF-16 text `contents` (hex,
+// after the byte order mark), in a rectangle 40 high.
+class UnicodeFreeTextTest : public FormAppearanceTest {
+protected:
+    void build(const std::string& contents, int width = 100, const std::string& entries = "") {
+        document.addObject(10, "<</Subtype /FreeText /Rect [0 0 " + std::to_string(width) + " 40] " + entries +
+                                   " /DA (/Helv 10 Tf 0 g) /Contents <FEFF" + contents + ">>>");
+        annotsValue = parse("[10 0 R]");
+        list = std::make_unique<PdfAnnotationList>(nullptr, &document, annotsValue);
+        list->buildFreeTextAppearances(annotsValue, nullptr, fonts);
+    }
+
+    // The font of the generated appearance's resources under /Helv.
+    PdfObjectValue font() const {
+        PdfObjectValue value;
+        list->annotationAt(0).appearance().streamValue()->streamDict()->valueForKey("Resources", value);
+        value.dictionaryValue()->valueForKey("Font", value);
+        value.dictionaryValue()->valueForKey("Helv", value);
+        return value;
+    }
+
+    static PdfObjectValue entry(const PdfObjectValue& dictionary, const char* key) {
+        PdfObjectValue value;
+        if (dictionary.isDictionary()) dictionary.dictionaryValue()->valueForKey(key, value);
+        return value;
+    }
+
+    std::string toUnicode() const {
+        const PdfObjectValue stream = entry(font(), "ToUnicode");
+        return stream.isStream() ? readAll(*stream.streamValue()) : "";
+    }
+};
+
+// "Załącznik": CIDs 1 to 9 in the order the characters first appear,
+// measured as their Latin letters are.
+TEST_F(UnicodeFreeTextTest, TextBeyondOneByteIsShownInACompositeFontOfItsOwn) {
+    build("005A0061014201050063007A006E0069006B");
+    EXPECT_EQ(text(0),
+              "q\nBT\n/Helv 10 Tf 0 g 1 0 0 1 0 37.00 Tm\n3.00 -10.00 Td\n"
+              "<000100020003000400050006000700080009> Tj\nET\nQ\n");
+    const PdfObjectValue type0 = font();
+    EXPECT_TRUE(entry(type0, "Subtype").isName("Type0"));
+    EXPECT_TRUE(entry(type0, "Encoding").isName("Identity-H"));
+    PdfObjectValue descendant;
+    entry(type0, "DescendantFonts").arrayValue()->itemAt(0, descendant);
+    EXPECT_TRUE(entry(descendant, "Subtype").isName("CIDFontType2"));
+    const PdfObjectValue collection = entry(descendant, "CIDSystemInfo");
+    EXPECT_EQ(stringOf(entry(collection, "Registry")) + "-" + stringOf(entry(collection, "Ordering")),
+              "Adobe-Identity");
+    PdfObjectValue widths;
+    entry(descendant, "W").arrayValue()->itemAt(1, widths);
+    ASSERT_TRUE(widths.isArray());
+    EXPECT_EQ(widths.arrayValue()->count(), 9);
+    PdfObjectValue width;
+    widths.arrayValue()->itemAt(2, width);
+    EXPECT_EQ(width.numberValue(), 600) << "the width of l for the l with stroke";
+    const std::string map = toUnicode();
+    EXPECT_NE(map.find("9 beginbfchar\n<0001> <005a>\n<0002> <0061>\n<0003> <0142>\n"), std::string::npos) << map;
+}
+
+// Wide characters take a full em; a pair of surrogates is one character
+// and a unit of a broken pair stands for U+FFFD.
+TEST_F(UnicodeFreeTextTest, CharactersBeyondTheBasicPlaneAndBrokenPairsAreMapped) {
+    build("65E5D83DDE00DC000041");
+    EXPECT_NE(text(0).find("<0001000200030004> Tj"), std::string::npos) << text(0);
+    const std::string map = toUnicode();
+    EXPECT_NE(map.find("<0001> <65e5>\n<0002> <d83dde00>\n<0003> <fffd>\n<0004> <0041>\n"), std::string::npos) << map;
+    PdfObjectValue descendant;
+    entry(font(), "DescendantFonts").arrayValue()->itemAt(0, descendant);
+    PdfObjectValue widths;
+    entry(descendant, "W").arrayValue()->itemAt(1, widths);
+    PdfObjectValue first;
+    widths.arrayValue()->itemAt(0, first);
+    EXPECT_EQ(first.numberValue(), 1000);
+}
+
+// "ąb cd ęf" in a field 34 wide at 6 a character: broken at the blank,
+// each line centred.
+TEST_F(UnicodeFreeTextTest, LinesBreakAtBlanksAndAreQuadded) {
+    build("01050062002000630064002001190066", 40, "/Q 1");
+    EXPECT_NE(text(0).find("5.00 -10.00 Td\n<00010002000300040005> Tj\n9.00 -10.00 Td\n<00060007> Tj\n"),
+              std::string::npos)
+        << text(0);
+}
+
+// Latin-1 in UTF-16 keeps the single-byte font.
+TEST_F(UnicodeFreeTextTest, TextWithinOneByteKeepsTheSingleByteFont) {
+    build("0048006900E9");
+    EXPECT_NE(text(0).find("(Hi\\351) Tj"), std::string::npos) << text(0);
+    EXPECT_TRUE(entry(font(), "Subtype").isName("Type1"));
 }
 
 }  // namespace

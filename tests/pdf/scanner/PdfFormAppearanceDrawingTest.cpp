@@ -83,7 +83,22 @@ INSTANTIATE_TEST_SUITE_P(
             "<</Subtype /Widget /Rect [10 120 110 160] /FT /Ch /TI 99 /V (three) /Opt [(one) (two) (three)]>>",
             "three"},
         DrawnAnnotation{"FreeText", "<</Subtype /FreeText /Rect [10 170 110 195] /Contents (Hello World)>>",
-                        "Hello World"}),
+                        "Hello World"},
+        // Text beyond one byte, in a composite font made for it: its
+        // characters come back as written, right-to-left text in logical
+        // order.
+        DrawnAnnotation{"FreeTextPolish",
+                        "<</Subtype /FreeText /Rect [10 170 110 195] /DA (/Helv 10 Tf 0 g) "
+                        "/Contents <FEFF005A0061014201050063007A006E0069006B>>>",
+                        "Za\u0142\u0105cznik"},
+        DrawnAnnotation{"FreeTextArabic",
+                        "<</Subtype /FreeText /Rect [10 170 110 195] /DA (/Helv 10 Tf 0 g) "
+                        "/Contents <FEFF06450631062D0628062700200628062706440639062706440645>>>",
+                        "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"},
+        DrawnAnnotation{"FreeTextBeyondTheBasicPlane",
+                        "<</Subtype /FreeText /Rect [10 170 110 195] /DA (/Helv 10 Tf 0 g) "
+                        "/Contents <FEFF65E5672C8A9ED83DDE00>>>",
+                        "\u65E5\u672C\u8A9E\U0001F600"}),
     [](const testing::TestParamInfo<DrawnAnnotation>& info) { return std::string(info.param.name); });
 
 class PageAnnotationTextTest : public InterpreterTest {};
