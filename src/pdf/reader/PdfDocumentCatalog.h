@@ -24,6 +24,11 @@ struct PdfObjectRef {
     bool operator==(const PdfObjectRef&) const = default;
 };
 
+// An object's number and generation as one key, for maps keyed by object.
+inline uint64_t objectReferenceKey(int number, int generation) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32) | static_cast<uint32_t>(generation);
+}
+
 // One node of the page tree; inner nodes keep their children and the
 // attributes they pass on once read.
 struct PdfPagesNode {

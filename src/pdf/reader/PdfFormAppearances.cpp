@@ -23,6 +23,7 @@
 #include "PdfByteString.h"
 #include "PdfCoreDocument.h"
 #include "PdfDictionaryObject.h"
+#include "PdfDocumentCatalog.h"
 #include "PdfErrorReporter.h"
 #include "PdfFormFieldIndex.h"
 #include "PdfFormUnicodeFont.h"
@@ -51,10 +52,6 @@ constexpr double kCircleHandle = 0.55228475;
 constexpr const char* kFreeTextDefaultAppearance = "/Helv 12 Tf 0 g";
 constexpr const char* kFreeTextBaseFont = "Helvetica";
 
-uint64_t referenceKey(int number, int generation) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32) | static_cast<uint32_t>(generation);
-}
-
 // The field's dictionary, then its Parent chain: where inherited values are
 // looked up before the AcroForm dictionary. A chain that comes back to a
 // dictionary it passed ends there, with a report.
@@ -70,7 +67,8 @@ public:
             current.dictionaryValue()->valueForKey("Parent", parent);
             chain_.push_back(std::move(current));
             if (parentReference.isRef() &&
-                !visited.insert(referenceKey(parentReference.refNumber(), parentReference.refGeneration())).second) {
+                !visited.insert(objectReferenceKey(parentReference.refNumber(), parentReference.refGeneration()))
+                     .second) {
                 reportPdfError(PdfErrorCategory::SyntaxError, -1, "Loop in the Parent chain of a form field");
                 break;
             }

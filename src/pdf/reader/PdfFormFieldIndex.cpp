@@ -6,14 +6,11 @@
 
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
+#include "PdfDocumentCatalog.h"
 #include "PdfErrorReporter.h"
 #include "PdfReferenceResolver.h"
 
 namespace {
-
-uint64_t referenceKey(int number, int generation) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32) | static_cast<uint32_t>(generation);
-}
 
 // One node of the field tree still to visit.
 struct PendingField {
@@ -55,7 +52,7 @@ PdfFormFieldIndex::PdfFormFieldIndex(PdfReferenceResolver* table, const PdfDicti
         PendingField field = std::move(pending.back());
         pending.pop_back();
         const PdfObjectValue& reference = field.reference;
-        const uint64_t key = referenceKey(reference.refNumber(), reference.refGeneration());
+        const uint64_t key = objectReferenceKey(reference.refNumber(), reference.refGeneration());
         if (reference.isRef() && !visited.insert(key).second) {
             reportPdfError(PdfErrorCategory::SyntaxError, -1, "Loop in the Kids of form fields");
             continue;
@@ -78,7 +75,7 @@ PdfFormFieldIndex::PdfFormFieldIndex(PdfReferenceResolver* table, const PdfDicti
 }
 
 PdfObjectValue PdfFormFieldIndex::fieldOf(PdfObjectRef widget, const PdfDictionaryObject& acroForm) const {
-    const auto found = fields_.find(referenceKey(widget.number, widget.generation));
+    const auto found = fields_.find(objectReferenceKey(widget.number, widget.generation));
     if (found == fields_.end()) return {};
     return follow(found->second, acroForm);
 }

@@ -7,6 +7,7 @@
 #include "PdfCoreDocument.h"
 #include "PdfCrossRefTable.h"
 #include "PdfDictionaryObject.h"
+#include "PdfDocumentCatalog.h"
 #include "PdfEmbeddedFile.h"
 #include "PdfErrorReporter.h"
 
@@ -37,10 +38,6 @@ int readUsageState(const PdfDictionaryObject& usage, const char* category, const
 
 void reportError(const char* message) {
     reportPdfError(PdfErrorCategory::SyntaxError, -1, message);
-}
-
-uint64_t referenceKey(int number, int generation) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32) | static_cast<uint32_t>(generation);
 }
 
 }  // namespace
@@ -99,7 +96,7 @@ void PdfOptionalContentSet::readLayers(const PdfObjectValue& groups) {
             layer->printState = readUsageState(*usageDictionary, "Print", "PrintState");
         }
         // A group listed twice is found as its first layer.
-        layersByReference_.emplace(referenceKey(raw.refNumber(), raw.refGeneration()), layer.get());
+        layersByReference_.emplace(objectReferenceKey(raw.refNumber(), raw.refGeneration()), layer.get());
         layers_.push_back(std::move(layer));
     }
 }
@@ -132,7 +129,7 @@ void PdfOptionalContentSet::readDefaultConfiguration(const PdfObjectValue& confi
 }
 
 PdfContentLayer* PdfOptionalContentSet::findLayer(int number, int generation) {
-    const auto found = layersByReference_.find(referenceKey(number, generation));
+    const auto found = layersByReference_.find(objectReferenceKey(number, generation));
     return found == layersByReference_.end() ? nullptr : found->second;
 }
 
