@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "QdDocxHTMLPackage.h"
 #include "QdDocxNamespaces.h"
 #include "QdDocxPackage.h"
 #include "QdDocxPagePart.h"
@@ -181,6 +182,7 @@ bool closePart(Writer* writer, int openError, int* reason) {
 QdDocxDocument::QdDocxDocument(const QdString* format, const QdString* outputPath, int32_t pageCount)
     : outputPath_(makeOwnedString(fileSystemPathOf(outputPath))),
       templateFolder_(QdRef<QdString>::retain(docxTemplateFolder())),
+      htmlBundleFolder_(defaultHTMLBundleFolder()),
       pageCount_(pageCount),
       outputKind_(outputKindFor(format)) {
     makeWorkFolder();
@@ -322,7 +324,12 @@ bool QdDocxDocument::beginDocument() {
                 recordFailure(withSystemReason("Cannot write " + workPath(kTextOutputName), errno));
             }
             break;
-        case QdOutputHTML:
+        case QdOutputHTML: {
+            std::lock_guard<std::mutex> lock(mediaLock_);
+            mediaFiles_.clear();
+        }
+            // Nothing is converted for a package that could not be made.
+            if (!checkHTMLBundle(this) || !checkHTMLOutputIsFree(this)) break;
             openMainWriter();
             htmlWriter_->writeRaw("<!DOCTYPE html>");
             htmlWriter_->writeStartElement("html");
@@ -573,6 +580,17 @@ int32_t QdDocxDocument::appendedPageCount() {
     return pagesAppended_;
 }
 
+std::map<int32_t, std::string> QdDocxDocument::htmlPageParts() {
+    std::lock_guard<std::mutex> lock(pageLock_);
+    std::map<int32_t, std::string> parts;
+    for (const auto& [position, part] : pageFiles_) {
+        if (position < 1 || position > pageCount_ || skippedPages_.count(position)) continue;
+        if (std::find(unreadablePages_.begin(), unreadablePages_.end(), position) != unreadablePages_.end()) continue;
+        parts.emplace(position, part.path);
+    }
+    return parts;
+}
+
 std::vector<std::string> QdDocxDocument::pageFilePaths() {
     std::lock_guard<std::mutex> lock(pageLock_);
     std::vector<std::string> paths;
@@ -672,7 +690,6 @@ bool QdDocxDocument::finishDocument() {
         recordFailure(
             withSystemReason("Cannot complete the main part of " + std::string(outputPath_->UTF8String()), errno));
     }
-    if (outputKind_ == QdOutputHTML) recordFailure("HTML output is not available yet");
     if (outputKind_ == QdOutputRTF || outputKind_ == QdOutputJSON || outputKind_ == QdOutputMarkdown) {
         recordFailure("This output format is not supported");
     }
@@ -680,5 +697,6 @@ bool QdDocxDocument::finishDocument() {
         removeWorkFolder();
         return false;
     }
+    if (outputKind_ == QdOutputHTML) return writeHTMLPackage(this);
     return outputKind_ == QdOutputDocx ? writeDocxPackage(this) : finishText();
 }

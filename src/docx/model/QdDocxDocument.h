@@ -151,6 +151,15 @@ public:
     const QdString* templateFolder() const { return templateFolder_.get(); }
     void setTemplateFolder(const QdString* folder);
 
+    // The folder of the HTML viewer files; the one beside the program unless
+    // set.
+    const std::string& htmlBundleFolder() const { return htmlBundleFolder_; }
+    void setHTMLBundleFolder(const std::string& folder) { htmlBundleFolder_ = folder; }
+    std::string htmlBundlePath(const char* name) const { return htmlBundleFolder_ + "/" + name; }
+    // The HTML page parts that index.html shows, by position: every position
+    // 1..pageCount with a part, but for those skipped.
+    std::map<int32_t, std::string> htmlPageParts();
+
     const QdString* outputPath() const { return outputPath_.get(); }
     const QdString* workFolder() const { return workFolder_.get(); }
     int32_t pageCount() const { return pageCount_; }
@@ -201,6 +210,7 @@ private:
     QdRef<QdString> workFolder_;
     bool workFolderMade_ = false;
     QdRef<QdString> templateFolder_;
+    std::string htmlBundleFolder_;
     int32_t pageCount_;
     QdOutputKind outputKind_;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "QdDocxCSSString.h"
 #include "QdDocxComparisons.h"
 #include "QdDocxParagraphProperties.h"
 #include "QdDocxRunProperties.h"
@@ -72,7 +73,7 @@ void appendLetterSpacing(QdString* out, float characterSpacing, int layoutMode) 
 void appendTypeface(QdString* out, const QdDocxRunProperties& properties, const QdDocxRunProperties* reference,
                     int layoutMode) {
     if (!reference || firstFontNameOrFallback(properties) != recordFontName(*reference)) {
-        out->appendFormat("font-family: '%s';", cleanFontName(properties).c_str());
+        out->appendFormat("font-family: %s;", cssString(cleanFontName(properties)).c_str());
     }
     float size = cssFontSize(properties, layoutMode);
     if (!reference || size != reference->size) {

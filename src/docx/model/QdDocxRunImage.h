@@ -25,7 +25,9 @@ public:
     void writeDocxMarkup(QdXMLFileWriter* writer, int markupVersion);
     // Nothing.
     void writeText(QdTextFileWriter* writer, bool isInline) override;
-    // The HTML package's image element; nothing until it exists.
+    // An img element placed on the page (exact layout) or in the flow, its
+    // source a file of the package's images folder or a data URI, as the
+    // resource mode says.
     void writeHTML(QdHTMLFileWriter* writer, bool isLast) override;
 
     // zIndex, sourceTag, run properties, text geometry and the OCR marks,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "QdDocxCSSString.h"
 #include "QdDocxWriting.h"
 #include "QdHTMLFileWriter.h"
 #include "QdTextFileWriter.h"
@@ -65,7 +66,7 @@ QdRef<QdString> htmlStyle(const QdDocxTextPathInfo& info, const QdDocxRunPropert
         style->appendFormat("width:  %0.2f%s;height: %0.2f%s;", outputNumber(pointsToRem(info.width)), "rem",
                             outputNumber(pointsToRem(info.height)), "rem");
     }
-    style->appendFormat("font-family:'%s';", firstFontName(properties).c_str());
+    style->appendFormat("font-family:%s;", cssString(firstFontName(properties)).c_str());
     if (properties.bold) style->appendFormat("font-weight:bold;");
     if (properties.italic) style->appendFormat("font-style:italic;");
     if (properties.underline != 0) style->appendFormat("text-decoration:underline;");
