@@ -249,6 +249,7 @@ void writeThumbnailSource(QdHTMLFileWriter* writer, const std::string& workFolde
         int32_t length = 0;
         const std::unique_ptr<char, decltype(&free)> uri(dataURIForImageFile(path.c_str(), true, &length), &free);
         if (uri) {
+            fprintf(stderr, "文件读取成功，大小为 %d 字节\n", length);
             writer->writeAttribute("src", uri.get());
             return;
         }

@@ -75,6 +75,7 @@ void writeImageSource(QdHTMLFileWriter* writer, const std::string& path, int32_t
         const std::unique_ptr<char, decltype(&free)> uri(dataURIForImageFile(path.c_str(), resourceMode != 2, &length),
                                                          &free);
         if (uri) {
+            fprintf(stderr, "文件读取成功，大小为 %d 字节\n", length);
             writer->writeAttribute("src", uri.get());
             return;
         }
