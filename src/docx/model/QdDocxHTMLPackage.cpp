@@ -481,6 +481,20 @@ bool removeWorkFiles(QdDocxDocument* document, const std::string& folder) {
     return true;
 }
 
+// The process's file mode mask, read without changing it (umask(2) would,
+// for a moment, for every thread).
+mode_t currentUmask() {
+    FILE* status = fopen("/proc/self/status", "r");
+    unsigned mask = 022;
+    if (!status) return mask;
+    char line[256];
+    while (fgets(line, sizeof line, status)) {
+        if (sscanf(line, "Umask: %o", &mask) == 1) break;
+    }
+    fclose(status);
+    return mask;
+}
+
 // Renames without ever replacing what is at `target`, apart from this
 // process's own reservation of the name.
 int renameWithoutReplacing(const std::string& source, const std::string& target) {
@@ -501,6 +515,9 @@ bool placeOutput(QdDocxDocument* document, const std::string& folder, const HTML
             return false;
         }
     }
+    // The work folder is private to the run; the output folder gets the
+    // mode any new folder of the user's would.
+    if (source == folder) chmod(folder.c_str(), 0777 & ~currentUmask());
     const int failure = renameWithoutReplacing(source, output);
     if (failure != 0) {
         if (source != folder) deleteFileOrDirectoryW(widePath(source).c_str());

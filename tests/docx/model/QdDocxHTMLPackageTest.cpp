@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -106,6 +108,18 @@ TEST_F(HTMLPackageTest, IndexOfTwoPagesWithTheDefaultsMatchesTheGoldenFile) {
     const std::string golden = readFile(fs::path(QD_TEST_DATA_DIR) / "html/index-two-pages.html");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(index, golden);
+}
+
+TEST_F(HTMLPackageTest, TheOutputFolderHasTheModeOfANewFolder) {
+    const mode_t mask = umask(027);
+    const fs::path output = folder_ / "doc.html";
+    std::string error;
+    const bool converted = convertTwoPages(output, &error);
+    umask(mask);
+    ASSERT_TRUE(converted) << error;
+    struct stat status;
+    ASSERT_EQ(stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0750u);
 }
 
 TEST_F(HTMLPackageTest, OptionsChangeTheIndexAsTheyShould) {
