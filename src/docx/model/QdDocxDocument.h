@@ -93,7 +93,8 @@ public:
     QdDocxDocument& operator=(const QdDocxDocument&) = delete;
 
     // Called once before any page is converted; false when the work folder
-    // or the main writer could not be made.
+    // or the main writer could not be made, and for HTML when a viewer file
+    // is missing or something already takes the output path.
     bool beginDocument();
     // Writes the page's part file; safe from several workers at once. A null
     // page does nothing. A .docx part is then compressed, with others that
