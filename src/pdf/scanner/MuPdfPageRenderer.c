@@ -1,5 +1,6 @@
 #include "MuPdfPageRenderer.h"
 
+#include <math.h>
 #include <mupdf/fitz.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -124,18 +125,48 @@ static void widenToRGBA(unsigned char* samples, size_t count) {
     }
 }
 
-static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pageNumber, double zoom,
-                                     int32_t rotation) {
-    const fz_matrix ctm = fz_pre_rotate(fz_scale(zoom / 100, zoom / 100), (float)-rotation);
+/* The page's bounds under `ctm`, rounded out to whole pixels; the box's
+ * corners are ints, so its sides are measured in 64 bits. */
+static void pixelSize(fz_rect bounds, fz_matrix ctm, fz_irect* box, int64_t* width, int64_t* height) {
+    *box = fz_round_rect(fz_transform_rect(bounds, ctm));
+    *width = (int64_t)box->x1 - box->x0;
+    *height = (int64_t)box->y1 - box->y0;
+}
+
+static fz_matrix pageTransform(double zoom, int32_t rotation) {
+    return fz_pre_rotate(fz_scale(zoom / 100, zoom / 100), (float)-rotation);
+}
+
+/* `zoom`, or the lower zoom at which the page's pixel box holds no more than
+ * `fitPixels` (0: no bound). The square root of the excess would be exact
+ * but for the rounding out to whole pixels, so a few tries with a little to
+ * spare settle it; a box that still does not fit fails the size check of the
+ * render. */
+static double fittingZoom(fz_rect bounds, double zoom, int32_t rotation, int64_t fitPixels) {
+    if (fitPixels <= 0) return zoom;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        fz_irect box;
+        int64_t width;
+        int64_t height;
+        pixelSize(bounds, pageTransform(zoom, rotation), &box, &width, &height);
+        if (width < 1 || height < 1 || width * height <= fitPixels) break;
+        zoom *= sqrt((double)fitPixels / ((double)width * (double)height)) * 0.999;
+    }
+    return zoom;
+}
+
+static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pageNumber, double zoom, int32_t rotation,
+                                     int64_t fitPixels) {
     fz_rect bounds;
     if (!boundPage(ctx, page, &bounds)) {
         fprintf(stderr, "Error, pdf page (%d) has no bounds\n", pageNumber);
         return NULL;
     }
-    const fz_irect box = fz_round_rect(fz_transform_rect(bounds, ctm));
-    /* The box's corners are ints: their differences and product need 64 bits. */
-    const int64_t width = (int64_t)box.x1 - box.x0;
-    const int64_t height = (int64_t)box.y1 - box.y0;
+    const fz_matrix ctm = pageTransform(fittingZoom(bounds, zoom, rotation, fitPixels), rotation);
+    fz_irect box;
+    int64_t width;
+    int64_t height;
+    pixelSize(bounds, ctm, &box, &width, &height);
     if (width < 1 || height < 1 || width * height > MUPDF_MAX_RENDER_PIXELS) {
         fprintf(stderr, "Error, pdf page (%d) cannot be rendered at %lld x %lld pixels\n", pageNumber,
                 (long long)width, (long long)height);
@@ -163,8 +194,8 @@ static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pag
 }
 
 static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* document, const char* path,
-                                             int32_t pageNumber, double zoom, int32_t rotation,
-                                             const char* password) {
+                                             int32_t pageNumber, double zoom, int32_t rotation, const char* password,
+                                             int64_t fitPixels) {
     if (!unlockDocument(ctx, document, password)) {
         fputs("cannot open password document\n", stderr);
         return NULL;
@@ -179,13 +210,13 @@ static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* docum
         fprintf(stderr, "Error, pdf page (%d) is null\n", pageNumber);
         return NULL;
     }
-    MuPdfRenderedPage* rendered = renderPage(ctx, page, pageNumber, zoom, rotation);
+    MuPdfRenderedPage* rendered = renderPage(ctx, page, pageNumber, zoom, rotation, fitPixels);
     fz_drop_page(ctx, page);
     return rendered;
 }
 
 static MuPdfRenderedPage* renderWithContext(fz_context* ctx, const char* path, int32_t pageNumber, double zoom,
-                                            int32_t rotation, const char* password) {
+                                            int32_t rotation, const char* password, int64_t fitPixels) {
     if (!registerHandlers(ctx)) {
         fputs("cannot register document\n", stderr);
         return NULL;
@@ -195,13 +226,14 @@ static MuPdfRenderedPage* renderWithContext(fz_context* ctx, const char* path, i
         fputs("cannot open document\n", stderr);
         return NULL;
     }
-    MuPdfRenderedPage* rendered = renderFromDocument(ctx, document, path, pageNumber, zoom, rotation, password);
+    MuPdfRenderedPage* rendered =
+        renderFromDocument(ctx, document, path, pageNumber, zoom, rotation, password, fitPixels);
     fz_drop_document(ctx, document);
     return rendered;
 }
 
-MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
-                                     const char* password, bool antialias) {
+static MuPdfRenderedPage* render(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
+                                 const char* password, bool antialias, int64_t fitPixels) {
     if (path == NULL) {
         fputs("cannot open document\n", stderr);
         return NULL;
@@ -218,9 +250,20 @@ MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, doubl
      * same MuPDF build does: the pixels are for recognition and previews,
      * and colour management would only slow them down. */
     fz_disable_icc(ctx);
-    MuPdfRenderedPage* rendered = renderWithContext(ctx, path, pageNumber, zoom, rotation, password);
+    MuPdfRenderedPage* rendered = renderWithContext(ctx, path, pageNumber, zoom, rotation, password, fitPixels);
     fz_drop_context(ctx);
     return rendered;
+}
+
+MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
+                                     const char* password, bool antialias) {
+    return render(path, pageNumber, zoom, rotation, password, antialias, 0);
+}
+
+MuPdfRenderedPage* mupdf_RenderToBMPWithin(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
+                                           const char* password, bool antialias, int64_t maxPixels) {
+    if (maxPixels < 1 || maxPixels > MUPDF_MAX_RENDER_PIXELS) maxPixels = MUPDF_MAX_RENDER_PIXELS;
+    return render(path, pageNumber, zoom, rotation, password, antialias, maxPixels);
 }
 
 void mupdf_ReleaseRenderedPage(MuPdfRenderedPage* page) {

@@ -37,6 +37,13 @@ typedef struct MuPdfRenderedPage {
 MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
                                      const char* password, bool antialias);
 
+/* As mupdf_RenderToBMP, but a page larger than `maxPixels` at `zoom` is drawn
+ * at the lower zoom that fits it, keeping its proportions: the size of a
+ * page image is bounded whatever the page's size. A bound below 1 or above
+ * MUPDF_MAX_RENDER_PIXELS counts as MUPDF_MAX_RENDER_PIXELS. */
+MuPdfRenderedPage* mupdf_RenderToBMPWithin(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
+                                           const char* password, bool antialias, int64_t maxPixels);
+
 /* Frees the samples (unless taken over) and the record; null is allowed. */
 void mupdf_ReleaseRenderedPage(MuPdfRenderedPage* page);
 

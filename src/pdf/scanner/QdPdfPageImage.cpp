@@ -1,12 +1,19 @@
 #include "QdPdfPageImage.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "MuPdfPageRenderer.h"
+#include "QdRandom.h"
 
 namespace {
 
@@ -27,25 +34,78 @@ PageImageFormat formatForPath(const char* path) {
     return PageImageFormat::None;
 }
 
+// trunc(quality x 100) held to the encoder's 1..100: a quality outside 0..1,
+// or not a number, must not reach the conversion to int.
+int jpegQuality(float quality) {
+    const float percent = std::trunc(quality * 100);
+    if (!(percent >= 1)) return 1;
+    if (percent > 100) return 100;
+    return static_cast<int>(percent);
+}
+
+// The rendered page as BGRA32; MuPDF's bytes are red, green, blue, alpha.
+std::unique_ptr<QdBitmap> bitmapFromRenderedPage(const MuPdfRenderedPage& rendered) {
+    std::unique_ptr<QdBitmap> bitmap = QdBitmap::create(rendered.width, rendered.height, QdPixelFormat::BGRA32);
+    if (!bitmap) return nullptr;
+    const unsigned char* source = rendered.samples;
+    for (int32_t y = 0; y < rendered.height; ++y) {
+        uint8_t* target = bitmap->row(y);
+        for (int32_t x = 0; x < rendered.width; ++x, source += 4, target += 4) {
+            target[0] = source[2];
+            target[1] = source[1];
+            target[2] = source[0];
+            target[3] = source[3];
+        }
+    }
+    return bitmap;
+}
+
+// A new empty file in the folder of `path` under a random hidden name, made
+// with the permissions any new file of the folder gets; "" when none can be
+// made. The name is drawn from an engine of its own: the thread's engine is
+// re-seeded per page so that image names repeat from run to run, and must
+// not be moved on by this.
+std::string createFileBeside(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::mt19937 engine;
+    seedRandomEngine(engine);
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string candidate = folder + ".page-image-";
+        for (int i = 0; i < 16; ++i) candidate += kAlphabet[pick(engine)];
+        candidate += ".part";
+        const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            close(descriptor);
+            return candidate;
+        }
+        if (errno != EEXIST) return std::string();
+    }
+    return std::string();
+}
+
+// Writes the bitmap beside `outputPath` and renames it over the path once
+// complete, so that a failed write leaves neither a partial image nor a
+// damaged earlier file.
+bool saveBitmap(const QdBitmap& bitmap, const std::string& outputPath, PageImageFormat format, float quality) {
+    const std::string temporary = createFileBeside(outputPath);
+    if (temporary.empty()) return false;
+    const bool written =
+        format == PageImageFormat::PNG ? bitmap.savePNG(temporary) : bitmap.saveJPEG(temporary, jpegQuality(quality));
+    if (written && std::rename(temporary.c_str(), outputPath.c_str()) == 0) return true;
+    unlink(temporary.c_str());
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<QdBitmap> RenderPageBitmap(const char* pdfPath, int pageNumber, double zoom, const char* password) {
     if (!pdfPath || !*pdfPath) return nullptr;
     MuPdfRenderedPage* rendered = mupdf_RenderToBMP(pdfPath, pageNumber, zoom, 0, password, false);
     if (!rendered) return nullptr;
-    std::unique_ptr<QdBitmap> bitmap = QdBitmap::create(rendered->width, rendered->height, QdPixelFormat::BGRA32);
-    if (bitmap) {
-        const unsigned char* source = rendered->samples;
-        for (int32_t y = 0; y < rendered->height; ++y) {
-            uint8_t* target = bitmap->row(y);
-            for (int32_t x = 0; x < rendered->width; ++x, source += 4, target += 4) {
-                target[0] = source[2];
-                target[1] = source[1];
-                target[2] = source[0];
-                target[3] = source[3];
-            }
-        }
-    }
+    std::unique_ptr<QdBitmap> bitmap = bitmapFromRenderedPage(*rendered);
     mupdf_ReleaseRenderedPage(rendered);
     return bitmap;
 }
@@ -53,9 +113,11 @@ std::unique_ptr<QdBitmap> RenderPageBitmap(const char* pdfPath, int pageNumber, 
 bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, const char* password, float quality) {
     // No encoder: nothing is rendered.
     const PageImageFormat format = outputPath ? formatForPath(outputPath) : PageImageFormat::None;
-    if (format == PageImageFormat::None) return false;
-    const std::unique_ptr<QdBitmap> bitmap = RenderPageBitmap(pdfPath, pageNumber, kPageImageZoom, password);
-    if (!bitmap) return false;
-    if (format == PageImageFormat::PNG) return bitmap->savePNG(outputPath);
-    return bitmap->saveJPEG(outputPath, static_cast<int>(std::trunc(quality * 100)));
+    if (format == PageImageFormat::None || !pdfPath || !*pdfPath) return false;
+    MuPdfRenderedPage* rendered =
+        mupdf_RenderToBMPWithin(pdfPath, pageNumber, kPageImageZoom, 0, password, false, kPageImageMaxPixels);
+    if (!rendered) return false;
+    const std::unique_ptr<QdBitmap> bitmap = bitmapFromRenderedPage(*rendered);
+    mupdf_ReleaseRenderedPage(rendered);
+    return bitmap && saveBitmap(*bitmap, outputPath, format, quality);
 }

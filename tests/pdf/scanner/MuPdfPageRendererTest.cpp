@@ -125,6 +125,34 @@ TEST_F(MuPdfPageRendererTest, FailuresGiveNullAndTheirMessage) {
     }
 }
 
+TEST_F(MuPdfPageRendererTest, WithinABoundALargePageIsDrawnSmaller) {
+    const struct {
+        const char* mediaBox;
+        int32_t rotation;
+        int32_t width;  // 0: near the bound, square
+        int32_t height;
+    } cases[] = {
+        // Within the bound: drawn at the zoom asked for.
+        {"0 0 612 792", 0, 612, 792},
+        {"0 0 612 792", 90, 792, 612},
+        // MuPDF holds a page's sides to 2^24 points: the largest box there is.
+        {"-3000000000 -3000000000 3000000000 3000000000", 0, 0, 0},
+    };
+    for (const auto& run : cases) {
+        const fs::path file = write("page.pdf", onePageDocument(run.mediaBox, ""));
+        const RenderedPage page(mupdf_RenderToBMPWithin(file.c_str(), 1, 100, run.rotation, nullptr, false, 1 << 20));
+        ASSERT_TRUE(page) << run.mediaBox;
+        if (run.width) {
+            EXPECT_EQ(page->width, run.width) << run.mediaBox;
+            EXPECT_EQ(page->height, run.height) << run.mediaBox;
+            continue;
+        }
+        EXPECT_EQ(page->width, page->height) << run.mediaBox;
+        EXPECT_LE(page->width, 1024) << run.mediaBox;
+        EXPECT_GE(page->width, 1014) << run.mediaBox;
+    }
+}
+
 TEST_F(MuPdfPageRendererTest, TheRightPasswordOpensTheFile) {
     for (const char* password : {"user", "owner"}) {
         const RenderedPage page = render(kEncrypted / "r6-user.pdf", 1, 100, 0, password);
