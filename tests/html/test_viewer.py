@@ -143,6 +143,34 @@ class WithoutPagesTest(unittest.TestCase):
         self.assertEqual(result["printStyle"], "@page { size: auto; margin: 0 }")
 
 
+class ExamplePageTest(unittest.TestCase):
+    """example.html travels into every package alone, so it carries the viewer inline."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path = os.path.join(VIEWER_DIR, "example.html")
+        with open(cls.path, encoding="utf-8") as source:
+            cls.page = source.read()
+
+    def test_refers_to_no_other_file(self):
+        references = re.findall(r'(?:src|href)\s*=\s*"([^"]*)"|url\(\s*[\'"]?([^\'")]*)', self.page)
+        others = [ref for pair in references for ref in pair if ref and not ref.startswith(("data:", "#"))]
+        self.assertEqual(others, [])
+
+    def test_inlines_the_current_viewer_files(self):
+        for name in viewer_probe.VIEWER_FILES:
+            with self.subTest(file=name), open(os.path.join(VIEWER_DIR, name), encoding="utf-8") as source:
+                self.assertIn(source.read().rstrip("\n"), self.page)
+
+    def test_shows_its_pages_without_script_errors(self):
+        result = viewer_probe.run_probe(self.path)
+        self.assertEqual(result["errors"], [])
+        self.assertEqual(result["operations"], OPERATIONS)
+        self.assertEqual(len(result["pages"]), len(result["thumbnails"]))
+        self.assertTrue(all(page["words"] for page in result["pages"]))
+        self.assertEqual(result["misplaced"], [])
+
+
 class PrintTest(unittest.TestCase):
     def test_printing_gives_one_sheet_per_page_at_one_point_per_point(self):
         mutool = shutil.which("mutool")
