@@ -1,6 +1,9 @@
 // Put last in the body of the page under test. After loading it measures the
 // viewer, drives its operations and writes the results as JSON into
 // a pre element of id qd-probe, which the driver reads from the dumped DOM.
+// With ?shot=N in the address it instead pins page N at the window's origin
+// at resetZoom, alone and without bar or panel, for a screenshot, and reports
+// where each page and the bar are.
 (function () {
   'use strict';
 
@@ -246,12 +249,57 @@
     return result;
   }
 
+  function hide(element) {
+    if (element) {
+      element.style.setProperty('display', 'none', 'important');
+    }
+  }
+
+  function pinPage(pageNumber) {
+    var id = 'qd-pdf-page-' + pageNumber;
+    call('resetZoom');
+    hide(document.getElementById('qd-pdf-navbar'));
+    hide(document.getElementById('qd-pdf-panel'));
+    pages().forEach(function (page) {
+      if (page.id !== id) {
+        hide(page);
+      }
+    });
+    var pinned = document.getElementById(id);
+    var chrome = [document.documentElement, document.body, document.getElementById('qd-pdf-viewer'),
+      document.getElementById('qd-pdf-container'), document.getElementById('qd-pdf-content'), pinned];
+    chrome.forEach(function (element) {
+      if (element) {
+        element.style.setProperty('margin', '0', 'important');
+        element.style.setProperty('padding', '0', 'important');
+        element.style.setProperty('box-shadow', 'none', 'important');
+        element.style.setProperty('background', '#ffffff', 'important');
+      }
+    });
+    window.scrollTo(0, 0);
+    var origin = { left: 0, top: 0 };
+    return {
+      shot: pageNumber,
+      pages: pages().map(function (page) {
+        var shown = isVisible(page);
+        return { id: page.id, shown: shown, box: shown ? box(page.getBoundingClientRect(), origin) : null };
+      }),
+      navbarShown: !!document.getElementById('qd-pdf-navbar') && isVisible(document.getElementById('qd-pdf-navbar'))
+    };
+  }
+
   function report() {
-    var result = attempt('probe', drive) || {};
+    var shot = /[?&]shot=(\d+)/.exec(window.location.search);
+    var result = attempt('probe', function () {
+      return shot ? pinPage(parseInt(shot[1], 10)) : drive();
+    }) || {};
     result.errors = window.qdProbeErrors.slice();
     var output = document.createElement('pre');
     output.id = 'qd-probe';
     output.textContent = JSON.stringify(result);
+    if (shot) {
+      output.style.display = 'none';
+    }
     document.body.appendChild(output);
   }
 

@@ -8,6 +8,7 @@ $QD_TEST_DATA_DIR/html-viewer. Exits with 77 (skipped) without Chromium.
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -28,8 +29,8 @@ OPERATIONS = [
 ]
 
 
-def probe(index_html, transform=None):
-    return viewer_probe.run_probe(index_html, VIEWER_DIR, transform=transform)
+def probe(index_html, transform=None, query=""):
+    return viewer_probe.run_probe(index_html, VIEWER_DIR, transform=transform, query=query)
 
 
 def to_text_flow(page):
@@ -169,6 +170,25 @@ class ExamplePageTest(unittest.TestCase):
         self.assertEqual(len(result["pages"]), len(result["thumbnails"]))
         self.assertTrue(all(page["words"] for page in result["pages"]))
         self.assertEqual(result["misplaced"], [])
+
+
+class ScreenshotTest(unittest.TestCase):
+    def test_shot_pins_the_page_alone_at_the_origin(self):
+        result = probe(TWO_PAGES, query="?shot=2")
+        self.assertEqual(result["errors"], [])
+        self.assertFalse(result["navbarShown"])
+        self.assertEqual(result["pages"], [
+            {"id": "qd-pdf-page-1", "shown": False, "box": None},
+            {"id": "qd-pdf-page-2", "shown": True, "box": {"x": 0, "y": 0, "width": 842, "height": 595}},
+        ])
+
+    def test_screenshot_has_the_page_size_in_points(self):
+        with tempfile.TemporaryDirectory(prefix="qd-viewer-shot-") as work:
+            png = os.path.join(work, "page-2.png")
+            viewer_probe.screenshot(TWO_PAGES, 2, png, VIEWER_DIR)
+            with open(png, "rb") as source:
+                header = source.read(24)
+        self.assertEqual(struct.unpack(">II", header[16:24]), (842, 595))
 
 
 class PrintTest(unittest.TestCase):

@@ -15,6 +15,7 @@ what driving the viewer did.
 import argparse
 import html
 import json
+import math
 import os
 import re
 import shutil
@@ -25,7 +26,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 VIEWER_FILES = ("qd-pdf-viewer.css", "qd-pdf-viewer.min.js")
 # The dumped text escapes "<", so the output element holds none.
-PROBE_OUTPUT = re.compile(r'<pre id="qd-probe">([^<]*)</pre>')
+PROBE_OUTPUT = re.compile(r'<pre id="qd-probe"[^>]*>([^<]*)</pre>')
 
 
 class ProbeError(Exception):
@@ -90,8 +91,9 @@ def prepare(index_html, work, viewer_dir=None, transform=None, instrumented=True
 
 
 def run_probe(index_html, viewer_dir=None, chromium=None, transform=None,
-              window_size="1280,900", timeout=120):
-    """Probes index_html and returns the probe's results as a dict."""
+              window_size="1280,900", query="", timeout=120):
+    """Probes index_html and returns the probe's results as a dict. query
+    (e.g. "?shot=2") is added to the page's address."""
     chromium = chromium or find_chromium()
     if not chromium:
         raise ProbeError("chromium not found")
@@ -100,12 +102,42 @@ def run_probe(index_html, viewer_dir=None, chromium=None, transform=None,
         command = chromium_command(
             chromium, os.path.join(work, "profile"),
             "--window-size=" + window_size, "--virtual-time-budget=4000",
-            "--dump-dom", "file://" + probed)
+            "--dump-dom", "file://" + probed + query)
         run = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
     found = PROBE_OUTPUT.search(run.stdout)
     if found is None:
         raise ProbeError("no probe output (exit %d): %s" % (run.returncode, run.stderr[-2000:]))
     return json.loads(html.unescape(found.group(1)))
+
+
+def page_size(index_html, page_number):
+    """(width, height) in points of the page div of that number in index_html."""
+    with open(index_html, encoding="utf-8") as source:
+        page = source.read()
+    found = re.search(r'id="qd-pdf-page-%d"[^>]*?qd-pdf-width="([\d.]+)"[^>]*?qd-pdf-height="([\d.]+)"'
+                      % page_number, page)
+    if found is None:
+        raise ProbeError("no page %d in %s" % (page_number, index_html))
+    return float(found.group(1)), float(found.group(2))
+
+
+def screenshot(index_html, page_number, png_path, viewer_dir=None, chromium=None, timeout=120):
+    """Saves page page_number alone at resetZoom, one pixel per point, as a
+    PNG of the page's size (rounded up) into png_path."""
+    chromium = chromium or find_chromium()
+    if not chromium:
+        raise ProbeError("chromium not found")
+    width, height = page_size(index_html, page_number)
+    with tempfile.TemporaryDirectory(prefix="qd-viewer-shot-") as work:
+        page = prepare(index_html, work, viewer_dir)
+        command = chromium_command(
+            chromium, os.path.join(work, "profile"),
+            "--window-size=%d,%d" % (math.ceil(width), math.ceil(height)),
+            "--virtual-time-budget=4000", "--screenshot=" + os.path.abspath(png_path),
+            "file://%s?shot=%d" % (page, page_number))
+        run = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
+    if run.returncode != 0 or not os.path.exists(png_path):
+        raise ProbeError("screenshot failed (exit %d): %s" % (run.returncode, run.stderr[-2000:]))
 
 
 def print_to_pdf(index_html, pdf_path, viewer_dir=None, chromium=None, timeout=120):
