@@ -214,23 +214,6 @@
     call('togglePagePreview');
     result.panel.toggledBack = panelState();
 
-    var lastPage = pages().pop();
-    var lastId = lastPage ? lastPage.id : 'qd-pdf-page-1';
-    call('scrollPDFToPreviewPageSelected', lastId);
-    result.scroll = {
-      pageId: lastId,
-      scrollY: window.scrollY,
-      atBottom: window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1,
-      pageTop: lastPage ? round(lastPage.getBoundingClientRect().top) : null,
-      navbarHeight: attempt('navbar', function () {
-        var navbar = document.getElementById('qd-pdf-navbar');
-        return navbar ? round(navbar.getBoundingClientRect().height) : 0;
-      }),
-      thumbnails: thumbnails()
-    };
-    call('scrollPDFToPreviewPageSelected', 'qd-pdf-page-999999');
-    window.scrollTo(0, 0);
-
     var scheme = { initial: schemeState() };
     var button = document.getElementById('qd-pdf-color-scheme');
     attempt('scheme', function () {
@@ -246,7 +229,33 @@
     });
     scheme.toggledBack = schemeState();
     result.scheme = scheme;
+
+    var lastPage = pages().pop();
+    var lastId = lastPage ? lastPage.id : 'qd-pdf-page-1';
+    call('scrollPDFToPreviewPageSelected', lastId);
+    result.scroll = {
+      pageId: lastId,
+      scrollY: window.scrollY,
+      atBottom: window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1,
+      pageTop: lastPage ? round(lastPage.getBoundingClientRect().top) : null,
+      navbarHeight: attempt('navbar', function () {
+        var navbar = document.getElementById('qd-pdf-navbar');
+        return navbar ? round(navbar.getBoundingClientRect().height) : 0;
+      }),
+      thumbnails: thumbnails()
+    };
+    call('scrollPDFToPreviewPageSelected', 'qd-pdf-page-999999');
     return result;
+  }
+
+  // The viewer reacts to scrolling a frame later: the marks it leaves then.
+  function thumbnailsAfterScrolling(result, done) {
+    window.setTimeout(function () {
+      if (result.scroll) {
+        result.scroll.thumbnailsLater = attempt('thumbnails', thumbnails);
+      }
+      done();
+    }, 250);
   }
 
   function hide(element) {
@@ -288,19 +297,29 @@
     };
   }
 
-  function report() {
-    var shot = /[?&]shot=(\d+)/.exec(window.location.search);
-    var result = attempt('probe', function () {
-      return shot ? pinPage(parseInt(shot[1], 10)) : drive();
-    }) || {};
+  function write(result, hidden) {
     result.errors = window.qdProbeErrors.slice();
     var output = document.createElement('pre');
     output.id = 'qd-probe';
     output.textContent = JSON.stringify(result);
-    if (shot) {
+    if (hidden) {
       output.style.display = 'none';
     }
     document.body.appendChild(output);
+  }
+
+  function report() {
+    var shot = /[?&]shot=(\d+)/.exec(window.location.search);
+    if (shot) {
+      write(attempt('probe', function () {
+        return pinPage(parseInt(shot[1], 10));
+      }) || {}, true);
+      return;
+    }
+    var result = attempt('probe', drive) || {};
+    thumbnailsAfterScrolling(result, function () {
+      write(result, false);
+    });
   }
 
   window.addEventListener('load', function () {

@@ -99,6 +99,7 @@ class ExactLayoutTest(unittest.TestCase):
         if not scroll["atBottom"]:
             self.assertAlmostEqual(scroll["pageTop"], scroll["navbarHeight"], delta=1)
         self.assertEqual([t["selected"] for t in scroll["thumbnails"]], [False, True])
+        self.assertEqual([t["selected"] for t in scroll["thumbnailsLater"]], [False, True])
 
     def test_colour_scheme_swaps_icons_and_colours_and_back(self):
         scheme = self.result["scheme"]
@@ -161,7 +162,7 @@ class ExamplePageTest(unittest.TestCase):
     def test_inlines_the_current_viewer_files(self):
         for name in viewer_probe.VIEWER_FILES:
             with self.subTest(file=name), open(os.path.join(VIEWER_DIR, name), encoding="utf-8") as source:
-                self.assertIn(source.read().rstrip("\n"), self.page)
+                self.assertTrue(source.read().rstrip("\n") in self.page, "example.html lacks the current " + name)
 
     def test_shows_its_pages_without_script_errors(self):
         result = viewer_probe.run_probe(self.path)
