@@ -8,7 +8,7 @@ packages=(
   clang clang-format libclang-rt-14-dev llvm
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libexpat1-dev zlib1g-dev
-  unzip python3-docx python3-fitz mupdf-tools qpdf libreoffice-writer-nogui
+  unzip python3-docx python3-fitz mupdf-tools qpdf libreoffice-writer-nogui chromium
   libjpeg-turbo-progs libopenjp2-tools libtiff-tools
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev
   libjpeg-dev libpng-dev libfreetype-dev libcairo2-dev
