@@ -80,6 +80,8 @@ private:
             {"--no-shapes-to-images", [&] { arguments.shapesToImages = false; }},
             {"--merge-images", [&] { arguments.mergeImages = true; }},
             {"--no-merge-images", [&] { arguments.mergeImages = false; }},
+            {"--html-zip", [&] { arguments.htmlZip = true; }},
+            {"--no-html-navbar", [&] { arguments.htmlNavigationBar = false; }},
         };
         const auto found = switches.find(argument);
         if (found == switches.end()) return false;
@@ -99,6 +101,8 @@ private:
             {"-j", &ArgumentReader::readThreads},
             {"--threads", &ArgumentReader::readThreads},
             {"--password", &ArgumentReader::readPassword},
+            {"--html-layout", &ArgumentReader::readHTMLLayout},
+            {"--html-resources", &ArgumentReader::readHTMLResources},
         };
         const auto found = options.find(argument);
         if (found == options.end()) return false;
@@ -116,8 +120,7 @@ private:
     }
 
     void readFormat(std::string_view option, std::string_view value) {
-        if (value == "html") return fail(std::string(option) + " html: HTML output is not available yet");
-        if (value != "docx" && value != "txt") {
+        if (value != "docx" && value != "txt" && value != "html") {
             return fail(std::string(option) + " " + std::string(value) + ": the format is docx, txt or html");
         }
         parse_.arguments.format = value;
@@ -140,6 +143,23 @@ private:
                         std::to_string(QdPDFConverterMultiThread::kMaxWorkerThreads));
         }
         parse_.arguments.threadMax = *threads;
+    }
+
+    void readHTMLLayout(std::string_view option, std::string_view value) {
+        if (value != "exact" && value != "flow") {
+            return fail(std::string(option) + " " + std::string(value) + ": the HTML layout is exact or flow");
+        }
+        parse_.arguments.htmlTextFlow = value == "flow";
+    }
+
+    void readHTMLResources(std::string_view option, std::string_view value) {
+        const auto mode = boundedNumber(value, 0, 3);
+        if (!mode) {
+            return fail(std::string(option) + " " + std::string(value) +
+                        ": the HTML resource mode is 0 (files), 1 (style sheet and script inline), 2 (also pictures "
+                        "up to 32 KB) or 3 (everything inline)");
+        }
+        parse_.arguments.htmlResourceMode = *mode;
     }
 
     void readPassword(std::string_view, std::string_view value) {
@@ -176,7 +196,13 @@ std::unique_ptr<QdPDFOptions> QdCommandLineArguments::makePDFOptions() const {
     word.trimBlankSpace = trimBlankSpace ? 1 : 0;
     word.convertShapes = shapesToImages ? 1 : 0;
     word.mergeImages = mergeImages ? 1 : 0;
-    return makeConversionOptions(general, word, threadMax);
+    std::unique_ptr<QdPDFOptions> options = makeConversionOptions(general, word, threadMax);
+    QdPDF2WordOptions& wordOptions = *options->wordOptions;
+    wordOptions.layoutMode = htmlTextFlow ? 1 : 0;
+    wordOptions.htmlResourceMode = htmlResourceMode;
+    wordOptions.zipHTMLOutput = htmlZip ? 1 : 0;
+    wordOptions.showNavigationBar = htmlNavigationBar ? 1 : 0;
+    return options;
 }
 
 QdCommandLineParse parseCommandLine(int argc, const char* const argv[]) {
@@ -186,7 +212,7 @@ QdCommandLineParse parseCommandLine(int argc, const char* const argv[]) {
 std::string usageText() {
     return R"(Usage: verdocta-convert INPUT.pdf... [options]
 
-Converts PDF files into Word documents (.docx) or UTF-8 text.
+Converts PDF files into Word documents (.docx), UTF-8 text or HTML.
 
 Options:
   -o, --output OUT       the output file (one input), or the folder of the
@@ -196,7 +222,9 @@ Options:
                          "-o -" writes the output to standard output (a
                          .docx only when that is not a terminal); a device
                          or a named pipe is written in place.
-  -f, --format FORMAT    docx (default) or txt; html is not available yet
+  -f, --format FORMAT    docx (default), txt or html: a folder "name.html"
+                         holding index.html, which shows the pages in a
+                         small viewer
   -p, --pages PAGES      "All Pages" (default) or pages and ranges such as
                          1,5,3-12
       --password PW      the password of encrypted inputs
@@ -213,10 +241,19 @@ Options:
       --merge-images, --no-merge-images
                          merge touching images into one picture
                          (default: merge)
+      --html-layout exact|flow
+                         HTML pages laid out as the PDF pages (exact,
+                         default) or as flowing text
+      --html-resources 0..3
+                         0 viewer files beside index.html (default), 1 style
+                         sheet and script inline, 2 also pictures up to 32 KB
+                         and the thumbnails, 3 everything inline
+      --html-zip         the HTML folder zipped into "name.zip"
+      --no-html-navbar   no navigation bar and thumbnails
   -h, --help             this text
       --version          the program's name and version
 
-Not available yet, refused: --ocr, --ocr-lang, --dpi, --quality, -f html.
+Not available yet, refused: --ocr, --ocr-lang, --dpi, --quality.
 
 Exit status: 0 every input converted, 1 a conversion failed or an output
 could not be written, 2 bad usage (including a page range an input cannot

@@ -35,6 +35,13 @@ struct QdCommandLineArguments {
     // touching images.
     bool shapesToImages;
     bool mergeImages;
+    // HTML output: the text flow instead of the exact page layout, how the
+    // viewer files and pictures travel (0 files .. 3 all inline), an archive
+    // instead of a folder, and the navigation bar with its thumbnails.
+    bool htmlTextFlow = false;
+    int32_t htmlResourceMode = 0;
+    bool htmlZip = false;
+    bool htmlNavigationBar = true;
     bool showHelp = false;
     bool showVersion = false;
 
@@ -43,8 +50,9 @@ struct QdCommandLineArguments {
 
     // The option records the conversions of the run share.
     std::unique_ptr<QdPDFOptions> makePDFOptions() const;
-    // The file name extension of the format.
-    const std::string& extension() const { return format; }
+    // The file name extension of the output: the format's, "zip" for an
+    // HTML archive.
+    std::string extension() const { return format == "html" && htmlZip ? "zip" : format; }
 };
 
 struct QdCommandLineParse {

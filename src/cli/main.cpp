@@ -136,6 +136,10 @@ int main(int argc, char* argv[]) {
     if (target == QdOutputTarget::StandardOutput && arguments.format == "docx" && isatty(STDOUT_FILENO)) {
         return badUsage("-o -: a .docx is not shown on a terminal; send standard output to a file or a pipe");
     }
+    if ((target == QdOutputTarget::StandardOutput || target == QdOutputTarget::Device) &&
+        arguments.extension() == "html") {
+        return badUsage("-o " + arguments.output + ": HTML output is a folder; --html-zip makes it one file");
+    }
     if (target == QdOutputTarget::Folder && !ensureOutputFolder(arguments.output)) {
         return badUsage("-o " + arguments.output + ": no folder there, and none can be made");
     }

@@ -1,12 +1,18 @@
 #include "QdDocxPDFExporter.h"
 
+#include <cstdio>
+
+#include "PdfCoreDocument.h"
 #include "PdfPageObject.h"
+#include "QdConversionContext.h"
 #include "QdDocxDocument.h"
+#include "QdDocxHTMLPackage.h"
 #include "QdDocxNamespaces.h"
 #include "QdDocxPDFPageParser.h"
 #include "QdDocxPage.h"
 #include "QdFileUtils.h"
 #include "QdPDFOptions.h"
+#include "QdPdfPageImage.h"
 #include "QdSystemFontMeasurer.h"
 #include "QdTextMeasurer.h"
 #include "QdTextUtils.h"
@@ -18,13 +24,17 @@ bool isPlainText(QdOutputKind kind) {
     return kind == QdOutputText || kind == QdOutputRTF || kind == QdOutputJSON || kind == QdOutputMarkdown;
 }
 
-// The kinds whose writers are built: .docx and text.
+// The kinds whose writers are built: .docx, text and HTML.
 bool isAvailable(QdOutputKind kind) {
-    return kind == QdOutputDocx || kind == QdOutputText;
+    return kind == QdOutputDocx || kind == QdOutputText || kind == QdOutputHTML;
 }
 
 bool cancelled(const std::atomic<bool>* cancelFlag) {
     return cancelFlag && cancelFlag->load();
+}
+
+std::string textOf(const PdfByteString* bytes) {
+    return bytes ? std::string(bytes->data(), static_cast<size_t>(bytes->length())) : std::string();
 }
 
 std::string joinFailureMessage(const std::vector<int32_t>& pageNumbers) {
@@ -104,7 +114,27 @@ bool QdDocxPDFExporter::convertPDFPage(PdfPageObject* page, int32_t pageNumber, 
         if (written) raisePageSize(parser.cropBox.width, parser.cropBox.height);
     }
     document_->compressParts(claimedParts);
+    if (written && !cancelled(cancelFlag) && document_->outputKind() == QdOutputHTML) {
+        writePageThumbnail(page, pageNumber, position);
+    }
     return written && !cancelled(cancelFlag);
+}
+
+// The navigation bar's picture of the page, rendered from the PDF file. A
+// thumbnail that cannot be made leaves its panel entry without a picture;
+// the page itself is converted.
+void QdDocxPDFExporter::writePageThumbnail(PdfPageObject* page, int32_t pageNumber, int32_t position) {
+    const QdPDFOptions* current = options ? options : QdConversionContext::sharedContext()->options;
+    if (!current || !current->wordOptions || current->wordOptions->showNavigationBar <= 0) return;
+    const std::string folder = std::string(document_->workFolder()->UTF8String()) + "/tempMedia/thumbnails";
+    if (!ensureDirectory(utf16FromUtf8(folder.data(), folder.size()).c_str())) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "/IMG_P%05d.JPEG", position);
+    const std::string pdfPath = textOf(page->document()->fileName());
+    const PdfByteString* owner = page->document()->ownerPassword();
+    const std::string password = textOf(owner);
+    SavePageImage((folder + name).c_str(), pdfPath.c_str(), pageNumber, owner ? password.c_str() : nullptr,
+                  current->imageQuality);
 }
 
 bool QdDocxPDFExporter::convertPDFEnd() {
@@ -118,6 +148,7 @@ bool QdDocxPDFExporter::convertPDFEnd() {
         return false;
     }
     completeMainPart();
+    if (document_->outputKind() == QdOutputHTML) writeHTMLIndex(document_.get());
     const bool finished = document_->finishDocument();
     if (!finished) setFailure(document_->errorMessage());
     const std::vector<int32_t> unreadable = document_->unreadablePages();

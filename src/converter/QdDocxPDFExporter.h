@@ -55,6 +55,7 @@ private:
     void completeMainPart();
     void setFailure(const std::string& message);
     void raisePageSize(float width, float height);
+    void writePageThumbnail(PdfPageObject* page, int32_t pageNumber, int32_t position);
     // The page numbers converted at the positions.
     std::vector<int32_t> pageNumbersAt(const std::vector<int32_t>& positions);
 

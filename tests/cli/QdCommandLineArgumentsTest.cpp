@@ -54,7 +54,9 @@ TEST(QdCommandLineArgumentsTest, BadUsageIsRefusedWithAMessage) {
         {{"a.pdf", "--threads=4"}, "unknown option"},
         {{"a.pdf", "-o"}, "-o needs a value"},
         {{"a.pdf", "-f", "rtf"}, "docx, txt or html"},
-        {{"a.pdf", "-f", "html"}, "HTML output is not available yet"},
+        {{"a.pdf", "--html-layout", "wide"}, "the HTML layout is exact or flow"},
+        {{"a.pdf", "--html-resources", "4"}, "the HTML resource mode is 0 (files)"},
+        {{"a.pdf", "--html-resources", "-1"}, "the HTML resource mode"},
         {{"a.pdf", "-p", "1-x"}, "page range"},
         {{"a.pdf", "-p", "  "}, "page range"},
         {{"a.pdf", "-p", "0-2"}, "-p 0-2: page 0 does not exist (pages count from 1); a page range is"},
@@ -79,6 +81,30 @@ TEST(QdCommandLineArgumentsTest, BadUsageIsRefusedWithAMessage) {
     EXPECT_EQ(parse({"a.pdf", "-o", "-"}).arguments.output, "-") << "standard output, not a file named \"-\"";
 }
 
+TEST(QdCommandLineArgumentsTest, HTMLOptionsFillTheWordOptions) {
+    const struct {
+        std::vector<const char*> arguments;
+        const char* extension;
+        int32_t layoutMode, resourceMode, zip, navigationBar;
+    } cases[] = {
+        {{"a.pdf", "-f", "html"}, "html", 0, 0, 0, 1},
+        {{"a.pdf", "-f", "html", "--html-layout", "flow", "--html-resources", "3"}, "html", 1, 3, 0, 1},
+        {{"a.pdf", "-f", "html", "--html-layout", "exact", "--html-zip", "--no-html-navbar"}, "zip", 0, 0, 1, 0},
+        // The archive is an HTML package's: a .docx stays a .docx.
+        {{"a.pdf", "--html-zip"}, "docx", 0, 0, 1, 1},
+    };
+    for (const auto& example : cases) {
+        const QdCommandLineParse parsed = parse(example.arguments);
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.arguments.extension(), example.extension);
+        const auto options = parsed.arguments.makePDFOptions();
+        EXPECT_EQ(options->wordOptions->layoutMode, example.layoutMode);
+        EXPECT_EQ(options->wordOptions->htmlResourceMode, example.resourceMode);
+        EXPECT_EQ(options->wordOptions->zipHTMLOutput, example.zip);
+        EXPECT_EQ(options->wordOptions->showNavigationBar, example.navigationBar);
+    }
+}
+
 TEST(QdCommandLineArgumentsTest, HelpWinsOverEverythingElse) {
     for (const auto& arguments : {std::vector<const char*>{"-h"}, std::vector<const char*>{"--bogus", "--help"},
                                   std::vector<const char*>{"a.pdf", "-j", "0", "-h"}}) {
@@ -88,7 +114,8 @@ TEST(QdCommandLineArgumentsTest, HelpWinsOverEverythingElse) {
     }
     const std::string usage = usageText();
     for (const char* option : {"-o", "-f", "-p", "--password", "-j", "--no-trim", "--merge-paragraphs", "--annotations",
-                               "--no-shapes-to-images", "--no-merge-images", "--ocr", "--dpi", "Exit status"}) {
+                               "--no-shapes-to-images", "--no-merge-images", "--html-layout", "--html-resources",
+                               "--html-zip", "--no-html-navbar", "--ocr", "--dpi", "Exit status"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -55,7 +55,8 @@ TEST_F(VerdoctaConvertTest, HelpAndBadUsage) {
     const std::vector<std::vector<std::string>> badUsage = {
         {},
         {input, "--frobnicate"},
-        {input, "-f", "html"},
+        {input, "-f", "html", "--html-layout", "wide"},
+        {input, "-f", "html", "-o", "-"},
         {input, "--ocr"},
         {input, "-j", "0"},
         {input, "-p", "3"},
@@ -125,6 +126,39 @@ TEST_F(VerdoctaConvertTest, TextOutputAndPageRanges) {
     EXPECT_EQ(written.find("Page 1 "), std::string::npos) << written;
     EXPECT_EQ(written.find("Page 4 "), std::string::npos) << written;
     EXPECT_LT(written.find("Page 2 "), written.find("Page 3 "));
+}
+
+// An HTML package: the folder "name.html" with its index page, the viewer
+// files and a thumbnail per page; zipped into "name.zip" on request.
+TEST_F(VerdoctaConvertTest, HTMLOutputIsAFolderOrAnArchive) {
+    const std::string input = document(2);
+    const ProgramRun folderRun = run({input, "-f", "html"});
+    ASSERT_EQ(folderRun.exitCode, 0) << folderRun.err;
+    const fs::path package = folder / "doc.html";
+    EXPECT_EQ(folderRun.out, package.string() + "\n");
+    const std::string index = readFile(package / "index.html");
+    EXPECT_NE(index.find("Page 1 of the test"), std::string::npos) << index;
+    EXPECT_NE(index.find("Page 2 of the test"), std::string::npos) << index;
+    EXPECT_NE(index.find("class=\"qd-pdf-viewer exact-page-layout\""), std::string::npos);
+    for (const char* file : {"qd-pdf-viewer.css", "qd-pdf-viewer.min.js", "example.html",
+                             "images/thumbnails/IMG_P00001.JPEG", "images/thumbnails/IMG_P00002.JPEG"}) {
+        EXPECT_TRUE(fs::is_regular_file(package / file)) << file;
+    }
+
+    const ProgramRun plain = run({input, "-f", "html", "--html-layout", "flow", "--html-resources", "3",
+                                  "--no-html-navbar", "-o", (folder / "plain.html").string()});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const std::string flowing = readFile(folder / "plain.html/index.html");
+    EXPECT_NE(flowing.find("text-flow-layout"), std::string::npos);
+    EXPECT_EQ(flowing.find("id=\"qd-pdf-navbar\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "plain.html/images")) << "no pictures and no thumbnails";
+    EXPECT_FALSE(fs::exists(folder / "plain.html/qd-pdf-viewer.css")) << "inline in mode 3";
+
+    const ProgramRun zipped = run({input, "-f", "html", "--html-zip"});
+    ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+    EXPECT_EQ(zipped.out, (folder / "doc.zip").string() + "\n");
+    EXPECT_NE(part(folder / "doc.zip", "index.html").find("Page 2 of the test"), std::string::npos);
+    EXPECT_FALSE(part(folder / "doc.zip", "images/thumbnails/IMG_P00002.JPEG").empty());
 }
 
 TEST_F(VerdoctaConvertTest, ThreadsAndRangesGiveTheSameDocument) {

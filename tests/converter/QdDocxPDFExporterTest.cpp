@@ -202,7 +202,7 @@ TEST_F(QdDocxPDFExporterTest, FeaturesNotBuiltAreRefusedAtTheBeginStep) {
         bool ocr;
         const char* message;
     } cases[] = {
-        {"html", false, "The output format \"html\" is not available yet."},
+        {"rtf", false, "The output format \"rtf\" is not available yet."},
         {"md", false, "The output format \"md\" is not available yet."},
         {"docx", true, "OCR is not available yet."},
     };
