@@ -64,11 +64,34 @@
     return style.visibility !== 'hidden' && style.display !== 'none' && element.getClientRects().length > 0;
   }
 
+  // Whether `next` goes on the line of `word`, touching it on its right: a
+  // subscript or a run in another font that continues the word.
+  function continuesWord(word, next) {
+    var smaller = Math.min(word.height, next.height);
+    var overlap = Math.min(word.y + word.height, next.y + next.height) - Math.max(word.y, next.y);
+    var gap = next.x - (word.x + word.width);
+    return overlap >= smaller / 2 && gap >= -smaller / 2 && gap <= smaller / 5;
+  }
+
+  function join(word, next) {
+    var right = Math.max(word.x + word.width, next.x + next.width);
+    var bottom = Math.max(word.y + word.height, next.y + next.height);
+    word.x = Math.min(word.x, next.x);
+    word.y = Math.min(word.y, next.y);
+    word.width = round(right - word.x);
+    word.height = round(bottom - word.y);
+    word.text += next.text;
+  }
+
   // Every word drawn on a page, with its box from the page's top-left corner.
+  // A word split over elements (a letter with a subscript, a change of
+  // font) is one word, as a reader sees it: a piece that starts its text
+  // node joins the piece that ended the one before when they touch on a line.
   function wordsOf(page) {
     var origin = page.getBoundingClientRect();
     var walker = document.createTreeWalker(page, NodeFilter.SHOW_TEXT);
     var words = [];
+    var open = null;
     for (var node = walker.nextNode(); node; node = walker.nextNode()) {
       if (!node.parentElement || window.getComputedStyle(node.parentElement).visibility === 'hidden') {
         continue;
@@ -76,16 +99,24 @@
       var pattern = /\S+/g;
       var match;
       while ((match = pattern.exec(node.data)) !== null) {
+        var end = match.index + match[0].length;
         var range = document.createRange();
         range.setStart(node, match.index);
-        range.setEnd(node, match.index + match[0].length);
+        range.setEnd(node, end);
         var rect = range.getBoundingClientRect();
         if (rect.width > 0 && rect.height > 0) {
           var word = box(rect, origin);
           word.text = match[0];
-          words.push(word);
+          if (open && match.index === 0 && continuesWord(open, word)) {
+            join(open, word);
+          } else {
+            words.push(word);
+            open = word;
+          }
         }
+        if (end !== node.data.length) open = null;
       }
+      if (/\s$/.test(node.data)) open = null;
     }
     return words;
   }
