@@ -8,11 +8,15 @@ packages=(
   clang clang-format libclang-rt-14-dev llvm
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libexpat1-dev zlib1g-dev
-  unzip python3-docx python3-fitz mupdf-tools qpdf libreoffice-writer-nogui chromium
+  unzip python3-docx python3-fitz python3-numpy mupdf-tools qpdf libreoffice-writer-nogui chromium
   libjpeg-turbo-progs libopenjp2-tools libtiff-tools
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev
   libjpeg-dev libpng-dev libfreetype-dev libcairo2-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-noto-cjk libfontconfig-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-osd img2pdf
+  tesseract-ocr-eng tesseract-ocr-fra tesseract-ocr-deu tesseract-ocr-ita tesseract-ocr-swe tesseract-ocr-spa tesseract-ocr-por tesseract-ocr-nld tesseract-ocr-pol tesseract-ocr-rus tesseract-ocr-chi-sim
+  tesseract-ocr-chi-tra tesseract-ocr-jpn tesseract-ocr-kor tesseract-ocr-tur tesseract-ocr-ara tesseract-ocr-tha tesseract-ocr-hin tesseract-ocr-vie tesseract-ocr-ind tesseract-ocr-ukr tesseract-ocr-ces
+  tesseract-ocr-chi-sim-vert tesseract-ocr-chi-tra-vert tesseract-ocr-jpn-vert tesseract-ocr-kor-vert
 )
 
 missing=()
