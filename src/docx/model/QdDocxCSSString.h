@@ -4,6 +4,6 @@
 
 #include <string>
 
-// The text between single quotes, with "\" and "'" escaped and control
-// characters dropped: "A'B" gives "'A\'B'".
-std::string cssString(const std::string& text);
+// The text between `quote`s (single by default), with "\" and the quote
+// escaped and control characters dropped: "A'B" gives "'A\'B'".
+std::string cssString(const std::string& text, char quote = '\'');

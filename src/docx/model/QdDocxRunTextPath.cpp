@@ -39,7 +39,9 @@ QdRef<QdString> shapeStyle(const QdDocxTextPathInfo& info, int32_t zIndex) {
 
 QdRef<QdString> textPathStyle(const QdDocxRunProperties& properties) {
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
-    style->appendFormat("font-family:%s;", firstFontName(properties).c_str());
+    // Quoted as Word quotes it, so that a font name from the document can
+    // never end the declaration or add one.
+    style->appendFormat("font-family:%s;", cssString(firstFontName(properties), '"').c_str());
     if (properties.bold) style->appendFormat("font-weight:bold;");
     if (properties.italic) style->appendFormat("font-style:italic;");
     style->appendFormat("font-size:%0.0fpt;", outputNumber(properties.size));

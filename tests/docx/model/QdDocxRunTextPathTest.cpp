@@ -60,15 +60,16 @@ TEST_F(TextPathTest, VMLShape) {
     std::string xml = vml(path.get());
     EXPECT_TRUE(isWellFormedFragment(xml)) << xml;
     std::string shape = xml.substr(xml.find("<w:pict>"));
-    EXPECT_EQ(withoutShapeNumbers(shape, "TextPath "),
-              "<w:pict><v:shape id=\"TextPath N\" o:spid=\"_x0000_t136\" type=\"#_x0000_t136\" "
-              "style=\"position:absolute;left:0.00;text-align:left;margin-left:72.00pt;margin-top:100.50pt;"
-              "width:200.00pt;height:40.00pt;mso-position-horizontal-relative:page;"
-              "mso-position-vertical-relative:page;z-index:-251654144\" filled=\"t\" fillcolor=\"#FF0000\" "
-              "stroked=\"f\"><o:extrusion v:ext=\"view\" autorotationcenter=\"t\"/>"
-              "<v:textpath style=\"font-family:Times New Roman;font-weight:bold;font-style:italic;font-size:24pt;"
-              "v-text-kern:t;mso-text-shadow:auto\" string=\"Big &amp; bold\"/>"
-              "<w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape></w:pict></w:r>");
+    EXPECT_EQ(
+        withoutShapeNumbers(shape, "TextPath "),
+        "<w:pict><v:shape id=\"TextPath N\" o:spid=\"_x0000_t136\" type=\"#_x0000_t136\" "
+        "style=\"position:absolute;left:0.00;text-align:left;margin-left:72.00pt;margin-top:100.50pt;"
+        "width:200.00pt;height:40.00pt;mso-position-horizontal-relative:page;"
+        "mso-position-vertical-relative:page;z-index:-251654144\" filled=\"t\" fillcolor=\"#FF0000\" "
+        "stroked=\"f\"><o:extrusion v:ext=\"view\" autorotationcenter=\"t\"/>"
+        "<v:textpath style=\"font-family:&quot;Times New Roman&quot;;font-weight:bold;font-style:italic;font-size:24pt;"
+        "v-text-kern:t;mso-text-shadow:auto\" string=\"Big &amp; bold\"/>"
+        "<w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape></w:pict></w:r>");
     EXPECT_EQ(fragmentElementNames(xml).front(), "r");
 }
 
@@ -106,13 +107,24 @@ TEST_F(TextPathTest, SubstituteFontAndCapitalsReachBothWriters) {
     setRecordText(path->runProperties.substituteFontNames[0], "B");
     path->runProperties.allCaps = 1;
     std::string xml = vml(path.get());
-    EXPECT_TRUE(contains(xml, "font-family:B;"));
+    EXPECT_TRUE(contains(xml, "font-family:&quot;B&quot;;"));
     EXPECT_TRUE(contains(xml, "string=\"TITLE\""));
     EXPECT_STREQ(path->text()->UTF8String(), "TITLE");
     std::string page = html(path.get());
     EXPECT_TRUE(contains(page, "font-family:'B';"));
     EXPECT_TRUE(contains(page, ">TITLE</div>"));
     setTextMeasurer(nullptr);
+}
+
+// A font name from the document stays inside the font-family value of the
+// VML style: its quote, semicolon and line break add no property.
+TEST_F(TextPathTest, FontNameCannotAddAVMLStyleProperty) {
+    QdRef<QdDocxRunTextPath> path = textPath("x");
+    setRecordText(path->runProperties.fontNames[0], "Evil\";rotation:90;\nflip:x");
+    const std::string xml = vml(path.get());
+    EXPECT_TRUE(isWellFormedFragment(xml)) << xml;
+    EXPECT_TRUE(contains(xml, "<v:textpath style=\"font-family:&quot;Evil\\&quot;;rotation:90;flip:x&quot;;font-size:"))
+        << xml;
 }
 
 TEST_F(TextPathTest, TextAndHTML) {
