@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole conversions: pages per second and peak memory of verdocta-convert
-# turning documents into .docx with 1, 4 and 8 page workers, on the Release
+# turning documents into .docx, and into HTML with and without the
+# thumbnails of the navigation bar, with 1, 4 and 8 page workers, on the Release
 # build, beside the time `mutool draw -F txt` takes for the same files in the
 # same run (ratio = our seconds / its seconds; it reads one page at a time).
 #   bench/e2e.sh [runs]    (each row is the best of `runs` runs, 3 by default)
@@ -82,11 +83,14 @@ timed() {
     END { printf "%.3f %d %d %.2f\n", s, kib, status, cpu }' "$work/time"
 }
 
+# The output format's options of the rows being measured (.docx when empty).
+format=()
+
 convert() {
   local threads=$1
   shift
   rm -rf "$work/out" && mkdir "$work/out"
-  timed "$program" "$@" -o "$work/out/" -j "$threads"
+  timed "$program" "$@" "${format[@]}" -o "$work/out/" -j "$threads"
 }
 
 mutool_text() {
@@ -134,6 +138,14 @@ printf "cores %s of %d%s; load average before the runs: %s\n" "$cpus" "$(nproc)"
 report corpus "$corpus_pages" "${corpus_inputs[@]}"
 report "long text" 100 "$work/long-100.pdf"
 report "long text" 1000 "$work/long-1000.pdf"
+# HTML renders a thumbnail of every page for the navigation bar unless the
+# bar is off: the two rows tell what the thumbnails cost.
+format=(-f html)
+report "corpus, HTML with thumbnails" "$corpus_pages" "${corpus_inputs[@]}"
+report "long text, HTML with thumbnails" 100 "$work/long-100.pdf"
+format=(-f html --no-html-navbar)
+report "corpus, HTML without thumbnails" "$corpus_pages" "${corpus_inputs[@]}"
+report "long text, HTML without thumbnails" 100 "$work/long-100.pdf"
 if [ -s "$work/messages" ]; then
   printf "\nmessages of the last run:\n"
   cat "$work/messages"
