@@ -1,12 +1,15 @@
 #include "QdOCRImageAnalysis.h"
 
+#include <fcntl.h>
 #include <leptonica/allheaders.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -163,6 +166,33 @@ Background classifyRing(const int64_t (&histogram)[256]) {
     return background;
 }
 
+// The first of start, start + step, start + 2 step, ... that is not below
+// `lowest`, so that a grid reaching far outside the image is not walked.
+int32_t firstOnGrid(int32_t start, int32_t step, int32_t lowest) {
+    if (start >= lowest) return start;
+    const int64_t steps = (static_cast<int64_t>(lowest) - start + step - 1) / step;
+    return static_cast<int32_t>(start + steps * step);
+}
+
+// A new empty file in the folder of `path`, with the permissions any new
+// file there gets; "" when none can be made.
+std::string createFileBeside(const char* path) {
+    static std::atomic<uint32_t> counter{0};
+    const char* slash = strrchr(path, '/');
+    const std::string folder = slash ? std::string(path, slash + 1) : std::string();
+    for (int32_t attempt = 0; attempt < 16; ++attempt) {
+        const std::string candidate =
+            folder + ".qd-picture-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".part";
+        const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            close(descriptor);
+            return candidate;
+        }
+        if (errno != EEXIST) return std::string();
+    }
+    return std::string();
+}
+
 }  // namespace
 
 void estimateColors(QdOCRRecognizedBlock* block, PIX* image) {
@@ -204,10 +234,10 @@ void estimateColors(QdOCRRecognizedBlock* block, PIX* image) {
     bool sampled = false;
     Rgb darkest, brightest;
     int32_t darkestGray = 0, brightestGray = 0;
-    for (int32_t y = sy; y < sy + sh; y += step) {
-        if (y < 0 || y >= pixels.height()) continue;
-        for (int32_t x = sx; x < sx + sw; x += step) {
-            if (x < 0 || x >= pixels.width()) continue;
+    const int32_t sampleBottom = std::min(sy + sh, pixels.height());
+    const int32_t sampleRight = std::min(sx + sw, pixels.width());
+    for (int32_t y = firstOnGrid(sy, step, 0); y < sampleBottom; y += step) {
+        for (int32_t x = firstOnGrid(sx, step, 0); x < sampleRight; x += step) {
             const Rgb rgb = pixels.at(x, y);
             const int32_t gray = grayValue(rgb);
             if (!sampled || gray < darkestGray) darkest = rgb, darkestGray = gray;
@@ -246,8 +276,8 @@ bool isBoldByStrokeWidth(PIX* image, QdRect rect) {
             runTotal += length;
         }
     };
-    for (int32_t y = r.y + 2; y < r.y + r.height - 2; y += 3) {
-        if (y < 0 || y >= pixels.height()) continue;
+    const int32_t bottom = std::min(r.y + r.height - 2, pixels.height());
+    for (int32_t y = firstOnGrid(r.y + 2, 3, 0); y < bottom; y += 3) {
         int32_t runStart = -1;
         for (int32_t x = left; x < right; ++x) {
             const Rgb rgb = pixels.at(x, y);
@@ -369,6 +399,7 @@ bool saveBlockImage(PIX* image, const QdOCRRecognizedBlock* block, QdArray* bloc
             l_uint32 fill = 0;
             composeRGBPixel(std::clamp(red, 0, 255), std::clamp(green, 0, 255), std::clamp(blue, 0, 255), &fill);
             const PixelRect r = wholeRect(other->lineRect);
+            if (r.width <= 0 || r.height <= 0) continue;
             BoxHandle line(boxCreate(r.x, r.y, r.width, r.height));
             if (line) pixSetInRectArbitrary(copy.get(), line.get(), fill);
         }
@@ -380,11 +411,9 @@ bool saveBlockImage(PIX* image, const QdOCRRecognizedBlock* block, QdArray* bloc
     PixHandle picture(pixClipRectangle(copy.get(), region.get(), nullptr));
     if (!picture) return false;
 
-    // Written beside the target under a unique name, then moved over it.
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) return false;
-    close(descriptor);
+    // Written beside the target under a name of its own, then moved over it.
+    const std::string temporary = createFileBeside(path);
+    if (temporary.empty()) return false;
     if (pixWrite(temporary.c_str(), picture.get(), IFF_PNG) != 0 || rename(temporary.c_str(), path) != 0) {
         unlink(temporary.c_str());
         return false;

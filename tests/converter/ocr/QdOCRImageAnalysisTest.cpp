@@ -291,8 +291,12 @@ TEST(QdOCRImageAnalysis, SavedPictureHasOverlappingTextPaintedOut) {
     EXPECT_EQ(pixelAt(saved.get(), 95, 95), blue);
     // The page image itself is left as it was.
     EXPECT_EQ(pixelAt(image.get(), 60, 95), blue);
-    // Only the finished file is left in the folder.
+    // Only the finished file is left in the folder, with the permissions of
+    // any new file there.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+    writeFile(folder / "plain.txt", "x");
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::status(folder / "plain.txt").permissions());
+    std::filesystem::remove(folder / "plain.txt");
 
     EXPECT_FALSE(saveBlockImage(image.get(), picture.get(), blocks.get(), (folder / "missing/p.png").c_str()));
     EXPECT_FALSE(saveBlockImage(nullptr, picture.get(), blocks.get(), path.c_str()));
