@@ -198,7 +198,7 @@ std::string createFileBeside(const char* path) {
 void estimateColors(QdOCRRecognizedBlock* block, PIX* image) {
     if (!block || !RgbImage::canRead(image)) return;
     const RgbImage pixels(image);
-    const int32_t ringWidth = std::max(0, resolutionOf(image) * 6 / 300);
+    const int32_t ringWidth = static_cast<int32_t>(std::max<int64_t>(0, int64_t{resolutionOf(image)} * 6 / 300));
     const int32_t grow = ringWidth / 2;
     const QdRect box = block->box;
 
@@ -353,7 +353,7 @@ QdArray* detectPictureRegions(PIX* thresholded, const std::vector<QdRect>& textL
     if (!regions) return nullptr;
 
     // Pictures are wider and taller than 12 points.
-    const int32_t minSize = resolution * 12 / 72;
+    const int64_t minSize = static_cast<int64_t>(resolution) * 12 / 72;
     auto* pictures = new QdArray;
     for (int32_t i = 0; i < boxaGetCount(regions.get()); ++i) {
         l_int32 x = 0, y = 0, w = 0, h = 0;
