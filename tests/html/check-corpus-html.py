@@ -110,7 +110,7 @@ LOW_WORD_SCORES = {
 
 # Files with fewer than LEAST_PLACED_SHARE of MuPDF's words placed, and why.
 FEW_PLACED_WORDS = {
-    "pdfjs/160F-2019.pdf": REFLOWED_LINES + ": the rows of the form sit 16 to 30 pt lower than drawn (page 1)",
+    "pdfjs/160F-2019.pdf": REFLOWED_LINES + ": the rows of the form sit 16 to 34 pt lower than drawn (page 1)",
     "pdfjs/90ms_rksj_h_sample.pdf": (
         REFERENCE_GARBLED + "; and a fault: its second line is joined to the first (\"Hello ASCII日本語テスト\"), "
         "which the browser breaks after \"日\" (page 1)"),
@@ -118,7 +118,7 @@ FEW_PLACED_WORDS = {
     "pdfjs/S2.pdf": "fault: the axis labels with an exponent (\"10-3\", \"10-7\") sit about 10 pt lower than drawn",
     "pdfjs/ThuluthFeatures.pdf": REFERENCE_GARBLED,
     "pdfjs/Type3WordSpacing.pdf": (
-        "fault: the lines of its Type 3 font start at the page's left edge, up to 45 pt left of and about 18 pt "
+        "fault: the lines of its Type 3 font start at the page's left edge, up to 45 pt left of and 8 to 18 pt "
         "above their drawn places (page 1)"),
     "pdfjs/ZapfDingbats.pdf": DINGBATS + "; and a fault: the text of the left column starts about 19 pt right of "
     "its drawn place (page 1)",
@@ -143,17 +143,19 @@ FEW_PLACED_WORDS = {
 # Files with a page among the first two whose ink F1 is below
 # LEAST_PAGE_INK_F1, and why.
 LOW_INK_SCORES = {
-    "pdfjs/160F-2019.pdf": REFLOWED_LINES + ": the rows of the form sit 16 to 30 pt lower than drawn (page 1)",
+    "pdfjs/160F-2019.pdf": REFLOWED_LINES + ": the rows of the form sit 16 to 34 pt lower than drawn (page 1)",
     "pdfjs/ContentStreamNoCycleType3insideType3.pdf": TYPE3_INSIDE_TYPE3,
     "pdfjs/ThuluthFeatures.pdf": (
         "fault: the glyphs of its embedded calligraphic font come out as characters that the browser draws in "
-        "other fonts (Latin letters and symbols, one of them about 150 pt high), not as the page's Arabic shapes"),
+        "other fonts (Latin letters and symbols, some over 100 pt high), not as the page's Arabic shapes"),
     "pdfjs/Type3WordSpacing.pdf": (
         "fault: the glyphs of its Type 3 font are written as characters (□, △) in a browser font, and their lines "
-        "start at the page's left edge, up to 45 pt left of and about 18 pt above their drawn places (page 1)"),
+        "start at the page's left edge, up to 45 pt left of and 8 to 18 pt above their drawn places (page 1)"),
     "pdfjs/ZapfDingbats.pdf": (
-        "fault: the heading \"Character Sets — Zapf Dingbats\" is not shown on its grey box, and the text of the "
-        "left column starts about 19 pt right of its drawn place (pages 1 and 2)"),
+        "fault: the heading \"Character Sets — Zapf Dingbats\" is not shown on its grey box and the text of the "
+        "left column starts about 19 pt right of its drawn place (page 1); the two lines of the red page header "
+        "run into one line past the page's right edge, and the list's items wander left and right of their "
+        "column (page 2)"),
     "pdfjs/annotation-choice-widget.pdf": (
         "fault: the options of its list boxes, one a line in the fields' appearances, run on in lines of several, "
         "and the read-only list box shows none (page 1)"),
