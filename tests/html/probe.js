@@ -13,6 +13,8 @@
     'scrollPDFToPreviewPageSelected'
   ];
   var PLACED_SELECTOR = '.image, .shape, .textbox, .textpath, .table-container';
+  // Text drawn in these the text flow hides (text boxes) or drops (text paths).
+  var BOX_SELECTOR = '.textbox, .textpath';
 
   function round(value) {
     return Math.round(value * 100) / 100;
@@ -83,7 +85,8 @@
     word.text += next.text;
   }
 
-  // Every word drawn on a page, with its box from the page's top-left corner.
+  // Every word drawn on a page, with its box from the page's top-left corner
+  // and whether it is inside a text box or text path (inBox).
   // A word split over elements (a letter with a subscript, a change of
   // font) is one word, as a reader sees it: a piece that starts its text
   // node joins the piece that ended the one before when they touch on a line.
@@ -96,6 +99,7 @@
       if (!node.parentElement || window.getComputedStyle(node.parentElement).visibility === 'hidden') {
         continue;
       }
+      var inBox = !!node.parentElement.closest(BOX_SELECTOR);
       var pattern = /\S+/g;
       var match;
       while ((match = pattern.exec(node.data)) !== null) {
@@ -107,6 +111,7 @@
         if (rect.width > 0 && rect.height > 0) {
           var word = box(rect, origin);
           word.text = match[0];
+          word.inBox = inBox;
           if (open && match.index === 0 && continuesWord(open, word)) {
             join(open, word);
           } else {

@@ -59,19 +59,21 @@ class ExactLayoutTest(unittest.TestCase):
 
     def test_placed_elements_take_their_place_from_the_page(self):
         self.assertEqual(self.result["misplaced"], [])
-        # (page, word, left, top in points) as the fixture places them.
+        # (page, word, left, top in points, in a text box or path) as the
+        # fixture places them.
         placed = [
-            (0, "Flowing", 72, 72),  # flows inside the page margins
-            (0, "Placed", 100, 200),  # text box
-            (0, "Curved", 300, 500),  # text path
-            (0, "Cell", 100, 700),  # table container
-            (1, "Second", 500, 400),  # text box of the second page
+            (0, "Flowing", 72, 72, False),  # flows inside the page margins
+            (0, "Placed", 100, 200, True),  # text box
+            (0, "Curved", 300, 500, True),  # text path
+            (0, "Cell", 100, 700, False),  # table container
+            (1, "Second", 500, 400, True),  # text box of the second page
         ]
-        for page, text, left, top in placed:
+        for page, text, left, top, in_box in placed:
             with self.subTest(word=text):
                 word = words_of(self.result, page)[text]
                 self.assertAlmostEqual(word["x"], left, delta=2)
                 self.assertAlmostEqual(word["y"], top, delta=2)
+                self.assertIs(word["inBox"], in_box)
 
     def test_zoom_steps_by_a_quarter_within_bounds_and_resets(self):
         zoom = self.result["zoom"]

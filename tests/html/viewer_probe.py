@@ -27,6 +27,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 VIEWER_FILES = ("qd-pdf-viewer.css", "qd-pdf-viewer.min.js")
 # The dumped text escapes "<", so the output element holds none.
 PROBE_OUTPUT = re.compile(r'<pre id="qd-probe"[^>]*>([^<]*)</pre>')
+# Headless Chromium leaves the images of a very short window unpainted (one
+# 100 pixels high shows none): screenshots are at least this many pixels
+# each way.
+LEAST_SHOT_SIZE = 400
 
 
 class ProbeError(Exception):
@@ -123,7 +127,9 @@ def page_size(index_html, page_number):
 
 def screenshot(index_html, page_number, png_path, viewer_dir=None, chromium=None, timeout=120):
     """Saves page page_number alone at resetZoom, one pixel per point, as a
-    PNG of the page's size (rounded up) into png_path."""
+    PNG of the page's size (rounded up) into png_path. A page smaller than
+    LEAST_SHOT_SIZE is shot in a window of that size, at its top-left corner
+    on white."""
     chromium = chromium or find_chromium()
     if not chromium:
         raise ProbeError("chromium not found")
@@ -132,7 +138,7 @@ def screenshot(index_html, page_number, png_path, viewer_dir=None, chromium=None
         page = prepare(index_html, work, viewer_dir)
         command = chromium_command(
             chromium, os.path.join(work, "profile"),
-            "--window-size=%d,%d" % (math.ceil(width), math.ceil(height)),
+            "--window-size=%d,%d" % (max(LEAST_SHOT_SIZE, math.ceil(width)), max(LEAST_SHOT_SIZE, math.ceil(height))),
             "--virtual-time-budget=4000", "--screenshot=" + os.path.abspath(png_path),
             "file://%s?shot=%d" % (page, page_number))
         run = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
