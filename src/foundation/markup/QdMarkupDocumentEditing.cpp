@@ -175,7 +175,7 @@ bool QdMarkupDocument::insertElement(const char16_t* name, const char16_t* text,
 }
 
 bool QdMarkupDocument::addElement(const char16_t* name, const char16_t* text, uint32_t flags) {
-    return insertElement(name, text, flags & ~kMarkupInsertAsChild);
+    return insertElement(name, text, flags & ~(kMarkupInsertAsChild | kMarkupInsertBefore));
 }
 
 // Past the white space at `offset` when a tag or the end of the text follows

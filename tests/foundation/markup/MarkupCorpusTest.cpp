@@ -77,6 +77,7 @@ TEST(MarkupCorpus, PackagePartsReadAsExpatReadsThem) {
     if (!fs::is_directory(kSamples)) GTEST_SKIP() << "no corpus at " << kSamples;
     if (!fs::exists(kConverter)) GTEST_SKIP() << "verdocta-convert is not built at " << kConverter;
     if (std::system("python3 -c 'import xml.parsers.expat' 2>/dev/null") != 0) GTEST_SKIP() << "no python3 expat";
+    if (std::system("unzip -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no unzip";
 
     TemporaryFolder folder;
     std::string convert = shellQuoted(kConverter.string()) + " -o " + shellQuoted(folder.path().string());

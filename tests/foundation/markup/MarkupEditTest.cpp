@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "MarkupTestSupport.h"
 #include "markup/QdMarkupDocument.h"
@@ -208,6 +210,52 @@ TEST(MarkupEdit, SearchesRunForwardOnly) {
     EXPECT_TRUE(document.outOfElement());
     EXPECT_EQ(u8(document.tagName(document.currentPosition())), "r");
     EXPECT_FALSE(document.outOfElement());
+}
+
+// Moves the cursor to the element, through the public operations only.
+bool moveTo(QdMarkupDocument& document, int32_t position) {
+    std::vector<int32_t> path;
+    for (int32_t p = position; p != 0; p = document.element(p).parent) path.insert(path.begin(), p);
+    while (document.outOfElement()) {}
+    document.resetPosition();
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (i > 0 && !document.intoElement()) return false;
+        while (document.currentPosition() != path[i]) {
+            if (!document.findElement()) return false;
+        }
+    }
+    return true;
+}
+
+// Texts pieced together from well-formed and broken markup, edited at
+// random: the records always agree with the text, and with a new parse
+// whenever the text is well formed.
+TEST(MarkupEdit, RandomEditsKeepTheIndexInStep) {
+    const char* const pieces[] = {"<a>", "</a>",      "<b/>", "<!--x-->", "<![CDATA[y]]>", "< ",  "</b>", "t&amp;",
+                                  " ",   "<c x='>'>", "</c>", "<?p?>",    "\r\n",          "<b>", "<!x>", "<a"};
+    std::mt19937 random(28);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (int i = static_cast<int>(random() % 14); i > 0; --i) text += pieces[random() % std::size(pieces)];
+        QdMarkupDocument document;
+        document.setDocument(u16(text).c_str());
+        ASSERT_TRUE(indexAgreesWithText(document)) << text;
+        for (int edit = 0; edit < 4 && document.elementCount() > 0; ++edit) {
+            const int32_t position = 1 + static_cast<int32_t>(random() % document.elementCount());
+            const uint32_t choice = random() % 16;
+            if (choice < 4) {
+                document.setElementData(position, u"v<");
+            } else if (moveTo(document, position)) {
+                const uint32_t flags = (choice & 1 ? kMarkupInsertAsChild : 0) |
+                                       (choice & 2 ? kMarkupInsertBefore : 0) |
+                                       (choice & 4 ? kMarkupInsertNoLineBreak : 0);
+                document.insertElement(u"n", choice & 8 ? u"1" : nullptr, flags);
+            }
+            const bool wellFormed = QdMarkupDocument(document.text()).element(0).flags == 0;
+            ASSERT_TRUE(wellFormed ? indexMatchesNewParse(document) : indexAgreesWithText(document))
+                << text << " edited into " << u8(document.text());
+        }
+    }
 }
 
 TEST(MarkupEdit, IntegerReadingsSaturate) {
