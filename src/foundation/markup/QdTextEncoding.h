@@ -24,5 +24,6 @@ std::u16string convertToUtf16(std::u16string_view encoding, std::string_view byt
 
 // UTF-16 as bytes in the named encoding. A character that the encoding
 // cannot hold is written as "?"; `lost` is set when that happened in a code
-// page that tells (every one but the stateful, Unicode and ISCII pages).
+// page that tells: every one but the ISO-2022, HZ, GB18030, ISCII, UTF-7
+// and UTF-8 pages.
 std::string convertFromUtf16(std::u16string_view encoding, std::u16string_view text, bool* lost);
