@@ -7,6 +7,7 @@
 #include "AnnotationCommands.h"
 #include "FontCommands.h"
 #include "ImageCommands.h"
+#include "MarkupCommands.h"
 #include "OutlineCommands.h"
 #include "PictureCommands.h"
 #include "ReaderCommands.h"
@@ -29,6 +30,7 @@ int printVersion(std::span<char*>) {
 
 const Subcommand subcommands[] = {
     {"version", "version", printVersion},
+    {"markup", "markup FILE [--save OUT]", inspectMarkup},
     {"pages", "pages FILE [--password PW]", inspectPages},
     {"object", "object FILE NUM [--password PW]", inspectObject},
     {"stream", "stream FILE NUM [--password PW]", inspectStream},
