@@ -86,13 +86,15 @@ TYPE3_INSIDE_TYPE3 = (
 
 # Faults of the HTML output that the checks show.
 ROTATION_IGNORED = (
-    "fault: the pages' rotation is not applied: pages 1 and 3 (turned by 90 and 270 degrees) are written upright "
-    "at 595 x 842 pt with their text unturned, where they show 842 x 595 pt")
+    "pages 1 and 3 are turned by 90 and 270 degrees with their text drawn across the turned page; the converter "
+    "turns such pages back so that the text reads upright and stays editable (as in .docx), so they come out "
+    "595 x 842 pt where the PDF shows them 842 x 595 pt")
 ANNOTATIONS_WITHOUT_APPEARANCE = (
     "the annotation carries no appearance and none is made for it; the reference tool draws it from its entries")
 REFLOWED_LINES = (
-    "fault: the exact layout lets the browser break a paragraph's lines anew, in its own font and line height, so "
-    "the lines hold other words than the drawn lines and the words drift from their places")
+    "the exact layout writes paragraphs that the browser breaks into lines anew, as a word processor does; where "
+    "the installed font's widths or the line height differ from the page's, the lines hold other words than the "
+    "drawn lines and the words drift from their places")
 
 # Files whose words differ from MuPDF's (word F1 below LEAST_WORD_F1 in a
 # layout), and why.
@@ -126,7 +128,7 @@ FEW_PLACED_WORDS = {
         "fault: the options of its list boxes, one a line in the fields' appearances, run on in lines of several, "
         "and the read-only list box shows none (page 1)"),
     "samples/002-trivial-libre-office-writer_002-trivial-libre-office-writer.pdf": (
-        REFLOWED_LINES + ": line 1 of page 1 takes \"invidunt\" from line 2, and every later line shifts"),
+        REFLOWED_LINES + ": from line 2 of page 1 on, lines end a word later than drawn and every later line shifts"),
     "samples/009-pdflatex-geotopo_GeoTopo-komprimiert.pdf": (
         REFLOWED_LINES + ": the text below a displayed formula sits about 16 pt lower (pages 2 and 6), formula lines "
         "start 20 to 90 pt away from their places (pages 7 and 8)"),

@@ -20,8 +20,7 @@ namespace {
 const fs::path kSamples = fs::path(QD_CORPUS_DIR) / "samples";
 const fs::path kConverter = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
 const fs::path kInspector = fs::path(QD_BINARY_DIR) / "bin" / "qd-inspect";
-const fs::path kExpatElements =
-    fs::path(QD_TEST_DATA_DIR).parent_path() / "foundation" / "markup" / "expat-elements.py";
+const fs::path kExpatElements = fs::path(QD_TEST_DATA_DIR).parent_path() / "corpus" / "expat-elements.py";
 
 std::string escaped(std::u16string_view text) {
     std::string field;
