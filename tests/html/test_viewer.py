@@ -147,6 +147,32 @@ class WithoutPagesTest(unittest.TestCase):
         self.assertEqual(result["printStyle"], "@page { size: auto; margin: 0 }")
 
 
+class HostileFontNameTest(unittest.TestCase):
+    """A font name from a PDF, written as the converter writes it (a CSS
+    string with \\ and ' escaped), stays one family: its quote, semicolons
+    and url(...) add no declaration, so nothing is fetched."""
+
+    FAMILY = "font-family: 'Evil\\'; background: url(http://x/y.png); x:\\'';"
+    CHECK = """<script>
+      (function () {
+        var span = document.querySelector('.qd-pdf-page span');
+        var style = window.getComputedStyle(span);
+        if (style.backgroundImage !== 'none') window.qdProbeErrors.push('background ' + style.backgroundImage);
+        if (!/^"Evil'; background: url\\(http:\\/\\/x\\/y\\.png\\); x:'"$/.test(style.fontFamily))
+          window.qdProbeErrors.push('font-family ' + style.fontFamily);
+      })();
+    </script></body>"""
+
+    def test_family_stays_one_string_and_adds_no_background(self):
+        def hostile(page):
+            page = page.replace("font-family: 'Liberation Serif';", self.FAMILY, 1)
+            return page.replace("</body>", self.CHECK, 1)
+
+        result = probe(TWO_PAGES, transform=hostile)
+        self.assertEqual(result["errors"], [])
+        self.assertIn("Flowing", words_of(result, 0))
+
+
 class ExamplePageTest(unittest.TestCase):
     """example.html travels into every package alone, so it carries the viewer inline."""
 
