@@ -13,6 +13,7 @@ packages=(
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev
   libjpeg-dev libpng-dev libfreetype-dev libcairo2-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-noto-cjk libfontconfig-dev
+  qt6-base-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-osd img2pdf
   tesseract-ocr-eng tesseract-ocr-fra tesseract-ocr-deu tesseract-ocr-ita tesseract-ocr-swe tesseract-ocr-spa tesseract-ocr-por tesseract-ocr-nld tesseract-ocr-pol tesseract-ocr-rus tesseract-ocr-chi-sim
   tesseract-ocr-chi-tra tesseract-ocr-jpn tesseract-ocr-kor tesseract-ocr-tur tesseract-ocr-ara tesseract-ocr-tha tesseract-ocr-hin tesseract-ocr-vie tesseract-ocr-ind tesseract-ocr-ukr tesseract-ocr-ces
