@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CommaDecimalLocale.h"
 #include "OCRDrawnPage.h"
 #include "QdArray.h"
 #include "QdColor.h"
@@ -121,6 +122,19 @@ TEST(OCRTesseractWithoutEngineTest, BuffersGivenAreFreedAndTheLanguageKindIsKnow
         EXPECT_EQ(wrapper->isCJKLanguage, c.isCJK) << c.language;
         EXPECT_FALSE(wrapper->hasEngine()) << c.language;
     }
+}
+
+TEST(OCRTesseractWithoutEngineTest, NoEngineStartsUnlessNumbersAreReadTheCWay) {
+    CommaDecimalLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma";
+    testing::internal::CaptureStderr();
+    QdRef<QdOCRTesseract> wrapper =
+        QdRef<QdOCRTesseract>::adopt(new QdOCRTesseract("eng", nullptr, nullptr, kSystemData, 3, 1));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(wrapper->hasEngine());
+    EXPECT_NE(said.find("LC_NUMERIC"), std::string::npos) << said;
+    wrapper->setImage(drawPage(50, 20, {}, 72));
+    EXPECT_FALSE(wrapper->recognize());
 }
 
 TEST(OCRTesseractWithoutEngineTest, RectanglesAreClampedToTheEngineImage) {
