@@ -3,6 +3,10 @@
 
 #include <span>
 
+// render FILE PAGE DPI OUT.png [--password PW]: the page as recognition gets
+// it (QdPdfRenderPageToBuffer: a large page at the lower dpi that fits the
+// engine's bounds), written as a PNG file.
 // render FILE PAGE --dpi N -o OUT.png [--password PW]: the page at N dpi,
-// on white, without anti-aliasing, written as a PNG file.
+// whatever its size, written as a PNG file.
+// Both draw on white, without anti-aliasing.
 int inspectRender(std::span<char*> arguments);

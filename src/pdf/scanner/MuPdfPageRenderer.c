@@ -137,37 +137,80 @@ static fz_matrix pageTransform(double zoom, int32_t rotation) {
     return fz_pre_rotate(fz_scale(zoom / 100, zoom / 100), (float)-rotation);
 }
 
-/* `zoom`, or the lower zoom at which the page's pixel box holds no more than
- * `fitPixels` (0: no bound). The square root of the excess would be exact
- * but for the rounding out to whole pixels, so a few tries with a little to
- * spare settle it; a box that still does not fit fails the size check of the
- * render. */
-static double fittingZoom(fz_rect bounds, double zoom, int32_t rotation, int64_t fitPixels) {
-    if (fitPixels <= 0) return zoom;
+/* What a render must keep within, 0 meaning no bound. With `wholeDpi` a
+ * lowered zoom is always that of a whole number of dots per inch. */
+typedef struct RenderLimits {
+    int64_t maxPixels;
+    int64_t maxSide;
+    bool wholeDpi;
+} RenderLimits;
+
+static bool fitsLimits(int64_t width, int64_t height, const RenderLimits* limits) {
+    if (limits->maxPixels > 0 && width * height > limits->maxPixels) return false;
+    return limits->maxSide <= 0 || (width <= limits->maxSide && height <= limits->maxSide);
+}
+
+/* The factor by which the sides must shrink to fit, were the box not
+ * rounded out to whole pixels. */
+static double shrinkFactor(int64_t width, int64_t height, const RenderLimits* limits) {
+    double factor = 1;
+    if (limits->maxPixels > 0 && width * height > limits->maxPixels) {
+        factor = sqrt((double)limits->maxPixels / ((double)width * (double)height));
+    }
+    const int64_t longest = width > height ? width : height;
+    if (limits->maxSide > 0 && longest > limits->maxSide) {
+        factor = fmin(factor, (double)limits->maxSide / (double)longest);
+    }
+    return factor;
+}
+
+static double zoomOfDpi(double dpi) {
+    return dpi / 72 * 100;
+}
+
+/* The zoom below `zoom` to try after `factor`: a little to spare for the
+ * rounding out, and with whole dpi at least one dpi lower but not below 1
+ * (0 when 1 dpi was tried). */
+static double lowerZoom(double zoom, double factor, bool wholeDpi) {
+    const double lower = zoom * factor * 0.999;
+    if (!wholeDpi) return lower;
+    const double current = round(zoom * 72 / 100);
+    if (current <= 1) return 0;
+    return zoomOfDpi(fmax(1, fmin(floor(lower * 72 / 100), current - 1)));
+}
+
+/* `zoom`, or the lower zoom at which the page's pixel box keeps within the
+ * limits. The factor would be exact but for the rounding out to whole
+ * pixels, so a few tries settle it; a box that still does not fit fails the
+ * size check of the render. */
+static double fittingZoom(fz_rect bounds, double zoom, int32_t rotation, const RenderLimits* limits) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         fz_irect box;
         int64_t width;
         int64_t height;
         pixelSize(bounds, pageTransform(zoom, rotation), &box, &width, &height);
-        if (width < 1 || height < 1 || width * height <= fitPixels) break;
-        zoom *= sqrt((double)fitPixels / ((double)width * (double)height)) * 0.999;
+        if (width < 1 || height < 1 || fitsLimits(width, height, limits)) break;
+        const double lower = lowerZoom(zoom, shrinkFactor(width, height, limits), limits->wholeDpi);
+        if (lower <= 0) break;
+        zoom = lower;
     }
     return zoom;
 }
 
 static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pageNumber, double zoom, int32_t rotation,
-                                     int64_t fitPixels) {
+                                     const RenderLimits* limits) {
     fz_rect bounds;
     if (!boundPage(ctx, page, &bounds)) {
         fprintf(stderr, "Error, pdf page (%d) has no bounds\n", pageNumber);
         return NULL;
     }
-    const fz_matrix ctm = pageTransform(fittingZoom(bounds, zoom, rotation, fitPixels), rotation);
+    const double drawnZoom = fittingZoom(bounds, zoom, rotation, limits);
+    const fz_matrix ctm = pageTransform(drawnZoom, rotation);
     fz_irect box;
     int64_t width;
     int64_t height;
     pixelSize(bounds, ctm, &box, &width, &height);
-    if (width < 1 || height < 1 || width * height > MUPDF_MAX_RENDER_PIXELS) {
+    if (width < 1 || height < 1 || width * height > MUPDF_MAX_RENDER_PIXELS || !fitsLimits(width, height, limits)) {
         fprintf(stderr, "Error, pdf page (%d) cannot be rendered at %lld x %lld pixels\n", pageNumber,
                 (long long)width, (long long)height);
         return NULL;
@@ -189,13 +232,14 @@ static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pag
     widenToRGBA(samples, (size_t)width * (size_t)height);
     rendered->width = (int32_t)width;
     rendered->height = (int32_t)height;
+    rendered->zoom = drawnZoom;
     rendered->samples = samples;
     return rendered;
 }
 
 static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* document, const char* path,
                                              int32_t pageNumber, double zoom, int32_t rotation, const char* password,
-                                             int64_t fitPixels) {
+                                             const RenderLimits* limits) {
     if (!unlockDocument(ctx, document, password)) {
         fputs("cannot open password document\n", stderr);
         return NULL;
@@ -210,13 +254,13 @@ static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* docum
         fprintf(stderr, "Error, pdf page (%d) is null\n", pageNumber);
         return NULL;
     }
-    MuPdfRenderedPage* rendered = renderPage(ctx, page, pageNumber, zoom, rotation, fitPixels);
+    MuPdfRenderedPage* rendered = renderPage(ctx, page, pageNumber, zoom, rotation, limits);
     fz_drop_page(ctx, page);
     return rendered;
 }
 
 static MuPdfRenderedPage* renderWithContext(fz_context* ctx, const char* path, int32_t pageNumber, double zoom,
-                                            int32_t rotation, const char* password, int64_t fitPixels) {
+                                            int32_t rotation, const char* password, const RenderLimits* limits) {
     if (!registerHandlers(ctx)) {
         fputs("cannot register document\n", stderr);
         return NULL;
@@ -226,14 +270,13 @@ static MuPdfRenderedPage* renderWithContext(fz_context* ctx, const char* path, i
         fputs("cannot open document\n", stderr);
         return NULL;
     }
-    MuPdfRenderedPage* rendered =
-        renderFromDocument(ctx, document, path, pageNumber, zoom, rotation, password, fitPixels);
+    MuPdfRenderedPage* rendered = renderFromDocument(ctx, document, path, pageNumber, zoom, rotation, password, limits);
     fz_drop_document(ctx, document);
     return rendered;
 }
 
 static MuPdfRenderedPage* render(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
-                                 const char* password, bool antialias, int64_t fitPixels) {
+                                 const char* password, bool antialias, const RenderLimits* limits) {
     if (path == NULL) {
         fputs("cannot open document\n", stderr);
         return NULL;
@@ -250,20 +293,35 @@ static MuPdfRenderedPage* render(const char* path, int32_t pageNumber, double zo
      * same MuPDF build does: the pixels are for recognition and previews,
      * and colour management would only slow them down. */
     fz_disable_icc(ctx);
-    MuPdfRenderedPage* rendered = renderWithContext(ctx, path, pageNumber, zoom, rotation, password, fitPixels);
+    MuPdfRenderedPage* rendered = renderWithContext(ctx, path, pageNumber, zoom, rotation, password, limits);
     fz_drop_context(ctx);
     return rendered;
 }
 
 MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
                                      const char* password, bool antialias) {
-    return render(path, pageNumber, zoom, rotation, password, antialias, 0);
+    const RenderLimits none = {0, 0, false};
+    return render(path, pageNumber, zoom, rotation, password, antialias, &none);
+}
+
+static int64_t pixelBound(int64_t maxPixels) {
+    return maxPixels < 1 || maxPixels > MUPDF_MAX_RENDER_PIXELS ? MUPDF_MAX_RENDER_PIXELS : maxPixels;
 }
 
 MuPdfRenderedPage* mupdf_RenderToBMPWithin(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
                                            const char* password, bool antialias, int64_t maxPixels) {
-    if (maxPixels < 1 || maxPixels > MUPDF_MAX_RENDER_PIXELS) maxPixels = MUPDF_MAX_RENDER_PIXELS;
-    return render(path, pageNumber, zoom, rotation, password, antialias, maxPixels);
+    const RenderLimits limits = {pixelBound(maxPixels), 0, false};
+    return render(path, pageNumber, zoom, rotation, password, antialias, &limits);
+}
+
+MuPdfRenderedPage* mupdf_RenderToBMPAtDpi(const char* path, int32_t pageNumber, int32_t dpi, int32_t rotation,
+                                          const char* password, bool antialias, int64_t maxPixels, int32_t maxSide) {
+    if (dpi < 1) {
+        fprintf(stderr, "Error, pdf page (%d) cannot be rendered at %d dpi\n", pageNumber, dpi);
+        return NULL;
+    }
+    const RenderLimits limits = {pixelBound(maxPixels), maxSide > 0 ? maxSide : 0, true};
+    return render(path, pageNumber, zoomOfDpi(dpi), rotation, password, antialias, &limits);
 }
 
 void mupdf_ReleaseRenderedPage(MuPdfRenderedPage* page) {

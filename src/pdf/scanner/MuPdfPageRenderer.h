@@ -20,6 +20,9 @@ extern "C" {
 typedef struct MuPdfRenderedPage {
     int32_t width;
     int32_t height;
+    /* The zoom the page was drawn at: the zoom asked for, unless a bound
+     * lowered it. */
+    double zoom;
     unsigned char* samples;
 } MuPdfRenderedPage;
 
@@ -43,6 +46,16 @@ MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, doubl
  * MUPDF_MAX_RENDER_PIXELS counts as MUPDF_MAX_RENDER_PIXELS. */
 MuPdfRenderedPage* mupdf_RenderToBMPWithin(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
                                            const char* password, bool antialias, int64_t maxPixels);
+
+/* Page `pageNumber` at `dpi` dots per inch (zoom dpi / 72 x 100), or at the
+ * highest whole dpi below it at which the page holds no more than
+ * `maxPixels` pixels and neither side is longer than `maxSide` pixels; the
+ * record's zoom is that of the dpi drawn at. A pixel bound below 1 or above
+ * MUPDF_MAX_RENDER_PIXELS counts as MUPDF_MAX_RENDER_PIXELS, a side bound
+ * below 1 as none. Null, with a message, when not even 1 dpi fits or a dpi
+ * below 1 is asked for. */
+MuPdfRenderedPage* mupdf_RenderToBMPAtDpi(const char* path, int32_t pageNumber, int32_t dpi, int32_t rotation,
+                                          const char* password, bool antialias, int64_t maxPixels, int32_t maxSide);
 
 /* Frees the samples (unless taken over) and the record; null is allowed. */
 void mupdf_ReleaseRenderedPage(MuPdfRenderedPage* page);

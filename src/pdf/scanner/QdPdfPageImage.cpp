@@ -13,6 +13,8 @@
 #include <string>
 
 #include "MuPdfPageRenderer.h"
+#include "PdfCoreDocument.h"
+#include "PdfPageObject.h"
 #include "QdRandom.h"
 
 namespace {
@@ -99,6 +101,15 @@ bool saveBitmap(const QdBitmap& bitmap, const std::string& outputPath, PageImage
     return false;
 }
 
+// The password MuPDF opens the file with: the owner password the document
+// was opened with, else its user password, so that a document opened with
+// either renders.
+const char* renderPassword(const PdfCoreDocument& document) {
+    if (const PdfByteString* owner = document.ownerPassword()) return owner->data();
+    if (const PdfByteString* user = document.userPassword()) return user->data();
+    return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<QdBitmap> RenderPageBitmap(const char* pdfPath, int pageNumber, double zoom, const char* password) {
@@ -120,4 +131,29 @@ bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, 
     const std::unique_ptr<QdBitmap> bitmap = bitmapFromRenderedPage(*rendered);
     mupdf_ReleaseRenderedPage(rendered);
     return bitmap && saveBitmap(*bitmap, outputPath, format, quality);
+}
+
+bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi) {
+    if (!out) return false;
+    *out = PageImage();
+    if (!page || !page->isOk() || !page->document()) return false;
+    const PdfCoreDocument& document = *page->document();
+    if (!document.fileName() || document.fileName()->length() == 0) return false;
+
+    MuPdfRenderedPage* rendered =
+        mupdf_RenderToBMPAtDpi(document.fileName()->data(), page->number(), dpi, 0, renderPassword(document), false,
+                               kRecognitionImageMaxPixels, kRecognitionImageMaxSide);
+    if (!rendered) return false;
+    // The samples already have the record's layout and are taken over as
+    // they are; the bounds keep the row length well within 32 bits.
+    out->data = rendered->samples;
+    rendered->samples = nullptr;
+    out->width = rendered->width;
+    out->height = rendered->height;
+    out->bytesPerPixel = 4;
+    out->bytesPerRow = static_cast<int32_t>(int64_t{rendered->width} * 4);
+    out->resolution = static_cast<int32_t>(std::lround(rendered->zoom * 72 / 100));
+    out->layout = kPageImageRGBA;
+    mupdf_ReleaseRenderedPage(rendered);
+    return true;
 }

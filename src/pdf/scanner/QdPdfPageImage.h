@@ -1,12 +1,21 @@
-// A page of a PDF file as a bitmap, and as a small image file (the HTML
-// export's page thumbnails, the preview of a file's first page). MuPDF
-// renders the page from the file, on white, without anti-aliasing.
+// A page of a PDF file as a bitmap, as a small image file (the HTML
+// export's page thumbnails, the preview of a file's first page), and as the
+// pixel record that recognition reads. MuPDF renders the page from the
+// file, on white, without anti-aliasing.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "PageImage.h"
 #include "QdBitmap.h"
+
+class PdfPageObject;
+
+// The largest page image handed to recognition: the engine refuses a side
+// over 32767 pixels, and 2^27 pixels (512 MB as RGBA) bound a page's memory.
+constexpr int32_t kRecognitionImageMaxSide = 32767;
+constexpr int64_t kRecognitionImageMaxPixels = int64_t{1} << 27;
 
 // The most pixels a page image holds: a page too large for it at 24 dpi is
 // drawn at the lower resolution that fits, so that any page size saves in
@@ -27,3 +36,16 @@ std::unique_ptr<QdBitmap> RenderPageBitmap(const char* pdfPath, int pageNumber, 
 // cannot be written; nothing is then left at the output path or beside it,
 // and a file already there is kept.
 bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, const char* password, float quality);
+
+// Fills `out` with the reader's `page` drawn from its document's file (with
+// the owner password the document was opened with, else its user password)
+// at `dpi`, or at the highest whole dpi below it that keeps the image within
+// kRecognitionImageMaxSide and kRecognitionImageMaxPixels, in proportion.
+// Callers must take the resolution from the record, not assume the dpi they
+// asked for: every pixel measure of the page follows it. The record holds
+// RGBA pixels with alpha 255, 4 bytes each, rows of width x 4 bytes, and
+// owns its data (free it with free). False, and an empty record (as
+// PageImage() makes it), for a page that is not ok, a document without a file name, a dpi
+// below 1, or a render or allocation that fails (a message on standard
+// error).
+bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi);

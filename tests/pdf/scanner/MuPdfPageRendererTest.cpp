@@ -143,13 +143,60 @@ TEST_F(MuPdfPageRendererTest, WithinABoundALargePageIsDrawnSmaller) {
         const RenderedPage page(mupdf_RenderToBMPWithin(file.c_str(), 1, 100, run.rotation, nullptr, false, 1 << 20));
         ASSERT_TRUE(page) << run.mediaBox;
         if (run.width) {
+            EXPECT_EQ(page->zoom, 100) << run.mediaBox;
             EXPECT_EQ(page->width, run.width) << run.mediaBox;
             EXPECT_EQ(page->height, run.height) << run.mediaBox;
             continue;
         }
         EXPECT_EQ(page->width, page->height) << run.mediaBox;
+        EXPECT_LT(page->zoom, 100) << run.mediaBox;
         EXPECT_LE(page->width, 1024) << run.mediaBox;
         EXPECT_GE(page->width, 1014) << run.mediaBox;
+    }
+}
+
+TEST_F(MuPdfPageRendererTest, AtADpiALargePageComesAtTheHighestWholeDpiThatFits) {
+    const fs::path file = write("letter.pdf", cornerSquareDocument());
+    const struct {
+        int32_t dpi;
+        int32_t rotation;
+        int64_t maxPixels;
+        int32_t maxSide;
+        int32_t drawnDpi;
+        int32_t width;
+        int32_t height;
+    } cases[] = {
+        // Within the bounds: the dpi asked for.
+        {72, 0, 1 << 20, 1000, 72, 612, 792},
+        // 106 dpi would be 901 x 1166 pixels, over 2^20.
+        {300, 0, 1 << 20, 0, 105, 893, 1155},
+        // 46 dpi would make the page 506 pixels high.
+        {300, 0, 0, 500, 45, 383, 495},
+        {300, 90, 0, 500, 45, 495, 383},
+    };
+    for (const auto& run : cases) {
+        const RenderedPage page(
+            mupdf_RenderToBMPAtDpi(file.c_str(), 1, run.dpi, run.rotation, nullptr, false, run.maxPixels, run.maxSide));
+        ASSERT_TRUE(page) << run.drawnDpi;
+        EXPECT_NEAR(page->zoom * 72 / 100, run.drawnDpi, 1e-9) << run.drawnDpi;
+        EXPECT_EQ(page->width, run.width) << run.drawnDpi;
+        EXPECT_EQ(page->height, run.height) << run.drawnDpi;
+    }
+
+    const struct {
+        int32_t dpi;
+        int32_t maxSide;
+        const char* message;
+    } failures[] = {
+        {0, 0, "Error, pdf page (1) cannot be rendered at 0 dpi\n"},
+        // Not even 1 dpi fits.
+        {300, 5, "Error, pdf page (1) cannot be rendered at 9 x 11 pixels\n"},
+    };
+    for (const auto& run : failures) {
+        testing::internal::CaptureStderr();
+        const RenderedPage page(mupdf_RenderToBMPAtDpi(file.c_str(), 1, run.dpi, 0, nullptr, false, 0, run.maxSide));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), run.message) << run.dpi;
+        EXPECT_FALSE(page) << run.dpi;
     }
 }
 
