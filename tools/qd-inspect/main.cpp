@@ -7,6 +7,7 @@
 #include "AnnotationCommands.h"
 #include "FontCommands.h"
 #include "ImageCommands.h"
+#include "OCRCommands.h"
 #include "OutlineCommands.h"
 #include "PictureCommands.h"
 #include "ReaderCommands.h"
@@ -37,6 +38,7 @@ const Subcommand subcommands[] = {
     {"paths", "paths FILE PAGE [--no-annotations] [--password PW]", inspectPaths},
     {"images", "images FILE PAGE [-o DIR] [--fills] [--password PW]", inspectImages},
     {"render", "render FILE PAGE --dpi N -o OUT.png [--password PW]", inspectRender},
+    {"ocr", "ocr FILE PAGE [--ocr-lang L] [--ocr-dpi N] [--ocr-preprocess] [--password PW]", inspectOCR},
     {"pictures", "pictures FILE PAGE [--no-shapes-to-images] [--no-merge-images] [--password PW]", inspectPictures},
     {"tables", "tables FILE [N-M] [--password PW]", inspectTables},
     {"annots", "annots FILE PAGE [--password PW]", inspectAnnotations},
