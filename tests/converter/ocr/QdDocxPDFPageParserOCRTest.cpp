@@ -107,9 +107,10 @@ protected:
 
     // Opens the pages as a document and makes the output document beside it.
     void open(const std::vector<PageSpec>& pages, const char* format = "docx") {
-        writeFile(folder / "in.pdf", documentOf(pages));
-        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "in.pdf").c_str()), nullptr,
-                                              nullptr, nullptr);
+        // A file of its own for each document a test opens.
+        const fs::path input = folder / ("in" + std::to_string(++opened) + ".pdf");
+        writeFile(input, documentOf(pages));
+        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String(input.c_str()), nullptr, nullptr, nullptr);
         ASSERT_TRUE(pdf->isOk());
         output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String(format),
                                                   QdString::stringWithUTF8String((folder / "out.docx").c_str()),
@@ -133,6 +134,7 @@ protected:
     std::atomic<bool> cancel{false};
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
+    int opened = 0;
 };
 
 const PageSpec kLetterPage{612, 792, 0, ""};
