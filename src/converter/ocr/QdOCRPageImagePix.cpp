@@ -2,6 +2,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,6 +67,10 @@ PageImage pixToPageImage(Pix* image) {
     const int32_t width = pixGetWidth(converted);
     const int32_t height = pixGetHeight(converted);
     const int64_t rowBytes = int64_t(width) * 4;
+    if (rowBytes > INT32_MAX) {
+        pixDestroy(&converted);
+        return {};
+    }
     auto* data = static_cast<uint8_t*>(std::malloc(size_t(rowBytes) * size_t(height)));
     if (data) {
         const l_uint32* words = pixGetData(converted);

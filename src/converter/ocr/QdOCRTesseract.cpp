@@ -121,6 +121,10 @@ QdOCRTesseract::~QdOCRTesseract() {
     std::free(currentImage_.data);
 }
 
+std::string QdOCRTesseract::dataFolder() const {
+    return dataPath_->hasText() ? dataPath_->UTF8String() : ocrDataFolder();
+}
+
 bool QdOCRTesseract::initEngineInMode(int32_t mode) {
     std::vector<std::string> names;
     std::vector<std::string> values;
@@ -136,7 +140,7 @@ bool QdOCRTesseract::initEngineInMode(int32_t mode) {
         auto* name = dynamic_cast<QdString*>(entry);
         if (name && name->hasText()) configs.push_back(name->mutableBuffer());
     }
-    const std::string folder = dataPath_->hasText() ? dataPath_->UTF8String() : ocrDataFolder();
+    const std::string folder = dataFolder();
     try {
         return api_->Init(folder.c_str(), language, static_cast<tesseract::OcrEngineMode>(mode),
                           configs.empty() ? nullptr : configs.data(), static_cast<int>(configs.size()), &names, &values,
@@ -150,8 +154,7 @@ bool QdOCRTesseract::initEngine() {
     if (!api_) return false;
     // The engine starts without the data of a second or third code and
     // leaves that language out without a word: refuse that here.
-    const std::string folder = dataPath_->hasText() ? dataPath_->UTF8String() : ocrDataFolder();
-    if (!missingOCRLanguageData(folder, language, false).empty()) return false;
+    if (!missingOCRLanguageData(dataFolder(), language, false).empty()) return false;
     if (initEngineInMode(engineMode)) return true;
     if (!needsLegacyModels(engineMode)) return false;
     api_->End();

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "PageImage.h"
@@ -175,6 +176,8 @@ protected:
     ~QdOCRTesseract() override;
 
 private:
+    // The data path, or ocrDataFolder() without one.
+    std::string dataFolder() const;
     bool initEngine();
     bool initEngineInMode(int32_t mode);
     bool initAndApply();

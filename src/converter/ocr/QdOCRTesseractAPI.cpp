@@ -36,6 +36,7 @@ QdOCRTesseractAPI::~QdOCRTesseractAPI() {
 
 void QdOCRTesseractAPI::recognizeImages(PageImage* images, int32_t count, int32_t resolution, bool deskew,
                                         bool skipPictures) {
+    if (!images) count = 0;
     currentPageIndex = 0;
     stopRequested = 0;
     qdRelease(results);

@@ -247,7 +247,11 @@ QdArray* QdOCRTesseract::detectPictureRegions(int32_t firstId) {
     const bool haveLayout = iterator != nullptr;
     if (iterator && !iterator->Empty(tesseract::RIL_TEXTLINE)) {
         do {
-            lines.push_back(boxAt(iterator, tesseract::RIL_TEXTLINE));
+            // The engine gives a picture it found as a line of its own, and
+            // no word: masked, the picture would be lost.
+            if (kindOfBlockType(iterator->BlockType()) != kOCRBlockPicture) {
+                lines.push_back(boxAt(iterator, tesseract::RIL_TEXTLINE));
+            }
         } while (iterator->Next(tesseract::RIL_TEXTLINE));
     }
     delete iterator;

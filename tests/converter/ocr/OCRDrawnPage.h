@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cairo/cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <leptonica/allheaders.h>
 
 #include <cstdlib>
@@ -71,6 +72,10 @@ inline PageImage drawPage(double width, double height, const std::vector<DrawnLi
         }
     }
     cairo_surface_destroy(surface);
+    // Cairo and the font configuration keep the font they looked up for
+    // good; the leak checker would count it.
+    cairo_debug_reset_static_data();
+    FcFini();
     return image;
 }
 

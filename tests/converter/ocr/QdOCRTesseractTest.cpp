@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CommaDecimalLocale.h"
 #include "OCRDrawnPage.h"
 #include "QdArray.h"
 #include "QdColor.h"
@@ -122,6 +124,19 @@ TEST(OCRTesseractWithoutEngineTest, BuffersGivenAreFreedAndTheLanguageKindIsKnow
     }
 }
 
+TEST(OCRTesseractWithoutEngineTest, NoEngineStartsUnlessNumbersAreReadTheCWay) {
+    CommaDecimalLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma";
+    testing::internal::CaptureStderr();
+    QdRef<QdOCRTesseract> wrapper =
+        QdRef<QdOCRTesseract>::adopt(new QdOCRTesseract("eng", nullptr, nullptr, kSystemData, 3, 1));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(wrapper->hasEngine());
+    EXPECT_NE(said.find("LC_NUMERIC"), std::string::npos) << said;
+    wrapper->setImage(drawPage(50, 20, {}, 72));
+    EXPECT_FALSE(wrapper->recognize());
+}
+
 TEST(OCRTesseractWithoutEngineTest, RectanglesAreClampedToTheEngineImage) {
     struct Case {
         QdRect requested;
@@ -192,6 +207,59 @@ TEST(OCRTesseractTest, DrawnPageIsRecognisedIntoWordsWithTheirSizesAndColours) {
         EXPECT_NEAR(block->baselineY1, baseline, 4) << block->text->UTF8String();
         EXPECT_NEAR(block->baselineY2, baseline, 4) << block->text->UTF8String();
     }
+}
+
+TEST(OCRTesseractTest, WordsOfALineMergeIntoOneRunAndPicturesAreFound) {
+    QdRef<QdOCRTesseract> wrapper =
+        QdRef<QdOCRTesseract>::adopt(new QdOCRTesseract("eng", nullptr, nullptr, kSystemData, 3, 1));
+    wrapper->mergeMode = 2;
+    wrapper->setResolution(300);
+    PageImage page = drawPage(420, 400, kLetter, 300);
+    // A dark square of an inch on a side below the text.
+    Pix* pix = pageImageToPix(page);
+    pixRasterop(pix, 400, 1200, 300, 300, PIX_CLR, nullptr, 0, 0);
+    std::free(page.data);
+    page = pixToPageImage(pix);
+    pixDestroy(&pix);
+    wrapper->setImage(page);
+    ASSERT_TRUE(wrapper->recognize());
+
+    QdRef<QdArray> blocks = QdRef<QdArray>::adopt(wrapper->collectBlocks());
+    const std::vector<QdOCRRecognizedBlock*> text = textBlocks(blocks.get());
+    std::vector<std::string> runs;
+    for (QdOCRRecognizedBlock* block : text) runs.push_back(block->text->UTF8String());
+    EXPECT_NE(std::find(runs.begin(), runs.end(), "Pack my box with five dozen liquor jugs."), runs.end())
+        << testing::PrintToString(runs);
+    for (QdOCRRecognizedBlock* block : text) {
+        // A run starts at its line's left edge and spans its words.
+        EXPECT_FLOAT_EQ(block->box.x, block->lineRect.x) << block->text->UTF8String();
+        EXPECT_EQ(block->box.y, block->lineRect.y);
+        EXPECT_EQ(block->box.height, block->lineRect.height);
+    }
+
+    QdRef<QdArray> pictures = QdRef<QdArray>::adopt(wrapper->detectPictureRegions(blocks->count()));
+    ASSERT_TRUE(pictures);
+    ASSERT_EQ(pictures->count(), 1);
+    auto* picture = static_cast<QdOCRRecognizedBlock*>(pictures->objectAtIndex(0));
+    EXPECT_EQ(picture->kind, kOCRBlockPicture);
+    EXPECT_EQ(picture->wordIndex, blocks->count() + 1);
+    // The square, grown a little by the search's dilation.
+    EXPECT_NEAR(picture->box.x, 400, 16);
+    EXPECT_NEAR(picture->box.y, 1200, 16);
+    EXPECT_NEAR(picture->box.width, 300, 32);
+    EXPECT_NEAR(picture->box.height, 300, 32);
+
+    TemporaryFolder folder;
+    const std::string file = (folder / "picture.png").string();
+    ASSERT_TRUE(wrapper->saveBlockImage(picture, blocks.get(), file.c_str()));
+    Pix* saved = pixRead(file.c_str());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(pixGetWidth(saved), int32_t(picture->box.width));
+    EXPECT_EQ(pixGetHeight(saved), int32_t(picture->box.height));
+    pixDestroy(&saved);
+
+    const std::vector<QdRect> lines = wrapper->textLineRectangles();
+    EXPECT_EQ(lines.size(), kLetter.size());
 }
 
 TEST(OCRTesseractTest, LegacyEngineModesFallBackToTheLineRecogniser) {
