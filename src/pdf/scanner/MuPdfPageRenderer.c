@@ -168,15 +168,16 @@ static double zoomOfDpi(double dpi) {
     return dpi / 72 * 100;
 }
 
-/* The zoom below `zoom` to try after `factor`: a little to spare for the
- * rounding out, and with whole dpi at least one dpi lower but not below 1
- * (0 when 1 dpi was tried). */
+/* The zoom below `zoom` to try after `factor`. A free zoom keeps a little
+ * to spare for the rounding out; a whole dpi is the highest that the factor
+ * allows, one lower than the last tried at most and 1 at least (0 once 1
+ * dpi was tried), so that the tries end at the highest dpi that fits. */
 static double lowerZoom(double zoom, double factor, bool wholeDpi) {
-    const double lower = zoom * factor * 0.999;
-    if (!wholeDpi) return lower;
+    if (!wholeDpi) return zoom * factor * 0.999;
     const double current = round(zoom * 72 / 100);
     if (current <= 1) return 0;
-    return zoomOfDpi(fmax(1, fmin(floor(lower * 72 / 100), current - 1)));
+    const double allowed = floor(zoom * factor * 72 / 100 + 1e-9);
+    return zoomOfDpi(fmax(1, fmin(allowed, current - 1)));
 }
 
 /* `zoom`, or the lower zoom at which the page's pixel box keeps within the

@@ -173,6 +173,8 @@ TEST_F(MuPdfPageRendererTest, AtADpiALargePageComesAtTheHighestWholeDpiThatFits)
         // 46 dpi would make the page 506 pixels high.
         {300, 0, 0, 500, 45, 383, 495},
         {300, 90, 0, 500, 45, 495, 383},
+        // Exactly at the bound: 11 inches at 100 dpi.
+        {300, 0, 0, 1100, 100, 850, 1100},
     };
     for (const auto& run : cases) {
         const RenderedPage page(
