@@ -3,14 +3,24 @@
 // cannot read), which fail without passing blank pages for converted ones.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DiagnosticToolRuns.h"
 #include "ProgramRuns.h"
+#include "QdAutoReleasePool.h"
+#include "QdCommandLineArguments.h"
+#include "QdCommandLineConverter.h"
+#include "QdPDFOptions.h"
+#include "QdProgressBar.h"
 
 namespace {
 
@@ -136,6 +146,24 @@ TEST_F(VerdoctaConvertOCRTest, TheInspectorListsTheBlocksOfAPage) {
     EXPECT_NEAR(std::stoi(fields[3]), 30, 6);
     EXPECT_EQ(fields[4], "Recognised from pixels");
     EXPECT_EQ(runInspector("ocr", {input(), "1", "--ocr-dpi", "100"}, folder.path()).exitCode, 2);
+}
+
+// No option of the program asks for another engine mode; options made
+// elsewhere may, and the run then says that it used mode 1.
+TEST_F(VerdoctaConvertOCRTest, AnEngineModeThatFellBackIsTold) {
+    QdAutoReleasePoolScope pool;
+    QdCommandLineArguments arguments =
+        parseCommandLine(2, std::vector<const char*>{"verdocta-convert", "--ocr"}.data()).arguments;
+    std::unique_ptr<QdPDFOptions> options = arguments.makePDFOptions();
+    options->ocrOptions->engineMode = 2;
+    QdProgressBar progress(stderr, false);
+    const std::atomic<bool> interrupted{false};
+    QdCommandLineConverter converter(&progress, &interrupted, std::move(options));
+    const QdFileOutcome outcome = converter.convert(input(), (folder / "scan.docx").string(), arguments);
+    EXPECT_EQ(outcome.exitCode, QdExitSuccess) << outcome.message;
+    EXPECT_EQ(outcome.notices,
+              std::vector<std::string>{
+                  "The recognition engine mode 2 needs models that are not installed; mode 1 was used."});
 }
 
 TEST_F(VerdoctaConvertOCRTest, BadOCRValuesAreBadUsage) {
