@@ -1,6 +1,8 @@
 #include "QdCommandLineArguments.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -8,13 +10,12 @@
 #include "QdOptionDefaults.h"
 #include "QdPDFConverterMultiThread.h"
 #include "QdPageRange.h"
+#include "ocr/QdOCRLanguages.h"
 
 namespace {
 
 // Options of features that are not built yet, and why they are refused.
 const std::map<std::string_view, std::string_view> kUnavailableOptions = {
-    {"--ocr", "OCR is not available yet"},
-    {"--ocr-lang", "OCR is not available yet"},
     {"--dpi", "choosing the image resolution is not available yet"},
     {"--quality", "choosing the image quality is not available yet"},
 };
@@ -29,6 +30,27 @@ std::optional<int32_t> boundedNumber(std::string_view text, int32_t low, int32_t
     }
     if (value < low || value > high) return std::nullopt;
     return value;
+}
+
+// Recognition reads at most this many languages at once.
+constexpr size_t kMostOCRLanguages = 3;
+
+// "eng, fra, deu, ..., ces": the codes --ocr-lang takes.
+std::string ocrLanguageCodes() {
+    std::string codes;
+    for (const QdOCRLanguage& language : ocrLanguages)
+        codes += (codes.empty() ? "" : ", ") + std::string(language.code);
+    return codes;
+}
+
+// "48, 72, ..., 300 or 600": the resolutions --ocr-dpi takes.
+std::string ocrResolutionList() {
+    std::string list;
+    const size_t count = std::size(ocrResolutions);
+    for (size_t i = 0; i < count; ++i) {
+        list += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + std::to_string(ocrResolutions[i]);
+    }
+    return list;
 }
 
 // Reads the arguments one by one; the first error ends the reading.
@@ -82,6 +104,12 @@ private:
             {"--no-merge-images", [&] { arguments.mergeImages = false; }},
             {"--html-zip", [&] { arguments.htmlZip = true; }},
             {"--no-html-navbar", [&] { arguments.htmlNavigationBar = false; }},
+            {"--ocr", [&] { arguments.ocr = true; }},
+            {"--ocr-preprocess",
+             [&] {
+                 arguments.ocr = true;
+                 arguments.ocrPreprocess = true;
+             }},
         };
         const auto found = switches.find(argument);
         if (found == switches.end()) return false;
@@ -103,6 +131,8 @@ private:
             {"--password", &ArgumentReader::readPassword},
             {"--html-layout", &ArgumentReader::readHTMLLayout},
             {"--html-resources", &ArgumentReader::readHTMLResources},
+            {"--ocr-lang", &ArgumentReader::readOCRLanguages},
+            {"--ocr-dpi", &ArgumentReader::readOCRResolution},
         };
         const auto found = options.find(argument);
         if (found == options.end()) return false;
@@ -162,6 +192,45 @@ private:
         parse_.arguments.htmlResourceMode = *mode;
     }
 
+    // One to three codes of the language table joined by "+", in any case.
+    void readOCRLanguages(std::string_view option, std::string_view value) {
+        const std::string refused = std::string(option) + " " + std::string(value) + ": ";
+        const std::string codes =
+            "; the languages are 1 to 3 of the codes " + ocrLanguageCodes() + " joined by \"+\" (eng+deu)";
+        std::vector<int32_t> rows;
+        size_t start = 0;
+        while (true) {
+            const size_t plus = value.find('+', start);
+            const std::string code(value.substr(start, plus == std::string_view::npos ? plus : plus - start));
+            const int32_t row = ocrLanguageIndexForCode(code.c_str());
+            if (row < 0) {
+                return fail(refused +
+                            (code.empty() ? "a language code is empty" : "\"" + code + "\" is no language code") +
+                            codes);
+            }
+            if (std::find(rows.begin(), rows.end(), row) != rows.end()) {
+                return fail(refused + "\"" + code + "\" is named twice" + codes);
+            }
+            rows.push_back(row);
+            if (plus == std::string_view::npos) break;
+            start = plus + 1;
+        }
+        if (rows.size() > kMostOCRLanguages) return fail(refused + "too many languages" + codes);
+        parse_.arguments.ocr = true;
+        parse_.arguments.ocrLanguageRows = rows;
+    }
+
+    void readOCRResolution(std::string_view option, std::string_view value) {
+        const auto dpi = boundedNumber(value, 1, ocrResolutions[std::size(ocrResolutions) - 1]);
+        const int32_t* found = dpi ? std::find(std::begin(ocrResolutions), std::end(ocrResolutions), *dpi) : nullptr;
+        if (!found || found == std::end(ocrResolutions)) {
+            return fail(std::string(option) + " " + std::string(value) + ": the OCR resolution is " +
+                        ocrResolutionList() + " dpi");
+        }
+        parse_.arguments.ocr = true;
+        parse_.arguments.ocrResolutionIndex = static_cast<int32_t>(found - std::begin(ocrResolutions));
+    }
+
     void readPassword(std::string_view, std::string_view value) {
         parse_.arguments.hasPassword = true;
         parse_.arguments.password = value;
@@ -202,6 +271,13 @@ std::unique_ptr<QdPDFOptions> QdCommandLineArguments::makePDFOptions() const {
     wordOptions.htmlResourceMode = htmlResourceMode;
     wordOptions.zipHTMLOutput = htmlZip ? 1 : 0;
     wordOptions.showNavigationBar = htmlNavigationBar ? 1 : 0;
+    options->isOCREnabled = ocr;
+    if (ocr) {
+        // The secondary and third languages count from 1, 0 being none.
+        const auto further = [this](size_t i) { return i < ocrLanguageRows.size() ? ocrLanguageRows[i] + 1 : 0; };
+        options->ocrOptions.reset(makeOCROptions(ocrLanguageRows.empty() ? 0 : ocrLanguageRows[0], further(1),
+                                                 further(2), ocrResolutionIndex, ocrPreprocess));
+    }
     return options;
 }
 
@@ -250,13 +326,27 @@ Options:
                          and the thumbnails, 3 everything inline
       --html-zip         the HTML folder zipped into "name.zip"
       --no-html-navbar   no navigation bar and thumbnails
+      --ocr              recognise the text of each page from a picture of
+                         it (scanned documents) instead of reading the
+                         text the page holds
+      --ocr-lang L[+L...]
+                         1 to 3 recognition languages joined by "+" (default
+                         eng): eng, fra, deu, ita, swe, spa, por, nld, pol,
+                         rus, chi_sim, chi_tra, jpn, kor, tur, ara, tha, hin,
+                         vie, ind, ukr, ces; their data is read from
+                         $VERDOCTA_TESSDATA, else the system's folder
+      --ocr-dpi N        the resolution pages are recognised at: 48, 72, 96,
+                         144, 192, 300 (default) or 600
+      --ocr-preprocess   turn pages upright and straighten skewed ones
+                         before recognition
+                         (each --ocr-... option implies --ocr)
   -h, --help             this text
       --version          the program's name and version
 
-Not available yet, refused: --ocr, --ocr-lang, --dpi, --quality.
+Not available yet, refused: --dpi, --quality.
 
-Exit status: 0 every input converted, 1 a conversion failed or an output
-could not be written, 2 bad usage (including a page range an input cannot
+Exit status: 0 every input converted, 1 a conversion failed, an output
+could not be written or recognition language data is missing, 2 bad usage (including a page range an input cannot
 satisfy and an output that cannot be a file), 3 an input needs a password or
 the password is wrong.
 )";

@@ -18,6 +18,9 @@ enum QdExitCode : int {
     QdExitPasswordProblem = 3,
 };
 
+// 300 dpi among ocrResolutions.
+inline constexpr int32_t kDefaultOCRResolutionIndex = 5;
+
 struct QdCommandLineArguments {
     std::vector<std::string> inputs;
     // Empty: each output beside its input; "-": standard output.
@@ -42,6 +45,14 @@ struct QdCommandLineArguments {
     int32_t htmlResourceMode = 0;
     bool htmlZip = false;
     bool htmlNavigationBar = true;
+    // Pages recognised from a picture of them instead of read from their
+    // content: the rows of the OCR language table (1 to 3, the first
+    // primary), the index of the resolution among ocrResolutions, and
+    // whether the page is turned upright and deskewed first.
+    bool ocr = false;
+    std::vector<int32_t> ocrLanguageRows = {0};
+    int32_t ocrResolutionIndex = kDefaultOCRResolutionIndex;
+    bool ocrPreprocess = false;
     bool showHelp = false;
     bool showVersion = false;
 

@@ -16,7 +16,10 @@ QdString* text(const std::string& value) {
 }
 
 QdFileOutcome failure(QdExitCode exitCode, std::string message) {
-    return {exitCode, std::move(message)};
+    QdFileOutcome outcome;
+    outcome.exitCode = exitCode;
+    outcome.message = std::move(message);
+    return outcome;
 }
 
 std::string fileName(const std::string& path) {
@@ -74,6 +77,7 @@ QdFileOutcome QdCommandLineConverter::convert(const std::string& input, const st
     outcome.outputWritten = exporter.outputFinished();
     outcome.pagesConverted = pagesConverted_.load();
     outcome.pagesTotal = result_.pageTotal;
+    outcome.notices = exporter.notices();
     return outcome;
 }
 

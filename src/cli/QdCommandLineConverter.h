@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "QdCommandLineArguments.h"
 #include "QdConversionResult.h"
@@ -29,6 +30,9 @@ struct QdFileOutcome {
     // Pages converted into the output, of the pages asked for.
     int32_t pagesConverted = 0;
     int32_t pagesTotal = 0;
+    // What the run met beyond its result: why pages failed recognition, an
+    // engine mode that fell back.
+    std::vector<std::string> notices;
 };
 
 // The exit code and message of a run's result: a password problem is 3, a

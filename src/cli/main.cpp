@@ -1,19 +1,24 @@
-// verdocta-convert: converts PDF files into .docx or text from the command
-// line, with the converter, exporter and option defaults of the desktop
-// program. Exit status: 0 every input converted, 1 a conversion failed or an
-// output could not be written, 2 bad usage, 3 an input needs a password or
-// the password is wrong.
+// verdocta-convert: converts PDF files into .docx, text or HTML from the
+// command line, with the converter, exporter and option defaults of the
+// desktop program; with --ocr pages are recognised from pictures of them.
+// Exit status: 0 every input converted, 1 a conversion failed, an output
+// could not be written or recognition language data is missing, 2 bad
+// usage, 3 an input needs a password or the password is wrong.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "QdAutoReleasePool.h"
 #include "QdCommandLineArguments.h"
 #include "QdCommandLineConverter.h"
+#include "QdDocxPDFPageParserOCR.h"
 #include "QdFileUtils.h"
 #include "QdOutputNaming.h"
 #include "QdProgressBar.h"
@@ -88,6 +93,7 @@ void reportFailure(const std::string& input, const std::string& message) {
 }
 
 void report(const std::string& input, const std::string& shownPath, const QdFileOutcome& outcome) {
+    for (const std::string& notice : outcome.notices) reportFailure(input, notice);
     if (outcome.exitCode == QdExitSuccess) {
         if (!shownPath.empty()) printToStandardOutput(shownPath + "\n");
         return;
@@ -119,6 +125,20 @@ QdExitCode convertInput(QdCommandLineConverter& converter, const std::string& in
     return outcome.exitCode;
 }
 
+// The recognition engine runs several OpenMP threads per page unless
+// OMP_THREAD_LIMIT says otherwise, and its library reads the variable only
+// when it loads, before main: with the page workers already running in
+// parallel, a run with OCR sets it to 1 and starts the program anew. Should
+// that fail, the run goes on as it is.
+void limitRecognitionThreads(char* argv[]) {
+    if (getenv("OMP_THREAD_LIMIT")) return;
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    execv("/proc/self/exe", argv);
+    fprintf(stderr, "%s: %s\n", kProgramName,
+            withSystemReason("cannot restart with OMP_THREAD_LIMIT=1; recognition runs several threads a page", errno)
+                .c_str());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -130,6 +150,7 @@ int main(int argc, char* argv[]) {
     }
     if (!parse.error.empty()) return badUsage(parse.error);
     const QdCommandLineArguments& arguments = parse.arguments;
+    if (arguments.ocr) limitRecognitionThreads(argv);
     const QdOutputChoice choice = chooseOutputTarget(arguments.output, arguments.inputs.size());
     if (!choice.error.empty()) return badUsage(choice.error);
     const QdOutputTarget target = choice.target;
@@ -139,6 +160,16 @@ int main(int argc, char* argv[]) {
     if ((target == QdOutputTarget::StandardOutput || target == QdOutputTarget::Device) &&
         arguments.extension() == "html") {
         return badUsage("-o " + arguments.output + ": HTML output is a folder; --html-zip makes it one file");
+    }
+    std::unique_ptr<QdPDFOptions> options = arguments.makePDFOptions();
+    // Without its language data recognition gives blank pages: nothing is
+    // converted, and nothing is written.
+    if (options->isOCREnabled) {
+        const std::string missing = missingOCRDataMessage(*options->ocrOptions);
+        if (!missing.empty()) {
+            fprintf(stderr, "%s: %s\n", kProgramName, missing.c_str());
+            return QdExitConversionFailed;
+        }
     }
     if (target == QdOutputTarget::Folder && !ensureOutputFolder(arguments.output)) {
         return badUsage("-o " + arguments.output + ": no folder there, and none can be made");
@@ -150,7 +181,7 @@ int main(int argc, char* argv[]) {
 
     installSignalHandlers();
     QdProgressBar progress(stderr, isatty(STDERR_FILENO) != 0);
-    QdCommandLineConverter converter(&progress, &interrupted, arguments.makePDFOptions());
+    QdCommandLineConverter converter(&progress, &interrupted, std::move(options));
     QdExitCode exitCode = QdExitSuccess;
     for (const std::string& input : arguments.inputs) {
         if (interrupted.load()) break;

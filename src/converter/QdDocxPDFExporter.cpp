@@ -1,5 +1,7 @@
 #include "QdDocxPDFExporter.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "PdfCoreDocument.h"
@@ -9,6 +11,7 @@
 #include "QdDocxHTMLPackage.h"
 #include "QdDocxNamespaces.h"
 #include "QdDocxPDFPageParser.h"
+#include "QdDocxPDFPageParserOCR.h"
 #include "QdDocxPage.h"
 #include "QdFileUtils.h"
 #include "QdPDFOptions.h"
@@ -72,9 +75,15 @@ void QdDocxPDFExporter::skipFailedPage(int32_t position) {
 bool QdDocxPDFExporter::convertPDFBegin(const QdString* format, const QdString* outputPath, int32_t pageTotal) {
     discardDocument();
     resetRunState();
-    if (options && options->isOCREnabled) {
-        setFailure("OCR is not available yet.");
-        return false;
+    // Recognition without its language data would give blank pages: the
+    // run fails before any output or work folder exists.
+    if (isOCREnabled()) {
+        const QdPDFOCROptions defaults;
+        const std::string missing = missingOCRDataMessage(options->ocrOptions ? *options->ocrOptions : defaults);
+        if (!missing.empty()) {
+            setFailure(missing);
+            return false;
+        }
     }
     // No page is being converted here, so the measurer may change.
     setTextMeasurer(&QdSystemFontMeasurer::shared());
@@ -103,13 +112,28 @@ bool QdDocxPDFExporter::convertPDFPage(PdfPageObject* page, int32_t pageNumber, 
     // The part is compressed once the page's model is gone, so that the
     // compressor's memory takes the model's place instead of adding to it.
     std::vector<int32_t> claimedParts;
+    const bool isFirst = position < 2;
+    const bool isLast = position >= total;
+    const bool plain = isPlainText(document_->outputKind());
     bool written = false;
-    {
+    if (isOCREnabled()) {
+        if (!ensureMediaFolder()) return false;
+        QdDocxPDFPageParserOCR parser(document_.get(), options, cancelFlag);
+        // A page that could not be rendered or recognised would pass for a
+        // blank one: it fails, and the converter names it.
+        const bool parsed = parser.parsePageOCR(page, position, isFirst, isLast, plain);
+        if (!parsed && !parser.failureReason().empty()) addNotice(parser.failureReason());
+        if (parser.engineModeFellBack()) {
+            addNotice("The recognition engine mode " + std::to_string(parser.requestedEngineMode()) +
+                      " needs models that are not installed; mode 1 was used.");
+        }
+        written = parsed && !cancelled(cancelFlag) && document_->writePage(parser.page, &claimedParts);
+        if (written) raisePageSize(parser.cropBox.width, parser.cropBox.height);
+    } else {
         QdDocxPDFPageParser parser(document_.get(), cancelFlag, options);
         // A page whose drawing failed part-way would lose content unnoticed:
         // it fails, and the converter names it.
-        const bool parsed =
-            parser.parsePage(page, position, position < 2, position >= total, isPlainText(document_->outputKind()));
+        const bool parsed = parser.parsePage(page, position, isFirst, isLast, plain);
         written = parsed && !cancelled(cancelFlag) && document_->writePage(parser.page, &claimedParts);
         if (written) raisePageSize(parser.cropBox.width, parser.cropBox.height);
     }
@@ -172,11 +196,37 @@ std::vector<int32_t> QdDocxPDFExporter::pageNumbersAt(const std::vector<int32_t>
 void QdDocxPDFExporter::resetRunState() {
     outputFinished_ = false;
     {
+        std::lock_guard<std::mutex> lock(noticesMutex_);
+        notices_.clear();
+    }
+    {
         std::lock_guard<std::mutex> lock(failureMutex_);
         failure_.clear();
     }
     std::lock_guard<std::mutex> lock(pageNumbersMutex_);
     pageNumbers_.clear();
+}
+
+bool QdDocxPDFExporter::isOCREnabled() const {
+    return options && options->isOCREnabled;
+}
+
+// The pictures found on recognised pages are cut into this folder.
+bool QdDocxPDFExporter::ensureMediaFolder() {
+    const std::string folder = std::string(document_->workFolder()->UTF8String()) + "/tempMedia";
+    if (ensureDirectory(utf16FromUtf8(folder.data(), folder.size()).c_str())) return true;
+    addNotice(withSystemReason("Cannot make " + folder, errno));
+    return false;
+}
+
+void QdDocxPDFExporter::addNotice(const std::string& notice) {
+    std::lock_guard<std::mutex> lock(noticesMutex_);
+    if (std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) notices_.push_back(notice);
+}
+
+std::vector<std::string> QdDocxPDFExporter::notices() {
+    std::lock_guard<std::mutex> lock(noticesMutex_);
+    return notices_;
 }
 
 std::string QdDocxPDFExporter::failureMessage() {

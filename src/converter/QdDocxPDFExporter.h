@@ -4,8 +4,9 @@
 // position order as they become ready, and finishes the package at the end.
 //
 // One exporter serves one run at a time; the front end gives it the run's
-// options before handing it to the converter. HTML and OCR are refused at the
-// begin step until they are built, with a message that says so.
+// options before handing it to the converter. With OCR on, each page is
+// recognised from a picture of it instead of read from its content; the run
+// fails at the begin step when language data it needs is missing.
 #pragma once
 
 #include <atomic>
@@ -44,12 +45,20 @@ public:
     bool convertPDFEnd() override;
     std::string failureMessage() override;
 
+    // What the run met that the end message does not say: why pages failed
+    // to be recognised, and a recognition engine mode that fell back. Each
+    // text once, in the order first met; emptied by the begin step.
+    std::vector<std::string> notices();
+
     // Whether the last end step put a complete output file in place.
     bool outputFinished() const { return outputFinished_; }
     // The output document between the begin and end steps; null otherwise.
     QdDocxDocument* document() const { return document_.get(); }
 
 private:
+    bool isOCREnabled() const;
+    bool ensureMediaFolder();
+    void addNotice(const std::string& notice);
     void discardDocument();
     void resetRunState();
     void completeMainPart();
@@ -65,6 +74,8 @@ private:
     std::mutex failureMutex_;
     std::string failure_;
     bool outputFinished_ = false;
+    std::mutex noticesMutex_;
+    std::vector<std::string> notices_;
     std::mutex pageNumbersMutex_;
     std::map<int32_t, int32_t> pageNumbers_;
 };

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "QdOptionDefaults.h"
+#include "QdPDFOptions.h"
+#include "ocr/QdOCRLanguages.h"
 
 namespace {
 
@@ -65,8 +67,18 @@ TEST(QdCommandLineArgumentsTest, BadUsageIsRefusedWithAMessage) {
         {{"a.pdf", "-j", "17"}, "1 to 16"},
         {{"a.pdf", "-j", "4x"}, "1 to 16"},
         {{"a.pdf", "-j", "99999999999"}, "1 to 16"},
-        {{"a.pdf", "--ocr"}, "OCR is not available yet"},
-        {{"a.pdf", "--ocr-lang", "eng+deu"}, "OCR is not available yet"},
+        {{"a.pdf", "--ocr-lang", "xx"}, "--ocr-lang xx: \"xx\" is no language code; the languages are 1 to 3 of"},
+        {{"a.pdf", "--ocr-lang", "eng+deu+fra+ita"}, "too many languages"},
+        {{"a.pdf", "--ocr-lang", "eng+"}, "a language code is empty"},
+        {{"a.pdf", "--ocr-lang", ""}, "a language code is empty"},
+        {{"a.pdf", "--ocr-lang", "eng+ENG"}, "\"ENG\" is named twice"},
+        {{"a.pdf", "--ocr-lang", "chi-sim"},
+         "eng, fra, deu, ita, swe, spa, por, nld, pol, rus, chi_sim, chi_tra, "
+         "jpn, kor, tur, ara, tha, hin, vie, ind, ukr, ces joined by \"+\""},
+        {{"a.pdf", "--ocr-lang"}, "--ocr-lang needs a value"},
+        {{"a.pdf", "--ocr-dpi", "100"}, "--ocr-dpi 100: the OCR resolution is 48, 72, 96, 144, 192, 300 or 600 dpi"},
+        {{"a.pdf", "--ocr-dpi", "0300x"}, "the OCR resolution is"},
+        {{"a.pdf", "--ocr-dpi", "1200"}, "the OCR resolution is"},
         {{"a.pdf", "--dpi", "300"}, "image resolution is not available yet"},
         {{"a.pdf", "--quality", "80"}, "image quality is not available yet"},
     };
@@ -113,9 +125,27 @@ TEST(QdCommandLineArgumentsTest, HelpWinsOverEverythingElse) {
         EXPECT_EQ(parsed.error, "");
     }
     const std::string usage = usageText();
-    for (const char* option : {"-o", "-f", "-p", "--password", "-j", "--no-trim", "--merge-paragraphs", "--annotations",
-                               "--no-shapes-to-images", "--no-merge-images", "--html-layout", "--html-resources",
-                               "--html-zip", "--no-html-navbar", "--ocr", "--dpi", "Exit status"}) {
+    for (const char* option : {"-o",
+                               "-f",
+                               "-p",
+                               "--password",
+                               "-j",
+                               "--no-trim",
+                               "--merge-paragraphs",
+                               "--annotations",
+                               "--no-shapes-to-images",
+                               "--no-merge-images",
+                               "--html-layout",
+                               "--html-resources",
+                               "--html-zip",
+                               "--no-html-navbar",
+                               "--ocr",
+                               "--ocr-lang",
+                               "--ocr-dpi",
+                               "--ocr-preprocess",
+                               "VERDOCTA_TESSDATA",
+                               "--dpi",
+                               "Exit status"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }
@@ -176,5 +206,39 @@ TEST(QdCommandLineArgumentsTest, PictureSwitchesSetTheWordOptions) {
         EXPECT_EQ(options->wordOptions->isConvertShapes, example.convertShapes) << example.arguments.size();
         EXPECT_EQ(options->wordOptions->isMergeImages, example.mergeImages) << example.arguments.size();
         EXPECT_TRUE(options->wordOptions->isMergeParagraph) << "the other switches keep their defaults";
+    }
+}
+
+TEST(QdCommandLineArgumentsTest, OCROptionsFillTheRecognitionRecord) {
+    const struct {
+        std::vector<const char*> arguments;
+        const char* languages;
+        int32_t dpi;
+        bool preprocess;
+    } cases[] = {
+        {{"a.pdf", "--ocr"}, "eng", 300, false},
+        {{"a.pdf", "--ocr-lang", "DEU"}, "deu", 300, false},
+        {{"a.pdf", "--ocr-lang", "ENG+chi_SIM+Kor", "--ocr-dpi", "600"}, "eng+chi_sim+kor", 600, false},
+        {{"a.pdf", "--ocr-dpi", "48"}, "eng", 48, false},
+        {{"a.pdf", "--ocr-preprocess", "--ocr-lang", "fra+deu"}, "fra+deu", 300, true},
+    };
+    for (const auto& example : cases) {
+        const QdCommandLineParse parsed = parse(example.arguments);
+        ASSERT_EQ(parsed.error, "");
+        const auto options = parsed.arguments.makePDFOptions();
+        EXPECT_TRUE(options->isOCREnabled) << "every OCR option asks for OCR";
+        EXPECT_STREQ(options->ocrOptions->languages, example.languages);
+        EXPECT_EQ(options->ocrOptions->dpi, example.dpi);
+        EXPECT_EQ(options->ocrOptions->isScanPreProcess, example.preprocess);
+        EXPECT_FLOAT_EQ(options->ocrOptions->minimumConfidence, 10.0f);
+        EXPECT_EQ(options->ocrOptions->engineMode, QdPDFOCROptions().engineMode);
+    }
+    // Every language the table has is offered, and named in the usage.
+    for (const QdOCRLanguage& language : ocrLanguages) {
+        EXPECT_EQ(parse({"a.pdf", "--ocr-lang", language.code}).error, "") << language.code;
+        const std::string listed = std::string(" ") + language.code;
+        EXPECT_TRUE(usageText().find(listed + ",") != std::string::npos ||
+                    usageText().find(listed + ";") != std::string::npos)
+            << language.code;
     }
 }

@@ -57,7 +57,7 @@ TEST_F(VerdoctaConvertTest, HelpAndBadUsage) {
         {input, "--frobnicate"},
         {input, "-f", "html", "--html-layout", "wide"},
         {input, "-f", "html", "-o", "-"},
-        {input, "--ocr"},
+        {input, "--ocr-dpi", "100"},
         {input, "-j", "0"},
         {input, "-p", "3"},
         {input, "-p", "2-1"},

@@ -199,21 +199,17 @@ TEST_F(QdDocxPDFExporterTest, StepByStepWithAPartThatCannotBeRead) {
 TEST_F(QdDocxPDFExporterTest, FeaturesNotBuiltAreRefusedAtTheBeginStep) {
     const struct {
         const char* format;
-        bool ocr;
         const char* message;
     } cases[] = {
-        {"rtf", false, "The output format \"rtf\" is not available yet."},
-        {"md", false, "The output format \"md\" is not available yet."},
-        {"docx", true, "OCR is not available yet."},
+        {"rtf", "The output format \"rtf\" is not available yet."},
+        {"md", "The output format \"md\" is not available yet."},
     };
     for (const auto& example : cases) {
-        options.isOCREnabled = example.ocr;
         EXPECT_FALSE(exporter.convertPDFBegin(text(example.format), text((folder / "out.x").string()), 1));
         EXPECT_EQ(exporter.failureMessage(), example.message);
         EXPECT_EQ(exporter.document(), nullptr);
         EXPECT_FALSE(hiddenEntriesIn(folder.path())) << example.format;
     }
-    options.isOCREnabled = false;
     EXPECT_FALSE(exporter.convertPDFEnd());
     EXPECT_FALSE(exporter.failureMessage().empty());
 

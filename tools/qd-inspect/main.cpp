@@ -8,6 +8,7 @@
 #include "FontCommands.h"
 #include "ImageCommands.h"
 #include "MarkupCommands.h"
+#include "OCRCommands.h"
 #include "OutlineCommands.h"
 #include "PictureCommands.h"
 #include "ReaderCommands.h"
@@ -38,7 +39,8 @@ const Subcommand subcommands[] = {
     {"chars", "chars FILE PAGE [--no-annotations] [--password PW]", inspectChars},
     {"paths", "paths FILE PAGE [--no-annotations] [--password PW]", inspectPaths},
     {"images", "images FILE PAGE [-o DIR] [--fills] [--password PW]", inspectImages},
-    {"render", "render FILE PAGE --dpi N -o OUT.png [--password PW]", inspectRender},
+    {"render", "render FILE PAGE DPI OUT.png | render FILE PAGE --dpi N -o OUT.png [--password PW]", inspectRender},
+    {"ocr", "ocr FILE PAGE [--ocr-lang L] [--ocr-dpi N] [--ocr-preprocess] [--password PW]", inspectOCR},
     {"pictures", "pictures FILE PAGE [--no-shapes-to-images] [--no-merge-images] [--password PW]", inspectPictures},
     {"tables", "tables FILE [N-M] [--password PW]", inspectTables},
     {"annots", "annots FILE PAGE [--password PW]", inspectAnnotations},
