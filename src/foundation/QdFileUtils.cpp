@@ -1,6 +1,7 @@
 #include "QdFileUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -398,4 +399,21 @@ void removeAbandonedRunFolders(const std::string& folder) {
         const std::string reserved = folder + "/" + name.name;
         if (fileNameReservationOwner(reserved.c_str()) == name.process) unlink(reserved.c_str());
     }
+}
+
+std::string createFileBeside(const std::string& path, const std::string& stem) {
+    static std::atomic<uint32_t> counter{0};
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string candidate =
+            folder + "." + stem + "-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".part";
+        const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            close(descriptor);
+            return candidate;
+        }
+        if (errno != EEXIST) return std::string();
+    }
+    return std::string();
 }

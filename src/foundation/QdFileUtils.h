@@ -68,6 +68,14 @@ std::string makeRunFolder(const std::string& folder, const std::string& name, in
 // or containers sharing the folder), whose processes cannot be asked.
 void removeAbandonedRunFolders(const std::string& folder);
 
+// A new empty file in the folder of `path` under a hidden name of this
+// process ("<folder>/.<stem>-<process id>-<n>.part"), made where nothing
+// exists yet with the permissions any new file of the folder gets: a
+// writer fills it and renames it over `path` once complete, so that a
+// failed write leaves neither a partial file nor a damaged earlier one.
+// Answers "" when no file can be made.
+std::string createFileBeside(const std::string& path, const std::string& stem);
+
 // Writes the whole file to an open descriptor (a pipe, a device); answers 0
 // or the errno of the read or write that failed.
 int copyFileToDescriptor(const char* path, int targetFd);

@@ -1,12 +1,9 @@
 #include "QdOCRImageAnalysis.h"
 
-#include <fcntl.h>
 #include <leptonica/allheaders.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +12,7 @@
 
 #include "QdArray.h"
 #include "QdColor.h"
+#include "QdFileUtils.h"
 #include "QdOCRRecognizedBlock.h"
 
 namespace {
@@ -172,25 +170,6 @@ int32_t firstOnGrid(int32_t start, int32_t step, int32_t lowest) {
     if (start >= lowest) return start;
     const int64_t steps = (static_cast<int64_t>(lowest) - start + step - 1) / step;
     return static_cast<int32_t>(start + steps * step);
-}
-
-// A new empty file in the folder of `path`, with the permissions any new
-// file there gets; "" when none can be made.
-std::string createFileBeside(const char* path) {
-    static std::atomic<uint32_t> counter{0};
-    const char* slash = strrchr(path, '/');
-    const std::string folder = slash ? std::string(path, slash + 1) : std::string();
-    for (int32_t attempt = 0; attempt < 16; ++attempt) {
-        const std::string candidate =
-            folder + ".qd-picture-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".part";
-        const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            close(descriptor);
-            return candidate;
-        }
-        if (errno != EEXIST) return std::string();
-    }
-    return std::string();
 }
 
 }  // namespace
@@ -412,7 +391,7 @@ bool saveBlockImage(PIX* image, const QdOCRRecognizedBlock* block, QdArray* bloc
     if (!picture) return false;
 
     // Written beside the target under a name of its own, then moved over it.
-    const std::string temporary = createFileBeside(path);
+    const std::string temporary = createFileBeside(path, "qd-picture");
     if (temporary.empty()) return false;
     if (pixWrite(temporary.c_str(), picture.get(), IFF_PNG) != 0 || rename(temporary.c_str(), path) != 0) {
         unlink(temporary.c_str());

@@ -1,21 +1,18 @@
 #include "QdPdfPageImage.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "MuPdfPageRenderer.h"
 #include "PdfCoreDocument.h"
 #include "PdfPageObject.h"
-#include "QdRandom.h"
+#include "QdFileUtils.h"
 
 namespace {
 
@@ -62,37 +59,11 @@ std::unique_ptr<QdBitmap> bitmapFromRenderedPage(const MuPdfRenderedPage& render
     return bitmap;
 }
 
-// A new empty file in the folder of `path` under a random hidden name, made
-// with the permissions any new file of the folder gets; "" when none can be
-// made. The name is drawn from an engine of its own: the thread's engine is
-// re-seeded per page so that image names repeat from run to run, and must
-// not be moved on by this.
-std::string createFileBeside(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::mt19937 engine;
-    seedRandomEngine(engine);
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string candidate = folder + ".page-image-";
-        for (int i = 0; i < 16; ++i) candidate += kAlphabet[pick(engine)];
-        candidate += ".part";
-        const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            close(descriptor);
-            return candidate;
-        }
-        if (errno != EEXIST) return std::string();
-    }
-    return std::string();
-}
-
 // Writes the bitmap beside `outputPath` and renames it over the path once
 // complete, so that a failed write leaves neither a partial image nor a
 // damaged earlier file.
 bool saveBitmap(const QdBitmap& bitmap, const std::string& outputPath, PageImageFormat format, float quality) {
-    const std::string temporary = createFileBeside(outputPath);
+    const std::string temporary = createFileBeside(outputPath, "page-image");
     if (temporary.empty()) return false;
     const bool written =
         format == PageImageFormat::PNG ? bitmap.savePNG(temporary) : bitmap.saveJPEG(temporary, jpegQuality(quality));
