@@ -289,3 +289,26 @@ char* indentString(int32_t level) {
     text[spaces] = '\0';
     return text;
 }
+
+std::string escapedLineField(std::u16string_view text) {
+    std::string field;
+    for (const char c : utf8FromUtf16(text.data(), text.size())) {
+        switch (c) {
+            case '\\':
+                field += "\\\\";
+                break;
+            case '\t':
+                field += "\\t";
+                break;
+            case '\r':
+                field += "\\r";
+                break;
+            case '\n':
+                field += "\\n";
+                break;
+            default:
+                field += c;
+        }
+    }
+    return field;
+}

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // High byte 1 when every byte is ASCII, low byte 1 when the bytes form
 // complete UTF-8 sequences. A null text counts as empty.
@@ -22,6 +23,10 @@ std::u16string utf16FromUtf8(const char* text, size_t length);
 std::u16string utf16FromUtf8(const char* text);
 // Units before the terminator; 0 for null.
 size_t wideLength(const char16_t* text);
+
+// UTF-8 of the text that keeps to one tab-separated field of one line:
+// backslash, tab, CR and LF written as \\\\, \\t, \\r and \\n.
+std::string escapedLineField(std::u16string_view text);
 // The length of the longest start of the `length` bytes of `text` that is at
 // most `limit` bytes and does not end inside a UTF-8 sequence.
 size_t utf8PrefixLength(const char* text, size_t length, size_t limit);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MarkupTestSupport.h"
+#include "QdTextUtils.h"
 #include "TestFiles.h"
 #include "markup/QdMarkupDocument.h"
 
@@ -22,34 +23,11 @@ const fs::path kConverter = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert"
 const fs::path kInspector = fs::path(QD_BINARY_DIR) / "bin" / "qd-inspect";
 const fs::path kExpatElements = fs::path(QD_TEST_DATA_DIR).parent_path() / "corpus" / "expat-elements.py";
 
-std::string escaped(std::u16string_view text) {
-    std::string field;
-    for (const char c : u8(text)) {
-        switch (c) {
-            case '\\':
-                field += "\\\\";
-                break;
-            case '\t':
-                field += "\\t";
-                break;
-            case '\r':
-                field += "\\r";
-                break;
-            case '\n':
-                field += "\\n";
-                break;
-            default:
-                field += c;
-        }
-    }
-    return field;
-}
-
 // The elements as expat-elements.py prints them: name, tab, leaf text.
 std::string elementLines(const QdMarkupDocument& document) {
     std::string lines;
     for (int32_t p = document.nextInDocumentOrder(0); p != 0; p = document.nextInDocumentOrder(p)) {
-        lines += escaped(document.tagName(p)) + "\t" + escaped(document.getElementData(p)) + "\n";
+        lines += escapedLineField(document.tagName(p)) + "\t" + escapedLineField(document.getElementData(p)) + "\n";
     }
     return lines;
 }

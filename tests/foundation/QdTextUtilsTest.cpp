@@ -227,3 +227,11 @@ TEST(IndentStringDeathTest, AbsurdLevelEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(indentString(INT32_MAX), testing::ExitedWithCode(1), "Bogus memory allocation size");
 }
+
+TEST(EscapedLineFieldTest, KeepsTheTextToOneFieldOfOneLine) {
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"plain", "plain"}, {u"a\tb\r\nc", "a\\tb\\r\\nc"}, {u"back\\slash", "back\\\\slash"}, {u"Grüße", "Grüße"},
+        {u"", ""},
+    };
+    for (const auto& [text, field] : cases) EXPECT_EQ(escapedLineField(text), field) << field;
+}

@@ -10,30 +10,6 @@
 
 namespace {
 
-// UTF-8 that keeps to one column of one line.
-std::string escapedField(std::u16string_view text) {
-    std::string field;
-    for (const char c : utf8FromUtf16(text.data(), text.size())) {
-        switch (c) {
-            case '\\':
-                field += "\\\\";
-                break;
-            case '\t':
-                field += "\\t";
-                break;
-            case '\r':
-                field += "\\r";
-                break;
-            case '\n':
-                field += "\\n";
-                break;
-            default:
-                field += c;
-        }
-    }
-    return field;
-}
-
 std::string utf8(std::u16string_view text) {
     return utf8FromUtf16(text.data(), text.size());
 }
@@ -69,8 +45,8 @@ int inspectMarkup(std::span<char*> arguments) {
            document.elementCount(), utf8(encoding).c_str(), document.flags());
     for (int32_t position = document.nextInDocumentOrder(0); position != 0;
          position = document.nextInDocumentOrder(position)) {
-        printf("%d\t%s\t%s\n", document.element(position).level, escapedField(document.tagName(position)).c_str(),
-               escapedField(document.getElementData(position)).c_str());
+        printf("%d\t%s\t%s\n", document.element(position).level, escapedLineField(document.tagName(position)).c_str(),
+               escapedLineField(document.getElementData(position)).c_str());
     }
     if (!output) return 0;
 
