@@ -101,17 +101,7 @@ mutool_text() {
 }
 export -f mutool_text
 
-# Prints the best (shortest) of `runs` results of a command.
-best_of() {
-  local best="" result
-  for _ in $(seq "$runs"); do
-    result=$("$@")
-    if [ -z "$best" ] || awk -v a="$result" -v b="$best" 'BEGIN { split(a, x, " "); split(b, y, " "); exit !(x[1] < y[1]) }'; then
-      best=$result
-    fi
-  done
-  echo "$best"
-}
+. bench/best-of.sh
 
 report() {
   local name=$1 pages=$2

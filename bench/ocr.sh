@@ -49,16 +49,7 @@ convert() {
     END { printf "%.3f %d %d\n", s, kib, status }' "$work/time"
 }
 
-best_of() {
-  local best="" result
-  for _ in $(seq "$runs"); do
-    result=$("$@")
-    if [ -z "$best" ] || awk -v a="$result" -v b="$best" 'BEGIN { split(a, x, " "); split(b, y, " "); exit !(x[1] < y[1]) }'; then
-      best=$result
-    fi
-  done
-  echo "$best"
-}
+. bench/best-of.sh
 
 printf "%d A4 pages at 300 dpi, best of %d runs, %d cores; load average before the runs: %s\n" "$pages" "$runs" \
   "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
