@@ -111,9 +111,9 @@ void drawGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& 
             drawFilled(painter, polygon({{2, 3.5}, {6.5, 3.5}, {8, 5.5}, {14, 5.5}, {14, 13}, {2, 13}}), ink);
             break;
         case Glyph::PageArrow:
-            drawPage(painter, 2.5, 2, 10.5, 14);
-            painter.drawLine(QPointF(6.5, 9), QPointF(14, 9));
-            drawArrowHead(painter, {14, 9}, {11.5, 6.5}, {11.5, 11.5});
+            drawPage(painter, 2, 2, 9.5, 14);
+            painter.drawLine(QPointF(6, 9), QPointF(14.5, 9));
+            drawArrowHead(painter, {14.5, 9}, {12, 6.5}, {12, 11.5});
             break;
         case Glyph::Globe:
             painter.drawEllipse(QPointF(8, 8), 5.5, 5.5);
