@@ -1,7 +1,10 @@
 // The profile: what the option panel chooses (output folder and format, the
 // OCR switch, the primary recognition language), kept as strings in the
 // group "section" of QSettings("Orvanta", "Verdocta"). Each call makes a
-// QSettings object of its own, so any thread may call these.
+// QSettings object of its own, so any thread may call these. No
+// QCoreApplication is needed, as the names are given directly; the file
+// lies in $XDG_CONFIG_HOME/Orvanta/Verdocta.conf, the folder as QSettings
+// first read it in this process (it reads it once).
 #pragma once
 
 #include <QString>

@@ -90,6 +90,20 @@ TEST_F(SettingsSaveFailureTest, FileThatDoesNotLoadIsKept) {
     expectDefaultsRead();
 }
 
+// A key that holds elements cannot take its value: the save is refused as a
+// whole rather than written without it.
+TEST_F(SettingsSaveFailureTest, KeyHoldingElementsRefusesTheSave) {
+    writeSettingsBody(
+        "<isOpenFileAfterConversion>1</isOpenFileAfterConversion>\r\n<threadMax_Index><x/></threadMax_Index>\r\n");
+    const std::string old = settingsBytes();
+    PreferencesValues values;
+    values.parserAnnots = 0;
+    const SettingsSaveResult result = values.saveSettings();
+    EXPECT_FALSE(result.saved);
+    EXPECT_TRUE(contains(result.message, "threadMax_Index")) << result.message.toStdString();
+    EXPECT_EQ(settingsBytes(), old);
+}
+
 // A folder where the temporary file goes keeps the old file and says why.
 TEST_F(SettingsSaveFailureTest, FolderInPlaceOfTheTemporaryFileKeepsTheOldBytes) {
     ASSERT_TRUE(PreferencesValues().saveSettings().saved);
