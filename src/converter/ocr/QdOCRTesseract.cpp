@@ -268,6 +268,7 @@ QdRect ocrEngineRectangle(QdRect requested, int32_t imageWidth, int32_t imageHei
 }
 
 void QdOCRTesseract::setRectangle(float x, float y, float width, float height) {
+    rectangle = {x, y, width, height};
     if (!api_) return;
     const QdRect clamped = ocrEngineRectangle({x, y, width, height}, currentImage_.width, currentImage_.height,
                                               engineImageWidth, engineImageHeight);

@@ -262,6 +262,31 @@ TEST(OCRTesseractTest, WordsOfALineMergeIntoOneRunAndPicturesAreFound) {
     EXPECT_EQ(lines.size(), kLetter.size());
 }
 
+// Gives the engine a page of its own in place of every image.
+class ReplacingDelegate : public QdOCRTesseractAPIDelegate {
+public:
+    PageImage GetThresholdedImage(QdOCRTesseractAPI*, int32_t, const PageImage&) override {
+        ++asked;
+        return drawLetter();
+    }
+    int32_t asked = 0;
+};
+
+TEST(OCRTesseractTest, ReplacementImageIsRecognisedAndFreed) {
+    ReplacingDelegate delegate;
+    QdOCRTesseractAPI api(&delegate, "eng", nullptr, nullptr, kSystemData, kAutomaticPageSegMode, kLSTMEngineMode);
+    PageImage blank = drawPage(100, 50, {}, 300);
+    const int32_t blankWidth = blank.width;
+    api.recognizeImages(&blank, 1, 300, false, true);
+    EXPECT_EQ(delegate.asked, 1);
+    // The engine holds the replacement; the wrapper keeps the page it was given.
+    EXPECT_EQ(api.tesseract->engineImageWidth, int32_t(420 * 300 / 72));
+    EXPECT_EQ(api.tesseract->currentImage().width, blankWidth);
+    ASSERT_EQ(api.results->count(), 1);
+    const std::string words = wordsOf(static_cast<QdArray*>(api.results->objectAtIndex(0)));
+    EXPECT_NE(words.find("Sphinx of black quartz"), std::string::npos) << words;
+}
+
 TEST(OCRTesseractTest, LegacyEngineModesFallBackToTheLineRecogniser) {
     for (int32_t mode : {0, 2}) {
         QdRef<QdOCRTesseract> wrapper =
