@@ -1,0 +1,34 @@
+// The skin tests draw and make fonts, which needs a QGuiApplication; they
+// run on the offscreen platform so that no display is needed.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QByteArray>
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+class SkinTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_application = std::make_unique<QGuiApplication>(m_argc, m_argv);
+    }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "app_skin_tests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QGuiApplication> m_application;
+};
+
+// A solid-colour PNG fixture of the given size, written to `path`.
+inline bool writeSolidPng(const QString& path, QColor colour, int width = 4, int height = 4) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image.save(path, "PNG");
+}
