@@ -7,6 +7,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 const char* const kSkinFontFamily = "Microsoft YaHei";
@@ -83,4 +87,20 @@ int SkinResources::imageReferenceCount(const QString& name) const {
 SkinResources& skinResources() {
     static SkinResources resources;
     return resources;
+}
+
+void drawSkinLine(QPainter& painter, const QLine& line) {
+    // Stepped by hand so that the end point stays unpainted, whatever the
+    // direction; Qt's own lines include it.
+    const int dx = line.dx();
+    const int dy = line.dy();
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    painter.save();
+    painter.setPen(QPen(QColor(237, 239, 238), 1));
+    for (int step = 0; step < steps; ++step) {
+        const double t = static_cast<double>(step) / steps;
+        painter.drawPoint(line.x1() + static_cast<int>(std::lround(t * dx)),
+                          line.y1() + static_cast<int>(std::lround(t * dy)));
+    }
+    painter.restore();
 }

@@ -7,6 +7,8 @@
 #include "skin/SkinImage.h"
 
 #include <QFont>
+#include <QLine>
+#include <QPainter>
 #include <QString>
 
 #include <map>
@@ -57,3 +59,8 @@ private:
 
 // The one instance of the process, made on first call.
 SkinResources& skinResources();
+
+// The thin light line of the skinned menus: one pixel wide in
+// RGB(237, 239, 238) from the line's first point up to, but not including,
+// its second.
+void drawSkinLine(QPainter& painter, const QLine& line);

@@ -1,11 +1,12 @@
-// The skin tests draw and make fonts, which needs a QGuiApplication; they
-// run on the offscreen platform so that no display is needed.
+// The skin tests draw, make fonts and drive widgets, which needs a
+// QApplication; they run on the offscreen platform so that no display is
+// needed.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QByteArray>
 #include <QColor>
-#include <QGuiApplication>
 #include <QImage>
 #include <QString>
 
@@ -15,7 +16,7 @@ class SkinTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_application = std::make_unique<QGuiApplication>(m_argc, m_argv);
+        m_application = std::make_unique<QApplication>(m_argc, m_argv);
     }
     void TearDown() override { m_application.reset(); }
 
@@ -23,7 +24,7 @@ private:
     int m_argc = 1;
     char m_name[16] = "app_skin_tests";
     char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QGuiApplication> m_application;
+    std::unique_ptr<QApplication> m_application;
 };
 
 // A solid-colour PNG fixture of the given size, written to `path`.

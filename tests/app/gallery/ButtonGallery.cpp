@@ -1,0 +1,5 @@
+#include "GalleryPictures.h"
+
+std::vector<GalleryPicture> checkBoxPictures() {
+    return {};
+}
