@@ -32,3 +32,23 @@ std::unique_ptr<QStandardItemModel> makeConversionListModel(QObject* parent) {
         model->setHeaderData(column, Qt::Horizontal, conversionColumnName(column));
     return model;
 }
+
+QString cellText(const QStandardItemModel& model, int row, int column) {
+    const QStandardItem* item = model.item(row, column);
+    return item ? item->text() : QString();
+}
+
+void setCellText(QStandardItemModel& model, int row, int column, const QString& text) {
+    if (row < 0 || row >= model.rowCount() || column < 0 || column >= ConversionColumnCount) return;
+    QStandardItem* item = model.item(row, column);
+    if (item)
+        item->setText(text);
+    else
+        model.setItem(row, column, new QStandardItem(text));
+}
+
+int rowWithId(const QStandardItemModel& model, const QString& rowId) {
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (cellText(model, row, RowIndexColumn) == rowId) return row;
+    return -1;
+}

@@ -36,3 +36,11 @@ int conversionColumnDesignWidth(int column);
 
 // An empty model with the twelve columns, their names as header texts.
 std::unique_ptr<QStandardItemModel> makeConversionListModel(QObject* parent = nullptr);
+
+// The text of a cell, empty for a row or column out of range.
+QString cellText(const QStandardItemModel& model, int row, int column);
+// Sets the text of a cell of an existing row.
+void setCellText(QStandardItemModel& model, int row, int column, const QString& text);
+// The row whose "RowIndex" cell is `rowId`, or -1. The id is unique and
+// stays with its row when rows above it are removed.
+int rowWithId(const QStandardItemModel& model, const QString& rowId);
