@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPointer>
 
-// The skin's older buttons also kept shaded bitmaps of the button colours;
-// no drawing ever read them, so this button keeps none.
+// There is no shading step (bitmaps of the button colours made ready for a
+// shaded look): no drawing would read them, so none are made.
 
 namespace {
 
@@ -22,8 +22,8 @@ SkinButton::SkinButton(QWidget* parent)
     : QAbstractButton(parent), m_openAddress([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     // Hover follows every move of the pointer, not only drags.
     setMouseTracking(true);
-    // Connected first, so that the button's own work (toggle, menu, address)
-    // is done before anyone else hears of the click.
+    // Connected first, so that the button's own work (menu, address) is done
+    // before anyone else hears of the click; a check box has toggled by then.
     connect(this, &QAbstractButton::clicked, this, &SkinButton::handleClick);
 }
 
