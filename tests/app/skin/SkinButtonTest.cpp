@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,6 +22,11 @@ const QColor kNormal(200, 0, 0);
 const QColor kHover(0, 200, 0);
 const QColor kDown(0, 0, 200);
 const QColor kDisable(100, 100, 100);
+
+// Colours compared by name, so that a failure says which image was drawn.
+std::string named(const QColor& colour) {
+    return colour.name(QColor::HexArgb).toStdString();
+}
 
 class SkinButtonTest : public ::testing::Test {
 protected:
@@ -43,8 +49,8 @@ protected:
         return button;
     }
 
-    static QColor centreColour(SkinButton& button) {
-        return button.grab().toImage().pixelColor(button.width() / 2, button.height() / 2);
+    static std::string centreColour(SkinButton& button) {
+        return named(button.grab().toImage().pixelColor(button.width() / 2, button.height() / 2));
     }
 
     static void moveMouse(SkinButton& button, QPoint position, Qt::MouseButtons held = Qt::NoButton) {
@@ -82,7 +88,7 @@ TEST_F(SkinButtonTest, ImageDrawnFollowsModeCheckHoverPressAndEnabledState) {
             button->setDown(c.pressed);
             button->setEnabled(!disabled);
             // Disabled shows the disable image whatever else holds.
-            EXPECT_EQ(centreColour(*button), disabled ? kDisable : c.expected);
+            EXPECT_EQ(centreColour(*button), named(disabled ? kDisable : c.expected));
         }
     }
 }
@@ -93,11 +99,11 @@ TEST_F(SkinButtonTest, HoverStartsOnlyWithAMoveInsideThatNoDragCarriesIn) {
     // A press that began outside drags in: no hover.
     moveMouse(*button, QPoint(5, 5), Qt::LeftButton);
     EXPECT_FALSE(button->isHovering());
-    EXPECT_EQ(centreColour(*button), kNormal);
+    EXPECT_EQ(centreColour(*button), named(kNormal));
     // Released elsewhere, the pointer moves again over the button.
     moveMouse(*button, QPoint(6, 6));
     EXPECT_TRUE(button->isHovering());
-    EXPECT_EQ(centreColour(*button), kHover);
+    EXPECT_EQ(centreColour(*button), named(kHover));
 
     // A move outside (the button holding the pointer) and a leave end it.
     moveMouse(*button, QPoint(30, 5));
@@ -112,7 +118,7 @@ TEST_F(SkinButtonTest, HoverStartsOnlyWithAMoveInsideThatNoDragCarriesIn) {
     button->setEnabled(false);
     EXPECT_FALSE(button->isHovering());
     button->setEnabled(true);
-    EXPECT_EQ(centreColour(*button), kNormal);
+    EXPECT_EQ(centreColour(*button), named(kNormal));
 }
 
 TEST_F(SkinButtonTest, ClickTogglesACheckBoxAndADoubleClickTogglesTwice) {
@@ -123,7 +129,7 @@ TEST_F(SkinButtonTest, ClickTogglesACheckBoxAndADoubleClickTogglesTwice) {
     QTest::mouseClick(button.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(button->checkState(), 1);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(centreColour(*button), kDown);
+    EXPECT_EQ(centreColour(*button), named(kDown));
 
     // A double click as the window system delivers it: its second press
     // comes with a double-click event and is one more click.
@@ -139,7 +145,7 @@ TEST_F(SkinButtonTest, ClickTogglesACheckBoxAndADoubleClickTogglesTwice) {
     send(QEvent::MouseButtonRelease, Qt::NoButton);
     EXPECT_EQ(clicks, 3);
     EXPECT_EQ(button->checkState(), 1);
-    EXPECT_EQ(centreColour(*button), kDown);
+    EXPECT_EQ(centreColour(*button), named(kDown));
 }
 
 TEST_F(SkinButtonTest, SetCheckStateChecksForOneAndTwoInCheckBoxModeOnly) {
@@ -196,7 +202,7 @@ TEST_F(SkinButtonTest, ClickPopsTheMenuAtTheBottomLeftCornerDrawnPressed) {
     QObject::connect(chosen, &QAction::triggered, [&] { ++triggered; });
     bool wasOpen = false;
     QPoint menuPosition;
-    QColor drawnWhileOpen;
+    std::string drawnWhileOpen;
     // Looks at the button and chooses the action once the menu shows.
     QTimer watcher;
     watcher.setInterval(5);
@@ -214,7 +220,7 @@ TEST_F(SkinButtonTest, ClickPopsTheMenuAtTheBottomLeftCornerDrawnPressed) {
 
     EXPECT_TRUE(wasOpen);
     EXPECT_EQ(menuPosition, button->mapToGlobal(QPoint(0, 20)));
-    EXPECT_EQ(drawnWhileOpen, kDown);
+    EXPECT_EQ(drawnWhileOpen, named(kDown));
     EXPECT_EQ(triggered, 1);
     EXPECT_FALSE(button->isMenuOpen());
     EXPECT_FALSE(shown->isVisible());
@@ -227,20 +233,20 @@ TEST_F(SkinButtonTest, PathsAreTrimmedAndReadAtEveryPaintAndEmptyOrMissingOnesLe
     const QColor face = button->palette().color(QPalette::Button);
 
     button->setImagePath(State::Normal, QStringLiteral("  ") + path("normal.png") + QStringLiteral("\t\n"));
-    EXPECT_EQ(centreColour(*button), kNormal);
+    EXPECT_EQ(centreColour(*button), named(kNormal));
     // The file changes on disk: the next paint shows the new picture.
     ASSERT_TRUE(writeSolidPng(path("normal.png"), Qt::yellow));
-    EXPECT_EQ(centreColour(*button), QColor(Qt::yellow));
+    EXPECT_EQ(centreColour(*button), named(QColor(Qt::yellow)));
 
     button->setImagePath(State::Normal, path("missing.png"));
-    EXPECT_EQ(centreColour(*button), face);
+    EXPECT_EQ(centreColour(*button), named(face));
 
     button->setImagePaths({}, {}, {}, {});
     for (const bool disabled : {false, true}) {
         button->setEnabled(!disabled);
         const QImage picture = button->grab().toImage();
         for (const QPoint corner : {QPoint(0, 0), QPoint(19, 19), QPoint(10, 10)})
-            EXPECT_EQ(picture.pixelColor(corner), face) << "disabled " << disabled;
+            EXPECT_EQ(named(picture.pixelColor(corner)), named(face)) << "disabled " << disabled;
     }
 }
 
@@ -258,15 +264,15 @@ TEST_F(SkinButtonTest, CheckBoxImagesComeFromTheProgramFolder) {
     setCheckBoxImages(folder, box, 2);
     EXPECT_EQ(box.checkState(), 1);
     EXPECT_EQ(box.imagePath(State::Hover), images + QStringLiteral("hover.png"));
-    EXPECT_EQ(centreColour(box), kDown);
+    EXPECT_EQ(centreColour(box), named(kDown));
     setCheckBoxImages(folder, box, 0);
-    EXPECT_EQ(centreColour(box), kNormal);
+    EXPECT_EQ(centreColour(box), named(kNormal));
 
     SkinButton plain;
     plain.resize(16, 16);
     setCheckBoxImages(folder, plain, 1);
     EXPECT_EQ(plain.checkState(), 0);
-    EXPECT_EQ(centreColour(plain), kNormal);
+    EXPECT_EQ(centreColour(plain), named(kNormal));
 }
 
 }  // namespace
