@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
+
 const std::array<const char*, kResultFormatCount> kResultFormatNames = {"docx", "xlsx", "pptx", "csv",
                                                                         "txt",  "html", "rtf",  "image"};
 
@@ -251,7 +253,8 @@ void SkinListRowDelegate::paintFileColumn(QPainter& painter, QRect cell, int row
 
 void SkinListRowDelegate::paintProgressBar(QPainter& painter, int left, int top, const QString& indicator) const {
     if (!indicator.endsWith(QLatin1Char('%'))) return;
-    const int percent = leadingInteger(indicator);
+    // A share above 100 would run the fill past the track's end.
+    const int percent = std::min(leadingInteger(indicator), 100);
     if (percent <= 0) return;
     const int barLeft = scaledPosition(left, 110, uiScaleX);
     const int barTop = scaledPosition(top, 3, uiScaleY);

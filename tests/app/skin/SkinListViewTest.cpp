@@ -206,8 +206,9 @@ TEST_F(SkinListViewTest, ProgressBarFillsItsShareOfTheTrack) {
         int fillRight;
     };
     // Bar from (int)(64 + 110) = 174 to 434 at top 8 + 20 + 3 = 31, 11 high.
-    const Case cases[] = {{"0%", false, 0},    {"1%", true, 176}, {"45%", true, 291},
-                          {"100%", true, 434}, {"45", false, 0},  {"Ready", false, 0}};
+    // A share above 100 fills the track and no more.
+    const Case cases[] = {{"0%", false, 0},    {"1%", true, 176}, {"45%", true, 291}, {"100%", true, 434},
+                          {"250%", true, 434}, {"45", false, 0},  {"Ready", false, 0}};
     std::vector<RowCells> rows;
     for (const Case& c : cases) {
         RowCells cells;
