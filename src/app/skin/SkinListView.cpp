@@ -179,25 +179,36 @@ bool SkinListView::hitTestButtons(const QPoint& point, bool notify) {
     const int statusColumnLeft = columnLeft(StatusColumn);
     const bool removeLoaded = m_images.removeButton.normal != nullptr;
     bool hit = false;
-    for (int row = 0; row < m_model->rowCount() && !hit; ++row) {
+    for (int row = 0; row < m_model->rowCount(); ++row) {
         const RowButton button =
             hitTestRowButtons(rowBounds(row), point, uiScaleX, uiScaleY, statusColumnLeft, removeLoaded);
         if (button == RowButton::None) continue;
-        if (button == RowButton::Remove) {
-            hit = true;
-            if (notify) emit removeRequested(row);
-            continue;
-        }
-        if (!openListened) continue;
+        if (button != RowButton::Remove && !openListened) continue;
         hit = true;
-        if (!notify) continue;
-        if (button == RowButton::FileIcon)
-            emit openRequested(cell(row, FileSrcColumn), 0);
-        else
-            emit openRequested(cell(row, FileDesColumn), button == RowButton::Folder ? 1 : 0);
+        if (notify) notifyButton(row, button);
+        break;
     }
     viewport()->update();
     return hit;
+}
+
+void SkinListView::notifyButton(int row, RowButton button) {
+    switch (button) {
+        case RowButton::Remove:
+            emit removeRequested(row);
+            break;
+        case RowButton::FileIcon:
+            emit openRequested(cell(row, FileSrcColumn), 0);
+            break;
+        case RowButton::Result:
+            emit openRequested(cell(row, FileDesColumn), 0);
+            break;
+        case RowButton::Folder:
+            emit openRequested(cell(row, FileDesColumn), 1);
+            break;
+        case RowButton::None:
+            break;
+    }
 }
 
 void SkinListView::updateHotRow(const QPoint& point) {

@@ -83,6 +83,7 @@ private:
     // The button under `point` in the first row that has one; with `notify`
     // its signal is sent. Repaints the list.
     bool hitTestButtons(const QPoint& point, bool notify);
+    void notifyButton(int row, RowButton button);
     void updateHotRow(const QPoint& point);
     void updateTooltip(const QPoint& point, const QPoint& globalPoint);
 
