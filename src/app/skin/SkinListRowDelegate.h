@@ -1,0 +1,80 @@
+// The painter of the conversion list's rows. A row is drawn whole, at the
+// column positions of the conversion list, because its boxes cross cells:
+// the progress bar of the file column runs under the page range and the
+// indicator, and the status icon sits left of the page range's text.
+#pragma once
+
+#include <QAbstractItemDelegate>
+#include <QPoint>
+#include <QRect>
+
+#include <array>
+
+class SkinImage;
+class SkinListView;
+
+// One button's pictures; a place that is not loaded is nullptr.
+struct SkinButtonImages {
+    SkinImage* normal = nullptr;
+    SkinImage* hover = nullptr;
+    SkinImage* down = nullptr;
+    SkinImage* disable = nullptr;
+};
+
+// The result formats that have a result icon, in the order they are matched.
+constexpr int kResultFormatCount = 8;
+extern const std::array<const char*, kResultFormatCount> kResultFormatNames;
+
+// Every picture the list draws, held through the skin cache by the view.
+struct SkinListImages {
+    SkinImage* rowHoverBackground = nullptr;  // held for the owner, never drawn
+    SkinImage* rowSelectedBackground = nullptr;
+    SkinButtonImages fileIcon;      // normal, hover, down
+    SkinButtonImages removeButton;  // normal, hover, down
+    SkinButtonImages folderButton;  // normal, hover, down, disable
+    std::array<SkinButtonImages, kResultFormatCount> resultIcons;
+    SkinImage* successIcon = nullptr;
+    SkinImage* failureIcon = nullptr;
+    SkinImage* waitingIcon = nullptr;
+    SkinImage* convertingIcon = nullptr;  // held, never drawn: the frames animate
+    std::array<SkinImage*, 6> animationFrames{};
+};
+
+// The buttons inside a row.
+enum class RowButton { None, Remove, FileIcon, Result, Folder };
+
+// The button of the row with bounds `rowBounds` under `point`, from geometry
+// alone: the scale factors, `statusColumnLeft` (the sum of the widths of the
+// columns before the status column) and whether the remove button's picture
+// is loaded (without it no button reacts). Boxes are tried in the order
+// remove, file icon, result icon, folder button.
+RowButton hitTestRowButtons(const QRect& rowBounds, const QPoint& point, double sx, double sy, int statusColumnLeft,
+                            bool removeButtonLoaded);
+
+// The box of the file name's tooltip in the row with bounds `rowBounds`.
+QRect fileNameTooltipBox(const QRect& rowBounds, double sx, double sy);
+
+class SkinListRowDelegate : public QAbstractItemDelegate {
+public:
+    // Reads the images, the hot row and the pointer from `view`.
+    explicit SkinListRowDelegate(const SkinListView& view);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+private:
+    struct RowTexts;
+
+    void paintCell(QPainter& painter, QRect cell, int column, const RowTexts& texts, bool rowIsHot) const;
+    void paintFileColumn(QPainter& painter, QRect cell, int rowHeight, const RowTexts& texts, bool rowIsHot) const;
+    void paintProgressBar(QPainter& painter, int left, int top, const QString& indicator) const;
+    void paintResultButtons(QPainter& painter, const QRect& cell, int rowHeight, const RowTexts& texts) const;
+    SkinImage* statusIcon(const QString& lowerStatus) const;
+    // The picture of a button in `box`: down or hover with the pointer in
+    // it (nullptr when that picture is missing), else normal.
+    SkinImage* pointerStateImage(const SkinButtonImages& images, const QRect& box) const;
+
+    const SkinListView& m_view;
+};
