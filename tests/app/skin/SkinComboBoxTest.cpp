@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -259,6 +260,21 @@ TEST_F(SkinComboBoxTest, ListItemsPaintIconTextAndSelection) {
     EXPECT_EQ(chosen.pixelColor(198, 22), expected.pixelColor(197, 21));
     EXPECT_GT(countIn(chosen, textArea.translated(1, 1).intersected(chosen.rect()), Qt::white), 0);
     EXPECT_EQ(countIn(chosen, textArea.translated(1, 1).intersected(chosen.rect()), Qt::black), 0);
+}
+
+// Clicks delivered through the windows, as the platform delivers them: while
+// the list is open it takes the click on the box, which closes the list and
+// must not open it again.
+TEST_F(SkinComboBoxTest, ClickOnTheBoxThroughTheOpenListClosesIt) {
+    QTest::mouseClick(m_box.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 13));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m_box.view()->isVisible());
+    QWidget* list = m_box.view()->window();
+    QTest::mouseClick(list->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      list->mapFromGlobal(m_box.mapToGlobal(QPoint(20, 13))));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_box.view()->isVisible());
+    EXPECT_FALSE(m_box.isDropPressed());
 }
 
 }  // namespace
