@@ -15,9 +15,15 @@
 #include <QTemporaryDir>
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "ui/Prompts.h"
+
+// Shows a QString as its text in the messages of failed expectations.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Records every message as "message<TAB>title<TAB>text" (the text as shown,
 // newlines included) and every beep as "beep<TAB>exclamation|asterisk|stop";
