@@ -9,10 +9,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 // Everything the handler calls is async-signal-safe (write, open, close,
-// getpid, syscall, time, sigaction, raise) or made safe enough by loading
-// it first (backtrace): the crashed thread may hold any lock of the C
-// library or of Qt, so the handler takes none and allocates nothing.
+// getpid, syscall, time, nanosleep, sigaction, raise) or made safe enough by
+// loading it first (backtrace): the crashed thread may hold any lock of the
+// C library or of Qt, so the handler takes none and allocates nothing.
 
 namespace {
 
@@ -26,6 +28,11 @@ constexpr CrashSignal kCrashSignals[] = {
 };
 
 constexpr int kMaximumFrames = 128;
+constexpr time_t kSecondsToWaitForTheFirstDump = 10;
+
+// Set by the first thread that enters the handler (lock-free, so safe in a
+// handler).
+std::atomic_flag gDumpStarted = ATOMIC_FLAG_INIT;
 
 // The local time's offset from UTC when the handlers were installed. The
 // handler cannot ask the C library (localtime locks and may read files), so
@@ -144,7 +151,10 @@ void tellWhereTheDumpIs(const char* name) {
 
 // Back to the default action, and the signal once more: it stays pending
 // until the handler returns, then ends the process, so that the parent and
-// the shell see the real cause of death.
+// the shell see the real cause of death. The handlers are not reset on
+// entry (SA_RESETHAND), as a second thread's fault would then end the
+// process at once; a fault inside the handler still ends it, since the
+// kernel does not deliver a blocked fault to a handler.
 void dieBy(int number) {
     struct sigaction defaultAction = {};
     defaultAction.sa_handler = SIG_DFL;
@@ -153,10 +163,20 @@ void dieBy(int number) {
     raise(number);
 }
 
+// The first crashing thread writes the dump. Another thread that crashes
+// meanwhile (parallel workers on the same bad input) would end the process
+// halfway through that dump, or truncate the file of the same second, if it
+// went on; it waits for the first thread's signal to end the process, and
+// ends it itself only if that does not come.
 void onCrashSignal(int number, siginfo_t* info, void*) {
-    char name[kCrashDumpNameCapacity];
-    formatCrashDumpName(static_cast<int64_t>(time(nullptr)) + gLocalOffsetSeconds, name);
-    if (writeDump(name, number, info)) tellWhereTheDumpIs(name);
+    if (gDumpStarted.test_and_set()) {
+        const timespec patience = {kSecondsToWaitForTheFirstDump, 0};
+        nanosleep(&patience, nullptr);
+    } else {
+        char name[kCrashDumpNameCapacity];
+        formatCrashDumpName(static_cast<int64_t>(time(nullptr)) + gLocalOffsetSeconds, name);
+        if (writeDump(name, number, info)) tellWhereTheDumpIs(name);
+    }
     dieBy(number);
 }
 
@@ -240,7 +260,10 @@ void installCrashDumpHandlers() {
 
     struct sigaction action = {};
     action.sa_sigaction = onCrashSignal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // While the handler runs, a fault of any kind in it ends the process
+    // rather than entering the handler again.
     sigemptyset(&action.sa_mask);
+    for (const CrashSignal& crash : kCrashSignals) sigaddset(&action.sa_mask, crash.number);
     for (const CrashSignal& crash : kCrashSignals) sigaction(crash.number, &action, nullptr);
 }

@@ -95,17 +95,19 @@ std::vector<std::string> probeEnvironment() {
     return environment;
 }
 
-// Runs the probe in `folder`, as user `user` when one is given, with its
-// standard error in `errorFile`, and waits for its end. No core file is
-// left: the probe's death is expected.
-ProbeRun runProbe(const std::filesystem::path& folder, const std::filesystem::path& errorFile,
-                  uid_t user = static_cast<uid_t>(-1)) {
+constexpr uid_t kSameUser = static_cast<uid_t>(-1);
+
+// Runs the probe with `option` (none when empty) in `folder`, as user `user`
+// unless that is kSameUser, with its standard error in `errorFile`, and
+// waits for its end. No core file is left: the probe's death is expected.
+ProbeRun runProbe(const std::filesystem::path& folder, const std::filesystem::path& errorFile, uid_t user = kSameUser,
+                  std::string option = {}) {
     std::vector<std::string> environment = probeEnvironment();
     std::vector<char*> environmentPointers;
     for (std::string& variable : environment) environmentPointers.push_back(variable.data());
     environmentPointers.push_back(nullptr);
     std::string program = QD_CRASH_PROBE;
-    char* arguments[] = {program.data(), nullptr};
+    char* arguments[] = {program.data(), option.empty() ? nullptr : option.data(), nullptr};
     const std::string folderName = folder.string();
     const std::string errorName = errorFile.string();
 
@@ -117,7 +119,7 @@ ProbeRun runProbe(const std::filesystem::path& folder, const std::filesystem::pa
             setrlimit(RLIMIT_CORE, &noCore) != 0) {
             _exit(126);
         }
-        if (user != static_cast<uid_t>(-1) && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) {
+        if (user != kSameUser && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) {
             _exit(126);
         }
         execve(program.c_str(), arguments, environmentPointers.data());
@@ -185,6 +187,29 @@ TEST(CrashDumpProbeTest, NullWriteLeavesATextDumpAndDiesBySegv) {
         << run.standardError;
 }
 
+// Two threads crashing at once: the first writes the whole dump and the
+// message, the second waits for the process to end instead of ending it
+// halfway through.
+TEST(CrashDumpProbeTest, TwoThreadsCrashingAtOnceLeaveOneWholeDump) {
+    for (int run = 0; run < 5; ++run) {
+        TemporaryFolder work;
+        const std::filesystem::path folder = work / "current";
+        std::filesystem::create_directory(folder);
+
+        const ProbeRun probe = runProbe(folder, work / "stderr.txt", kSameUser, "--two-threads");
+
+        EXPECT_TRUE(diedBy(probe, SIGSEGV)) << "wait status " << probe.waitStatus << "\n" << probe.standardError;
+        const std::vector<std::string> names = fileNames(folder);
+        ASSERT_EQ(names.size(), 1u) << "run " << run;
+        const std::string dump = readFile(folder / names[0]);
+        EXPECT_GE(linesAfter(dump, "Backtrace:").size(), 3u) << "run " << run << "\n" << dump;
+        const std::string message = "Application crashed. Dump saved to:\n" + names[0] + "\n";
+        const size_t first = probe.standardError.find(message);
+        EXPECT_NE(first, std::string::npos) << "run " << run << "\n" << probe.standardError;
+        EXPECT_EQ(probe.standardError.find(message, first + 1), std::string::npos) << probe.standardError;
+    }
+}
+
 // Where the dump cannot be made, nothing is written anywhere and the
 // process still dies of its fault. Root writes into any folder, so under
 // root the probe runs as nobody.
@@ -193,8 +218,8 @@ TEST(CrashDumpProbeTest, ReadOnlyFolderGetsNoFileAndNoMessage) {
     const std::filesystem::path folder = work / "read-only";
     std::filesystem::create_directory(folder);
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    const uid_t user = geteuid() == 0 ? kNobody : static_cast<uid_t>(-1);
-    if (user == static_cast<uid_t>(-1)) {
+    const uid_t user = geteuid() == 0 ? kNobody : kSameUser;
+    if (user == kSameUser) {
         const bool writable = std::ofstream(folder / "probe").is_open();
         std::filesystem::remove(folder / "probe");
         if (writable) GTEST_SKIP() << "the read-only folder is writable for this user";
