@@ -124,6 +124,21 @@ TEST_F(SingleInstanceTest, TheLockAndSocketOfADeadCopyAreTakenOver) {
     EXPECT_TRUE(activations.wait(kSignalWaitMilliseconds));
 }
 
+// Where no lock file can be made at all, nothing shows that another copy
+// runs: every copy starts rather than none. A regular file stands in for the
+// folders, which keeps even root from making the lock.
+TEST_F(SingleInstanceTest, CopiesStartWhereNoLockCanBeMade) {
+    const std::filesystem::path notAFolder = folder_ / "not-a-folder";
+    writeFile(notAFolder, "");
+    setenv("XDG_RUNTIME_DIR", notAFolder.c_str(), 1);
+    setenv("TMPDIR", notAFolder.c_str(), 1);
+
+    SingleInstance first;
+    EXPECT_TRUE(first.acquire());
+    SingleInstance second;
+    EXPECT_TRUE(second.acquire());
+}
+
 // A client that sends something else is not an activation request.
 TEST_F(SingleInstanceTest, OtherRequestsAreIgnored) {
     SingleInstance first;
