@@ -59,7 +59,9 @@ void fillLanguageBox(SkinComboBox& box) {
 // The box and its open list in one picture, each where the screen has it.
 QImage openBoxPicture(PanelWithBox& panel) {
     panel.panel.show();
-    QTest::qWaitForWindowExposed(&panel.panel);
+    // An unexposed panel gives an empty picture, which the gallery's check
+    // reports.
+    if (!QTest::qWaitForWindowExposed(&panel.panel)) return {};
     // Opened by a click, as a user would, so the button shows pressed.
     QTest::mouseClick(&panel.box, Qt::LeftButton, Qt::NoModifier, QPoint(10, kBoxSize.height() / 2));
     QWidget* list = panel.box.view()->window();
