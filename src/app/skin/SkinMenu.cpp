@@ -257,8 +257,10 @@ void SkinMenu::drawSeparator(QPainter& painter, const QRect& rect) const {
 
 // The outline of the whole menu, one pixel wide inside the rectangle from
 // (0, 0) to the item's right edge and down to the menu's height as this item
-// reckons it: its own height for every text entry and three design pixels
-// per separator. The clipping keeps the part that crosses the item.
+// reckons it: its own height for every text entry and a separator's measured
+// height for each separator. (Three unrounded design pixels per separator
+// would reach below the menu at scales such as 1.25 and lose the bottom
+// line.) The clipping keeps the part that crosses the item.
 void SkinMenu::drawFrame(QPainter& painter, const QRect& rect) const {
     const int entries = static_cast<int>(actions().size());
     const int separators =
@@ -266,8 +268,7 @@ void SkinMenu::drawFrame(QPainter& painter, const QRect& rect) const {
             return item->kind == ItemKind::Separator;
         }));
     const int frameRight = rect.x() + rect.width();
-    const int frameBottom =
-        static_cast<int>(rect.height() * (entries - separators) + kSeparatorHeight * uiScaleY * separators);
+    const int frameBottom = rect.height() * (entries - separators) + separatorSize().height() * separators;
     if (frameRight <= 0 || frameBottom <= 0) return;
     painter.setPen(QPen(kFrameColour, 1));
     painter.setBrush(Qt::NoBrush);

@@ -129,6 +129,21 @@ TEST(SkinMenuTest, DrawsTheFallbackColoursAndTheFrameWithoutPictures) {
     EXPECT_EQ(image.pixelColor(width - 1, middle.top()), kFrame);
 }
 
+// At a scale where three design pixels are not whole, the frame still closes
+// at the menu's bottom edge, with two separators above it.
+TEST(SkinMenuTest, ClosesTheFrameAtTheBottomAtFractionalScales) {
+    const ScaleGuard guard(1.25);
+    SkinMenu menu;
+    menu.appendTextItem(1, QStringLiteral("Preferences"), QString());
+    menu.appendSeparator();
+    menu.appendTextItem(2, QStringLiteral("Check for Updates..."), QString());
+    menu.appendSeparator();
+    QAction* last = menu.appendTextItem(3, QStringLiteral("Quit this App"), QString());
+    const QImage image = grabMenu(menu, last);
+    ASSERT_EQ(image.height(), 3 * 30 + 2 * 3);
+    for (int x = 0; x < image.width(); ++x) EXPECT_EQ(image.pixelColor(x, image.height() - 1), kFrame) << x;
+}
+
 // A disabled item under the pointer gets no selection background and keeps
 // its grey text; an enabled one under the pointer turns its text white.
 TEST(SkinMenuTest, DrawsASelectedDisabledItemWithoutSelection) {
