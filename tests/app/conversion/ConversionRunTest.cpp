@@ -270,7 +270,9 @@ TEST_F(ConversionRunTest, CancelEndsTheRowFailedAndLeavesNothingBehind) {
 
     run_.start(output_.path());
     ASSERT_TRUE(run_.isConverting());
-    QTRY_VERIFY_WITH_TIMEOUT(pair(0).startsWith(QLatin1String("1%/")) && !outputEntries().isEmpty(), kRunTimeoutMs);
+    // Pages are being converted once the work folder is there.
+    QTRY_VERIFY_WITH_TIMEOUT(cellText(*model_, 0, StatusColumn) == "Converting" && !outputEntries().isEmpty(),
+                             kRunTimeoutMs);
 
     EXPECT_FALSE(run_.cancel());
     EXPECT_EQ(pair(0), "10%/Canceling");
