@@ -1,5 +1,5 @@
 #include "GalleryPictures.h"
-#include "ocr/QdOCRLanguages.h"
+#include "dialogs/OcrLanguageList.h"
 #include "skin/SkinComboBox.h"
 
 #include <QAbstractItemView>
@@ -50,9 +50,7 @@ void fillFormatBox(SkinComboBox& box) {
 // The primary OCR language box: every language under the earth icon.
 void fillLanguageBox(SkinComboBox& box) {
     box.iconPaths.defaultIconPath = comboIconPath("earth.png");
-    for (const QdOCRLanguage& language : ocrLanguages)
-        box.addItem(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(language.nativeName),
-                                                  QString::fromUtf8(language.englishName)));
+    fillLanguageCombo(box, false);
     box.setCurrentIndex(0);
 }
 
