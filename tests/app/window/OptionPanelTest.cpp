@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -165,6 +166,23 @@ TEST_F(OptionPanelTest, FreshProfileGivesTheDefaults) {
     EXPECT_EQ(m_panel->ocrSwitch()->size(), QSize(16, 16));
     // The Word options button stands 20 pixels left of the right edge.
     EXPECT_EQ(m_panel->wordOptionsButton()->geometry().right() + 1, m_panel->width() - 20);
+    const int buttonTop = m_panel->wordOptionsButton()->y();
+    m_panel->resize(300, m_panel->height());
+    EXPECT_EQ(m_panel->wordOptionsButton()->geometry().right() + 1, 280);
+    EXPECT_EQ(m_panel->wordOptionsButton()->y(), buttonTop);
+}
+
+TEST_F(OptionPanelTest, OptionsButtonsAskForTheirDialogs) {
+    makePanel();
+    QTest::mouseClick(m_panel->ocrSwitch(), Qt::LeftButton);
+    QSignalSpy word(m_panel, &OptionPanel::wordOptionsRequested);
+    QSignalSpy ocr(m_panel, &OptionPanel::ocrOptionsRequested);
+    QTest::mouseClick(m_panel->wordOptionsButton(), Qt::LeftButton);
+    EXPECT_EQ(word.count(), 1);
+    EXPECT_EQ(ocr.count(), 0);
+    QTest::mouseClick(m_panel->ocrOptionsButton(), Qt::LeftButton);
+    EXPECT_EQ(word.count(), 1);
+    EXPECT_EQ(ocr.count(), 1);
 }
 
 TEST_F(OptionPanelTest, TakesTheStoredChoicesFromTheProfile) {
