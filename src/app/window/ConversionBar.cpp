@@ -163,6 +163,7 @@ void ConversionBar::onClearList() {
 void ConversionBar::onConvert() {
     if (!m_conversionRun.isConverting()) {
         m_conversionRun.start(m_outputFolderSource ? m_outputFolderSource() : QString());
+        followRunningRow();
         return;
     }
     prompts().beep(PromptSound::Exclamation);
