@@ -193,14 +193,21 @@ void ConversionBar::onCancelRequested() {
 void ConversionBar::onAnimationTick(int frame) {
     if (!m_list) return;
     m_list->setAnimationFrame(frame);
-    // The converting icon lies at the left of the page range cell.
-    const int iconLeft = scaledPosition(m_list->columnLeft(PageRangeColumn), 5 - 56, uiScaleX);
     for (int row = 0; row < m_model->rowCount(); ++row) {
         if (!cellText(*m_model, row, StatusColumn).trimmed().toLower().contains(QLatin1String("converting"))) continue;
-        const QRect rowBox = m_list->rowBounds(row);
-        const QRect icon(rowBox.left() + iconLeft, rowBox.top() + m_list->textTopOffset(), scaledX(14), scaledY(14));
-        m_list->viewport()->update(icon);
+        m_list->viewport()->update(statusIconBox(row));
     }
+}
+
+QRect ConversionBar::statusIconBox(int row) const {
+    // The converting icon lies 56 design pixels left of the page range
+    // cell's text, which starts 5 in.
+    const QRect rowBox = m_list->rowBounds(row);
+    const int textLeft = scaledPosition(rowBox.left() + m_list->columnLeft(PageRangeColumn), 5, uiScaleX);
+    const int left = scaledPosition(textLeft, -56, uiScaleX);
+    const int top = rowBox.top() + m_list->textTopOffset();
+    return QRect(QPoint(left, top),
+                 QPoint(scaledPosition(left, 14, uiScaleX) - 1, scaledPosition(top, 14, uiScaleY) - 1));
 }
 
 void ConversionBar::followRunningRow() {

@@ -5,6 +5,7 @@
 // and Clear spare it whatever its status says.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -65,6 +66,8 @@ private:
     void onConvertingChanged(bool converting);
     void onCancelRequested();
     void onAnimationTick(int frame);
+    // Where the list draws the converting icon of `row`, viewport coordinates.
+    QRect statusIconBox(int row) const;
     void followRunningRow();
     void updateConvertButton();
     // Stretches the separator and puts the anchor and Convert at the right.

@@ -119,6 +119,13 @@ TEST_F(ConversionBarTest, ConvertOnAnEmptyListFlashesTheCancelSkin) {
     EXPECT_TRUE(recordingPrompts().records().isEmpty());
 }
 
+TEST_F(ConversionBarTest, AnimationTickTurnsTheListsConvertingIcon) {
+    emit m_bar.conversionRun().animationTick(4);
+    EXPECT_EQ(m_view.animationFrame(), 4);
+    emit m_bar.conversionRun().animationTick(0);
+    EXPECT_EQ(m_view.animationFrame(), 0);
+}
+
 TEST_F(ConversionBarTest, CancelQuestionDecidesWhetherTheRunStops) {
     const QString manyPages = sample("009-");
     if (manyPages.isEmpty()) GTEST_SKIP() << "samples/009 is missing from the corpus";
