@@ -19,9 +19,9 @@ const QColor kSeparatorColor(209, 209, 209);
 // Design places: the left edge of the labels and hints, the lists' left
 // edge and width, and the hints' width.
 constexpr int kLeft = 30;
-constexpr int kListLeft = 190;
-constexpr int kListWidth = 250;
-constexpr int kLabelWidth = 155;
+constexpr int kListLeft = 215;
+constexpr int kListWidth = 235;
+constexpr int kLabelWidth = 180;
 constexpr int kHintWidth = 440;
 
 // The separators: from (left, y) to (right, y), in design pixels.

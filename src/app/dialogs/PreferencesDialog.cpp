@@ -62,7 +62,7 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent) {
     addSettingsLabel(*this, SettingsFont::Text, kSettingsHintColor,
                      QStringLiteral("Multiple threads can reduce conversion time, but it will consume more CPU "
                                     "resources"),
-                     QRect(kLeft, 104, kLineWidth, 28));
+                     QRect(kLeft, 104, kLineWidth, 32));
 
     addSettingsLabel(*this, SettingsFont::Heading, kSettingsLabelColor, QStringLiteral("Image Element DPI:"),
                      QRect(kLeft, 138, kLineWidth, 18));
@@ -71,7 +71,7 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent) {
     selectEntry(*m_resolutionList, m_values.imageDPIIndex);
     addSettingsLabel(*this, SettingsFont::Text, kSettingsHintColor,
                      QStringLiteral("Reducing DPI will decrease file size and lower image quality"),
-                     QRect(kLeft, 184, kLineWidth, 28));
+                     QRect(kLeft, 184, kLineWidth, 32));
 
     addSettingsLabel(*this, SettingsFont::Heading, kSettingsLabelColor,
                      QStringLiteral("Image Element Quality - JPEG only:"), QRect(kLeft, 218, kLineWidth, 18));
@@ -80,7 +80,7 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent) {
     selectEntry(*m_qualityList, m_values.imageQualityIndex);
     addSettingsLabel(*this, SettingsFont::Text, kSettingsHintColor,
                      QStringLiteral("The higher quality of the image, the larger the file size"),
-                     QRect(kLeft, 264, kLineWidth, 28));
+                     QRect(kLeft, 264, kLineWidth, 32));
 
     m_openAfterBox = addSettingsCheckBox(*this, QStringLiteral("Open file after conversion"), kSettingsLabelColor,
                                          kLeft, 302, m_values.openAfterConversion);

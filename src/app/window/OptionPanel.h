@@ -28,7 +28,7 @@ int outputFormatIndex(const QString& format);
 QString defaultOutputFormat();
 
 // The output folder used until one is picked: the user's documents folder
-// plus "Verdocta", ending with "/".
+// plus "/Verdocta".
 QString defaultOutputFolder();
 
 class OptionPanel : public QWidget {
@@ -141,7 +141,7 @@ private:
     SkinListView* m_list = nullptr;
 
     QLabel* m_previewLabel = nullptr;
-    QWidget* m_previewFrame = nullptr;
+    QRect m_previewFrame;
     QLabel* m_pageRangeLabel = nullptr;
     SkinButton* m_allPagesRadio = nullptr;
     QLabel* m_allPagesLabel = nullptr;
