@@ -23,7 +23,6 @@ class CaptionBar;
 class ConversionBar;
 class EmptyListView;
 class OptionPanel;
-class QDialog;
 class QStandardItemModel;
 class ShadowWindow;
 class SkinListView;
@@ -42,10 +41,6 @@ enum RowMenuCommand {
     RowMenuOpenOutputFolder = 32783,
     RowMenuOpenSourceFolder = 32790,
 };
-
-// Where a picture of `pictureSize` is drawn inside `frame`: scaled by the
-// smaller of the two side ratios, centred, sizes and offsets truncated.
-QRect fitRectKeepingAspect(const QSize& pictureSize, const QRect& frame);
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -68,10 +63,10 @@ public:
     // Adds `paths` as rows in their order, as a drop does. Each path is
     // handed on whole.
     void addFiles(const QStringList& paths);
-    // After rows were added to a list that had `rowsBefore` rows: switches
-    // from the empty-list view to the list when these are the first rows,
-    // selects the last row and shows its preview.
-    void showAddedRows(int rowsBefore);
+    // After rows were added: switches from the empty-list view to the list
+    // when these are the first rows, selects the last row and shows its
+    // preview. Nothing while the list has no rows.
+    void showAddedRows();
 
     // Brings the option panel in step with `row`; a row of -1 (a click below
     // the last row) selects and shows row 0. Nothing without rows.
@@ -135,7 +130,6 @@ private:
     void placeShadows();
     void selectOnlyRow(int row);
     int firstSelectedRow() const;
-    void openSettingsDialog(QDialog& dialog);
     // Closes the window once the conversion has ended.
     void closeWhenConversionEnded();
 

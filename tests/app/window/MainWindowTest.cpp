@@ -1,0 +1,478 @@
+// The main window on the offscreen platform: where its panels go, what
+// dropping files does, the preview's zoom, deleting rows, the row menu,
+// opening paths, closing during a conversion, and the one running copy.
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversion/ConversionColumns.h"
+#include "conversion/ConversionList.h"
+#include "conversion/ConversionRun.h"
+#include "conversion/ConversionTestEnvironment.h"
+#include "settings/ProfileStore.h"
+#include "settings/SettingsFile.h"
+#include "skin/SkinComboBox.h"
+#include "skin/SkinListView.h"
+#include "skin/SkinMenu.h"
+#include "skin/SkinScale.h"
+#include "window/CaptionBar.h"
+#include "window/ConversionBar.h"
+#include "window/EmptyListView.h"
+#include "window/MainWindow.h"
+#include "window/MainWindowPreview.h"
+#include "window/OptionPanel.h"
+
+namespace {
+
+const QString kSamples = QStringLiteral(QD_CORPUS_DIR "/samples/");
+const QString kOnePage = kSamples + QStringLiteral("001-trivial_minimal-document.pdf");
+const QString kFourPages = kSamples + QStringLiteral("004-pdflatex-4-pages_pdflatex-4-pages.pdf");
+const QString kManyPages = kSamples + QStringLiteral("009-pdflatex-geotopo_GeoTopo-komprimiert.pdf");
+constexpr int kRunTimeoutMs = 120000;
+
+// A PDF of one page of `width` x `height` points, filled black, written with
+// its cross-reference table.
+QByteArray onePagePdf(int width, int height) {
+    const QByteArray content = QByteArrayLiteral("0 g 0 0 ") + QByteArray::number(width) + ' ' +
+                               QByteArray::number(height) + QByteArrayLiteral(" re f");
+    const QList<QByteArray> objects = {
+        QByteArrayLiteral("<< /Type /Catalog /Pages 2 0 R >>"),
+        QByteArrayLiteral("<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+        QByteArrayLiteral("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ") + QByteArray::number(width) + ' ' +
+            QByteArray::number(height) + QByteArrayLiteral("] /Contents 4 0 R >>"),
+        QByteArrayLiteral("<< /Length ") + QByteArray::number(content.size()) + QByteArrayLiteral(" >>\nstream\n") +
+            content + QByteArrayLiteral("\nendstream"),
+    };
+    QByteArray file = QByteArrayLiteral("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(file.size());
+        file +=
+            QByteArray::number(i + 1) + QByteArrayLiteral(" 0 obj\n") + objects[i] + QByteArrayLiteral("\nendobj\n");
+    }
+    const qsizetype xref = file.size();
+    file += QByteArrayLiteral("xref\n0 ") + QByteArray::number(objects.size() + 1) +
+            QByteArrayLiteral("\n0000000000 65535 f \n");
+    for (const qsizetype offset : offsets)
+        file += QByteArray::number(offset).rightJustified(10, '0') + QByteArrayLiteral(" 00000 n \n");
+    file += QByteArrayLiteral("trailer\n<< /Size ") + QByteArray::number(objects.size() + 1) +
+            QByteArrayLiteral(" /Root 1 0 R >>\nstartxref\n") + QByteArray::number(xref) +
+            QByteArrayLiteral("\n%%EOF\n");
+    return file;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What the window asked to open, as "open PATH" or "show PATH".
+struct OpenedPaths {
+    QStringList entries;
+    MainWindow::PathOpener opener() {
+        return [this](PathOpening opening, const QString& path) {
+            entries.append((opening == PathOpening::Open ? QStringLiteral("open ") : QStringLiteral("show ")) + path);
+        };
+    }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFileInfo::exists(kOnePage) || !QFileInfo::exists(kFourPages) || !QFileInfo::exists(kManyPages))
+            GTEST_SKIP() << "the corpus samples are missing under " << kSamples.toStdString();
+        recordingPrompts().reset();
+        // Recognition needs language data the tests do not have.
+        setProfileOCRSwitch(false);
+        QFile::remove(settingsFilePath());
+        ASSERT_TRUE(files_.isValid());
+    }
+    void TearDown() override {
+        window_.reset();
+        uiScaleX = 1.0;
+        uiScaleY = 1.0;
+        QFile::remove(settingsFilePath());
+    }
+
+    MainWindow& window(QSize clientSize = QSize(765, 572)) {
+        window_ = std::make_unique<MainWindow>(clientSize);
+        window_->setPathOpener(opened_.opener());
+        return *window_;
+    }
+
+    // A copy of `sample` named `name` in the test's folder.
+    QString copyOf(const QString& sample, const QString& name) {
+        const QString path = files_.filePath(name);
+        EXPECT_TRUE(QFile::copy(sample, path));
+        return path;
+    }
+
+    // Drops `paths` as file URLs and lets the window add them.
+    void drop(const QStringList& paths) {
+        QList<QUrl> urls;
+        for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_.get(), &dropped);
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<int> selectedRows() const {
+        std::vector<int> rows;
+        for (int row = 0; row < window_->model().rowCount(); ++row)
+            if (window_->listView().selectionModel()->isSelected(window_->model().index(row, FileNameColumn)))
+                rows.push_back(row);
+        return rows;
+    }
+    void selectOnly(int row) {
+        SkinListView& list = window_->listView();
+        list.selectionModel()->select(window_->model().index(row, 0), QItemSelectionModel::ClearAndSelect);
+    }
+    QString fileNameOf(int row) const { return cellText(window_->model(), row, FileNameColumn); }
+
+    // Whether the controls that follow the list's rows are enabled, in both
+    // panels.
+    bool controlsEnabled() const {
+        return window_->optionPanel().formatList()->isEnabled() && window_->optionPanel().pageRangeField()->isEnabled();
+    }
+
+    QTemporaryDir files_;
+    OpenedPaths opened_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+// The panels at the design size and at twice of it: caption on top, bar at
+// the bottom of a window 12 scaled pixels shorter than its client height,
+// option panel at the right, list or empty view in the rest with gaps of the
+// truncated scale factors.
+TEST_F(MainWindowTest, LayoutPlacesThePanelsByTheScale) {
+    struct Case {
+        QSize client;
+        QRect caption, bar, option, list;
+        QSize window;
+    };
+    const Case cases[] = {
+        {QSize(765, 572), QRect(0, 0, 765, 42), QRect(0, 504, 765, 56), QRect(535, 42, 230, 462),
+         QRect(1, 42, 533, 462), QSize(765, 560)},
+        {QSize(1530, 1144), QRect(0, 0, 1530, 84), QRect(0, 1008, 1530, 112), QRect(1070, 84, 460, 924),
+         QRect(2, 84, 1066, 924), QSize(1530, 1120)},
+    };
+    for (const Case& expected : cases) {
+        SCOPED_TRACE(expected.client.width());
+        MainWindow& shown = window(expected.client);
+        EXPECT_DOUBLE_EQ(uiScaleX, expected.client.width() / 765.0);
+        EXPECT_DOUBLE_EQ(uiScaleY, expected.client.height() / 572.0);
+        EXPECT_EQ(shown.captionBar().geometry(), expected.caption);
+        EXPECT_EQ(shown.conversionBar().geometry(), expected.bar);
+        EXPECT_EQ(shown.optionPanel().geometry(), expected.option);
+        EXPECT_EQ(shown.emptyListView().geometry(), expected.list);
+        EXPECT_EQ(shown.listView().geometry(), expected.list);
+        EXPECT_EQ(shown.size(), expected.window);
+        EXPECT_EQ(shown.listView().rowHeight(), int(53 * uiScaleY));
+        // Empty at start: the empty view stands in the list's place.
+        EXPECT_TRUE(shown.listIsEmpty());
+        EXPECT_FALSE(shown.listView().isVisibleTo(&shown));
+        EXPECT_TRUE(shown.emptyListView().isVisibleTo(&shown));
+    }
+}
+
+// Three dropped files become three rows: the list replaces the empty view,
+// the controls are enabled, the last row is selected and previewed. A path
+// longer than 259 characters is kept whole.
+TEST_F(MainWindowTest, DroppingThreeFilesFillsTheList) {
+    QString deep = files_.path();
+    while (deep.size() < 300) deep += QLatin1Char('/') + QString(60, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString longPath = copyOf(kFourPages, deep.mid(files_.path().size() + 1) + QStringLiteral("/long.pdf"));
+    const QStringList paths = {copyOf(kOnePage, QStringLiteral("one.pdf")), longPath,
+                               copyOf(kFourPages, QStringLiteral("four.pdf"))};
+    MainWindow& shown = window();
+    shown.show();
+    ASSERT_FALSE(controlsEnabled());
+
+    drop(paths);
+
+    ASSERT_EQ(shown.model().rowCount(), 3);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(cellText(shown.model(), row, FileSrcColumn), paths[row]);
+    EXPECT_EQ(cellText(shown.model(), 1, FileNameColumn), QStringLiteral("long.pdf"));
+    EXPECT_FALSE(shown.listIsEmpty());
+    EXPECT_TRUE(shown.listView().isVisible());
+    EXPECT_FALSE(shown.emptyListView().isVisible());
+    EXPECT_TRUE(controlsEnabled());
+    EXPECT_EQ(selectedRows(), std::vector<int>{2});
+    EXPECT_FALSE(shown.optionPanel().emptyLook());
+    EXPECT_TRUE(shown.optionPanel().hasPreview());
+    EXPECT_TRUE(recordingPrompts().records().isEmpty()) << recordingPrompts().records().join('\n').toStdString();
+}
+
+// A refused file leaves the empty window as it was.
+TEST_F(MainWindowTest, DroppingARefusedFileKeepsTheEmptyLook) {
+    const QString text = files_.filePath(QStringLiteral("notes.pdf"));
+    ASSERT_TRUE(writeBytes(text, "plain text, not a PDF\n"));
+    MainWindow& shown = window();
+    shown.show();
+
+    drop({text});
+
+    EXPECT_EQ(shown.model().rowCount(), 0);
+    ASSERT_EQ(recordingPrompts().records().size(), 1);
+    EXPECT_TRUE(recordingPrompts().records()[0].startsWith(QStringLiteral("message\tError\t") + text));
+    EXPECT_TRUE(shown.listIsEmpty());
+    EXPECT_TRUE(shown.emptyListView().isVisible());
+    EXPECT_FALSE(controlsEnabled());
+    EXPECT_FALSE(shown.optionPanel().hasPreview());
+}
+
+// A 200-inch page is rendered at the zoom that fits the frame, not at 100 %
+// (which would take 830 MB); a small page is never enlarged.
+TEST_F(MainWindowTest, PreviewRendersAtTheZoomThatFitsTheFrame) {
+    struct Case {
+        int pageWidth, pageHeight;
+        QSize frame, picture;
+    };
+    const Case cases[] = {
+        {14400, 14400, QSize(220, 300), QSize(220, 220)},
+        {14400, 1440, QSize(220, 300), QSize(220, 22)},
+        {1440, 14400, QSize(220, 300), QSize(30, 300)},
+        {144, 72, QSize(220, 300), QSize(144, 72)},
+    };
+    for (const Case& expected : cases) {
+        SCOPED_TRACE(std::to_string(expected.pageWidth) + "x" + std::to_string(expected.pageHeight));
+        const QString path = files_.filePath(QStringLiteral("page.pdf"));
+        ASSERT_TRUE(writeBytes(path, onePagePdf(expected.pageWidth, expected.pageHeight)));
+        const QImage picture = renderPreviewPage(path, QString(), expected.frame);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_NEAR(picture.width(), expected.picture.width(), 1);
+        EXPECT_NEAR(picture.height(), expected.picture.height(), 1);
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::black));
+    }
+    EXPECT_TRUE(renderPreviewPage(files_.filePath(QStringLiteral("missing.pdf")), QString(), QSize(220, 300)).isNull());
+}
+
+TEST_F(MainWindowTest, HugePageIsPreviewedInTheWindow) {
+    const QString path = files_.filePath(QStringLiteral("huge.pdf"));
+    ASSERT_TRUE(writeBytes(path, onePagePdf(14400, 14400)));
+    MainWindow& shown = window();
+    drop({path});
+    ASSERT_EQ(shown.model().rowCount(), 1);
+    EXPECT_TRUE(shown.optionPanel().hasPreview());
+}
+
+TEST(MainWindowPreviewFit, CentresTheScaledPicture) {
+    EXPECT_EQ(fitRectKeepingAspect(QSize(200, 100), QRect(10, 20, 100, 100)), QRect(10, 45, 100, 50));
+    EXPECT_EQ(fitRectKeepingAspect(QSize(50, 100), QRect(0, 0, 101, 100)), QRect(25, 0, 50, 100));
+    EXPECT_EQ(fitRectKeepingAspect(QSize(30, 70), QRect(3, 2, 214, 301)), QRect(45, 2, 129, 301));
+    EXPECT_EQ(fitRectKeepingAspect(QSize(), QRect(0, 0, 10, 10)), QRect());
+}
+
+// Deleting keeps a selection: the row that took the deleted selected row's
+// place, or the new last row; with nothing selected every row. A converting
+// row is only beeped at, and the last deletion returns to the empty look.
+TEST_F(MainWindowTest, DeleteRowSelectionRules) {
+    MainWindow& shown = window();
+    QStringList paths;
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"})
+        paths.append(copyOf(kOnePage, QLatin1String(name)));
+    shown.addFiles(paths);
+    ASSERT_EQ(shown.model().rowCount(), 5);
+
+    selectOnly(2);
+    shown.deleteRow(2);
+    EXPECT_EQ(shown.model().rowCount(), 4);
+    ASSERT_EQ(selectedRows(), std::vector<int>{2});
+    EXPECT_EQ(fileNameOf(2), QStringLiteral("d.pdf"));
+
+    selectOnly(3);
+    shown.deleteRow(3);
+    ASSERT_EQ(selectedRows(), std::vector<int>{2});
+    EXPECT_EQ(fileNameOf(2), QStringLiteral("d.pdf"));
+
+    // Another row than the selected one leaves the selection where it was.
+    selectOnly(0);
+    shown.deleteRow(1);
+    EXPECT_EQ(selectedRows(), std::vector<int>{0});
+    EXPECT_EQ(fileNameOf(1), QStringLiteral("d.pdf"));
+
+    setCellText(shown.model(), 0, StatusColumn, QStringLiteral("Converting"));
+    shown.deleteRow(0);
+    EXPECT_EQ(shown.model().rowCount(), 2);
+    EXPECT_EQ(recordingPrompts().records(), QStringList{"beep\tstop"});
+    setCellText(shown.model(), 0, StatusColumn, QStringLiteral("Ready!"));
+
+    shown.listView().clearSelection();
+    shown.deleteRow(1);
+    EXPECT_EQ(selectedRows(), std::vector<int>{0});
+    EXPECT_FALSE(shown.listIsEmpty());
+
+    shown.deleteRow(0);
+    EXPECT_EQ(shown.model().rowCount(), 0);
+    EXPECT_TRUE(shown.listIsEmpty());
+    EXPECT_TRUE(shown.emptyListView().isVisibleTo(&shown));
+    EXPECT_FALSE(shown.listView().isVisibleTo(&shown));
+    EXPECT_FALSE(controlsEnabled());
+    EXPECT_TRUE(shown.optionPanel().emptyLook());
+    EXPECT_FALSE(shown.optionPanel().hasPreview());
+}
+
+TEST_F(MainWindowTest, NoSelectionSelectsEveryRemainingRow) {
+    MainWindow& shown = window();
+    shown.addFiles({copyOf(kOnePage, QStringLiteral("a.pdf")), copyOf(kOnePage, QStringLiteral("b.pdf")),
+                    copyOf(kOnePage, QStringLiteral("c.pdf"))});
+    shown.listView().clearSelection();
+    shown.deleteRow(0);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{0, 1}));
+}
+
+// The menu's entries in order, and what each command does with its row.
+TEST_F(MainWindowTest, RowMenuEntriesAndCommands) {
+    MainWindow& shown = window();
+    const std::unique_ptr<SkinMenu> menu = shown.makeRowMenu();
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+        entries.append(action->isSeparator() ? QStringLiteral("-")
+                                             : QString::number(action->data().toInt()) + ' ' + action->text());
+    EXPECT_EQ(entries, (QStringList{"32780 Delete", "-", "32781 Open Sourece File", "32790 Open Sourece Directory",
+                                    "32782 Open Output File", "32783 Open Output Directory"}));
+
+    const QString source = copyOf(kOnePage, QStringLiteral("a.pdf"));
+    shown.addFiles({source, copyOf(kOnePage, QStringLiteral("b.pdf"))});
+    setCellText(shown.model(), 0, FileDesColumn, QStringLiteral("/out/a.docx"));
+    for (const int command :
+         {RowMenuOpenSourceFile, RowMenuOpenSourceFolder, RowMenuOpenOutputFile, RowMenuOpenOutputFolder})
+        shown.runRowMenuCommand(command, 0);
+    EXPECT_EQ(opened_.entries, (QStringList{"open " + source, "show " + source, QStringLiteral("open /out/a.docx"),
+                                            QStringLiteral("show /out/a.docx")}));
+
+    // The second row has no result yet: nothing to open.
+    opened_.entries.clear();
+    shown.runRowMenuCommand(RowMenuOpenOutputFile, 1);
+    EXPECT_TRUE(opened_.entries.isEmpty());
+
+    shown.runRowMenuCommand(RowMenuDelete, 0);
+    ASSERT_EQ(shown.model().rowCount(), 1);
+    EXPECT_EQ(fileNameOf(0), QStringLiteral("b.pdf"));
+}
+
+TEST_F(MainWindowTest, OpenOutputPathModes) {
+    struct Case {
+        const char* path;
+        int mode;
+        const char* opened;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {"/out/a.docx", 0, "open /out/a.docx"},
+        {" /out/a.docx\t", 0, "open /out/a.docx"},
+        {"/out/a.docx", 1, "show /out/a.docx"},
+        {"/out/a.docx", 7, "show /out/a.docx"},
+        {"/out/a.zip", 0, "show /out/a.zip"},
+        {"/out/A.RAR", 0, "show /out/A.RAR"},
+        {"/out/a.zipx", 0, "open /out/a.zipx"},
+        {"", 0, nullptr},
+        {"   ", 1, nullptr},
+    };
+    MainWindow& shown = window();
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.path);
+        opened_.entries.clear();
+        shown.openOutputPath(QString::fromLatin1(entry.path), entry.mode);
+        EXPECT_EQ(opened_.entries, entry.opened ? QStringList{QString::fromLatin1(entry.opened)} : QStringList());
+    }
+}
+
+// Closing while converting asks first: Cancel keeps the run going; OK
+// cancels it, greys the list and closes the window once the run has ended.
+TEST_F(MainWindowTest, CloseWhileConvertingAsksAndClosesAfterTheEnd) {
+    QTemporaryDir output;
+    ASSERT_TRUE(output.isValid());
+    MainWindow& shown = window();
+    shown.addFiles({kManyPages, copyOf(kOnePage, QStringLiteral("next.pdf"))});
+    ASSERT_EQ(shown.model().rowCount(), 2);
+    shown.show();
+    ConversionRun& run = shown.conversionBar().conversionRun();
+    run.start(output.path());
+    ASSERT_TRUE(run.isConverting());
+    recordingPrompts().reset();
+
+    recordingPrompts().queueAnswer(PromptAnswer::Refused);
+    EXPECT_FALSE(shown.close());
+    const QString question = QStringLiteral(
+        "message\tWarning\tThe document is being converted. Canceling the conversion will lose the conversion "
+        "progress. Do you want to close app?\n");
+    EXPECT_EQ(recordingPrompts().records(), (QStringList{"beep\texclamation", question}));
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_TRUE(run.isConverting());
+    EXPECT_TRUE(shown.listView().isEnabled());
+
+    recordingPrompts().reset();
+    recordingPrompts().queueAnswer(PromptAnswer::Accepted);
+    EXPECT_FALSE(shown.close());
+    EXPECT_EQ(recordingPrompts().records().mid(0, 2), (QStringList{"beep\texclamation", question}));
+    EXPECT_FALSE(shown.listView().isEnabled());
+    EXPECT_FALSE(controlsEnabled());
+    // A second request while the close waits asks nothing more.
+    const qsizetype recordsBefore = recordingPrompts().records().size();
+    if (shown.isVisible()) {
+        shown.close();
+        EXPECT_EQ(recordingPrompts().records().size(), recordsBefore);
+    }
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isVisible(); }, kRunTimeoutMs));
+    EXPECT_FALSE(run.isConverting());
+    EXPECT_EQ(cellText(shown.model(), 0, StatusColumn), QStringLiteral("Failed"));
+    EXPECT_EQ(cellText(shown.model(), 1, StatusColumn), QStringLiteral("Ready!"));
+}
+
+// A second copy of the program sends "activate" to the first and ends with
+// status 1 without a window.
+TEST(MainWindowProgram, SecondInstanceExitsWithOne) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), runtime.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString program = QStringLiteral(QD_VERDOCTA_PROGRAM);
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted());
+    const QString socket = runtime.filePath(QStringLiteral("Orvanta Verdocta Register"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 20000));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(program, {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+}  // namespace
