@@ -29,6 +29,7 @@
 #include "conversion/ConversionTestEnvironment.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsFile.h"
+#include "skin/SkinButton.h"
 #include "skin/SkinComboBox.h"
 #include "skin/SkinListView.h"
 #include "skin/SkinMenu.h"
@@ -39,6 +40,7 @@
 #include "window/MainWindow.h"
 #include "window/MainWindowPreview.h"
 #include "window/OptionPanel.h"
+#include "window/ShadowWindow.h"
 
 namespace {
 
@@ -225,6 +227,84 @@ TEST_F(MainWindowTest, DroppingThreeFilesFillsTheList) {
     EXPECT_FALSE(shown.optionPanel().emptyLook());
     EXPECT_TRUE(shown.optionPanel().hasPreview());
     EXPECT_TRUE(recordingPrompts().records().isEmpty()) << recordingPrompts().records().join('\n').toStdString();
+}
+
+// The empty view's "Add files..." is the bar's Add command: the chosen
+// files become rows and the list takes the view's place.
+TEST_F(MainWindowTest, EmptyViewAddsFilesLikeTheBar) {
+    MainWindow& shown = window();
+    shown.show();
+    const QStringList paths = {copyOf(kOnePage, QStringLiteral("a.pdf")), copyOf(kOnePage, QStringLiteral("b.pdf"))};
+    shown.conversionBar().setFileChooser([&paths](QWidget*) { return paths; });
+
+    shown.emptyListView().addFilesButton()->click();
+
+    ASSERT_EQ(shown.model().rowCount(), 2);
+    EXPECT_TRUE(shown.listView().isVisible());
+    EXPECT_FALSE(shown.emptyListView().isVisible());
+    EXPECT_TRUE(controlsEnabled());
+    EXPECT_EQ(selectedRows(), std::vector<int>{1});
+    EXPECT_TRUE(shown.optionPanel().hasPreview());
+}
+
+// A click shows the clicked row's settings; a click below the last row, left
+// or right, selects and shows row 0 and opens no menu.
+TEST_F(MainWindowTest, ClickShowsTheRowsSettings) {
+    MainWindow& shown = window();
+    shown.show();
+    shown.addFiles({copyOf(kOnePage, QStringLiteral("a.pdf")), copyOf(kFourPages, QStringLiteral("b.pdf"))});
+    setCellText(shown.model(), 0, PageRangeColumn, QStringLiteral("1"));
+    setCellText(shown.model(), 1, PageRangeColumn, QStringLiteral("2-3"));
+    SkinListView& list = shown.listView();
+    const QPoint belowRows(list.viewport()->width() / 2, list.viewport()->height() - 5);
+    ASSERT_FALSE(list.indexAt(belowRows).isValid());
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list.visualRect(shown.model().index(1, 0)).center());
+    EXPECT_EQ(shown.optionPanel().pageRangeText(), QStringLiteral("2-3"));
+
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        selectOnly(1);
+        QTest::mouseClick(list.viewport(), button, Qt::NoModifier, belowRows);
+        EXPECT_EQ(selectedRows(), std::vector<int>{0});
+        EXPECT_EQ(shown.optionPanel().pageRangeText(), QStringLiteral("1"));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}
+
+// The shadows follow the window: above it, below it and at both sides.
+TEST_F(MainWindowTest, ShadowsSurroundTheMovedWindow) {
+    MainWindow& shown = window();
+    shown.show();
+    shown.move(120, 90);
+    QCoreApplication::processEvents();
+    const QList<ShadowWindow*> shadows = shown.findChildren<ShadowWindow*>();
+    ASSERT_EQ(shadows.size(), 4);
+    const QRect client(shown.mapToGlobal(QPoint(0, 0)), shown.size());
+    for (const ShadowWindow* shadow : shadows) {
+        SCOPED_TRACE(static_cast<int>(shadow->side()));
+        ASSERT_FALSE(shadow->shadowSize().isEmpty());
+        EXPECT_TRUE(shadow->isVisible());
+        const QRect place = shadow->geometry();
+        switch (shadow->side()) {
+            case ShadowSide::Up:
+                EXPECT_EQ(place.bottom() + 1, client.top());
+                break;
+            case ShadowSide::Down:
+                EXPECT_EQ(place.top(), client.bottom() + 1);
+                break;
+            case ShadowSide::Left:
+                EXPECT_EQ(place.right() + 1, client.left());
+                EXPECT_EQ(place.height(), client.height());
+                break;
+            case ShadowSide::Right:
+                EXPECT_EQ(place.left(), client.right() + 1);
+                EXPECT_EQ(place.height(), client.height());
+                break;
+        }
+    }
+    shown.hide();
+    for (const ShadowWindow* shadow : shadows) EXPECT_FALSE(shadow->isVisible());
 }
 
 // A refused file leaves the empty window as it was.
