@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -110,6 +111,7 @@ MainWindow::MainWindow(QSize clientSize, QWidget* parent)
       m_clientSize(clientSize),
       m_model(makeConversionListModel()) {
     setWindowTitle(QStringLiteral("Verdocta"));
+    setWindowIcon(QIcon(skinImageFile(QStringLiteral("App/icon.png"))));
     setAcceptDrops(true);
     resize(clientSize);
     // Every panel and skin size below is a design size times these.
@@ -436,6 +438,8 @@ void MainWindow::closeWhenConversionEnded() {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    // A window that waits to close takes no more files.
+    if (m_closeWaitTimer.isActive()) return;
     if (!droppedFilePaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 

@@ -511,12 +511,17 @@ TEST_F(MainWindowTest, CloseWhileConvertingAsksAndClosesAfterTheEnd) {
     EXPECT_EQ(recordingPrompts().records().mid(0, 2), (QStringList{"beep\texclamation", question}));
     EXPECT_FALSE(shown.listView().isEnabled());
     EXPECT_FALSE(controlsEnabled());
-    // A second request while the close waits asks nothing more.
+    // A second request while the close waits asks nothing more, and no more
+    // files are taken.
     const qsizetype recordsBefore = recordingPrompts().records().size();
-    if (shown.isVisible()) {
-        shown.close();
-        EXPECT_EQ(recordingPrompts().records().size(), recordsBefore);
-    }
+    shown.close();
+    EXPECT_EQ(recordingPrompts().records().size(), recordsBefore);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(copyOf(kOnePage, QStringLiteral("late.pdf")))});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(&shown, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isVisible(); }, kRunTimeoutMs));
     EXPECT_FALSE(run.isConverting());
