@@ -130,7 +130,14 @@ MainWindow::MainWindow(QSize clientSize, QWidget* parent)
     connect(&m_closeWaitTimer, &QTimer::timeout, this, &MainWindow::closeWhenConversionEnded);
 }
 
-MainWindow::~MainWindow() = default;
+// The panels and the list use the model, which as a member would go before
+// the window's children: they go first. The bar's run waits for a
+// conversion that still goes on.
+MainWindow::~MainWindow() {
+    delete m_conversionBar;
+    delete m_optionPanel;
+    delete m_list;
+}
 
 // The list is made after the scale factors are set: it takes its column
 // widths from them.

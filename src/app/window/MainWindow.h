@@ -7,7 +7,7 @@
 // results and decides what closing means while a conversion runs.
 #pragma once
 
-#include <QRect>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>

@@ -529,6 +529,20 @@ TEST_F(MainWindowTest, CloseWhileConvertingAsksAndClosesAfterTheEnd) {
     EXPECT_EQ(cellText(shown.model(), 1, StatusColumn), QStringLiteral("Ready!"));
 }
 
+// A window destroyed while a row converts stops the conversion first, while
+// the list's model is still there.
+TEST_F(MainWindowTest, DestroyedWhileConvertingEndsCleanly) {
+    QTemporaryDir output;
+    ASSERT_TRUE(output.isValid());
+    MainWindow& shown = window();
+    shown.addFiles({kManyPages});
+    ConversionRun& run = shown.conversionBar().conversionRun();
+    run.start(output.path());
+    ASSERT_TRUE(run.isConverting());
+    window_.reset();
+    QCoreApplication::processEvents();
+}
+
 // A second copy of the program sends "activate" to the first and ends with
 // status 1 without a window.
 TEST(MainWindowProgram, SecondInstanceExitsWithOne) {
