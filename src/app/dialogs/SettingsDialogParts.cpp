@@ -19,8 +19,8 @@ constexpr int kCheckBoxSide = 16;
 constexpr int kCheckBoxLabelGap = 8;
 constexpr int kCheckBoxLabelWidth = 360;
 
-// Places a design rectangle: the far edges are formed from the truncated
-// near ones, as every skinned window does.
+// Places a design rectangle: each far edge is the scaled near edge plus the
+// scaled size, truncated once (scaledPosition).
 QRect scaledRect(const QRect& design) {
     const int left = scaledX(design.left());
     const int top = scaledY(design.top());

@@ -90,14 +90,14 @@ QString updaterVersionText(const QString& fourPartVersion) {
 }
 
 QString updateCommandLine(const QString& versionText, const QString& programPath) {
-    const QStringList pieces = {QLatin1String(kUpdaterProgramName),
-                                versionText,
-                                quoted(programPath),
-                                QLatin1String(kReleasePageAddress),
-                                QLatin1String(kUpdateDescriptionFile),
-                                quoted(QLatin1String(kProductName)),
-                                QStringLiteral("1")};
-    return pieces.join(QLatin1Char(' '));
+    const QStringList words = {QLatin1String(kUpdaterProgramName),
+                               versionText,
+                               quoted(programPath),
+                               QLatin1String(kReleasePageAddress),
+                               QLatin1String(kUpdateDescriptionFile),
+                               quoted(QLatin1String(kProductName)),
+                               QStringLiteral("1")};
+    return words.join(QLatin1Char(' '));
 }
 
 bool startUpdater(const QString& folder, const QString& versionText, const QString& programPath) {
