@@ -134,6 +134,7 @@ MainWindow::MainWindow(QSize clientSize, QWidget* parent)
 // the window's children: they go first. The bar's run waits for a
 // conversion that still goes on.
 MainWindow::~MainWindow() {
+    m_list->viewport()->removeEventFilter(this);
     delete m_conversionBar;
     delete m_optionPanel;
     delete m_list;
@@ -463,7 +464,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 // A click on the list shows the clicked row's settings (row 0 below the last
 // row); a right click also opens the row menu.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_list->viewport()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const int row = m_list->indexAt(mouse->position().toPoint()).row();
         if (mouse->button() == Qt::LeftButton)

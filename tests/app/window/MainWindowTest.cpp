@@ -529,8 +529,8 @@ TEST_F(MainWindowTest, CloseWhileConvertingAsksAndClosesAfterTheEnd) {
     EXPECT_EQ(cellText(shown.model(), 1, StatusColumn), QStringLiteral("Ready!"));
 }
 
-// A window destroyed while a row converts stops the conversion first, while
-// the list's model is still there.
+// A window destroyed while a row converts stops the conversion and goes
+// without a fault or a leak (the sanitizer build watches).
 TEST_F(MainWindowTest, DestroyedWhileConvertingEndsCleanly) {
     QTemporaryDir output;
     ASSERT_TRUE(output.isValid());
