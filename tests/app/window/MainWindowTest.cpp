@@ -529,6 +529,29 @@ TEST_F(MainWindowTest, CloseWhileConvertingAsksAndClosesAfterTheEnd) {
     EXPECT_EQ(cellText(shown.model(), 1, StatusColumn), QStringLiteral("Ready!"));
 }
 
+// Convert takes the folder shown in the option panel, and the result is
+// opened once, through the window's opener.
+TEST_F(MainWindowTest, ConvertedResultIsOpenedOnce) {
+    QTemporaryDir output;
+    ASSERT_TRUE(output.isValid());
+    MainWindow& shown = window();
+    shown.show();
+    shown.addFiles({copyOf(kOnePage, QStringLiteral("one.pdf"))});
+    shown.optionPanel().outputFolderField()->setText(output.path());
+    auto* convert = shown.conversionBar().findChild<QAbstractButton*>(QStringLiteral("convertButton"));
+    ASSERT_NE(convert, nullptr);
+    ConversionRun& run = shown.conversionBar().conversionRun();
+
+    convert->click();
+    ASSERT_TRUE(run.isConverting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.isConverting(); }, kRunTimeoutMs));
+
+    EXPECT_EQ(cellText(shown.model(), 0, StatusColumn), QStringLiteral("Success"));
+    const QString result = cellText(shown.model(), 0, FileDesColumn);
+    EXPECT_EQ(QFileInfo(result).absolutePath(), QFileInfo(output.path()).absoluteFilePath());
+    EXPECT_EQ(opened_.entries, QStringList{"open " + result});
+}
+
 // A window destroyed while a row converts stops the conversion and goes
 // without a fault or a leak (the sanitizer build watches).
 TEST_F(MainWindowTest, DestroyedWhileConvertingEndsCleanly) {
