@@ -40,18 +40,23 @@ bool OcrOptionValues::loadSettings() {
 }
 
 SettingsSaveResult OcrOptionValues::saveSettings() const {
-    SettingsWriter writer;
-    if (primaryLanguageIndex >= 0 && primaryLanguageIndex < kLanguageCount) {
-        setProfileOCRLanguagePrimary(QString::fromUtf8(ocrLanguages[primaryLanguageIndex].code));
+    SettingsSaveResult result;
+    {
+        SettingsWriter writer;
+        writer.writeFlag(kOpenAfterConversionKey, openAfterConversion);
+        writer.enterSection(kSection);
+        writer.writeInteger(u"m_LanguageSecondary", secondaryLanguageIndex);
+        writer.writeInteger(u"m_LanguageThird", thirdLanguageIndex);
+        writer.writeInteger(u"m_ImageDPI", resolutionIndex);
+        writer.writeFlag(u"isScanPreProcess", scanPreProcess);
+        writer.leaveSection();
+        result = writer.save();
     }
-    writer.writeFlag(kOpenAfterConversionKey, openAfterConversion);
-    writer.enterSection(kSection);
-    writer.writeInteger(u"m_LanguageSecondary", secondaryLanguageIndex);
-    writer.writeInteger(u"m_LanguageThird", thirdLanguageIndex);
-    writer.writeInteger(u"m_ImageDPI", resolutionIndex);
-    writer.writeFlag(u"isScanPreProcess", scanPreProcess);
-    writer.leaveSection();
-    return writer.save();
+    // The primary language lives in the profile; it changes only with the
+    // rest of the choices, so that a failed save keeps the former ones.
+    if (result.saved && primaryLanguageIndex >= 0 && primaryLanguageIndex < kLanguageCount)
+        setProfileOCRLanguagePrimary(QString::fromUtf8(ocrLanguages[primaryLanguageIndex].code));
+    return result;
 }
 
 std::unique_ptr<QdPDFOCROptions> OcrOptionValues::makeOCROptions() const {

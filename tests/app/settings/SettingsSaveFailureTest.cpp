@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "SettingsTestEnvironment.h"
+#include "ocr/QdOCRLanguages.h"
 #include "settings/OcrOptionValues.h"
 #include "settings/OpenAfterConversion.h"
 #include "settings/PreferencesValues.h"
+#include "settings/ProfileStore.h"
 #include "settings/WordOptionValues.h"
 
 namespace {
@@ -240,4 +242,20 @@ TEST_F(SettingsSaveFailureTest, ThreadsNeitherTearNorLoseSaves) {
     WordOptionValues word;
     ASSERT_TRUE(word.loadSettings());
     EXPECT_EQ(word.mergeImages, (kSaves - 1) & 1);
+}
+
+// The OCR choices change together: a save that fails leaves the profile's
+// primary language as it was, and a save that succeeds stores it.
+TEST_F(SettingsSaveFailureTest, FailedOCRSaveKeepsThePrimaryLanguage) {
+    setProfileOCRLanguagePrimary(QStringLiteral("eng"));
+    OcrOptionValues ocr;
+    ocr.primaryLanguageIndex = ocrLanguageIndexForCode("fra");
+
+    writeSettings("");
+    EXPECT_FALSE(ocr.saveSettings().saved);
+    EXPECT_EQ(profileOCRLanguagePrimary(), QStringLiteral("eng"));
+
+    std::filesystem::remove(settingsFile());
+    EXPECT_TRUE(ocr.saveSettings().saved);
+    EXPECT_EQ(profileOCRLanguagePrimary(), QStringLiteral("fra"));
 }
