@@ -552,6 +552,63 @@ TEST_F(MainWindowTest, ConvertedResultIsOpenedOnce) {
     EXPECT_EQ(opened_.entries, QStringList{"open " + result});
 }
 
+// Three rows, the second's file deleted after it was added: the rows end
+// Success, Failed, Success; each row's "Indicator/Status" pairs from the
+// press of Convert start at 1 % converting and never go down, the
+// successes end saving at 99 % and succeeding at 100 %, and each result is
+// opened once.
+TEST_F(MainWindowTest, RowsConvertInTurnPastAFileThatWentAway) {
+    QTemporaryDir output;
+    ASSERT_TRUE(output.isValid());
+    MainWindow& shown = window();
+    shown.show();
+    const QString gone = copyOf(kFourPages, QStringLiteral("gone.pdf"));
+    shown.addFiles({copyOf(kFourPages, QStringLiteral("four.pdf")), gone, copyOf(kOnePage, QStringLiteral("one.pdf"))});
+    ASSERT_EQ(shown.model().rowCount(), 3);
+    ASSERT_TRUE(QFile::remove(gone));
+    shown.optionPanel().outputFolderField()->setText(output.path());
+
+    std::vector<QStringList> traces(3);
+    // Made after the traces, so gone before them: the window outlives the test.
+    QObject recording;
+    QObject::connect(&shown.model(), &QStandardItemModel::dataChanged, &recording,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         for (int row = from.row(); row <= to.row(); ++row) {
+                             const QString pair = cellText(shown.model(), row, IndicatorColumn) + QLatin1Char('/') +
+                                                  cellText(shown.model(), row, StatusColumn);
+                             if (traces[row].isEmpty() || traces[row].last() != pair) traces[row].append(pair);
+                         }
+                     });
+    auto* convert = shown.conversionBar().findChild<QAbstractButton*>(QStringLiteral("convertButton"));
+    ASSERT_NE(convert, nullptr);
+    ConversionRun& run = shown.conversionBar().conversionRun();
+    convert->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.isConverting(); }, kRunTimeoutMs));
+
+    const QString ends[] = {QStringLiteral("Success"), QStringLiteral("Failed"), QStringLiteral("Success")};
+    QStringList results;
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(cellText(shown.model(), row, StatusColumn), ends[row]);
+        const QStringList& trace = traces[row];
+        ASSERT_FALSE(trace.isEmpty());
+        EXPECT_EQ(trace.first(), QStringLiteral("1%/Converting")) << trace.join(',').toStdString();
+        int percent = 0;
+        for (const QString& pair : trace) {
+            if (pair.endsWith(QLatin1String("/Failed"))) continue;
+            EXPECT_GE(pair.section('%', 0, 0).toInt(), percent) << trace.join(',').toStdString();
+            percent = pair.section('%', 0, 0).toInt();
+        }
+        if (ends[row] == QLatin1String("Success")) {
+            EXPECT_EQ(trace.mid(trace.size() - 2), (QStringList{"99%/Saving", "100%/Success"}));
+            results.append("open " + cellText(shown.model(), row, FileDesColumn));
+        } else {
+            EXPECT_EQ(trace.last(), QStringLiteral("0%/Failed"));
+        }
+    }
+    EXPECT_EQ(opened_.entries, results);
+}
+
 // A window destroyed while a row converts stops the conversion and goes
 // without a fault or a leak (the sanitizer build watches).
 TEST_F(MainWindowTest, DestroyedWhileConvertingEndsCleanly) {
