@@ -117,6 +117,13 @@ RowButton hitTestRowButtons(const QRect& rowBounds, const QPoint& point, double 
     return RowButton::None;
 }
 
+QRect statusIconBox(const QRect& pageRangeCell, int textTopOffset, double sx, double sy) {
+    // The cell's text starts 5 design pixels in; the icon lies 56 left of it.
+    const int left = scaledPosition(scaledPosition(pageRangeCell.left(), 5, sx), -56, sx);
+    const int top = pageRangeCell.top() + textTopOffset;
+    return QRect(left, top, scaledPosition(left, 14, sx) - left, scaledPosition(top, 14, sy) - top);
+}
+
 QRect fileNameTooltipBox(const QRect& rowBounds, double sx, double sy) {
     Box box;
     box.left = scaledPosition(rowBounds.left(), 56, sx);
@@ -195,12 +202,9 @@ void SkinListRowDelegate::paintCell(QPainter& painter, QRect cell, int column, c
     }
     const int offset = m_view.textTopOffset();
     if (column == PageRangeColumn) {
-        Box icon;
-        icon.left = scaledPosition(box.left, -56, sx);
-        icon.top = box.top + offset;
-        icon.right = scaledPosition(icon.left, 14, sx);
-        icon.bottom = scaledPosition(icon.top, 14, uiScaleY);
-        drawImage(painter, statusIcon(texts.lowerStatus), icon);
+        const QRect icon = statusIconBox(cell, offset, sx, uiScaleY);
+        drawImage(painter, statusIcon(texts.lowerStatus),
+                  Box{icon.left(), icon.top(), icon.left() + icon.width(), icon.top() + icon.height()});
     }
     painter.setPen(kGreyTextColour);
     box.left = scaledPosition(box.left, -40, sx);

@@ -51,6 +51,10 @@ enum class RowButton { None, Remove, FileIcon, Result, Folder };
 RowButton hitTestRowButtons(const QRect& rowBounds, const QPoint& point, double sx, double sy, int statusColumnLeft,
                             bool removeButtonLoaded);
 
+// The status icon's box, left of the page range's text in the cell
+// `pageRangeCell` and `textTopOffset` below its top.
+QRect statusIconBox(const QRect& pageRangeCell, int textTopOffset, double sx, double sy);
+
 // The box of the file name's tooltip in the row with bounds `rowBounds`.
 QRect fileNameTooltipBox(const QRect& rowBounds, double sx, double sy);
 

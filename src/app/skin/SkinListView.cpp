@@ -127,6 +127,13 @@ QRect SkinListView::rowBounds(int row) const {
     return QRect(item.left(), item.top(), columnLeft(ConversionColumnCount), item.height());
 }
 
+QRect SkinListView::statusIconBox(int row) const {
+    const QRect bounds = rowBounds(row);
+    const QRect cell(bounds.left() + columnLeft(PageRangeColumn), bounds.top(),
+                     columnLeft(PageRangeColumn + 1) - columnLeft(PageRangeColumn), bounds.height());
+    return ::statusIconBox(cell, m_textTopOffset, uiScaleX, uiScaleY);
+}
+
 void SkinListView::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     m_pointer = point;

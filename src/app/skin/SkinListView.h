@@ -60,6 +60,8 @@ public:
 
     // The bounds of `row` in viewport coordinates: as wide as the columns.
     QRect rowBounds(int row) const;
+    // The box of `row`'s status icon in viewport coordinates.
+    QRect statusIconBox(int row) const;
 
     // The text of a cell of `row`.
     QString cell(int row, int column) const;

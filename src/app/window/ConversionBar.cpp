@@ -195,19 +195,8 @@ void ConversionBar::onAnimationTick(int frame) {
     m_list->setAnimationFrame(frame);
     for (int row = 0; row < m_model->rowCount(); ++row) {
         if (!cellText(*m_model, row, StatusColumn).trimmed().toLower().contains(QLatin1String("converting"))) continue;
-        m_list->viewport()->update(statusIconBox(row));
+        m_list->viewport()->update(m_list->statusIconBox(row));
     }
-}
-
-QRect ConversionBar::statusIconBox(int row) const {
-    // The converting icon lies 56 design pixels left of the page range
-    // cell's text, which starts 5 in.
-    const QRect rowBox = m_list->rowBounds(row);
-    const int textLeft = scaledPosition(rowBox.left() + m_list->columnLeft(PageRangeColumn), 5, uiScaleX);
-    const int left = scaledPosition(textLeft, -56, uiScaleX);
-    const int top = rowBox.top() + m_list->textTopOffset();
-    return QRect(QPoint(left, top),
-                 QPoint(scaledPosition(left, 14, uiScaleX) - 1, scaledPosition(top, 14, uiScaleY) - 1));
 }
 
 void ConversionBar::followRunningRow() {

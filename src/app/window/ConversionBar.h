@@ -66,8 +66,6 @@ private:
     void onConvertingChanged(bool converting);
     void onCancelRequested();
     void onAnimationTick(int frame);
-    // Where the list draws the converting icon of `row`, viewport coordinates.
-    QRect statusIconBox(int row) const;
     void followRunningRow();
     void updateConvertButton();
     // Stretches the separator and puts the anchor and Convert at the right.
