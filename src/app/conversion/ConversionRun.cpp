@@ -1,5 +1,7 @@
 #include "conversion/ConversionRun.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardItemModel>
@@ -22,7 +24,27 @@
 #include "settings/WordOptionValues.h"
 #include "ui/Prompts.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
+
+// Qt's event queue hands each record from a converter thread to the UI thread
+// under locks that ThreadSanitizer cannot see, as Qt is not built with it.
+// These two marks tell it that what the posting thread wrote before the post
+// is visible to the handler.
+void markHandedOver([[maybe_unused]] void* queue) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(queue);
+#endif
+}
+
+void markTakenOver([[maybe_unused]] void* queue) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(queue);
+#endif
+}
 
 constexpr int kAnimationIntervalMs = 30;
 constexpr int kAnimationFrames = 6;
@@ -188,9 +210,28 @@ ConversionRun::Record ConversionRun::recordFor(Record::Kind kind) const {
     return record;
 }
 
+// A posted record. The event queue owns it and frees it on the UI thread, so
+// that nothing of a record is shared with the thread that made it.
+class ConversionRun::RecordEvent : public QEvent {
+public:
+    explicit RecordEvent(Record record) : QEvent(eventType()), record(std::move(record)) {}
+    static Type eventType() {
+        static const Type type = static_cast<Type>(registerEventType());
+        return type;
+    }
+    const Record record;
+};
+
 void ConversionRun::post(Record record) {
-    QMetaObject::invokeMethod(
-        this, [this, record = std::move(record)] { apply(record); }, Qt::QueuedConnection);
+    auto* event = new RecordEvent(std::move(record));
+    markHandedOver(this);
+    QCoreApplication::postEvent(this, event);
+}
+
+void ConversionRun::customEvent(QEvent* event) {
+    if (event->type() != RecordEvent::eventType()) return;
+    markTakenOver(this);
+    apply(static_cast<RecordEvent*>(event)->record);
 }
 
 void ConversionRun::didStartConversion(QdPDFConverterMultiThread*, int32_t, const char*) {

@@ -76,6 +76,10 @@ signals:
     // converts.
     void animationTick(int frame);
 
+protected:
+    // Applies the records that the converter's threads posted.
+    void customEvent(QEvent* event) override;
+
 private:
     // What a converter callback posts to the UI thread.
     struct Record {
@@ -88,6 +92,7 @@ private:
         bool succeeded = false;
         QString outputPath;
     };
+    class RecordEvent;
 
     bool startRow(int row);
     // A record with the running row's id and run number, filled in by the

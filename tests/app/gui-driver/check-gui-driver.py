@@ -91,6 +91,23 @@ def test_range_beyond_the_pages_is_refused(folder):
     check(rows.get(0, [""] * 6)[2] == "All Pages", f"range 200 row {rows.get(0)}")
 
 
+def test_range_of_a_middle_row_is_checked_when_its_field_is_left(folder):
+    # Typing the folder after the range takes the focus from the range field,
+    # which checks the range before Convert is pressed: the row falls back to
+    # all pages and the whole list converts.
+    files = [folder / "first.pdf", folder / "middle.pdf", folder / "last.pdf"]
+    for file, prefix in zip(files, ("001", "004", "002")):
+        shutil.copy(sample(prefix), file)
+    code, records, _ = drive(folder, files, "--range", "1=7")
+    rows = rows_of(records)
+    check(code == 0, f"range 7: exit {code}")
+    messages = [r[2] for r in records if r[0] == "message"]
+    check(messages == ['"middle.pdf", 4 Pages \\n\\n You may filled in the error page range value, E.g. 1,5,3-12, '
+                       "and the max page number is 4!"], f"range 7 messages {messages}")
+    check(rows.get(1, [""] * 6)[2] == "All Pages", f"range 7 row {rows.get(1)}")
+    check([rows.get(i, [""] * 6)[4] for i in range(3)] == ["Success"] * 3, f"range 7 rows {rows}")
+
+
 def test_password_opens_the_encrypted_copy(folder):
     encrypted = folder / "locked.pdf"
     subprocess.run(["qpdf", "--encrypt", "user", "owner", "256", "--", str(sample("004")), str(encrypted)], check=True)
@@ -119,6 +136,7 @@ def main():
         print(f"no corpus at {CORPUS}; skipped")
         return 0
     for test in (test_rows_convert_one_after_another, test_range_beyond_the_pages_is_refused,
+                 test_range_of_a_middle_row_is_checked_when_its_field_is_left,
                  test_password_opens_the_encrypted_copy, test_cancel_fails_the_row_and_keeps_the_next):
         with tempfile.TemporaryDirectory() as folder:
             before = len(FAILURES)
