@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the layout of the changed lines, builds everything and runs every
 # test: unit tests under the address and undefined-behaviour sanitizers, the
-# converter's threaded tests under ThreadSanitizer, the fuzz targets once over
-# their seeds (sanitizer build), unit and corpus tests on the Release build.
+# threaded tests (the converter, the desktop program's run) under
+# ThreadSanitizer, the fuzz targets once over their seeds (sanitizer build),
+# unit and corpus tests on the Release build.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
