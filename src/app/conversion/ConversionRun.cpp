@@ -229,8 +229,9 @@ void ConversionRun::post(Record record) {
 }
 
 void ConversionRun::customEvent(QEvent* event) {
-    if (event->type() != RecordEvent::eventType()) return;
+    // Before the event is read at all: a converter thread made it.
     markTakenOver(this);
+    if (event->type() != RecordEvent::eventType()) return;
     apply(static_cast<RecordEvent*>(event)->record);
 }
 
