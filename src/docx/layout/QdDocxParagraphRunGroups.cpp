@@ -21,13 +21,18 @@ namespace {
 // Latin text, not in one word.
 constexpr float kWidestGapWithoutBlanks = 0.4f;
 
-// Fonts of symbols and bullets: the run after one joins without a blank.
-bool usesSymbolFont(const QdDocxRunText* run) {
-    const char* name = run->runProperties.fontNames[0];
-    for (const char* symbolFont : {"Symbol", "Wingdings", "Webdings", "Dingbats", "Marlett"}) {
-        if (strstr(name, symbolFont)) return true;
-    }
-    return false;
+// A bullet or sign of a symbol font (one character, or no letters and
+// digits): the run after it joins without a blank. A run of words is not
+// one, whichever font the PDF names for it ("What Operating Systems Do" set
+// in a font called a symbol font keeps its blanks).
+bool isSymbolRun(const QdDocxRunText* run) {
+    if (!run->runProperties.symbolFont) return false;
+    const QdString* text = run->text();
+    if (!text || run->characterCount() <= 1) return true;
+    const std::string_view bytes(text->UTF8String(), static_cast<size_t>(text->byteLength()));
+    return std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
 }
 
 // Thai, Lao, Myanmar and Khmer write the words of a phrase together and part
@@ -131,7 +136,8 @@ private:
     }
 
     static bool overlaps(const QdDocxRunText* previous, const QdDocxRunText* run, float gap) {
-        return gap < -2.0f * previous->frame().height || gap < -0.75f * previous->width || gap < -0.75f * run->width;
+        return gap < -2.0f * previous->frame().height || gap < -0.75f * previous->frame().width ||
+               gap < -0.75f * run->frame().width;
     }
 
     // A gap narrower than the blank and than the room the installed font
@@ -224,7 +230,7 @@ private:
     int32_t placeAfterWordGap(QdDocxRunText* run, float gap, int32_t index, bool knowsWordGap) {
         QdDocxRunText* previous = previous_;
         bool spaced = gap < 1.5f * previous->priorSpaceWidth && (previous->endsWithSpace || run->startsWithSpace);
-        if (isTight(previous, run, gap, knowsWordGap) || usesSymbolFont(previous) || spaced) {
+        if (isTight(previous, run, gap, knowsWordGap) || isSymbolRun(previous) || spaced) {
             joinTight(run, gap);
             return index;
         }

@@ -208,6 +208,14 @@ const RunPropertiesMarkup& markupOf(const QdDocxRunProperties& properties) {
 
 }  // namespace
 
+bool isSymbolFontName(const char* fontName) {
+    if (!fontName) return false;
+    for (const char* symbolFont : {"Symbol", "Wingdings", "Webdings", "Dingbats", "Marlett"}) {
+        if (strstr(fontName, symbolFont)) return true;
+    }
+    return false;
+}
+
 QdDocxRunProperties makeDefaultRunProperties() {
     // Every run starts from these: built once, copied after.
     static const QdDocxRunProperties defaults = [] {

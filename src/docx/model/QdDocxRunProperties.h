@@ -53,7 +53,16 @@ struct QdDocxRunProperties {
     // 0 baseline, 1 superscript, 2 subscript.
     int32_t verticalAlign = 0;
     uint8_t flagB = 1;
+    // The PDF names the run's font as one of symbols or pictures (Symbol,
+    // Wingdings...), whatever installed font the run is written in: the
+    // layout's decisions go by the PDF's font, so that they come out the
+    // same on every machine.
+    uint8_t symbolFont = 0;
 };
+
+// The font name is one of a font of symbols or pictures: it holds "Symbol",
+// "Wingdings", "Webdings", "Dingbats" or "Marlett".
+bool isSymbolFontName(const char* fontName);
 
 // "en-US", "Times New Roman" for the font names and the fallback, size 12,
 // opaque black text and highlight, scale 100.

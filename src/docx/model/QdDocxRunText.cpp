@@ -35,6 +35,9 @@ void moveGeometryTo(QdGlyphGeometry& geometry, QdRect box) {
 }
 
 // The size after rounding to half points, and the factor widths scale by.
+// The share of the size that stands in for a blank the PDF does not give.
+constexpr float kBlankShareOfSize = 0.25f;
+
 struct FittedSize {
     float size;
     float ratio;
@@ -280,7 +283,12 @@ QdDocxRunText* QdDocxRunText::splitTrailingSeparator(bool* removed) {
 
 void QdDocxRunText::roundFontSizeToHalfPoints() {
     float oldWidth = width;
-    priorSpaceWidth = spaceWidth;
+    // The blank of the PDF's own metrics, taken before the first fitting,
+    // stays through every later one: the installed font's blank, which
+    // differs from machine to machine, says nothing about where the PDF ends
+    // a word. Without one, a quarter of the size stands in.
+    if (priorSpaceWidth < 0.1f)
+        priorSpaceWidth = spaceWidth >= 0.1f ? spaceWidth : kBlankShareOfSize * runProperties.size;
     FittedSize fitted = halfPointSize(runProperties.size);
     width *= fitted.ratio;
     float scaledSpace = spaceWidth * fitted.ratio;
@@ -292,7 +300,6 @@ void QdDocxRunText::roundFontSizeToHalfPoints() {
     runProperties.size = runProperties.sizeCopy = fitted.size;
     runProperties.characterSpacing = extra;
     extraWidth = extra;
-    if (priorSpaceWidth < 0.1f) priorSpaceWidth = spaceWidth;
 }
 
 void QdDocxRunText::writeDocx(QdXMLFileWriter* writer) {

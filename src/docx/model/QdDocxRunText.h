@@ -58,8 +58,10 @@ public:
 
     // Width of one blank in the run's font and size, points.
     float spaceWidth = 0;
-    // The blank width before the last font fitting (or the fitted one when
-    // that was below 0.1).
+    // The blank width of the PDF's own metrics, as it stood before the first
+    // font fitting (a quarter of the size when that was below 0.1); later
+    // fittings keep it. Word and line decisions go by it, never by the
+    // installed font's blank.
     float priorSpaceWidth = 0;
     // Width of the text in the chosen installed font, points.
     float width = 0;
