@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MuPdfPageRenderer.h"
 #include "PageRenderingTestSupport.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
@@ -227,9 +228,9 @@ TEST_F(PdfRenderPageToBufferTest, APageThatCannotBeRenderedLeavesTheRecordEmpty)
         {"no page", nullptr, 300, ""},
         {"a page beyond the count", document->getPage(2), 300, ""},
         {"a wrong password", wrongPassword->getPage(1), 300, ""},
-        {"a dpi of 0", document->getPage(1), 0, "Error, pdf page (1) cannot be rendered at 0 dpi\n"},
-        {"a file now locked", lockedPage, 300, "cannot open password document\n"},
-        {"a file now gone", gonePage, 300, "cannot open document\n"},
+        {"a dpi of 0", document->getPage(1), 0, "page 1 cannot be drawn at 0 dpi"},
+        {"a file now locked", lockedPage, 300, "the password does not open the document"},
+        {"a file now gone", gonePage, 300, "the document cannot be opened"},
     };
     for (const auto& run : cases) {
         OwnedImage image;
@@ -237,7 +238,11 @@ TEST_F(PdfRenderPageToBufferTest, APageThatCannotBeRenderedLeavesTheRecordEmpty)
         image.resolution = 300;
         testing::internal::CaptureStderr();
         EXPECT_FALSE(QdPdfRenderPageToBuffer(&image, run.page, run.dpi)) << run.what;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), run.message) << run.what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << run.what << ": the caller reports";
+        // Pages refused before a render leave no reason of their own.
+        if (*run.message) {
+            EXPECT_STREQ(mupdf_LastRenderError(), run.message) << run.what;
+        }
         expectEmpty(image, run.what);
     }
 }
