@@ -39,10 +39,18 @@ static bool registerHandlers(fz_context* ctx) {
     return true;
 }
 
+/* Read as PDF whatever the file's name: MuPDF would choose its reader by the
+ * extension, and a PDF named "scan.cbz" or "notes.txt" would not open, or
+ * would be drawn as plain text. */
 static fz_document* openDocument(fz_context* ctx, const char* path) {
+    fz_stream* volatile stream = NULL;
     fz_document* volatile document = NULL;
     fz_try(ctx) {
-        document = fz_open_document(ctx, path);
+        stream = fz_open_file(ctx, path);
+        document = fz_open_document_with_stream(ctx, "application/pdf", stream);
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, stream);
     }
     fz_catch(ctx) {
         return NULL;

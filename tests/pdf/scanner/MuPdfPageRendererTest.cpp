@@ -91,6 +91,17 @@ TEST_F(MuPdfPageRendererTest, AntiAliasingOnlyWhenAsked) {
     }
 }
 
+// The converter reads any file as PDF: so must the pictures of its pages,
+// whatever the name says.
+TEST_F(MuPdfPageRendererTest, AFileIsReadAsPDFWhateverItsName) {
+    for (const char* name : {"scan.cbz", "notes.txt", "report"}) {
+        const RenderedPage page = render(write(name, cornerSquareDocument()), 1);
+        ASSERT_TRUE(page) << name << ": " << mupdf_LastRenderError();
+        EXPECT_EQ(page->width, 612) << name;
+        EXPECT_EQ(pixel(*page, 10, 10), kBlack) << name;
+    }
+}
+
 TEST_F(MuPdfPageRendererTest, ABackslashIsPartOfTheFileName) {
     const RenderedPage page = render(write("a\\b.pdf", cornerSquareDocument()), 1);
     ASSERT_TRUE(page);
