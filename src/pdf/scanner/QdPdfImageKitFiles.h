@@ -45,9 +45,8 @@ QdRef<QdString> QdPdfNewImageFilePath(const QdString* folder, const char* name, 
                                       const char* tail, QdPdfImageFormat format);
 
 // A bitmap of the size for an image file, all transparent black. Null when
-// a side is below 1, and null with a message when the area exceeds
-// QdBitmap::kMaxPixels: sizes come from files and are checked before
-// anything is allocated.
+// a side is below 1 or the area exceeds QdBitmap::kMaxPixels: sizes come
+// from files and are checked before anything is allocated.
 std::unique_ptr<QdBitmap> QdPdfCreateImageBitmap(int64_t width, int64_t height, QdPixelFormat format);
 
 // Writes the bitmap to the path (JPEG at `quality`, 1 to 100). On failure
