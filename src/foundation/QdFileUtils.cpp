@@ -267,7 +267,7 @@ void removeRunFiles(int folderFd, int depth) {
             FileDescriptor inner(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!inner.valid()) continue;
             removeRunFiles(inner.get(), depth + 1);
-            // Fails, and leaves the folder, when something unknown is left in it.
+            // Fails, and leaves the folder, when anything is left in it.
             unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
         }
     }
