@@ -128,17 +128,21 @@ bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, 
     return writeError == 0;
 }
 
-bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi) {
-    if (!out) return false;
+bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi, std::string* reason) {
+    const auto fail = [reason](const char* why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    if (!out) return fail("no record to fill");
     *out = PageImage();
-    if (!page || !page->isOk() || !page->document()) return false;
+    if (!page || !page->isOk() || !page->document()) return fail("the page cannot be read");
     const PdfCoreDocument& document = *page->document();
-    if (!document.fileName() || document.fileName()->length() == 0) return false;
+    if (!document.fileName() || document.fileName()->length() == 0) return fail("the document has no file");
 
     MuPdfRenderedPage* rendered =
         mupdf_RenderToBMPAtDpi(document.fileName()->data(), page->number(), dpi, 0, renderPassword(document), false,
                                kRecognitionImageMaxPixels, kRecognitionImageMaxSide);
-    if (!rendered) return false;
+    if (!rendered) return fail(mupdf_LastRenderError());
     // The samples already have the record's layout and are taken over as
     // they are; the bounds keep the row length well within 32 bits.
     out->data = rendered->samples;

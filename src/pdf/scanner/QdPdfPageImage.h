@@ -56,7 +56,7 @@ bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, 
 // asked for: every pixel measure of the page follows it. The record holds
 // RGBA pixels with alpha 255, 4 bytes each, rows of width x 4 bytes, and
 // owns its data (free it with free). False, and an empty record (as
-// PageImage() makes it), for a page that is not ok, a document without a file name, a dpi
-// below 1, or a render or allocation that fails (mupdf_LastRenderError
-// says why).
-bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi);
+// PageImage() makes it), for a page that is not ok, a document without a
+// file name, a dpi below 1, or a render or allocation that fails; `reason`,
+// when given, then says why.
+bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi, std::string* reason = nullptr);
