@@ -315,14 +315,13 @@ QdArray* detectPictureRegions(PIX* thresholded, const std::vector<QdRect>& textL
     PixHandle mask(pixCreate(pixGetWidth(thresholded), pixGetHeight(thresholded), 1));
     if (!mask) return nullptr;
 
-    // Text lines, with a margin, are not searched.
+    // Text lines, with a margin, are not searched; without a layout the
+    // whole page is.
     if (haveLayout) {
         for (QdRect line : textLines) {
             const PixelRect r = wholeRect(line);
             pixRasterop(mask.get(), r.x - 2, r.y - 2, r.width + 4, r.height + 4, PIX_SET, nullptr, 0, 0);
         }
-    } else {
-        fputs("警告：Tesseract 未能分析版面布局\n", stderr);
     }
     pixInvert(mask.get(), mask.get());
     pixAnd(mask.get(), mask.get(), thresholded);

@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <mupdf/fitz.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -10,7 +11,18 @@
  * volatile. The steps after it run only once it has succeeded, so every
  * caller frees exactly what was made. */
 
-/* The renderer's messages are the only ones a conversion shows: MuPDF's own
+/* Why the calling thread's last render failed: page workers render at once,
+ * and each caller reads its own reason. */
+static _Thread_local char lastError[160];
+
+static void setRenderError(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(lastError, sizeof lastError, format, arguments);
+    va_end(arguments);
+}
+
+/* The renderer's reasons are the only ones a caller hears: MuPDF's own
  * notes on damaged files are dropped. */
 static void dropMessage(void* user, const char* message) {
     (void)user;
@@ -27,10 +39,18 @@ static bool registerHandlers(fz_context* ctx) {
     return true;
 }
 
+/* Read as PDF whatever the file's name: MuPDF would choose its reader by the
+ * extension, and a PDF named "scan.cbz" or "notes.txt" would not open, or
+ * would be drawn as plain text. */
 static fz_document* openDocument(fz_context* ctx, const char* path) {
+    fz_stream* volatile stream = NULL;
     fz_document* volatile document = NULL;
     fz_try(ctx) {
-        document = fz_open_document(ctx, path);
+        stream = fz_open_file(ctx, path);
+        document = fz_open_document_with_stream(ctx, "application/pdf", stream);
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, stream);
     }
     fz_catch(ctx) {
         return NULL;
@@ -202,7 +222,7 @@ static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pag
                                      const RenderLimits* limits) {
     fz_rect bounds;
     if (!boundPage(ctx, page, &bounds)) {
-        fprintf(stderr, "Error, pdf page (%d) has no bounds\n", pageNumber);
+        setRenderError("page %d has no bounds", pageNumber);
         return NULL;
     }
     const double drawnZoom = fittingZoom(bounds, zoom, rotation, limits);
@@ -212,20 +232,20 @@ static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pag
     int64_t height;
     pixelSize(bounds, ctm, &box, &width, &height);
     if (width < 1 || height < 1 || width * height > MUPDF_MAX_RENDER_PIXELS || !fitsLimits(width, height, limits)) {
-        fprintf(stderr, "Error, pdf page (%d) cannot be rendered at %lld x %lld pixels\n", pageNumber,
-                (long long)width, (long long)height);
+        setRenderError("page %d cannot be drawn at %lld x %lld pixels", pageNumber, (long long)width,
+                       (long long)height);
         return NULL;
     }
     MuPdfRenderedPage* rendered = calloc(1, sizeof *rendered);
     unsigned char* samples = malloc((size_t)width * 4 * (size_t)height);
     if (rendered == NULL || samples == NULL) {
-        fprintf(stderr, "Error, no memory for pdf page (%d)\n", pageNumber);
+        setRenderError("no memory to draw page %d", pageNumber);
         free(rendered);
         free(samples);
         return NULL;
     }
     if (!drawPage(ctx, page, ctm, box, samples)) {
-        fprintf(stderr, "Error, pdf page (%d) cannot be drawn\n", pageNumber);
+        setRenderError("page %d cannot be drawn", pageNumber);
         free(rendered);
         free(samples);
         return NULL;
@@ -238,21 +258,20 @@ static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pag
     return rendered;
 }
 
-static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* document, const char* path,
-                                             int32_t pageNumber, double zoom, int32_t rotation, const char* password,
-                                             const RenderLimits* limits) {
+static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* document, int32_t pageNumber, double zoom,
+                                             int32_t rotation, const char* password, const RenderLimits* limits) {
     if (!unlockDocument(ctx, document, password)) {
-        fputs("cannot open password document\n", stderr);
+        setRenderError("the password does not open the document");
         return NULL;
     }
     const int count = countPages(ctx, document);
     if (count < 0) {
-        fprintf(stderr, "Error, pdf count wrong, %s\n", path);
+        setRenderError("the pages of the document cannot be counted");
         return NULL;
     }
     fz_page* page = pageNumber >= 1 && pageNumber <= count ? loadPage(ctx, document, pageNumber - 1) : NULL;
     if (page == NULL) {
-        fprintf(stderr, "Error, pdf page (%d) is null\n", pageNumber);
+        setRenderError("page %d cannot be loaded", pageNumber);
         return NULL;
     }
     MuPdfRenderedPage* rendered = renderPage(ctx, page, pageNumber, zoom, rotation, limits);
@@ -263,28 +282,29 @@ static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* docum
 static MuPdfRenderedPage* renderWithContext(fz_context* ctx, const char* path, int32_t pageNumber, double zoom,
                                             int32_t rotation, const char* password, const RenderLimits* limits) {
     if (!registerHandlers(ctx)) {
-        fputs("cannot register document\n", stderr);
+        setRenderError("the document handlers cannot be registered");
         return NULL;
     }
     fz_document* document = openDocument(ctx, path);
     if (document == NULL) {
-        fputs("cannot open document\n", stderr);
+        setRenderError("the document cannot be opened");
         return NULL;
     }
-    MuPdfRenderedPage* rendered = renderFromDocument(ctx, document, path, pageNumber, zoom, rotation, password, limits);
+    MuPdfRenderedPage* rendered = renderFromDocument(ctx, document, pageNumber, zoom, rotation, password, limits);
     fz_drop_document(ctx, document);
     return rendered;
 }
 
 static MuPdfRenderedPage* render(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
                                  const char* password, bool antialias, const RenderLimits* limits) {
+    lastError[0] = '\0';
     if (path == NULL) {
-        fputs("cannot open document\n", stderr);
+        setRenderError("the document cannot be opened");
         return NULL;
     }
     fz_context* ctx = fz_new_context(NULL, NULL, FZ_STORE_DEFAULT);
     if (ctx == NULL) {
-        fputs("cannot create mupdf context\n", stderr);
+        setRenderError("no memory for a renderer");
         return NULL;
     }
     fz_set_error_callback(ctx, dropMessage, NULL);
@@ -318,11 +338,15 @@ MuPdfRenderedPage* mupdf_RenderToBMPWithin(const char* path, int32_t pageNumber,
 MuPdfRenderedPage* mupdf_RenderToBMPAtDpi(const char* path, int32_t pageNumber, int32_t dpi, int32_t rotation,
                                           const char* password, bool antialias, int64_t maxPixels, int32_t maxSide) {
     if (dpi < 1) {
-        fprintf(stderr, "Error, pdf page (%d) cannot be rendered at %d dpi\n", pageNumber, dpi);
+        setRenderError("page %d cannot be drawn at %d dpi", pageNumber, dpi);
         return NULL;
     }
     const RenderLimits limits = {pixelBound(maxPixels), maxSide > 0 ? maxSide : 0, true};
     return render(path, pageNumber, zoomOfDpi(dpi), rotation, password, antialias, &limits);
+}
+
+const char* mupdf_LastRenderError(void) {
+    return lastError;
 }
 
 void mupdf_ReleaseRenderedPage(MuPdfRenderedPage* page) {

@@ -34,8 +34,8 @@ typedef struct MuPdfRenderedPage {
  * `zoom` percent (100: one pixel per point) and turned by `rotation`
  * degrees, its contents and then its annotations drawn without
  * anti-aliasing unless `antialias`. `password` (null: none) opens an
- * encrypted file. The path is used as given. Null on any failure, with a
- * message on standard error; release the result with
+ * encrypted file. The path is used as given. Null on any failure, whose
+ * reason mupdf_LastRenderError tells; release the result with
  * mupdf_ReleaseRenderedPage. */
 MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
                                      const char* password, bool antialias);
@@ -52,10 +52,14 @@ MuPdfRenderedPage* mupdf_RenderToBMPWithin(const char* path, int32_t pageNumber,
  * `maxPixels` pixels and neither side is longer than `maxSide` pixels; the
  * record's zoom is that of the dpi drawn at. A pixel bound below 1 or above
  * MUPDF_MAX_RENDER_PIXELS counts as MUPDF_MAX_RENDER_PIXELS, a side bound
- * below 1 as none. Null, with a message, when not even 1 dpi fits or a dpi
+ * below 1 as none. Null, with its reason, when not even 1 dpi fits or a dpi
  * below 1 is asked for. */
 MuPdfRenderedPage* mupdf_RenderToBMPAtDpi(const char* path, int32_t pageNumber, int32_t dpi, int32_t rotation,
                                           const char* password, bool antialias, int64_t maxPixels, int32_t maxSide);
+
+/* Why the calling thread's last render failed ("page 2 cannot be loaded"),
+ * without a line end; "" after a render that succeeded. */
+const char* mupdf_LastRenderError(void);
 
 /* Frees the samples (unless taken over) and the record; null is allowed. */
 void mupdf_ReleaseRenderedPage(MuPdfRenderedPage* page);

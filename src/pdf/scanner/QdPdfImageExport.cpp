@@ -1,6 +1,7 @@
 #include "QdPdfImageExport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -88,21 +89,23 @@ QdString* copyEncodedMask(Stream& stream, const char* name, const QdString* fold
     QdRef<QdString> path = QdPdfNewImageFilePath(folder, name, "Mask", "_Mask1", QdPdfImageFormat::JPEG);
     FILE* file = fopen(path->UTF8String(), "wb");
     if (!file) {
-        QdPdfReportImageFileProblem(kQdPdfSaveFailedMessage, path->UTF8String());
+        QdPdfReportImageWriteFailure(path->UTF8String(), errno);
         return nullptr;
     }
     source->restart();
     uint8_t block[64 << 10];
     int64_t copied = 0;
     bool written = true;
-    for (int got; written && (got = source->readBlock(block, sizeof block)) > 0;) {
+    for (int got; written && copied <= kMaxCopiedMaskBytes && (got = source->readBlock(block, sizeof block)) > 0;) {
         copied += got;
-        written = copied <= kMaxCopiedMaskBytes && fwrite(block, 1, static_cast<size_t>(got), file) == size_t(got);
+        written = fwrite(block, 1, static_cast<size_t>(got), file) == size_t(got);
     }
-    written = fclose(file) == 0 && written && copied > 0;
-    if (written) return path.take();
+    written = fclose(file) == 0 && written;
+    const int writeError = written ? 0 : errno;
+    // Too much data, or none, is the stream's fault; a failed write, the disk's.
+    if (written && copied > 0 && copied <= kMaxCopiedMaskBytes) return path.take();
     remove(path->UTF8String());
-    QdPdfReportImageFileProblem(kQdPdfSaveFailedMessage, path->UTF8String());
+    if (!written) QdPdfReportImageWriteFailure(path->UTF8String(), writeError);
     return nullptr;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "QdArray.h"
@@ -35,8 +34,6 @@ std::unique_ptr<QdDrawingSurface> QdPdfCreateRasterSurface(const QdPdfRasterSize
     const int64_t height = size.surfaceHeight;
     if (width < 1 || height < 1) return nullptr;
     if (width > kQdPdfMaxRasterSide || height > kQdPdfMaxRasterSide || width * height > QdBitmap::kMaxPixels) {
-        fprintf(stderr, "Raster of %lld x %lld pixels is too large: dropped\n", static_cast<long long>(width),
-                static_cast<long long>(height));
         return nullptr;
     }
     return QdDrawingSurface::create(static_cast<int32_t>(width), static_cast<int32_t>(height));
@@ -68,8 +65,8 @@ std::unique_ptr<QdBitmap> QdPdfCropBitmapToRect(const QdBitmap& bitmap, QdRect p
     const auto width = static_cast<int64_t>(r.width);
     const auto height = static_cast<int64_t>(r.height);
     if (width < 1 || height < 1) return nullptr;
-    std::unique_ptr<QdBitmap> crop = QdBitmap::create(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                                                      QdPixelFormat::BGRA32);
+    std::unique_ptr<QdBitmap> crop =
+        QdBitmap::create(static_cast<int32_t>(width), static_cast<int32_t>(height), QdPixelFormat::BGRA32);
     if (!crop) return nullptr;
     crop->fill(255, 255, 255, 0);
     // Rows and columns of the source that the crop shows, whole pixels.

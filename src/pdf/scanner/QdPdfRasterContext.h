@@ -29,9 +29,9 @@ struct QdPdfRasterSize {
 // under `scale`.
 QdPdfRasterSize QdPdfMeasureRaster(float width, float height, QdMatrix scale);
 
-// A transparent surface of the raster size. Null when a side is below 1,
-// and null with a message when a side exceeds kQdPdfMaxRasterSide or the
-// area QdBitmap::kMaxPixels: nothing is allocated for such sizes.
+// A transparent surface of the raster size. Null when a side is below 1 or
+// exceeds kQdPdfMaxRasterSide, or the area QdBitmap::kMaxPixels: nothing is
+// allocated for such sizes.
 std::unique_ptr<QdDrawingSurface> QdPdfCreateRasterSurface(const QdPdfRasterSize& size);
 
 // Intersects the surface's clip with each clip path (QdPath items, or null
