@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusFolder.h"
 #include "PdfCoreDocument.h"
 #include "PdfCrossRefTable.h"
 #include "PdfDictionaryObject.h"
@@ -80,8 +81,8 @@ int firstDifferentRow(const std::vector<uint8_t>& decoded, const std::vector<uin
 }
 
 TEST(JBIG2CorpusTest, BitmapFilesDecodeToThePicture) {
-    const fs::path folder = fs::path(QD_CORPUS_DIR) / "pdfjs";
-    if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+    QD_SKIP_WITHOUT_CORPUS("pdfjs");
+    const fs::path folder = corpusPath("pdfjs");
     setPdfErrorQuiet(true);
     int checked = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
