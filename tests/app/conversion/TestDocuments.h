@@ -12,9 +12,9 @@
 #include "PdfFileBuilder.h"
 #include "TestFiles.h"
 
-// The long document's size: one page worker takes seconds over it even in
-// the optimised build (about 4.5 s), so a test that cancels a conversion or
-// closes the window does it while pages are still being converted.
+// The long document's size: one page worker takes several seconds over it
+// even in the optimised build, so a test that cancels a conversion or closes
+// the window does it while pages are still being converted.
 constexpr int kLongDocumentPages = 1000;
 constexpr int kLongDocumentLinesPerPage = 60;
 
