@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../pdf/fonts/FontTestSupport.h"
-#include "../pdf/reader/PdfFileBuilder.h"
+#include "PdfFileBuilder.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxDocument.h"
 #include "QdDocxPDFPageParser.h"

@@ -11,7 +11,7 @@
 
 #include "../pdf/fonts/CffTestFont.h"
 #include "../pdf/fonts/FontTestSupport.h"
-#include "../pdf/reader/PdfFileBuilder.h"
+#include "PdfFileBuilder.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxDocument.h"

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "CorpusFolder.h"
 #include "FontconfigFontSource.h"
 #include "QdWritingScripts.h"
 #include "TestFiles.h"
@@ -61,7 +62,7 @@ constexpr const char* kOfficeTimeLimit = "600";
 constexpr const char* kPictureDocument = "pdfjs/tracemonkey.pdf";
 constexpr size_t kPictureDocumentLeastMedia = 3;
 
-const fs::path kCorpus = QD_CORPUS_DIR;
+const fs::path kCorpus = corpusPath();
 const fs::path kProgram = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
 
 // Files that the reference reader opens but that do not convert, and why.
@@ -305,7 +306,7 @@ bool unpack(const fs::path& package, const fs::path& folder) {
 class ConversionCorpusTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+        QD_SKIP_WITHOUT_CORPUS();
         if (!fs::exists(kProgram)) GTEST_SKIP() << "verdocta-convert is not built at " << kProgram;
     }
 
@@ -849,8 +850,8 @@ TEST_F(ConversionCorpusTest, SamplePackagesOpenInLibreOffice) {
 // Image file names and relationship ids come from each page's own random
 // sequence, so the number of page workers changes nothing in the document.
 TEST_F(ConversionCorpusTest, PicturesConvertTheSameWithOneOrEightWorkers) {
+    QD_SKIP_WITHOUT_CORPUS(kPictureDocument);
     const fs::path input = kCorpus / kPictureDocument;
-    if (!fs::exists(input)) GTEST_SKIP() << "no " << input;
     struct Conversion {
         std::string documentXML;
         std::set<std::string> media;

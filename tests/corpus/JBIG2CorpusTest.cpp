@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusFolder.h"
 #include "PdfCoreDocument.h"
 #include "PdfCrossRefTable.h"
 #include "PdfDictionaryObject.h"
@@ -81,8 +82,8 @@ int firstDifferentRow(const std::vector<uint8_t>& decoded, const std::vector<uin
 }
 
 TEST(JBIG2CorpusTest, BitmapFilesDecodeToThePicture) {
-    const fs::path folder = fs::path(QD_CORPUS_DIR) / "pdfjs";
-    if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+    QD_SKIP_WITHOUT_CORPUS("pdfjs");
+    const fs::path folder = corpusPath("pdfjs");
     setPdfErrorQuiet(true);
     const std::vector<uint8_t> picture = referencePicture("bitmap-reference.pbm");
     ASSERT_FALSE(picture.empty());

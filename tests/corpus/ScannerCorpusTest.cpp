@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CorpusFiles.h"
+#include "CorpusFolder.h"
 #include "FontSubstitution.h"
 #include "GlobalParams.h"
 #include "PdfErrorReporter.h"
@@ -44,7 +45,7 @@ constexpr int kParallelChildren = 3;
 constexpr double kLeastPageScore = 0.97;
 constexpr double kRequiredAgreement = 0.97;
 
-const fs::path kCorpus = QD_CORPUS_DIR;
+const fs::path kCorpus = corpusPath();
 const fs::path kCMapConfig = fs::path(QD_BINARY_DIR) / "bin/Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile";
 
 // The code points of one page, sorted: a multiset.
@@ -365,7 +366,8 @@ protected:
     }
 
     void SetUp() override {
-        if (scans_.empty()) GTEST_SKIP() << "no corpus at " << kCorpus << " or no reference tool (mutool)";
+        QD_SKIP_WITHOUT_CORPUS();
+        if (scans_.empty()) GTEST_SKIP() << "the reference tool (mutool) is missing";
     }
 
     static std::vector<std::string> names_;

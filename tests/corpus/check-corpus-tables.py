@@ -179,8 +179,9 @@ def main():
     parser.add_argument("--tables", required=True, help="tests/data/tables/corpus/tables.json")
     parser.add_argument("--jobs", type=int, default=3)
     arguments = parser.parse_args()
+    arguments.corpus = os.path.abspath(arguments.corpus)
     if not os.path.exists(os.path.join(arguments.corpus, "MANIFEST.tsv")):
-        print("skipped: no corpus at %s" % arguments.corpus)
+        print("skipped: no corpus folder (with its MANIFEST.tsv) at %s" % arguments.corpus)
         return SKIP
 
     files = readable_files(arguments.corpus)

@@ -542,8 +542,12 @@ def main():
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--viewer")
     arguments = parser.parse_args()
-    if not os.path.isdir(arguments.corpus) or not viewer_probe.find_chromium():
-        print("skipped: no corpus or no Chromium")
+    arguments.corpus = os.path.abspath(arguments.corpus)
+    if not os.path.isdir(arguments.corpus):
+        print("skipped: no corpus folder at %s" % arguments.corpus)
+        return SKIP
+    if not viewer_probe.find_chromium():
+        print("skipped: no Chromium")
         return SKIP
     if importlib.util.find_spec("fitz") is None or importlib.util.find_spec("numpy") is None:
         print("skipped: no PyMuPDF or no numpy")

@@ -10,11 +10,11 @@
 #include "GfxColor.h"
 #include "PdfByteString.h"
 #include "PdfCoreDocument.h"
+#include "PdfFileBuilder.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
 #include "QdColor.h"
 #include "TestFiles.h"
-#include "reader/PdfFileBuilder.h"
 
 namespace {
 

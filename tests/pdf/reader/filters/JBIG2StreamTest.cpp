@@ -10,7 +10,7 @@
 #include "../DocumentTestSupport.h"
 #include "../PdfCrossRefTable.h"
 #include "../PdfErrorCapture.h"
-#include "../PdfFileBuilder.h"
+#include "PdfFileBuilder.h"
 #include "JBIG2Segment.h"
 #include "JBIG2TestSupport.h"
 
