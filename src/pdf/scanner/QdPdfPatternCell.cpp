@@ -322,11 +322,13 @@ QdPdfPatternCell::Places QdPdfPatternCell::placesOver(double x0, double y0, doub
     const auto index = [](double value) {
         return static_cast<int64_t>(std::isnan(value) ? 0 : std::clamp(value, -kFarthestPlace, kFarthestPlace));
     };
+    // The cell at i meets the box when bbox x min + i × XStep < x1 and
+    // bbox x max + i × XStep > x0; a cell that only touches it adds nothing.
     Places places;
-    places.i0 = index(std::floor((x0 - bbox_[2]) / xStep_));
-    places.i1 = index(std::ceil((x1 - bbox_[0]) / xStep_));
-    places.j0 = index(std::floor((y0 - bbox_[3]) / yStep_));
-    places.j1 = index(std::ceil((y1 - bbox_[1]) / yStep_));
+    places.i0 = index(std::floor((x0 - bbox_[2]) / xStep_) + 1);
+    places.i1 = index(std::ceil((x1 - bbox_[0]) / xStep_) - 1);
+    places.j0 = index(std::floor((y0 - bbox_[3]) / yStep_) + 1);
+    places.j1 = index(std::ceil((y1 - bbox_[1]) / yStep_) - 1);
     return places;
 }
 
@@ -436,8 +438,16 @@ void QdPdfPatternCell::paint(QdDrawingSurface& surface, const QdGraphicsPath& sh
         // Device pixels along one step, each way.
         const double stepX = xStep_ * std::hypot(toDevice[0], toDevice[1]);
         const double stepY = yStep_ * std::hypot(toDevice[2], toDevice[3]);
-        const double stepsX = std::clamp(std::ceil(kSmallestTileSide / stepX), 1.0, kMostTileSteps);
-        const double stepsY = std::clamp(std::ceil(kSmallestTileSide / stepY), 1.0, kMostTileSteps);
+        double stepsX = std::clamp(std::ceil(kSmallestTileSide / stepX), 1.0, kMostTileSteps);
+        double stepsY = std::clamp(std::ceil(kSmallestTileSide / stepY), 1.0, kMostTileSteps);
+        // A tile of fewer steps when a cell paints so much that drawing it
+        // over all of them would cost too much.
+        const double perPlace = double(items_.size() + 1);
+        while ((stepsX > 1 || stepsY > 1) &&
+               double(placesOver(0, 0, stepsX * xStep_, stepsY * yStep_).count()) * perPlace > double(kMostDraws)) {
+            double& larger = stepsX >= stepsY ? stepsX : stepsY;
+            larger = std::ceil(larger / 2);
+        }
         double tileWidth = stepsX * stepX;
         double tileHeight = stepsY * stepY;
         if (tileWidth * tileHeight > double(kMostTilePixels)) {

@@ -139,6 +139,35 @@ TEST_F(PatternPaintingTest, AxialShadingKeepsItsStopsAndStopsWhereItIsNotExtende
     EXPECT_EQ(bgra(175)[3], 0);
 }
 
+// A radial shading that does not grow without end paints only its circles:
+// the file holds their box at the raster's scale, not the whole page; with a
+// Background the clip is filled and the page kept.
+TEST_F(PatternPaintingTest, ShadingFileCoversNoMoreThanTheShadingPaints) {
+    const PdfPath page = rectangle(0, 0, 100, 100);
+    std::unique_ptr<GfxShading> radial = shadingOf("/ShadingType 3 /Coords [30 40 0 30 40 10]");
+    ASSERT_TRUE(radial);
+    std::unique_ptr<QdBitmap> file = take(QdPdfDrawShadingInContextSize(
+        100, 100, &page, radial.get(), kIdentity, kTwice, kIdentity, nullptr, &outRect_, nullptr, folder()));
+    ASSERT_TRUE(file);
+    EXPECT_FLOAT_EQ(outRect_.x, 20);
+    EXPECT_FLOAT_EQ(outRect_.y, 30);
+    EXPECT_FLOAT_EQ(outRect_.width, 20);
+    EXPECT_FLOAT_EQ(outRect_.height, 20);
+    EXPECT_EQ(file->width(), 40);
+    // Red at the centre, clear in the corners outside the circle.
+    EXPECT_GT(pixelAt(*file, 20, 20)[2], 240);
+    EXPECT_EQ(pixelAt(*file, 1, 1)[3], 0);
+
+    std::unique_ptr<GfxShading> withBackground =
+        shadingOf("/ShadingType 3 /Coords [30 40 0 30 40 10] /Background [0 1 0]");
+    ASSERT_TRUE(withBackground);
+    file = take(QdPdfDrawShadingInContextSize(100, 100, &page, withBackground.get(), kIdentity, kIdentity, kIdentity,
+                                              nullptr, &outRect_, nullptr, folder()));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->width(), 100);
+    EXPECT_EQ(pixelAt(*file, 90, 90)[1], 255);
+}
+
 TEST_F(PatternPaintingTest, TilingPatternWhoseCellPaintsNothingLeavesATransparentFile) {
     const PdfPath square = rectangle(10, 10, 40, 40);
     std::unique_ptr<GfxPattern> tiling = GfxPattern::parse(
