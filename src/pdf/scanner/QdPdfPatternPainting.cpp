@@ -102,9 +102,9 @@ QdString* saveCovered(const QdDrawingSurface& surface, QdRect covered, QdMatrix 
 }
 
 // The shading's picture over what the shape can show, laid into the shape
-// (or along its outline with `pen`) inside the shading's BBox.
+// (or along its outline, `strokeWidth` wide) inside the shading's BBox.
 void paintShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxShading& shading, QdMatrix toWorld,
-                  const QdPen* pen, bool withBackground) {
+                  bool stroke, float strokeWidth, bool withBackground) {
     QdMatrix deviceToWorld;
     if (!invert(surface.transform(), deviceToWorld)) return;
     surface.save();
@@ -113,7 +113,7 @@ void paintShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const 
         const QdRect box = {float(b[0]), float(b[1]), float(b[2] - b[0]), float(b[3] - b[1])};
         surface.intersectClip(*quadrilateral(box, toWorld));
     }
-    const QdRect area = QdPdfPaintableArea(surface, shape, pen ? pen->width() : 0);
+    const QdRect area = QdPdfPaintableArea(surface, shape, stroke ? strokeWidth : 0);
     const QdPdfShadingPicture picture =
         hasArea(area)
             ? QdPdfRasterizeShading(shading, multiplyMatrices(toWorld, surface.transform()), area, withBackground)
@@ -123,8 +123,8 @@ void paintShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const 
         // coarser picture is smoothed.
         surface.setInterpolation(picture.toDevice.a > 1 ? QdInterpolation::Bilinear : QdInterpolation::NearestNeighbor);
         const QdBrush brush = QdBrush::texture(picture.bitmap, multiplyMatrices(picture.toDevice, deviceToWorld));
-        if (pen) {
-            surface.strokePath(shape, QdPen(brush, pen->width()));
+        if (stroke) {
+            surface.strokePath(shape, QdPen(brush, strokeWidth));
         } else {
             surface.fillPath(shape, brush);
         }
@@ -142,7 +142,7 @@ QdArgbColor QdPdfUncolouredPatternColor(const GfxColorSpace& space, const GfxCol
 
 void QdPdfFillPathWithShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxShading& shading,
                               QdMatrix toWorld) {
-    paintShading(surface, shape, shading, toWorld, nullptr, false);
+    paintShading(surface, shape, shading, toWorld, false, 0, false);
 }
 
 void QdPDFPatternTiling(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxPattern& pattern,
@@ -158,8 +158,7 @@ void QdPdfFillPathWithPattern(QdDrawingSurface& surface, const QdGraphicsPath& s
     if (pattern.getType() == 1) {
         QdPDFPatternTiling(surface, shape, pattern, toWorld, stroke, paint, folder);
     } else if (const auto* shadingPattern = dynamic_cast<const GfxShadingPattern*>(&pattern)) {
-        const QdPen pen(QdBrush::solid({}), paint.strokeWidth);
-        paintShading(surface, shape, shadingPattern->getShading(), toWorld, stroke ? &pen : nullptr, true);
+        paintShading(surface, shape, shadingPattern->getShading(), toWorld, stroke, paint.strokeWidth, true);
     }
 }
 

@@ -27,7 +27,7 @@ struct GfxColor;
 constexpr int64_t kQdPdfShadingWork = int64_t{1} << 25;
 // Points at which a function-based shading's functions are evaluated at
 // most.
-constexpr int64_t kQdPdfFunctionSamples = int64_t{1} << 18;
+constexpr int64_t kQdPdfFunctionSamples = int64_t{1} << 16;
 
 // A shading drawn into pixels: BGRA32 with straight alpha, clear where the
 // shading paints nothing, and the map of its pixel space onto device
