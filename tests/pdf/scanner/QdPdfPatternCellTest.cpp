@@ -14,13 +14,16 @@
 #include "QdBitmap.h"
 #include "QdDrawingSurface.h"
 #include "QdGraphicsPath.h"
+#include "fonts/FontTestSupport.h"
 
 namespace {
 
 constexpr QdMatrix kIdentity{1, 0, 0, 1, 0, 0};
 
-std::unique_ptr<GfxPattern> tiling(const std::string& entries, const std::string& content) {
-    return GfxPattern::parse(streamObject("/PatternType 1 /TilingType 1 /Resources << >> " + entries, content));
+std::unique_ptr<GfxPattern> tiling(const std::string& entries, const std::string& content,
+                                   const std::string& resources = "<< >>") {
+    return GfxPattern::parse(
+        streamObject("/PatternType 1 /TilingType 1 /Resources " + resources + " " + entries, content));
 }
 
 QdGraphicsPath rectangle(float x, float y, float width, float height) {
@@ -63,9 +66,14 @@ Rgba at(const QdBitmap& bitmap, double x, double y) {
 }
 
 TEST(PatternCellTest, CellsRepeatAtTheirStepsCutToTheirBBox) {
+    // The cell's font is loaded as a page's would be.
+    useFontStore();
     // The cell's content overflows its 10 × 10 BBox; steps of 20 leave gaps.
+    // Its text is not drawn.
     const std::unique_ptr<GfxPattern> pattern =
-        tiling("/PaintType 1 /BBox [0 0 10 10] /XStep 20 /YStep 20", "1 0 0 rg -5 -5 20 20 re f");
+        tiling("/PaintType 1 /BBox [0 0 10 10] /XStep 20 /YStep 20",
+               "1 0 0 rg -5 -5 20 20 re f 0 0 1 rg BT /F1 12 Tf 0 0 Td (W) Tj ET",
+               "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
     ASSERT_TRUE(pattern);
     const std::unique_ptr<QdBitmap> bitmap = painted(*pattern, rectangle(0, 0, 100, 100));
     EXPECT_EQ(at(*bitmap, 5, 5), kRed);
