@@ -25,9 +25,12 @@
 
 namespace {
 
-// Up to this many places are drawn one by one, straight into the picture
-// of the fill; more go through a tile.
+// Up to this many places are drawn one by one, straight into a picture of
+// the fill of at most kMostSinglePixels; more go through a tile.
 constexpr int64_t kMostSinglePlaces = 64;
+constexpr double kMostSinglePixels = double(int64_t{1} << 24);
+// Drawing an image costs as much as a path per this many of its pixels.
+constexpr double kImagePixelsPerDraw = 2048;
 // A tile holds whole steps, as many as make it this many pixels wide (up
 // to kMostTileSteps), so that rounding it to whole pixels hardly bends the
 // steps.
@@ -332,8 +335,18 @@ QdPdfPatternCell::Places QdPdfPatternCell::placesOver(double x0, double y0, doub
     return places;
 }
 
+double QdPdfPatternCell::drawsPerPlace() const {
+    // The cell's box counts as one.
+    double draws = 1;
+    for (const Item& item : items_) {
+        draws += 1;
+        if (item.image) draws += double(item.image->width()) * double(item.image->height()) / kImagePixelsPerDraw;
+    }
+    return draws;
+}
+
 QdPdfPatternCell::Places QdPdfPatternCell::affordable(Places places) const {
-    const double draws = double(places.count()) * double(items_.size() + 1);
+    const double draws = double(places.count()) * drawsPerPlace();
     if (draws <= double(kMostDraws)) return places;
     fprintf(stderr, "Tiling pattern is too costly to draw in full: some of its cells are left out\n");
     const double keep = std::sqrt(double(kMostDraws) / draws);
@@ -428,8 +441,9 @@ void QdPdfPatternCell::paint(QdDrawingSurface& surface, const QdGraphicsPath& sh
     const Places places = placesOver(x0, y0, x1, y1);
     std::shared_ptr<const QdBitmap> picture;
     QdMatrix pictureToWorld;
-    const bool single =
-        places.count() <= kMostSinglePlaces && double(places.count()) * double(items_.size() + 1) <= double(kMostDraws);
+    const bool single = places.count() <= kMostSinglePlaces &&
+                        double(places.count()) * drawsPerPlace() <= double(kMostDraws) &&
+                        double(area.width) * double(area.height) <= kMostSinglePixels;
     if (single) {
         picture = drawn(static_cast<int32_t>(area.width), static_cast<int32_t>(area.height),
                         concatMatrices(toDevice, {1, 0, 0, 1, -double(area.x), -double(area.y)}), places);
@@ -442,9 +456,9 @@ void QdPdfPatternCell::paint(QdDrawingSurface& surface, const QdGraphicsPath& sh
         double stepsY = std::clamp(std::ceil(kSmallestTileSide / stepY), 1.0, kMostTileSteps);
         // A tile of fewer steps when a cell paints so much that drawing it
         // over all of them would cost too much.
-        const double perPlace = double(items_.size() + 1);
         while ((stepsX > 1 || stepsY > 1) &&
-               double(placesOver(0, 0, stepsX * xStep_, stepsY * yStep_).count()) * perPlace > double(kMostDraws)) {
+               double(placesOver(0, 0, stepsX * xStep_, stepsY * yStep_).count()) * drawsPerPlace() >
+                   double(kMostDraws)) {
             double& larger = stepsX >= stepsY ? stepsX : stepsY;
             larger = std::ceil(larger / 2);
         }

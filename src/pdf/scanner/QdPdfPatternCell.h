@@ -9,9 +9,9 @@
 // An uncoloured pattern (PaintType 2) paints everything in the colour it is
 // given and draws no images but stencil masks. Text is not drawn. The work
 // is bounded: the cell keeps at most kMostItems paints and draws at most
-// kMostDraws of them (paints times places) for one fill, and a tile has at
-// most kMostTilePixels; beyond that the picture comes out coarser, with a
-// message.
+// kMostDraws of them (paints times places, an image counting by its size)
+// for one fill, and a tile has at most kMostTilePixels; beyond that the
+// picture comes out coarser, with a message.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +64,9 @@ private:
 
     // The places whose cell meets the box of pattern space.
     Places placesOver(double x0, double y0, double x1, double y1) const;
+    // What drawing the cell at one place costs, in draws of a path; an
+    // image counts by its pixels.
+    double drawsPerPlace() const;
     // At most kMostDraws draws, with a message when places are left out.
     Places affordable(Places places) const;
     // A picture of `width` × `height` pixels onto which pattern space maps
