@@ -93,6 +93,34 @@ QdRect QdPdfPixelRectOfPageRect(QdRect pageRect, QdMatrix scale) {
     return rectIntegral(boundingRectUnderMatrix(pageRect, scale));
 }
 
+QdRect QdPdfPaintableArea(const QdDrawingSurface& surface, const QdGraphicsPath& shape, float margin) {
+    const QdMatrix m = surface.transform();
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const QdGraphicsFigure& figure : shape.figures()) {
+        for (const QdPoint p : figure.points) {
+            const double x = double(m.a) * p.x + double(m.c) * p.y + m.tx;
+            const double y = double(m.b) * p.x + double(m.d) * p.y + m.ty;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    }
+    // A margin of world units is at most this long in device pixels.
+    const double grow =
+        std::fabs(margin) * std::sqrt(double(m.a) * m.a + double(m.b) * m.b + double(m.c) * m.c + double(m.d) * m.d);
+    const QdRect clip = surface.clip().deviceBounds();
+    left = std::max({left - grow, 0.0, double(clip.x)});
+    top = std::max({top - grow, 0.0, double(clip.y)});
+    right = std::min({right + grow, double(surface.width()), double(clip.x) + clip.width});
+    bottom = std::min({bottom + grow, double(surface.height()), double(clip.y) + clip.height});
+    // NaN fails these too.
+    if (!(right > left && bottom > top)) return {};
+    left = std::floor(left);
+    top = std::floor(top);
+    return {float(left), float(top), float(std::ceil(right) - left), float(std::ceil(bottom) - top)};
+}
+
 std::unique_ptr<QdBitmap> QdPdfSurfaceBitmapCroppedTo(const QdDrawingSurface& surface, QdRect pixelRect) {
     const QdRect whole = {0, 0, static_cast<float>(surface.width()), static_cast<float>(surface.height())};
     if (!(pixelRect.width > 0 && pixelRect.height > 0) || isRectFEqual(pixelRect, whole)) return surface.toBitmap();

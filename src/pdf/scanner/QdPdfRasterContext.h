@@ -51,6 +51,11 @@ std::unique_ptr<QdBitmap> QdPdfCropBitmapToRect(const QdBitmap& bitmap, QdRect p
 // integral.
 QdRect QdPdfPixelRectOfPageRect(QdRect pageRect, QdMatrix scale);
 
+// The whole device pixels that painting the shape (world space) can touch:
+// the box of its points, grown by `margin` world units for a stroke, within
+// the surface and the clip's bounds; no width when nothing can show.
+QdRect QdPdfPaintableArea(const QdDrawingSurface& surface, const QdGraphicsPath& shape, float margin);
+
 // The surface's pixels, cropped to `pixelRect` when that has positive width
 // and height and is not the whole surface. Null when memory runs out.
 std::unique_ptr<QdBitmap> QdPdfSurfaceBitmapCroppedTo(const QdDrawingSurface& surface, QdRect pixelRect);
