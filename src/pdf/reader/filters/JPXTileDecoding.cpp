@@ -1,9 +1,10 @@
-// The end of a tile (T.800 Annexes E to G): dequantisation band by band,
-// the inverse wavelet transform level by level, then the component
-// transform and the level shift.
+// The end of a tile (T.800 Annexes D to G): the code-blocks' passes and
+// their dequantisation band by band, the inverse wavelet transform level by
+// level, then the component transform and the level shift.
 #include "JPXTileDecoding.h"
 
 #include "JPXTransforms.h"
+#include "PdfErrorReporter.h"
 
 namespace {
 
@@ -20,15 +21,24 @@ int gainOf(JPXBandOrientation orientation) {
     return 0;
 }
 
-void dequantiseBand(JPXTileComponent& component, const JPXBand& band) {
-    const JPXBandQuantisation quantisation =
+// Each block's passes, then its dequantisation while its coefficients are
+// at hand; the coded data goes once decoded.
+void decodeBand(JPXTileComponent& component, JPXBand& band) {
+    JPXBandQuantisation quantisation =
         bandQuantisation(component.quantisation.styleByte, component.quantisation.step(band.stepIndex),
                          component.geometry.precision, gainOf(band.orientation), !component.coding.reversible());
-    for (const JPXBlock& block : band.blocks) {
+    quantisation.roiShift = component.roiShift;
+    quantisation.magnitudeBits = band.magnitudeBits;
+    const size_t stride = component.width();
+    for (JPXBlock& block : band.blocks) {
         // A block that got no data stays zero.
-        if (!block.decoder) continue;
-        dequantiseBlock(component.samples.data() + block.coefficientOffset, component.width(), block.decoder.get(),
-                        static_cast<int>(block.zeroBitPlanes), quantisation);
+        if (block.segments.empty()) continue;
+        int32_t* coefficients = component.samples.data() + block.coefficientOffset;
+        JPXCodeBlockDecoder decoder(block.width(), block.height(), band.orientation, component.coding.blockStyle);
+        decoder.decode(block.data.data(), block.data.size(), block.segments, coefficients, stride);
+        dequantiseBlock(coefficients, stride, &decoder, static_cast<int>(block.zeroBitPlanes), quantisation);
+        std::vector<uint8_t>().swap(block.data);
+        std::vector<JPXCodewordSegment>().swap(block.segments);
     }
 }
 
@@ -38,11 +48,11 @@ bool sameSeparations(const JPXTileComponent& a, const JPXTileComponent& b) {
 
 }  // namespace
 
-void dequantiseAndTransform(JPXTileComponent& component) {
+void decodeAndTransform(JPXTileComponent& component) {
     std::vector<int32_t> work;
     for (size_t r = 0; r < component.resolutions.size(); ++r) {
-        const JPXResolution& resolution = component.resolutions[r];
-        for (const JPXBand& band : resolution.precinct.bands) dequantiseBand(component, band);
+        JPXResolution& resolution = component.resolutions[r];
+        for (JPXBand& band : resolution.bands) decodeBand(component, band);
         if (r == 0 || resolution.empty()) continue;
         inverseWaveletLevel(component.samples.data(), component.width(), resolution.x0, resolution.y0, resolution.x1,
                             resolution.y1, component.coding.reversible(), work);
@@ -58,6 +68,8 @@ bool inverseComponentTransform(JPXTileState& tile) {
             !sameSeparations(components[0], components[2]) ||
             components[0].coding.transformation != components[1].coding.transformation ||
             components[0].coding.transformation != components[2].coding.transformation) {
+            reportPdfError(PdfErrorCategory::SyntaxError, -1,
+                           "JPX multiple-component transform without three matching components");
             return false;
         }
         const size_t count = components[0].samples.size();

@@ -1,6 +1,7 @@
 #include "JPXTransforms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -80,14 +81,24 @@ JPXBandQuantisation bandQuantisation(uint8_t quantisationStyle, uint16_t stepVal
 void dequantiseBlock(int32_t* coefficients, size_t stride, const JPXCodeBlockDecoder* decoder, int zeroBitPlanes,
                      const JPXBandQuantisation& quantisation) {
     if (!decoder) return;
-    const int64_t shiftOfBlock = int64_t(quantisation.baseShift) - zeroBitPlanes - decoder->decodedBitPlanes();
+    const int64_t planes = int64_t(zeroBitPlanes) + decoder->decodedBitPlanes();
+    const int64_t shiftOfBlock = int64_t(quantisation.baseShift) - planes;
     const int shift = int(std::clamp<int64_t>(shiftOfBlock, -64, 64));
+    // Background coefficients have at most this many bits (one more when
+    // touched): their top bit lies below the region's shift.
+    const int64_t backgroundBits = quantisation.roiShift > 0 ? planes - quantisation.magnitudeBits : -1;
     for (uint32_t y = 0; y < decoder->height(); ++y) {
         int32_t* row = coefficients + size_t(y) * stride;
         for (uint32_t x = 0; x < decoder->width(); ++x) {
             const int32_t v = row[x];
             if (v == 0) continue;
-            int64_t value = reconstruct(v, decoder->touched(x, y) ? shift - 1 : shift);
+            const bool touched = decoder->touched(x, y);
+            int coefficientShift = touched ? shift - 1 : shift;
+            if (backgroundBits >= 0) {
+                const uint32_t magnitude = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+                if (std::bit_width(magnitude) <= backgroundBits + touched) coefficientShift += quantisation.roiShift;
+            }
+            int64_t value = reconstruct(v, coefficientShift);
             if (quantisation.scaled) {
                 value = truncateToInt32(double(value) * quantisation.factor);
             } else if (quantisation.irreversible) {

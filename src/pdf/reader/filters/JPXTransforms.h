@@ -19,6 +19,12 @@ struct JPXBandQuantisation {
     double factor = 1.0;
     // 9-7 transform: coefficients carry 16 fractional bits.
     bool irreversible = false;
+    // A region of interest's shift (max-shift) and the band's magnitude
+    // bits without it: a coefficient whose most significant bit lies below
+    // the shift belongs to the background, which was coded that many
+    // bit-planes lower.
+    int roiShift = 0;
+    int magnitudeBits = 0;
 };
 
 // `quantisationStyle`: the Sqcd/Sqcc byte (style in the low 5 bits, guard
@@ -30,7 +36,8 @@ JPXBandQuantisation bandQuantisation(uint8_t quantisationStyle, uint16_t stepVal
 // Dequantises one code-block's coefficients in place, reconstructing at the
 // middle of each coefficient's interval. `decoder` (null for a block that
 // got no data, which stays zero) tells the decoded bit-planes and which
-// coefficients received a bit in an unfinished one. Shifts beyond the
+// coefficients received a bit in an unfinished one. With a region of
+// interest, background coefficients move up by its shift. Shifts beyond the
 // 32-bit range saturate.
 void dequantiseBlock(int32_t* coefficients, size_t stride, const JPXCodeBlockDecoder* decoder, int zeroBitPlanes,
                      const JPXBandQuantisation& quantisation);

@@ -119,14 +119,6 @@ TEST(JPXIrreversibleTest, ColourImageWithTheIrreversibleComponentTransformMatche
     EXPECT_LE(largestDifference(decoded, reference), 1);
 }
 
-TEST(JPXRefusalTest, UnimplementedFeaturesGiveNoDataAndAReport) {
-    for (const char* file : {"grey-precincts.j2k", "grey-bypass.j2k"}) {
-        Reports reports;
-        EXPECT_TRUE(decode(readFile(file)).empty()) << file;
-        EXPECT_TRUE(reports.has(PdfErrorCategory::Unimplemented, "not supported")) << file;
-    }
-}
-
 // Offset of the first SOT marker of a codestream that has one tile-part.
 size_t firstSOT(const Bytes& data) {
     for (size_t i = 0; i + 1 < data.size(); ++i) {
@@ -176,6 +168,8 @@ struct HandBuilt {
     // A tile-part length of 0: the tile-part runs to EOC.
     bool runsToEnd = false;
     Bytes packets = {0x00};
+    // Marker segments after QCD.
+    Bytes mainHeaderEnd;
 
     Bytes codestream() const {
         Bytes out = {0xFF, 0x4F};
@@ -185,6 +179,7 @@ struct HandBuilt {
         segment(out, 0x51, siz);
         segment(out, 0x52, {0, 0, 0, 1, 0, 0, 4, 4, 0, 1});
         segment(out, 0x5C, {0x40, 9 << 3});
+        out.insert(out.end(), mainHeaderEnd.begin(), mainHeaderEnd.end());
         Bytes sot = {static_cast<uint8_t>(tileIndex >> 8), static_cast<uint8_t>(tileIndex)};
         put32(sot, runsToEnd ? 0 : static_cast<uint32_t>(14 + packets.size()));
         sot.insert(sot.end(), {0, 1});
@@ -234,8 +229,6 @@ TEST(JPXHeaderTest, DamagedHeadersAndPacketsAreRefused) {
     huge.height = (1 << 13) + 1;
     huge.tileWidth = huge.width;
     huge.tileHeight = huge.height;
-    HandBuilt deep;
-    deep.precision = 25;
     // Present, included at layer 0, then the zero bit-planes of the block.
     HandBuilt zeroBitPlanes;
     zeroBitPlanes.packets = bits("11" + std::string(11, '0') + "1");
@@ -257,7 +250,6 @@ TEST(JPXHeaderTest, DamagedHeadersAndPacketsAreRefused) {
         {"tile index equal to the count", tileIndexPastEnd.codestream(), "Weird tile index"},
         {"90,000 tiles", manyTiles.codestream(), "Bad tile count"},
         {"2^28 pixels and more", huge.codestream(), "too large"},
-        {"25-bit samples", deep.codestream(), "more than 24 bits"},
         {"zero bit-planes past the magnitude bits", zeroBitPlanes.codestream(), "Error in JPX stream"},
         {"32-bit segment length", longSegment.codestream(), "Error in JPX stream"},
         {"37 passes for 10 bit-planes", manyPasses.codestream(), "Error in JPX stream"},
@@ -266,6 +258,21 @@ TEST(JPXHeaderTest, DamagedHeadersAndPacketsAreRefused) {
         ReportLog reports;
         EXPECT_TRUE(decode(c.data).empty()) << c.name;
         EXPECT_TRUE(reports.contains(c.message)) << c.name;
+    }
+}
+
+// What stays out of reach is refused with a report and no data rather than
+// decoded into a wrong picture: samples of more than 24 bits, and regions of
+// interest other than by scaling.
+TEST(JPXRefusalTest, UnimplementedFeaturesGiveNoDataAndAReport) {
+    HandBuilt deep;
+    deep.precision = 25;
+    HandBuilt shapedRegion;
+    HandBuilt::segment(shapedRegion.mainHeaderEnd, 0x5E, {0, 1, 3});
+    for (const HandBuilt& codestream : {deep, shapedRegion}) {
+        Reports reports;
+        EXPECT_TRUE(decode(codestream.codestream()).empty());
+        EXPECT_TRUE(reports.has(PdfErrorCategory::Unimplemented, "not supported"));
     }
 }
 

@@ -9,8 +9,6 @@
 
 #include "JPXCodeBlockDecoder.h"
 #include "JPXTransforms.h"
-#include "MemStream.h"
-#include "PdfObjectValue.h"
 
 namespace {
 
@@ -261,10 +259,10 @@ TEST(JPXTransformsTest, BandQuantisationFromTheMarkerValues) {
 TEST(JPXTransformsTest, DequantisationReconstructsAtTheMiddleAndSaturates) {
     // A block after one complete cleanup pass: one decoded bit-plane and no
     // coefficient touched in an unfinished one.
-    MemStream empty(std::vector<uint8_t>{}, PdfObjectValue());
+    const uint8_t noData = 0;
     JPXCodeBlockDecoder decoder(4, 1, JPXBandOrientation::LL, 0);
     std::vector<int32_t> block(4, 0);
-    decoder.decodePasses(&empty, 1, {0}, block.data(), 4);
+    decoder.decode(&noData, 0, {{0, 1}}, block.data(), 4);
     ASSERT_EQ(decoder.decodedBitPlanes(), 1);
 
     struct Case {
@@ -287,6 +285,10 @@ TEST(JPXTransformsTest, DequantisationReconstructsAtTheMiddleAndSaturates) {
         {{9, true, 1.5, false}, 5, {5, -5, 0, 0}, {66, -66, 0, 0}},
         // The 9-7 transform without quantisation keeps whole units only.
         {{20, false, 1.0, true}, 0, {1, -2, 0, 0}, {12 << 16, -20 << 16, 0, 0}},
+        // A region of interest 3 bit-planes up, 4 magnitude bits and 5 zero
+        // bit-planes: values of 3 bits and more are the region's (shift
+        // −2), the others the background's (shift 1).
+        {{4, false, 1.0, false, 3, 4}, 5, {5, -3, 12, 1}, {1, -7, 3, 3}},
     };
     for (const Case& c : cases) {
         block = c.values;
