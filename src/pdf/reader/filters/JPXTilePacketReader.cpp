@@ -54,6 +54,7 @@ bool JPXTilePacketReader::readPackets() {
             if (runsToEnd_) return true;
             const bool skipped = input_.skip(static_cast<uint64_t>(std::max<int64_t>(left_, 0)));
             left_ = 0;
+            if (!skipped) reportPdfError(PdfErrorCategory::SyntaxError, input_.position(), "Error in JPX stream");
             return skipped;
         }
         if (!readPacket(position)) {
