@@ -35,7 +35,8 @@ PY
 encode() { out=$1; shift; opj_compress "$@" -o "$out" >/dev/null 2>&1 || { echo "opj_compress failed: $out" >&2; exit 1; }; }
 
 # The samples opj_decompress gives for a codestream, as the decoder delivers
-# them (8-bit, pixel by pixel): the reference of the lossy pictures.
+# them (pixel by pixel, 16-bit ones high byte first): the reference of the
+# lossy pictures.
 reference() {
     opj_decompress -i "$1" -o "$1.pnm" >/dev/null 2>&1 || { echo "opj_decompress failed: $1" >&2; exit 1; }
     /usr/bin/python3 - "$1.pnm" "${1%.*}.opj" <<'PY'
@@ -90,6 +91,10 @@ for order in LRCP RLCP RPCL PCRL CPRL; do
     encode "grey-97-$order.j2k" -i grey.pgm -I -p $order -n 3 -b 8,8 -r 12,4
 done
 encode rgb-97.jp2 -i rgb.ppm -I -n 3 -b 8,8
+# 16-bit samples take the 9-7 transform's fixed point with fewer fractional
+# bits.
+encode grey16-97.j2k -i grey16.pgm -I -n 3 -b 8,8
+reference grey16-97.j2k
 
 # Precinct partitions: of 64 and 32 samples over a larger picture, uneven
 # ones, in every order, with layers and sub-sampled components.

@@ -672,7 +672,7 @@ bool JPXStream::finishCodestream() {
         }
     }
     for (const std::unique_ptr<JPXTileState>& tile : tiles_) {
-        for (JPXTileComponent& component : tile->components) decodeAndTransform(component);
+        decodeAndTransform(*tile);
         if (!inverseComponentTransform(*tile)) return false;
     }
     return true;

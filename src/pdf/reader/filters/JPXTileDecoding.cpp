@@ -3,6 +3,8 @@
 // level, then the component transform and the level shift.
 #include "JPXTileDecoding.h"
 
+#include <algorithm>
+
 #include "JPXTransforms.h"
 #include "PdfErrorReporter.h"
 
@@ -23,10 +25,10 @@ int gainOf(JPXBandOrientation orientation) {
 
 // Each block's passes, then its dequantisation while its coefficients are
 // at hand; the coded data goes once decoded.
-void decodeBand(JPXTileComponent& component, JPXBand& band) {
+void decodeBand(JPXTileComponent& component, JPXBand& band, int fractionBits) {
     JPXBandQuantisation quantisation =
         bandQuantisation(component.quantisation.styleByte, component.quantisation.step(band.stepIndex),
-                         component.geometry.precision, gainOf(band.orientation), !component.coding.reversible());
+                         component.geometry.precision, gainOf(band.orientation), fractionBits);
     quantisation.roiShift = component.roiShift;
     quantisation.magnitudeBits = band.magnitudeBits;
     const size_t stride = component.width();
@@ -46,17 +48,32 @@ bool sameSeparations(const JPXTileComponent& a, const JPXTileComponent& b) {
     return a.geometry.xSeparation == b.geometry.xSeparation && a.geometry.ySeparation == b.geometry.ySeparation;
 }
 
-}  // namespace
+// The fractional bits of a component's 9-7 coefficients: one scale for the
+// whole tile, which the component transform mixes, set by its deepest
+// samples.
+int fractionBitsOf(const JPXTileState& tile, const JPXTileComponent& component) {
+    if (component.coding.reversible()) return 0;
+    int precision = 1;
+    for (const JPXTileComponent& other : tile.components)
+        precision = std::max<int>(precision, other.geometry.precision);
+    return irreversibleFractionBits(precision);
+}
 
-void decodeAndTransform(JPXTileComponent& component) {
+void decodeAndTransform(JPXTileComponent& component, int fractionBits) {
     std::vector<int32_t> work;
     for (size_t r = 0; r < component.resolutions.size(); ++r) {
         JPXResolution& resolution = component.resolutions[r];
-        for (JPXBand& band : resolution.bands) decodeBand(component, band);
+        for (JPXBand& band : resolution.bands) decodeBand(component, band, fractionBits);
         if (r == 0 || resolution.empty()) continue;
         inverseWaveletLevel(component.samples.data(), component.width(), resolution.x0, resolution.y0, resolution.x1,
                             resolution.y1, component.coding.reversible(), work);
     }
+}
+
+}  // namespace
+
+void decodeAndTransform(JPXTileState& tile) {
+    for (JPXTileComponent& component : tile.components) decodeAndTransform(component, fractionBitsOf(tile, component));
 }
 
 bool inverseComponentTransform(JPXTileState& tile) {
@@ -84,7 +101,7 @@ bool inverseComponentTransform(JPXTileState& tile) {
     }
     for (JPXTileComponent& component : components) {
         levelShiftAndClip(component.samples.data(), component.samples.size(), component.geometry.precision,
-                          component.geometry.isSigned, !component.coding.reversible());
+                          component.geometry.isSigned, fractionBitsOf(tile, component));
     }
     return true;
 }

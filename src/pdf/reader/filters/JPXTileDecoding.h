@@ -15,9 +15,9 @@
 // reduces by what it takes.
 bool setUpTile(JPXTileState& tile, uint64_t& memoryBudget);
 
-// Decodes every code-block of the component from the data its packets
-// brought, dequantises it and inverse-transforms the component.
-void decodeAndTransform(JPXTileComponent& component);
+// Decodes every code-block of the tile's components from the data their
+// packets brought, dequantises it and inverse-transforms each component.
+void decodeAndTransform(JPXTileState& tile);
 
 // False (reported) when the tile asks for a component transform its
 // components cannot take; the decode then fails.

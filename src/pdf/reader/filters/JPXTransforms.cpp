@@ -62,8 +62,12 @@ inline void scaleStep(int32_t* x, int first, int last, double factor) {
 
 }  // namespace
 
+int irreversibleFractionBits(int precision) {
+    return std::clamp(28 - precision, 0, 16);
+}
+
 JPXBandQuantisation bandQuantisation(uint8_t quantisationStyle, uint16_t stepValue, int precision, int gain,
-                                     bool irreversible) {
+                                     int fractionBits) {
     JPXBandQuantisation q;
     const int guardBits = quantisationStyle >> 5;
     if ((quantisationStyle & 0x1F) == 0) {
@@ -73,8 +77,8 @@ JPXBandQuantisation bandQuantisation(uint8_t quantisationStyle, uint16_t stepVal
         q.scaled = true;
         q.factor = double(2048 + (stepValue & 0x7FF)) / 2048.0;
     }
-    q.irreversible = irreversible;
-    if (irreversible) q.baseShift += 16;
+    q.fractionBits = fractionBits;
+    q.baseShift += fractionBits;
     return q;
 }
 
@@ -101,8 +105,8 @@ void dequantiseBlock(int32_t* coefficients, size_t stride, const JPXCodeBlockDec
             int64_t value = reconstruct(v, coefficientShift);
             if (quantisation.scaled) {
                 value = truncateToInt32(double(value) * quantisation.factor);
-            } else if (quantisation.irreversible) {
-                value &= ~int64_t(0xFFFF);
+            } else {
+                value &= ~((int64_t(1) << quantisation.fractionBits) - 1);
             }
             row[x] = saturate(value);
         }
@@ -202,7 +206,7 @@ void irreversibleComponentTransform(int32_t* c0, int32_t* c1, int32_t* c2, size_
     }
 }
 
-void levelShiftAndClip(int32_t* samples, size_t count, int precision, bool isSigned, bool irreversible) {
+void levelShiftAndClip(int32_t* samples, size_t count, int precision, bool isSigned, int fractionBits) {
     // Ranges beyond 32 bits are those of 32 bits.
     const int bits = std::clamp(precision, 1, 32);
     const int64_t half = int64_t(1) << (bits - 1);
@@ -211,7 +215,7 @@ void levelShiftAndClip(int32_t* samples, size_t count, int precision, bool isSig
     const int64_t offset = isSigned ? 0 : half;
     for (size_t i = 0; i < count; ++i) {
         int64_t value = samples[i];
-        if (irreversible) value >>= 16;
+        value >>= fractionBits;
         samples[i] = saturate(std::clamp(value + offset, low, high));
     }
 }

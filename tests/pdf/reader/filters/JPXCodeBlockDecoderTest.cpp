@@ -413,7 +413,7 @@ TEST(JPXCodeBlockDecoderTest, TouchedCoefficientsOfAnUnfinishedPlaneShiftOneLess
 
     // Two planes in all (no quantisation, no guard bits, exponent 3):
     // the first coefficient stands for [2, 4), the second for [1, 2).
-    const JPXBandQuantisation quantisation = bandQuantisation(0x00, 3 << 3, 8, 0, false);
+    const JPXBandQuantisation quantisation = bandQuantisation(0x00, 3 << 3, 8, 0, 0);
     ASSERT_EQ(quantisation.baseShift, 2);
     dequantiseBlock(samples.block(), samples.stride, &decoder, 0, quantisation);
     EXPECT_EQ(samples.blockValues(1), (std::vector<int32_t>{3, -1}));

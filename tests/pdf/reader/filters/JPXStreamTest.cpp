@@ -139,19 +139,34 @@ TEST(JPXIrreversibleTest, EveryProgressionOrderGivesTheSameSamplesAsMuPDF) {
     }
 }
 
-// Lossy pictures against opj_decompress's samples.
+// The largest difference of two pictures' 16-bit samples.
+int largestDifference16(const Bytes& a, const Bytes& b) {
+    int largest = 0;
+    for (size_t i = 0; i + 1 < a.size() && i + 1 < b.size(); i += 2) {
+        largest = std::max(largest, std::abs((a[i] << 8 | a[i + 1]) - (b[i] << 8 | b[i + 1])));
+    }
+    return largest;
+}
+
+// Lossy pictures against opj_decompress's samples. 16-bit samples take the
+// 9-7 transform with 12 fractional bits where 8-bit ones have 16: a few
+// units of 65,535 apart.
 TEST(JPXLossyTest, GiveTheSamplesOfTheReferenceDecoder) {
     struct Case {
         const char* file;
         int tolerance;
+        bool sixteenBits;
     };
-    for (const Case& c : {Case{"precincts-64-32-lossy.j2k", 0}, Case{"precincts-97.j2k", 1}, Case{"bypass-97.j2k", 1},
-                          Case{"tiles-layers-97.j2k", 1}}) {
+    for (const Case& c :
+         {Case{"precincts-64-32-lossy.j2k", 0, false}, Case{"precincts-97.j2k", 1, false},
+          Case{"bypass-97.j2k", 1, false}, Case{"tiles-layers-97.j2k", 1, false}, Case{"grey16-97.j2k", 3, true}}) {
         const std::string name = c.file;
         const Bytes reference = readFile(name.substr(0, name.size() - 4) + ".opj");
         const Bytes decoded = decode(readFile(name));
         ASSERT_EQ(decoded.size(), reference.size()) << name;
-        EXPECT_LE(largestDifference(decoded, reference), c.tolerance) << name;
+        EXPECT_LE(c.sixteenBits ? largestDifference16(decoded, reference) : largestDifference(decoded, reference),
+                  c.tolerance)
+            << name;
     }
 }
 
