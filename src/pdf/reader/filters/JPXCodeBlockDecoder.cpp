@@ -150,20 +150,17 @@ void JPXCodeBlockDecoder::decode(const uint8_t* data, size_t size, const std::ve
     size_t offset = 0;
     for (const JPXCodewordSegment& segment : segments) {
         const size_t length = std::min<size_t>(segment.length, size - offset);
-        const bool raw = isRawPass(style_, pass);
-        RawBits bits(data + offset, length);
-        MemStream stream(data, int64_t(offset), int64_t(length), PdfObjectValue());
-        if (!raw) {
+        const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t{pass} + segment.passCount, kMaxPasses));
+        if (isRawPass(style_, pass)) {
+            RawBits bits(data + offset, length);
+            for (; pass < end; ++pass) runRawPass(kindOf(pass), bits, coefficients, stride);
+        } else {
+            // Each arithmetic segment is a code word of its own; the
+            // contexts carry over from the segments before.
+            MemStream stream(data, int64_t(offset), int64_t(length), PdfObjectValue());
             decoder_.limitToSegment(&stream, int32_t(std::min<size_t>(length, INT32_MAX)));
             decoder_.beginDecoding();
-        }
-        for (uint32_t i = 0; i < segment.passCount && pass < uint32_t(kMaxPasses); ++i, ++pass) {
-            if (raw) {
-                runRawPass(kindOf(pass), bits, coefficients, stride);
-            } else {
-                runPass(kindOf(pass), coefficients, stride);
-            }
-            if (style_ & kJPXStyleResetProbabilities) resetContexts();
+            for (; pass < end; ++pass) runPass(kindOf(pass), coefficients, stride);
         }
         offset += length;
     }
@@ -183,6 +180,7 @@ void JPXCodeBlockDecoder::runPass(PassKind kind, int32_t* coefficients, size_t s
             if (style_ & kJPXStyleSegmentationSymbols) checkSegmentationSymbol();
             break;
     }
+    if (style_ & kJPXStyleResetProbabilities) resetContexts();
 }
 
 void JPXCodeBlockDecoder::runRawPass(PassKind kind, RawBits& bits, int32_t* coefficients, size_t stride) {
@@ -191,6 +189,7 @@ void JPXCodeBlockDecoder::runRawPass(PassKind kind, RawBits& bits, int32_t* coef
     } else {
         rawMagnitudeRefinement(bits, coefficients, stride);
     }
+    if (style_ & kJPXStyleResetProbabilities) resetContexts();
 }
 
 inline int JPXCodeBlockDecoder::significanceContext(const uint8_t* flags, uint8_t belowMask) const {

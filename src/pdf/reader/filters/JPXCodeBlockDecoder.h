@@ -10,8 +10,8 @@
 // always-empty flags around the block, so no pass tests the block's edges.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "MQArithmeticDecoder.h"
