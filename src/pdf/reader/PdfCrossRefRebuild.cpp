@@ -131,8 +131,8 @@ void PdfCrossRefRebuild::takeLine(std::string_view line, int64_t lineStart) {
     noteTrailerCandidate(line, lineStart);
 }
 
-// Objects that follow "endobj" on its own line: files whose line ends were
-// lost still hold them.
+// Objects that follow an "endobj" on the same line: files whose line ends
+// were lost still hold them.
 void PdfCrossRefRebuild::takeObjectsAfterEnd(std::string_view line, int64_t lineStart) {
     constexpr std::string_view kEndObj = "endobj";
     for (size_t at = line.find(kEndObj); at != std::string_view::npos; at = line.find(kEndObj, at + 1)) {
