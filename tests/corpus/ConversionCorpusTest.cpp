@@ -66,7 +66,11 @@ const fs::path kCorpus = corpusPath();
 const fs::path kProgram = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
 
 // Files that the reference reader opens but that do not convert, and why.
-const std::map<std::string, std::string> kKnownFailures = {};
+const std::map<std::string, std::string> kKnownFailures = {
+    {"pdfjs/Pages-tree-refs.pdf",
+     "the page tree refers to itself where page 2 should be: the page is named failed, page 1 is converted (the "
+     "reference reader finds the cycle too)"},
+};
 
 const char* const kSubmitDrawnTwice =
     "the button label \"Submit\" is drawn twice over itself (the page text and the button's appearance); the "

@@ -93,6 +93,13 @@ const std::map<std::pair<std::string, int>, std::string> kReferenceMistakes = {
      "content whose visibility expression is false ('not B' with B on) is hidden; the reference tool shows it"},
 };
 
+// Pages that no reader reaches, and why: the document opens, the page is
+// reported missing.
+const std::map<std::pair<std::string, int>, std::string> kUnreachablePages = {
+    {{"pdfjs/Pages-tree-refs.pdf", 2},
+     "the page tree refers to itself where page 2 should be; the reference tool finds a cycle there too"},
+};
+
 // Pages whose characters differ from the reference tool's because a feature
 // is not built yet or the scanner reports by design what the reference tool
 // leaves out. They count as pages that do not agree.
@@ -387,7 +394,10 @@ TEST_F(ScannerCorpusTest, EveryPageScansInTime) {
     for (const FileScan& scan : scans_) {
         for (const auto& [page, outcome] : scan.pages) {
             EXPECT_TRUE(outcome.failure.empty()) << scan.name << " page " << page << " " << outcome.failure;
-            if (outcome.scanned) {
+            if (!outcome.scanned) continue;
+            if (kUnreachablePages.contains({scan.name, page})) {
+                EXPECT_NE(outcome.result, QdPdfScanDrawn) << scan.name << " page " << page << " is reached now";
+            } else {
                 EXPECT_EQ(outcome.result, QdPdfScanDrawn) << scan.name << " page " << page;
             }
         }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "GfxTilingPattern.h"
 #include "PdfContentInterpreter.h"
 #include "PdfDrawingReceiver.h"
+#include "PdfErrorReporter.h"
 #include "PdfGraphicsState.h"
 #include "QdArray.h"
 #include "QdBitmap.h"
@@ -152,7 +152,8 @@ public:
         auto* recorder = static_cast<Recorder*>(data);
         if (static_cast<int>(recorder->cell_.items_.size()) < kMostItems) return 0;
         if (!recorder->reportedFull_) {
-            fprintf(stderr, "Tiling pattern cell paints more than %d times: the rest is left out\n", kMostItems);
+            reportPdfError(PdfErrorCategory::SyntaxWarning, -1,
+                           "Tiling pattern cell paints more than {0:d} times: the rest is left out", kMostItems);
             recorder->reportedFull_ = true;
         }
         return 1;
@@ -350,7 +351,8 @@ double QdPdfPatternCell::drawsPerPlace() const {
 QdPdfPatternCell::Places QdPdfPatternCell::affordable(Places places) const {
     const double draws = double(places.count()) * drawsPerPlace();
     if (draws <= double(kMostDraws)) return places;
-    fprintf(stderr, "Tiling pattern is too costly to draw in full: some of its cells are left out\n");
+    reportPdfError(PdfErrorCategory::SyntaxWarning, -1,
+                   "Tiling pattern is too costly to draw in full: some of its cells are left out");
     const double keep = std::sqrt(double(kMostDraws) / draws);
     const auto narrow = [keep](int64_t& first, int64_t& last) {
         const int64_t count = last - first + 1;
@@ -467,7 +469,8 @@ void QdPdfPatternCell::paint(QdDrawingSurface& surface, const QdGraphicsPath& sh
         double tileWidth = stepsX * stepX;
         double tileHeight = stepsY * stepY;
         if (tileWidth * tileHeight > double(kMostTilePixels)) {
-            fprintf(stderr, "Tiling pattern cell is too large to draw in full: drawn coarser\n");
+            reportPdfError(PdfErrorCategory::SyntaxWarning, -1,
+                           "Tiling pattern cell is too large to draw in full: drawn coarser");
             const double shrink = std::sqrt(double(kMostTilePixels) / (tileWidth * tileHeight));
             tileWidth *= shrink;
             tileHeight *= shrink;

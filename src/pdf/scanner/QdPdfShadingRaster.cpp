@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "GfxAxialShading.h"
@@ -11,6 +10,7 @@
 #include "GfxGouraudTriangleShading.h"
 #include "GfxPatchMeshShading.h"
 #include "GfxRadialShading.h"
+#include "PdfErrorReporter.h"
 #include "PdfMatrix.h"
 
 namespace {
@@ -559,8 +559,9 @@ int coarsenessFor(double work) {
 }
 
 void reportCoarser(const GfxShading& shading, int coarseness) {
-    fprintf(stderr, "Shading of type %d is too costly to draw in full: drawn %d times coarser\n", shading.getType(),
-            coarseness);
+    reportPdfError(PdfErrorCategory::SyntaxWarning, -1,
+                   "Shading of type {0:d} is too costly to draw in full: drawn {1:d} times coarser", shading.getType(),
+                   coarseness);
 }
 
 // The picture of a shading: its size `coarseness` times coarser than the

@@ -1,5 +1,7 @@
 #include "conversion/ConversionList.h"
 
+#include <sys/stat.h>
+
 #include <clocale>
 
 #include <QDir>
@@ -93,6 +95,9 @@ TEST_F(ConversionListTest, RefusedFilesShowTheirMessageAndAddNoRow) {
     const QString missing = folder.filePath(QStringLiteral("missing.pdf"));
     const QString folderNamedPdf = folder.filePath(QStringLiteral("folder.pdf"));
     ASSERT_TRUE(QDir().mkpath(folderNamedPdf));
+    // A named pipe would block the first read for ever.
+    const QString pipe = folder.filePath(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString unreadable = QStringLiteral(
         "\n\nSorry, can't open this file, because the file is unreadable and may not be accessible, or "
         "does not exist");
@@ -108,6 +113,7 @@ TEST_F(ConversionListTest, RefusedFilesShowTheirMessageAndAddNoRow) {
          PromptIcon::Information},
         {missing, QStringLiteral("message\tError\t") + missing + unreadable, PromptIcon::Stop},
         {folderNamedPdf, QStringLiteral("message\tError\t") + folderNamedPdf + unreadable, PromptIcon::Stop},
+        {pipe, QStringLiteral("message\tError\t") + pipe + unreadable, PromptIcon::Stop},
         {textFile,
          QStringLiteral("message\tError\t") + textFile +
              QStringLiteral(

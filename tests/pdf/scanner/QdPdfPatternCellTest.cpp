@@ -15,6 +15,7 @@
 #include "QdDrawingSurface.h"
 #include "QdGraphicsPath.h"
 #include "fonts/FontTestSupport.h"
+#include "reader/PdfErrorCapture.h"
 
 namespace {
 
@@ -180,10 +181,9 @@ TEST(PatternCellTest, CostlyCellsAreCutShortWithMessages) {
         const std::unique_ptr<GfxPattern> pattern =
             tiling(std::string("/PaintType 1 /XStep 1 /YStep 1 /BBox ") + c.bbox, content);
         ASSERT_TRUE(pattern);
-        testing::internal::CaptureStderr();
+        PdfErrorCapture reports;
         const std::unique_ptr<QdBitmap> bitmap = painted(*pattern, rectangle(0, 0, 100, 100));
-        const std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        EXPECT_EQ(reports.count(c.message), 1);
         if (c.filledEverywhere) {
             EXPECT_EQ(at(*bitmap, 50, 50), kRed);
             EXPECT_EQ(at(*bitmap, 99, 99), kRed);

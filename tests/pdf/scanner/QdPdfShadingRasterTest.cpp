@@ -13,6 +13,7 @@
 
 #include "../graphics/GraphicsTestSupport.h"
 #include "GfxShading.h"
+#include "reader/PdfErrorCapture.h"
 
 namespace {
 
@@ -159,14 +160,13 @@ TEST(ShadingRasterTest, MeshBeyondTheWorkBudgetIsDrawnCoarserWithAMessage) {
                      "/BitsPerFlag 8 /Decode [0 3000 0 3000 0 1]",
                      data));
     ASSERT_TRUE(shading);
-    testing::internal::CaptureStderr();
+    PdfErrorCapture reports;
     const QdPdfShadingPicture picture = QdPdfRasterizeShading(*shading, kIdentity, {0, 0, 3000, 3000}, false);
-    const std::string message = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(picture.bitmap);
     EXPECT_EQ(picture.bitmap->width(), 1500);
     EXPECT_FLOAT_EQ(picture.toDevice.a, 2);
     EXPECT_FLOAT_EQ(picture.toDevice.d, 2);
-    EXPECT_NE(message.find("drawn 2 times coarser"), std::string::npos) << message;
+    EXPECT_EQ(reports.count("drawn 2 times coarser"), 1);
     // The last patch lies on top.
     EXPECT_EQ(pixel(*picture.bitmap, 750, 750).g, 180);
 }
