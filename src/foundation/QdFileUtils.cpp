@@ -221,18 +221,27 @@ std::string runMarkText(std::string_view folderName) {
     return std::string(kRunMarkPrefix) + std::string(folderName) + "\n";
 }
 
-// Whether the open folder carries the mark of the run folder of that name: a
-// small regular file of this user, read without following a link.
-bool carriesRunMark(int folderFd, std::string_view folderName) {
+// The open folder's mark of the run folder of that name as far as it was
+// written: none when there is no such file, when it is no small regular file
+// of this user (read without following a link) or when it holds anything but
+// the beginning of the mark.
+std::optional<std::string> runMarkWritten(int folderFd, std::string_view folderName) {
     FileDescriptor in(openat(folderFd, kRunFolderMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status;
     if (!in.valid() || fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
         status.st_size > static_cast<off_t>(kMaxRunMarkSize)) {
-        return false;
+        return std::nullopt;
     }
     char bytes[kMaxRunMarkSize + 1];
     const ssize_t count = read(in.get(), bytes, sizeof bytes);
-    return count > 0 && std::string_view(bytes, static_cast<size_t>(count)) == runMarkText(folderName);
+    if (count < 0) return std::nullopt;
+    std::string written(bytes, static_cast<size_t>(count));
+    if (!runMarkText(folderName).starts_with(written)) return std::nullopt;
+    return written;
+}
+
+bool carriesRunMark(int folderFd, std::string_view folderName) {
+    return runMarkWritten(folderFd, folderName) == runMarkText(folderName);
 }
 
 // The names in the open folder but "." and "..".
@@ -251,6 +260,14 @@ std::vector<std::string> folderEntries(int folderFd) {
         if (name != "." && name != "..") names.push_back(name);
     }
     return names;
+}
+
+// A run killed between making its folder and finishing its mark leaves the
+// folder empty but for the mark it began: nothing of anyone else's is in it.
+bool isUnfinishedRunFolder(int folderFd, std::string_view folderName) {
+    const std::vector<std::string> entries = folderEntries(folderFd);
+    return entries.empty() ||
+           (entries == std::vector<std::string>{kRunFolderMarkName} && runMarkWritten(folderFd, folderName));
 }
 
 // Removes what a run writes below the open folder: its files and links, and
@@ -276,7 +293,13 @@ void removeRunFiles(int folderFd, int depth) {
 // Removes the run folder `name` of the open folder when it carries its mark.
 void removeMarkedRunFolder(int parentFd, const std::string& name) {
     FileDescriptor folder(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.valid() || !carriesRunMark(folder.get(), name)) return;
+    if (!folder.valid()) return;
+    if (isUnfinishedRunFolder(folder.get(), name)) {
+        unlinkat(folder.get(), kRunFolderMarkName, 0);
+        unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+        return;
+    }
+    if (!carriesRunMark(folder.get(), name)) return;
     removeRunFiles(folder.get(), 0);
     // A folder that keeps anything else keeps its mark too.
     if (folderEntries(folder.get()) != std::vector<std::string>{kRunFolderMarkName}) return;

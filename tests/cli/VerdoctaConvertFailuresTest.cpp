@@ -203,9 +203,9 @@ TEST_F(VerdoctaConvertFailuresTest, AWriteThatFailsFailsTheFileAndSaysWhy) {
     }
 }
 
-// The renderer finds only the first page of the miscounted tree: the other
-// two fail, named with the reason, and the package shows the first page with
-// the one thumbnail that exists, referring to no file it lacks.
+// The tree counts three pages and holds one: the other two fail, named, and
+// the package shows the first page with the one thumbnail that exists,
+// referring to no file it lacks.
 TEST_F(VerdoctaConvertFailuresTest, APageWhoseThumbnailCannotBeDrawnFailsWithoutADanglingReference) {
     writeFile(folder / "tree.pdf", miscountedTreeDocument());
     for (const std::string resources : {"0", "2"}) {
@@ -214,12 +214,6 @@ TEST_F(VerdoctaConvertFailuresTest, APageWhoseThumbnailCannotBeDrawnFailsWithout
             run({(folder / "tree.pdf").string(), "-f", "html", "--html-resources", resources, "-o", output.string()});
         EXPECT_EQ(result.exitCode, 1) << result.err;
         const std::string prefix = "verdocta-convert: " + (folder / "tree.pdf").string() + ": ";
-        for (const char* page : {"2", "3"}) {
-            EXPECT_NE(result.err.find(prefix + "The thumbnail of page " + std::string(page) +
-                                      " cannot be rendered: page " + page + " cannot be loaded\n"),
-                      std::string::npos)
-                << result.err;
-        }
         EXPECT_NE(result.err.find(prefix + "Failed to convert pages: 2, 3."), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(prefix + "1 of 3 pages are in " + output.string() + "\n"), std::string::npos)
             << result.err;

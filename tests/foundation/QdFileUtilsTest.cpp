@@ -432,6 +432,15 @@ TEST_F(FileUtilsTest, OnlyRunFoldersOfEndedProcessesOfThisHostAreRemoved) {
     const std::string misnamed = withField(killed.folder, 0, "AB12CD39");
     writeFile(fs::path(misnamed) / "notes.txt", "mine");
     fs::copy_file(fs::path(killed.folder) / kRunFolderMarkName, fs::path(misnamed) / kRunFolderMarkName);
+    // Killed before its mark was whole: the folder holds nothing else, and
+    // goes; a begun mark beside a file of anyone's keeps the folder.
+    const std::string unfinished = withField(killed.folder, 0, "AB12CD3A");
+    writeFile(fs::path(unfinished) / kRunFolderMarkName, "Verdocta run f");
+    const std::string markless = withField(killed.folder, 0, "AB12CD3B");
+    fs::create_directory(markless);
+    const std::string begunBesideFile = withField(killed.folder, 0, "AB12CD3C");
+    writeFile(fs::path(begunBesideFile) / kRunFolderMarkName, "Verdocta run f");
+    writeFile(fs::path(begunBesideFile) / "notes.txt", "mine");
     // What the killed run wrote goes; what is too deep for a run stays, and
     // so do the folders around it.
     writeFile(fs::path(finished.folder) / "a/b/c/d/e/deep.txt", "too deep for a run");
@@ -439,13 +448,15 @@ TEST_F(FileUtilsTest, OnlyRunFoldersOfEndedProcessesOfThisHostAreRemoved) {
 
     removeAbandonedRunFolders(folder_.path().string());
     EXPECT_FALSE(fs::exists(killed.folder));
+    EXPECT_FALSE(fs::exists(unfinished));
+    EXPECT_FALSE(fs::exists(markless));
     EXPECT_FALSE(fs::exists(at("killed.docx")));
     EXPECT_EQ(readFile(at("finished.docx")), "PK the output");
     EXPECT_FALSE(fs::exists(fs::path(finished.folder) / "a/b/part.xml"));
     EXPECT_TRUE(fs::exists(fs::path(finished.folder) / kRunFolderMarkName)) << "not emptied: still the run's";
     for (const std::string& kept :
          {mine, init, otherHost, at(".photos/x").string(), at(".short." + ended + ".AB12/x").string(), file,
-          at("target").string(), unmarked + "/sub/ch1.tex", misnamed + "/notes.txt",
+          at("target").string(), unmarked + "/sub/ch1.tex", misnamed + "/notes.txt", begunBesideFile + "/notes.txt",
           finished.folder + "/a/b/c/d/e/deep.txt"}) {
         EXPECT_TRUE(fs::exists(kept)) << kept;
     }
