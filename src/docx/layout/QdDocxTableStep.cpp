@@ -12,11 +12,13 @@
 #include "QdDocxPathMerging.h"
 #include "QdDocxRunImage.h"
 #include "QdDocxRunPath.h"
+#include "QdDocxRunTextBox.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableArea.h"
 #include "QdDocxTableBuilder.h"
-#include "QdDocxTableParser.h"
 #include "QdDocxTableItems.h"
+#include "QdDocxTableParser.h"
+#include "QdDocxTableTurnedText.h"
 
 namespace {
 
@@ -216,10 +218,10 @@ QdDocxTableArea* areaHolding(QdDocxTableArea* area, QdRect frame) {
     return area;
 }
 
-// Each run goes to the first area holding more than half of it. False once
-// cancelled.
-template <typename Add>
-bool distributeRuns(const QdDocxPage* page, const QdArray* areas, const QdArray* runs, Add add) {
+// Each run goes to the first area holding more than half of its frame.
+// False once cancelled.
+template <typename FrameOf, typename Add>
+bool distributeRuns(const QdDocxPage* page, const QdArray* areas, const QdArray* runs, FrameOf frameOf, Add add) {
     std::vector<QdDocxRun*> left;
     for (QdObject* item : *runs) left.push_back(static_cast<QdDocxRun*>(item));
     for (QdObject* item : *areas) {
@@ -227,7 +229,7 @@ bool distributeRuns(const QdDocxPage* page, const QdArray* areas, const QdArray*
         auto* area = static_cast<QdDocxTableArea*>(item);
         std::vector<QdDocxRun*> rest;
         for (QdDocxRun* run : left) {
-            QdDocxTableArea* holder = areaHolding(area, run->frame());
+            QdDocxTableArea* holder = areaHolding(area, frameOf(run));
             if (holder) {
                 add(holder, run);
             } else {
@@ -237,6 +239,16 @@ bool distributeRuns(const QdDocxPage* page, const QdArray* areas, const QdArray*
         left.swap(rest);
     }
     return true;
+}
+
+// The page's text boxes of text turned a quarter turn or set in vertical
+// writing: a cell's header may be set so.
+QdRef<QdArray> turnedTextBoxes(const QdDocxPage* page) {
+    QdRef<QdArray> boxes = newArray();
+    for (QdObject* item : *page->textBoxes) {
+        if (isTurnedTextBox(dynamic_cast<QdDocxRunTextBox*>(item))) boxes->addObject(item);
+    }
+    return boxes;
 }
 
 // The page's largest picture when it lies under the page's middle.
@@ -300,22 +312,27 @@ PathSet carryPageFrame(QdDocxPage* page) {
     return pageFramePaths(parser);
 }
 
-// The text runs that the table's cells, and those of the tables nested in
-// them at any depth, write.
+// The text runs and turned text boxes that the table's cells, and those of
+// the tables nested in them at any depth, write, and the runs they took in
+// pieces.
 void collectCellRuns(const QdDocxTable* table, std::unordered_set<const QdObject*>& runs) {
     for (QdObject* row : *table->rows) {
-        for (QdObject* cell : *static_cast<QdDocxTableRow*>(row)->cells) {
-            const QdArray* cellRuns = static_cast<QdDocxTableCell*>(cell)->textRuns.get();
-            if (cellRuns) runs.insert(cellRuns->begin(), cellRuns->end());
+        for (QdObject* item : *static_cast<QdDocxTableRow*>(row)->cells) {
+            const auto* cell = static_cast<QdDocxTableCell*>(item);
+            for (const QdArray* list : {cell->textRuns.get(), cell->turnedText.get()}) {
+                if (list) runs.insert(list->begin(), list->end());
+            }
         }
     }
+    runs.insert(table->splitRuns->begin(), table->splitRuns->end());
     for (QdObject* nested : *table->nestedTables) collectCellRuns(static_cast<QdDocxTable*>(nested), runs);
 }
 
 // The tables take the place of their ruling paths and of their text: the
 // paths still flagged (the tables' ruling paths) and the frame's paths
-// leave the drawings, the runs written in cells leave the page text. A run
-// of the area that no cell took stays page text, so it is not lost.
+// leave the drawings, the runs and turned text written in cells leave the
+// page text and its text boxes. A run of the area that no cell took stays
+// page text, so it is not lost.
 void keepTables(QdDocxPage* page, const QdArray* tables) {
     const PathSet framePaths = carryPageFrame(page);
     page->tableParser->clearUsedPathFlags();
@@ -337,6 +354,11 @@ void keepTables(QdDocxPage* page, const QdArray* tables) {
         if (!taken.count(run)) text->addObject(run);
     }
     page->textRuns = text;
+    QdRef<QdArray> boxes = newArray();
+    for (QdObject* box : *page->textBoxes) {
+        if (!taken.count(box)) boxes->addObject(box);
+    }
+    page->textBoxes = boxes;
     page->sortObjectsByZOrder();
 }
 
@@ -355,10 +377,16 @@ QdRef<QdArray> findTables(QdDocxPage* page) {
     if (page->isCancelled() || !areas || areas->count() == 0) return {};
     if (!collectExtraPaths(page, areas.get()) || !keepPlausibleAreas(page, areas)) return {};
     if (page->isCancelled() || areas->count() == 0) return {};
+    const auto frameOf = [](const QdDocxRun* run) { return run->frame(); };
     const auto addText = [](QdDocxTableArea* area, QdDocxRun* run) { area->addTextRun(run); };
     const auto addImage = [](QdDocxTableArea* area, QdDocxRun* run) { area->addImage(run); };
-    if (!distributeRuns(page, areas.get(), page->textRuns.get(), addText)) return {};
-    if (!distributeRuns(page, areas.get(), page->images.get(), addImage)) return {};
+    if (!distributeRuns(page, areas.get(), page->textRuns.get(), frameOf, addText)) return {};
+    if (!distributeRuns(page, areas.get(), page->images.get(), frameOf, addImage)) return {};
+    const auto turnedFrame = [](const QdDocxRun* box) {
+        return turnedTextFrame(static_cast<const QdDocxRunTextBox*>(box));
+    };
+    const auto addTurned = [](QdDocxTableArea* area, QdDocxRun* box) { area->turnedText->addObject(box); };
+    if (!distributeRuns(page, areas.get(), turnedTextBoxes(page).get(), turnedFrame, addTurned)) return {};
     QdRef<QdArray> tables = buildTables(page, areas.get());
     if (page->isCancelled()) return {};
     return tables;

@@ -95,9 +95,14 @@ public:
     QdRef<QdArray> rows = newArray();
     // QdDocxTableCellGroup.
     QdRef<QdArray> cellGroups = newArray();
-    // Shared with the area.
+    // The area's runs, with a run that reached over cell edges replaced by
+    // the pieces the cells took.
     QdRef<QdArray> textRuns = newArray();
+    // Page runs the cells took in pieces: they leave the page's text.
+    QdRef<QdArray> splitRuns = newArray();
     QdRef<QdArray> images = newArray();
+    // Shared with the area: QdDocxRunTextBox of turned text lying in it.
+    QdRef<QdArray> turnedText = newArray();
     int32_t minZ = 0, maxZ = 0;
     int32_t contentMinZ = 0, contentMaxZ = 0;
     QdRef<QdDocxTextBoxInfo> textBoxInfo;

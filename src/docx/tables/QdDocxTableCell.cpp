@@ -130,6 +130,7 @@ QdDocxTableCell* QdDocxTableCell::copy() const {
     auto* cell = new QdDocxTableCell();
     cell->cellProperties = cellProperties;
     cell->textRuns = textRuns;
+    cell->turnedText = turnedText;
     cell->sections = sections;
     cell->shadingPaths = shadingPaths;
     cell->nestedTables = nestedTables;

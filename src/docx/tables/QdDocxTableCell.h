@@ -152,6 +152,9 @@ public:
     // first.
     QdRef<QdArray> shadingPaths;
     QdRef<QdArray> textRuns = newArray();
+    // QdDocxRunTextBox of text turned a quarter turn, or set in vertical
+    // writing, whose middle lies in the cell; written after its sections.
+    QdRef<QdArray> turnedText = newArray();
     // QdDocxPageSection: the cell's content once laid out; null before.
     QdRef<QdArray> sections;
     QdRef<QdDocxTableBorder> topBorder, bottomBorder, leftBorder, rightBorder;

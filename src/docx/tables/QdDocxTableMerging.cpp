@@ -306,6 +306,7 @@ QdDocxTableCellGroup::QdDocxTableCellGroup(QdArray* memberBlock) : block(QdRef<Q
             nestedTables->addObjectsFromArray(member->nestedTables.get());
             member->group = this;
             member->cellProperties.verticalMerge = 0;
+            turnedText->addObjectsFromArray(member->turnedText.get());
             if (!member->textRuns) continue;
             for (QdObject* run : *member->textRuns) {
                 if (seenRuns.insert(run).second) textRuns->addObject(run);

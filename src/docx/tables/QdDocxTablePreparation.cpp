@@ -9,12 +9,14 @@
 #include "QdDocxPage.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxRunTextArrays.h"
+#include "QdDocxRunTextBox.h"
 #include "QdDocxSectionBody.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
+#include "QdDocxTableItems.h"
+#include "QdDocxTableTurnedText.h"
 #include "QdDocxTextBoxInfo.h"
 #include "QdDocxTextRegion.h"
-#include "QdDocxTableItems.h"
 
 namespace {
 
@@ -159,8 +161,15 @@ void QdDocxTable::setFloatingPlacement() {
 
 void QdDocxTableCell::layoutContent() {
     if (group) return;
+    // Turned text alone sets the way the cell's lines run; beside text that
+    // runs across, it follows that text across.
+    const bool hasRuns = textRuns && textRuns->count() > 0;
+    cellProperties.textDirection =
+        !hasRuns && turnedText->count() > 0
+            ? cellTextDirectionOf(static_cast<const QdDocxRunTextBox*>(turnedText->objectAtIndex(0)))
+            : kCellTextAcross;
     QdDocxPage* page = row && row->table ? row->table->page : nullptr;
-    if (!textRuns || textRuns->count() == 0 || !page) {
+    if (!hasRuns || !page) {
         sections = QdRef<QdArray>();
         return;
     }

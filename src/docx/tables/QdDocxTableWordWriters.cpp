@@ -14,6 +14,7 @@
 #include "QdDocxSeparator.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
+#include "QdDocxTableTurnedText.h"
 #include "QdDocxValueNames.h"
 #include "QdDocxWriting.h"
 #include "QdString.h"
@@ -319,9 +320,12 @@ void QdDocxTableCell::writeDocx(QdXMLFileWriter* writer) {
     if (hasSections) {
         for (QdObject* item : *sections) static_cast<QdDocxPageSection*>(item)->writeDocx(writer, 0);
     }
+    writeTurnedTextDocx(turnedText.get(), writer);
     // A cell ends with a paragraph; one whose sections end with none (all
-    // blank, or a nested table last) gets the empty one too.
-    if (!hasSections || !sectionsEndWithParagraph(sections.get())) {
+    // blank, or a nested table last) and that holds no turned text gets the
+    // empty one too.
+    const bool endsWithParagraph = turnedText->count() > 0 || (hasSections && sectionsEndWithParagraph(sections.get()));
+    if (!endsWithParagraph) {
         QdDocxParagraphProperties paragraph;
         QdDocxRunProperties run;
         emptyParagraphFormats(paragraph, run);
