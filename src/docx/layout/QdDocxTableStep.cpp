@@ -16,6 +16,7 @@
 #include "QdDocxTable.h"
 #include "QdDocxTableArea.h"
 #include "QdDocxTableBuilder.h"
+#include "QdDocxTableCellRectangles.h"
 #include "QdDocxTableItems.h"
 #include "QdDocxTableParser.h"
 #include "QdDocxTableTurnedText.h"
@@ -88,7 +89,8 @@ void removeAll(QdArray* list, const QdArray* unwanted) {
 
 // The paths that may carry ruling lines: the page's paths without isolated
 // boxes, blobs, annotation drawings, rectangles inside the page and nested
-// page frames. Null once cancelled.
+// page frames, except rectangles that tile a grid of cells. Null once
+// cancelled.
 QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
     QdRef<QdArray> working = newArray();
     working->addObjectsFromArray(page->paths.get());
@@ -102,7 +104,15 @@ QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
     if (page->isCancelled()) return {};
     removeAll(kept.get(), pathsInsidePageArea(kept.get(), page->pageWidth(), page->pageHeight()).get());
     removeAll(kept.get(), collectPageFrameRectangles(kept.get()).get());
-    return kept;
+    if (page->isCancelled()) return {};
+    QdRef<QdArray> cells = tiledCellRectangles(page->paths.get(), page->textRuns.get());
+    if (cells->count() == 0) return kept;
+    const PathSet candidates(kept->begin(), kept->end()), cellSet(cells->begin(), cells->end());
+    QdRef<QdArray> withCells = newArray();
+    for (QdObject* item : *page->paths) {
+        if (candidates.count(item) || cellSet.count(item)) withCells->addObject(item);
+    }
+    return withCells;
 }
 
 // Flags the straight, thin, axis-aligned paths of the working copy and
@@ -312,14 +322,14 @@ PathSet carryPageFrame(QdDocxPage* page) {
     return pageFramePaths(parser);
 }
 
-// The text runs and turned text boxes that the table's cells, and those of
-// the tables nested in them at any depth, write, and the runs they took in
-// pieces.
+// The text runs, turned text boxes and pictures that the table's cells, and
+// those of the tables nested in them at any depth, write, and the runs they
+// took in pieces.
 void collectCellRuns(const QdDocxTable* table, std::unordered_set<const QdObject*>& runs) {
     for (QdObject* row : *table->rows) {
         for (QdObject* item : *static_cast<QdDocxTableRow*>(row)->cells) {
             const auto* cell = static_cast<QdDocxTableCell*>(item);
-            for (const QdArray* list : {cell->textRuns.get(), cell->turnedText.get()}) {
+            for (const QdArray* list : {cell->textRuns.get(), cell->turnedText.get(), cell->images.get()}) {
                 if (list) runs.insert(list->begin(), list->end());
             }
         }
@@ -328,9 +338,15 @@ void collectCellRuns(const QdDocxTable* table, std::unordered_set<const QdObject
     for (QdObject* nested : *table->nestedTables) collectCellRuns(static_cast<QdDocxTable*>(nested), runs);
 }
 
+// The rectangles that fill cells of the table and of the tables nested in it.
+void collectCellFills(const QdDocxTable* table, std::unordered_set<const QdObject*>& fills) {
+    fills.insert(table->cellFills->begin(), table->cellFills->end());
+    for (QdObject* nested : *table->nestedTables) collectCellFills(static_cast<QdDocxTable*>(nested), fills);
+}
+
 // The tables take the place of their ruling paths and of their text: the
-// paths still flagged (the tables' ruling paths) and the frame's paths
-// leave the drawings, the runs and turned text written in cells leave the
+// paths still flagged (the tables' ruling paths), the frame's paths and the
+// rectangles that became cell shading leave the drawings, the runs and turned text written in cells leave the
 // page text and its text boxes. A run of the area that no cell took stays
 // page text, so it is not lost.
 void keepTables(QdDocxPage* page, const QdArray* tables) {
@@ -340,9 +356,12 @@ void keepTables(QdDocxPage* page, const QdArray* tables) {
     page->tables = newArray();
     page->tables->addObjectsFromArray(tables);
 
+    std::unordered_set<const QdObject*> fills;
+    for (QdObject* table : *tables) collectCellFills(static_cast<QdDocxTable*>(table), fills);
     QdRef<QdArray> drawings = newArray();
     for (QdObject* item : *page->paths) {
-        if (!static_cast<QdDocxRunPath*>(item)->tableCandidate && !framePaths.count(item)) drawings->addObject(item);
+        if (!static_cast<QdDocxRunPath*>(item)->tableCandidate && !framePaths.count(item) && !fills.count(item))
+            drawings->addObject(item);
     }
     sortRunsByZOrder(drawings.get());
     page->paths = drawings;
@@ -354,11 +373,13 @@ void keepTables(QdDocxPage* page, const QdArray* tables) {
         if (!taken.count(run)) text->addObject(run);
     }
     page->textRuns = text;
-    QdRef<QdArray> boxes = newArray();
-    for (QdObject* box : *page->textBoxes) {
-        if (!taken.count(box)) boxes->addObject(box);
+    for (QdRef<QdArray>* list : {&page->textBoxes, &page->images}) {
+        QdRef<QdArray> kept = newArray();
+        for (QdObject* item : **list) {
+            if (!taken.count(item)) kept->addObject(item);
+        }
+        *list = kept;
     }
-    page->textBoxes = boxes;
     page->sortObjectsByZOrder();
 }
 

@@ -29,6 +29,7 @@ QdDocxTable* QdDocxTable::copy() const {
     table->rows = rows;
     table->textRuns = textRuns;
     table->splitRuns = splitRuns;
+    table->cellFills = cellFills;
     table->images = images;
     table->turnedText = turnedText;
     table->cellGroups = cellGroups;

@@ -100,6 +100,9 @@ public:
     QdRef<QdArray> textRuns = newArray();
     // Page runs the cells took in pieces: they leave the page's text.
     QdRef<QdArray> splitRuns = newArray();
+    // QdDocxRunPath: filled rectangles of the page's drawings that became
+    // the shading of the cells they fill; they leave the drawings.
+    QdRef<QdArray> cellFills = newArray();
     QdRef<QdArray> images = newArray();
     // Shared with the area: QdDocxRunTextBox of turned text lying in it.
     QdRef<QdArray> turnedText = newArray();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QdDocxBorderStyles.h"
+#include "QdDocxComparisons.h"
 #include "QdDocxPage.h"
 #include "QdDocxPathInfo.h"
 #include "QdDocxRunPath.h"
@@ -385,37 +386,98 @@ bool placeTextRuns(QdDocxTable* table, const CellLattice& lattice, const QdDocxP
     return true;
 }
 
-// Each turned text box goes to the cell holding its middle, else to the one
-// its frame overlaps most.
-void placeTurnedText(const QdDocxTable* table, const CellLattice& lattice) {
+// The cell holding the point, else the one the frame overlaps most.
+QdDocxTableCell* cellHoldingMiddle(const CellLattice& lattice, QdRect frame) {
+    const float x = frame.x + frame.width / 2, y = frame.y + frame.height / 2;
+    QdDocxTableCell* holder = nullptr;
+    lattice.forEachCellNear({x, y, 0, 0}, [&](QdDocxTableCell* cell) {
+        if (!holder && cellHoldsPoint(cell, x, y)) holder = cell;
+    });
+    return holder ? holder : cellOverlappingMost(lattice, frame);
+}
+
+// Each turned text box and each picture goes to the cell holding its
+// middle, else to the one its frame overlaps most.
+void placeTurnedTextAndImages(const QdDocxTable* table, const CellLattice& lattice) {
     for (QdObject* item : *table->turnedText) {
         const QdRect frame = turnedTextFrame(static_cast<const QdDocxRunTextBox*>(item));
-        const float x = frame.x + frame.width / 2, y = frame.y + frame.height / 2;
-        QdDocxTableCell* holder = nullptr;
-        lattice.forEachCellNear({x, y, 0, 0}, [&](QdDocxTableCell* cell) {
-            if (!holder && cellHoldsPoint(cell, x, y)) holder = cell;
-        });
-        if (!holder) holder = cellOverlappingMost(lattice, frame);
-        if (holder) holder->turnedText->addObject(item);
+        if (QdDocxTableCell* cell = cellHoldingMiddle(lattice, frame)) cell->turnedText->addObject(item);
+    }
+    for (QdObject* item : *table->images) {
+        if (QdDocxTableCell* cell = cellHoldingMiddle(lattice, static_cast<QdDocxRun*>(item)->frame())) {
+            cell->images->addObject(item);
+        }
     }
 }
 
 // A filled path larger than 3 points each way that covers the middle of a
 // cell may be the cell's shading.
+bool isShadingCandidate(const QdDocxRunPath* path) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    const QdRect box = path->pathFrame;
+    return info && info->filled && box.width > 3 && box.height > 3;
+}
+
+void addShadingPath(QdDocxTableCell* cell, QdDocxRunPath* path) {
+    if (!cell->shadingPaths) cell->shadingPaths = newArray();
+    cell->shadingPaths->addObject(path);
+}
+
 bool placeShadingPaths(const QdArray* paths, const CellLattice& lattice, const QdDocxPage* page) {
     std::unordered_set<const QdObject*> seen;
     for (QdObject* object : *paths) {
         if (isCancelled(page)) return false;
         if (!object || !seen.insert(object).second) continue;
         QdDocxRunPath* path = static_cast<QdDocxRunPath*>(object);
-        const QdDocxPathInfo* info = path->pathInfo();
+        if (!isShadingCandidate(path)) continue;
         const QdRect box = path->pathFrame;
-        if (!info || !info->filled || !(box.width > 3) || !(box.height > 3)) continue;
         lattice.forEachCellNear(box, [&](QdDocxTableCell* cell) {
-            if (!rectContainsRect(box, innerRect(cell->rect()))) return;
-            if (!cell->shadingPaths) cell->shadingPaths = newArray();
-            cell->shadingPaths->addObject(path);
+            if (rectContainsRect(box, innerRect(cell->rect()))) addShadingPath(cell, path);
         });
+    }
+    return true;
+}
+
+// A drawn rectangle fills the cells it lies on when it covers nearly all of
+// each cell whose middle it covers and reaches no further than their ruling
+// lines: a row or a cell shaded under the lines.
+constexpr float kFilledCellShare = 0.85f;
+constexpr float kFillReachOverLines = 3.0f;
+
+// The cells a filled rectangle of the page's drawings paints whole; none
+// when it paints a part of a cell or reaches beyond them.
+std::vector<QdDocxTableCell*> cellsFilledBy(const QdDocxRunPath* path, const CellLattice& lattice) {
+    std::vector<QdDocxTableCell*> cells;
+    const QdDocxPathInfo* info = path->pathInfo();
+    const bool plainFill = info && (!info->stroked || colorsNearlyEqual(info->strokeRGBA(), info->fillRGBA()));
+    if (!plainFill || path->kind != QdDocxRunPath::Rectangle || !isShadingCandidate(path)) return cells;
+    const QdRect box = path->pathFrame;
+    QdRect reach;
+    bool partly = false;
+    lattice.forEachCellNear(box, [&](QdDocxTableCell* cell) {
+        const QdRect rect = cell->rect();
+        if (!rectContainsRect(box, innerRect(rect))) return;
+        partly = partly || areaOf(rectIntersection(rect, box)) < kFilledCellShare * areaOf(rect);
+        reach = cells.empty() ? rect : rectUnion(reach, rect);
+        cells.push_back(cell);
+    });
+    const QdRect grownReach{reach.x - kFillReachOverLines, reach.y - kFillReachOverLines,
+                            reach.width + 2 * kFillReachOverLines, reach.height + 2 * kFillReachOverLines};
+    if (partly || cells.empty() || !rectContainsRect(grownReach, box)) cells.clear();
+    return cells;
+}
+
+// Filled rectangles drawn under the table become the shading of the cells
+// they fill and leave the page's drawings, so that the shading moves with
+// its rows wherever the table is placed.
+bool takeCellFills(QdDocxTable* table, const QdArray* shapes, const CellLattice& lattice, const QdDocxPage* page) {
+    for (QdObject* object : *shapes) {
+        if (isCancelled(page)) return false;
+        auto* path = static_cast<QdDocxRunPath*>(object);
+        const std::vector<QdDocxTableCell*> cells = cellsFilledBy(path, lattice);
+        if (cells.empty()) continue;
+        for (QdDocxTableCell* cell : cells) addShadingPath(cell, path);
+        table->cellFills->addObject(path);
     }
     return true;
 }
@@ -449,8 +511,9 @@ QdRef<QdDocxTable> buildTableFromArea(QdDocxTableArea* area, QdDocxPage* page) {
     const CellLattice lattice(table->rows.get());
     if (!addNestedTables(area, table.get(), lattice, page)) return {};
     if (!placeTextRuns(table.get(), lattice, page)) return {};
-    placeTurnedText(table.get(), lattice);
+    placeTurnedTextAndImages(table.get(), lattice);
     if (!placeShadingPaths(area->paths.get(), lattice, page)) return {};
+    if (!takeCellFills(table.get(), area->overlappingShapes.get(), lattice, page)) return {};
     return table;
 }
 

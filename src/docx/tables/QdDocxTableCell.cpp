@@ -131,6 +131,8 @@ QdDocxTableCell* QdDocxTableCell::copy() const {
     cell->cellProperties = cellProperties;
     cell->textRuns = textRuns;
     cell->turnedText = turnedText;
+    cell->images = images;
+    cell->pictureParagraph = pictureParagraph;
     cell->sections = sections;
     cell->shadingPaths = shadingPaths;
     cell->nestedTables = nestedTables;

@@ -282,7 +282,7 @@ void QdDocxTableCell::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
         }
     }
 
-    if ((sections && sections->count() > 0) || turnedText->count() > 0) {
+    if ((sections && sections->count() > 0) || turnedText->count() > 0 || pictureParagraph) {
         if (sections) {
             for (QdObject* object : *sections) {
                 auto* section = static_cast<QdDocxPageSection*>(object);
@@ -291,6 +291,7 @@ void QdDocxTableCell::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
             }
         }
         writeTurnedTextHTML(turnedText.get(), writer);
+        if (pictureParagraph) pictureParagraph->writeHTML(writer, false);
     } else {
         QdDocxParagraphProperties paragraph;
         QdDocxRunProperties run;

@@ -307,6 +307,7 @@ QdDocxTableCellGroup::QdDocxTableCellGroup(QdArray* memberBlock) : block(QdRef<Q
             member->group = this;
             member->cellProperties.verticalMerge = 0;
             turnedText->addObjectsFromArray(member->turnedText.get());
+            images->addObjectsFromArray(member->images.get());
             if (!member->textRuns) continue;
             for (QdObject* run : *member->textRuns) {
                 if (seenRuns.insert(run).second) textRuns->addObject(run);

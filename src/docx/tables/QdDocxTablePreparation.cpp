@@ -6,8 +6,11 @@
 #include <cstring>
 
 #include "QdDocxComparisons.h"
+#include "QdDocxDocument.h"
 #include "QdDocxPage.h"
 #include "QdDocxPageSection.h"
+#include "QdDocxParagraph.h"
+#include "QdDocxRunImage.h"
 #include "QdDocxRunTextArrays.h"
 #include "QdDocxRunTextBox.h"
 #include "QdDocxSectionBody.h"
@@ -87,6 +90,14 @@ void QdDocxTable::prepareForOutput() {
         row->finish();
     }
     layoutCellsAndOuterBorders();
+    // Every cell is laid out: an empty cell takes the formats of its row's
+    // first paragraph for the one that holds its pictures.
+    for (QdObject* row : *rows) {
+        for (QdObject* cell : *static_cast<QdDocxTableRow*>(row)->cells) {
+            if (!static_cast<QdDocxTableCell*>(cell)->group) static_cast<QdDocxTableCell*>(cell)->anchorImages();
+        }
+    }
+    for (QdObject* group : *cellGroups) static_cast<QdDocxTableCellGroup*>(group)->anchorImages();
 
     textBoxInfo = QdRef<QdDocxTextBoxInfo>::adopt(new QdDocxTextBoxInfo());
     textBoxInfo->transform = QdMatrix{};
@@ -207,4 +218,30 @@ void QdDocxTableCell::layoutContent() {
         if (overflow > 0) firstSection->trimVerticalSpace(overflow);
     }
     for (QdObject* section : *laidOut) assembleSectionBody(static_cast<QdDocxPageSection*>(section));
+}
+
+void QdDocxTableCell::anchorImages() {
+    if (images->count() == 0) return;
+    QdDocxParagraph* holder = firstParagraph();
+    if (!holder) {
+        pictureParagraph = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
+        emptyParagraphFormats(pictureParagraph->paragraphProperties, pictureParagraph->runProperties);
+        pictureParagraph->textRect = {x, y + borderWidthForCount(cellProperties.borders.entries[Side::Top]), 0, 0};
+        pictureParagraph->areaRect = rect();
+        holder = pictureParagraph.get();
+    }
+    QdDocxPage* page = row && row->table ? row->table->page : nullptr;
+    for (QdObject* item : *images) {
+        auto* image = static_cast<QdDocxRunImage*>(item);
+        // Nothing of the page's text lies over a picture in a cell.
+        image->wrapMode = QdDocxRunPict::InFrontOfText;
+        // A picture anchored in a cell is placed from the cell's left edge,
+        // not the page's.
+        if (QdDocxImageInfo* info = image->imageInfo()) info->x -= x;
+        if (page && page->document && image->imageFile && image->imageFile->hasText()) {
+            image->relationshipID =
+                QdRef<QdString>::adopt(page->document->addImageRelationship(image->imageFile.get()));
+        }
+    }
+    holder->addAnchoredPictures(images.get());
 }

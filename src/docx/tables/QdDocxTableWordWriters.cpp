@@ -321,10 +321,12 @@ void QdDocxTableCell::writeDocx(QdXMLFileWriter* writer) {
         for (QdObject* item : *sections) static_cast<QdDocxPageSection*>(item)->writeDocx(writer, 0);
     }
     writeTurnedTextDocx(turnedText.get(), writer);
+    if (pictureParagraph) pictureParagraph->writeDocx(writer);
     // A cell ends with a paragraph; one whose sections end with none (all
-    // blank, or a nested table last) and that holds no turned text gets the
-    // empty one too.
-    const bool endsWithParagraph = turnedText->count() > 0 || (hasSections && sectionsEndWithParagraph(sections.get()));
+    // blank, or a nested table last) and that holds no turned text and no
+    // picture paragraph gets the empty one too.
+    const bool endsWithParagraph =
+        turnedText->count() > 0 || pictureParagraph || (hasSections && sectionsEndWithParagraph(sections.get()));
     if (!endsWithParagraph) {
         QdDocxParagraphProperties paragraph;
         QdDocxRunProperties run;
