@@ -133,8 +133,7 @@ public:
     void emptyParagraphFormats(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run);
     // Anchors the cell's pictures to its first paragraph, else to a
     // picture paragraph of the empty paragraph's formats at the cell's top,
-    // places them from the cell's left edge and registers their files with
-    // the page's document.
+    // and registers their files with the page's document.
     void anchorImages();
 
     // Writers, called by the row's. A member of a merged cell writes the

@@ -235,9 +235,6 @@ void QdDocxTableCell::anchorImages() {
         auto* image = static_cast<QdDocxRunImage*>(item);
         // Nothing of the page's text lies over a picture in a cell.
         image->wrapMode = QdDocxRunPict::InFrontOfText;
-        // A picture anchored in a cell is placed from the cell's left edge,
-        // not the page's.
-        if (QdDocxImageInfo* info = image->imageInfo()) info->x -= x;
         if (page && page->document && image->imageFile && image->imageFile->hasText()) {
             image->relationshipID =
                 QdRef<QdString>::adopt(page->document->addImageRelationship(image->imageFile.get()));

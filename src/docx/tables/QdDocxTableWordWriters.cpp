@@ -11,6 +11,7 @@
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxParagraphProperties.h"
+#include "QdDocxRunImage.h"
 #include "QdDocxSeparator.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
@@ -155,6 +156,29 @@ bool sectionsEndWithParagraph(const QdArray* sections) {
     }
     return dynamic_cast<const QdDocxParagraph*>(last) != nullptr;
 }
+
+// While a cell writes its content, its pictures stand from its left edge:
+// Word and its readers place a picture anchored in a cell from the cell,
+// whatever the frame it names.
+class PicturesFromCellEdge {
+public:
+    PicturesFromCellEdge(const QdArray* images, float cellLeft) : images_(images), cellLeft_(cellLeft) {
+        shift(-cellLeft_);
+    }
+    ~PicturesFromCellEdge() { shift(cellLeft_); }
+    PicturesFromCellEdge(const PicturesFromCellEdge&) = delete;
+    PicturesFromCellEdge& operator=(const PicturesFromCellEdge&) = delete;
+
+private:
+    void shift(float by) const {
+        for (QdObject* item : *images_) {
+            if (QdDocxImageInfo* info = static_cast<QdDocxRunImage*>(item)->imageInfo()) info->x += by;
+        }
+    }
+
+    const QdArray* images_;
+    float cellLeft_;
+};
 
 }  // namespace
 
@@ -316,6 +340,7 @@ void QdDocxTableCell::writeDocx(QdXMLFileWriter* writer) {
         }
     }
 
+    const PicturesFromCellEdge pictures(images.get(), x);
     const bool hasSections = sections && sections->count() > 0;
     if (hasSections) {
         for (QdObject* item : *sections) static_cast<QdDocxPageSection*>(item)->writeDocx(writer, 0);

@@ -278,8 +278,9 @@ TEST_F(TableCellContentTest, WhiteRulingPartsShadedCells) {
     EXPECT_EQ(shadingOf(cellAt(table.get(), 0, 1)), "808080");
 }
 
-// A picture in a cell is written in that cell, anchored to its paragraph
-// and placed from the cell's left edge, and leaves the page's pictures.
+// A picture in a cell is written in that cell, anchored to its paragraph,
+// placed from the cell's left edge in WordprocessingML, and leaves the
+// page's pictures.
 TEST_F(TableCellContentTest, APictureGoesIntoItsCell) {
     std::string description = gridOfCells([](float x, float y, int) {
         return TableFixture::segment(x, y, x + 100, y) + TableFixture::segment(x, y, x, y + 20);
@@ -298,10 +299,11 @@ TEST_F(TableCellContentTest, APictureGoesIntoItsCell) {
     EXPECT_EQ(page->images->count(), 1);
     EXPECT_FALSE(page->images->containsObject(inside));
     EXPECT_EQ(inside->anchorParagraph, cell->firstParagraph());
-    EXPECT_FLOAT_EQ(inside->imageInfo()->x, 40);
     const std::string xml = cellXML(cell);
     EXPECT_NE(xml.find("<v:imagedata"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("margin-left:40.00pt"), std::string::npos) << "placed from the cell's edge: " << xml;
     EXPECT_NE(xml.find("r1c1"), std::string::npos) << xml;
+    EXPECT_FLOAT_EQ(inside->imageInfo()->x, 240) << "the page's place stays for the other writers";
 }
 
 }  // namespace
