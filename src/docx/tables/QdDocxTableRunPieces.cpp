@@ -206,10 +206,17 @@ std::vector<QdRef<QdDocxRunText>> splitRunAtEdges(const QdDocxRunText* run, cons
     for (size_t w = 0; w < words.size();) {
         size_t next = w + 1;
         while (next < words.size() && words[next].slot == words[w].slot) ++next;
+        // The blanks after a piece's words stay with it up to its cell's
+        // edge, so that it stays apart from the text after it; those past
+        // the edge lead the next cell's text and are dropped.
+        size_t last = words[next - 1].last;
+        const size_t end = next < words.size() ? words[next].first : characters.size();
+        const float edge = words[w].slot < edges.size() ? edges[words[w].slot] : characters.back().end;
+        while (last + 1 < end && isBlank(characters[last + 1].code) && characters[last + 1].end <= edge) ++last;
         const Character& first = characters[words[w].first];
-        const Character& last = characters[words[next - 1].last];
         pieces.push_back(
-            pieceOf(run, bytes.substr(first.offset, last.offset + last.length - first.offset), first.start, last.end));
+            pieceOf(run, bytes.substr(first.offset, characters[last].offset + characters[last].length - first.offset),
+                    first.start, characters[last].end));
         w = next;
     }
     return pieces;

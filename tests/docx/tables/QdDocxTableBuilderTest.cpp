@@ -268,7 +268,8 @@ std::string firstRowTexts(const QdDocxTable* table) {
 }
 
 // One run drawn over several cells of a row: a line of a report shown as
-// one string, an amount's sign shown with the text of the cell before.
+// one string, an amount's sign shown with the text of the cell before. A
+// piece keeps the blanks after its words up to its cell's edge.
 TEST(QdDocxTableBuilderTest, ARunOverCellEdgesIsCutIntoThePiecesEachCellHolds) {
     struct Case {
         const char* name;
@@ -280,10 +281,10 @@ TEST(QdDocxTableBuilderTest, ARunOverCellEdgesIsCutIntoThePiecesEachCellHolds) {
     const Case cases[] = {
         {"fixed pitch, the sign against its cell's left edge",
          "\"Discount                 1      43.40-    43.40\" 100 100 282 12 Courier 10 space=6 base=112",
-         "Discount|1|43.40|-    43.40"},
+         "Discount         |1 |43.40|-    43.40"},
         {"proportional words, blanks between the cells",
          "\"Apples              12          3.50        42.00\" 104 100 245.74 12 Arial 10 space=5 base=112",
-         "Apples|12|3.50|42.00"},
+         "Apples             |12         |3.50       |42.00"},
         {"a word overflowing into the next cell stays whole", "\"Overflowing\" 104 100 110 12 Arial 10 base=112",
          "Overflowing|||"},
         {"written without blanks, a character to a cell", "\"\u5E74\u6708\u65E5\" 190 100 180 12 SimSun 20 base=112",
