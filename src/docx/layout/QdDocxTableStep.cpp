@@ -346,9 +346,10 @@ void collectCellFills(const QdDocxTable* table, std::unordered_set<const QdObjec
 
 // The tables take the place of their ruling paths and of their text: the
 // paths still flagged (the tables' ruling paths), the frame's paths and the
-// rectangles that became cell shading leave the drawings, the runs and turned text written in cells leave the
-// page text and its text boxes. A run of the area that no cell took stays
-// page text, so it is not lost.
+// rectangles that became cell shading leave the drawings; the runs, turned
+// text and pictures written in cells leave the page's text, text boxes and
+// pictures. A run of the area that no cell took stays page text, so it is
+// not lost.
 void keepTables(QdDocxPage* page, const QdArray* tables) {
     const PathSet framePaths = carryPageFrame(page);
     page->tableParser->clearUsedPathFlags();
