@@ -11,6 +11,7 @@
 #include "QdDocxRunCSS.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
+#include "QdDocxTableTurnedText.h"
 #include "QdDocxTextBoxInfo.h"
 #include "QdDocxValueNames.h"
 #include "QdDocxWriting.h"
@@ -130,6 +131,10 @@ void cellCssAndSpans(QdHTMLFileWriter* writer, QdString* css, const QdDocxCellPr
     if (properties.verticalAlign == 1 || properties.verticalAlign == 2) {
         css->appendFormat("vertical-align: %s;", properties.verticalAlign == 1 ? "center" : "bottom");
     }
+    // Lines running up the cell are lines running down it turned half a turn.
+    if (properties.textDirection == kCellTextDown) css->appendFormat("writing-mode: vertical-rl;");
+    if (properties.textDirection == kCellTextUp)
+        css->appendFormat("writing-mode: vertical-rl; transform: rotate(180deg);");
     if (layoutMode != kExactLayout) return;
     // A cell whose column the grid does not know states its width.
     const bool inGrid =
@@ -277,12 +282,16 @@ void QdDocxTableCell::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
         }
     }
 
-    if (sections && sections->count() > 0) {
-        for (QdObject* object : *sections) {
-            auto* section = static_cast<QdDocxPageSection*>(object);
-            section->sectionPropertiesRef = sectionPropertiesRef;
-            section->writeHTML(writer, false);
+    if ((sections && sections->count() > 0) || turnedText->count() > 0 || pictureParagraph) {
+        if (sections) {
+            for (QdObject* object : *sections) {
+                auto* section = static_cast<QdDocxPageSection*>(object);
+                section->sectionPropertiesRef = sectionPropertiesRef;
+                section->writeHTML(writer, false);
+            }
         }
+        writeTurnedTextHTML(turnedText.get(), writer);
+        if (pictureParagraph) pictureParagraph->writeHTML(writer, false);
     } else {
         QdDocxParagraphProperties paragraph;
         QdDocxRunProperties run;
