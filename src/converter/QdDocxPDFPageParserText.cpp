@@ -18,8 +18,12 @@
 
 namespace {
 
-// Text drawn fainter than this cannot be seen: it is a hidden layer of text.
+// Paint fainter than this cannot be seen: text drawn with it is a hidden
+// layer of text.
 constexpr double kMinVisibleOpacity = 0.01;
+// The render mode that paints nothing but adds the glyphs to the clip: what
+// is painted next shows them.
+constexpr int kClipOnlyRenderMode = 7;
 // Channels above this on all three count as white.
 constexpr int32_t kNearWhiteChannel = 245;
 // Text smaller than this on the page is not kept, and no run is smaller.
@@ -100,7 +104,7 @@ bool QdDocxPDFPageParser::isCharacterKept(const QdString* text) const {
     if (text->byteLength() == 0) return false;
     // White text before anything else was drawn lies on the white page.
     const int32_t listed = page->textRuns->count() + page->textBoxes->count() + page->textPaths->count();
-    if (!somethingPainted_ && page->nextDrawingOrder == listed) {
+    if (!somethingPainted_ && page->nextDrawingOrder == listed && textPaint(text) == QdTextPaint::Filled) {
         const QdRGBA fill = fillColorBytes();
         if (fill.red > kNearWhiteChannel && fill.green > kNearWhiteChannel && fill.blue > kNearWhiteChannel) {
             return false;
@@ -173,13 +177,32 @@ float QdDocxPDFPageParser::wordGapWidth() const {
     return std::isfinite(width) ? width : 0;
 }
 
-// Text drawn with no opacity to speak of is a layer of text hidden over a
-// picture of it, as text drawn in the invisible render mode is (a scanned
-// page made searchable): it is the page's text, and the output, which has
-// no picture under it, shows it opaque.
-double QdDocxPDFPageParser::shownOpacity() const {
-    const double opacity = std::clamp(state->fillOpacity, 0.0, 1.0);
-    return opacity >= kMinVisibleOpacity ? opacity : 1.0;
+// Render modes 0 and 4 fill, 1 and 5 stroke, 2 and 6 do both and 3 paints
+// nothing; paint without opacity to speak of is none. Text painted by no
+// means is a layer of text hidden over a picture of it (a scanned page made
+// searchable): it is the page's text, though nobody sees it.
+QdTextPaint QdDocxPDFPageParser::textPaint(const QdString* text) const {
+    // A blank shows nothing however it is painted: it joins the text before it.
+    if (text->isWhitespaceOnly()) return lastTextPaint_;
+    const int mode = state->renderMode;
+    if (mode == kClipOnlyRenderMode) return QdTextPaint::Filled;
+    const int paints = mode & 3;
+    if (paints != 1 && paints != 3 && state->fillOpacity >= kMinVisibleOpacity) return QdTextPaint::Filled;
+    if ((paints == 1 || paints == 2) && state->strokeOpacity >= kMinVisibleOpacity) return QdTextPaint::Outlined;
+    return QdTextPaint::Unpainted;
+}
+
+QdTextPaint QdDocxPDFPageParser::takeTextPaint(const QdString* text) {
+    const QdTextPaint paint = textPaint(text);
+    if (!text->isWhitespaceOnly()) lastTextPaint_ = paint;
+    return paint;
+}
+
+// A colour whose opacity is too faint for its own colour shows light grey.
+QdRGBA QdDocxPDFPageParser::shownColor(QdRGBA color, double opacity) {
+    const double alpha = std::clamp(opacity, 0.0, 1.0) * 255;
+    color.alpha = std::isfinite(alpha) ? static_cast<int32_t>(alpha) : 0;
+    return color.alpha < kFaintAlpha ? kFaintColor : color;
 }
 
 QdRGBA QdDocxPDFPageParser::fillColorBytes() const {
@@ -219,7 +242,8 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGe
     previousGlyph = advancedGlyph(dx, dy);
     currentGlyph = previousGlyph;
 
-    QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText(currentRunProperties(0)));
+    QdRef<QdDocxRunText> run =
+        QdRef<QdDocxRunText>::adopt(new QdDocxRunText(currentRunProperties(0, takeTextPaint(text))));
     run->fromAnnotation = state->drawingAnnotations;
     run->sourceTag = state->formDepth;
     run->zIndex = page->nextDrawingOrder++;
@@ -253,32 +277,43 @@ QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceA
     const float size = lengthUnderMatrix(characterMatrix_, static_cast<float>(textSize()), 0);
     properties.size = properties.sizeCopy = std::isfinite(size) ? std::max(kSmallestSize, size) : kSmallestSize;
 
-    properties.color = fillColorBytes();
-    const double alpha = shownOpacity() * 255;
-    properties.color.alpha = std::isfinite(alpha) ? static_cast<int32_t>(alpha) : 0;
-    if (properties.color.alpha < kFaintAlpha) properties.color = kFaintColor;
+    properties.color = shownColor(fillColorBytes(), state->fillOpacity);
     return properties;
 }
 
-const QdDocxRunProperties& QdDocxPDFPageParser::currentRunProperties(float referenceAngle) const {
+QdDocxRunProperties QdDocxPDFPageParser::textRunProperties(float referenceAngle, QdTextPaint paint) const {
+    QdDocxRunProperties properties = runPropertiesFromState(referenceAngle);
+    properties.paint = paint;
+    if (!state) return properties;
+    if (paint == QdTextPaint::Outlined) properties.color = shownColor(strokeColorBytes(), state->strokeOpacity);
+    // Nobody sees the colour of unpainted text: it keeps the one it names.
+    if (paint == QdTextPaint::Unpainted) properties.color = fillColorBytes();
+    return properties;
+}
+
+const QdDocxRunProperties& QdDocxPDFPageParser::currentRunProperties(float referenceAngle, QdTextPaint paint) const {
     RunPropertiesMemo& memo = runPropertiesMemo_;
     const GfxFont* font = state ? state->font : nullptr;
     const QdRGBA fill = state ? fillColorBytes() : QdRGBA{};
+    const QdRGBA stroke = state ? strokeColorBytes() : QdRGBA{};
     const float matrix[4] = {characterMatrix_.a, characterMatrix_.b, characterMatrix_.c, characterMatrix_.d};
     const bool same =
-        memo.valid && memo.font == font && memo.referenceAngle == referenceAngle &&
-        std::equal(matrix, matrix + 4, memo.matrix) && memo.fill == fill &&
+        memo.valid && memo.font == font && memo.referenceAngle == referenceAngle && memo.paint == paint &&
+        std::equal(matrix, matrix + 4, memo.matrix) && memo.fill == fill && memo.stroke == stroke &&
         (!font || (memo.fontId.number == font->fontId().number && memo.fontId.generation == font->fontId().generation &&
                    memo.fontFlags == font->flags() && holdsBytes(memo.fontName, font->name()) &&
                    holdsBytes(memo.substituteName, font->substituteName()) && memo.renderMode == state->renderMode &&
-                   memo.fontSize == state->fontSize && memo.fillOpacity == state->fillOpacity));
+                   memo.fontSize == state->fontSize && memo.fillOpacity == state->fillOpacity &&
+                   memo.strokeOpacity == state->strokeOpacity));
     if (same) return memo.properties;
-    memo.properties = runPropertiesFromState(referenceAngle);
+    memo.properties = textRunProperties(referenceAngle, paint);
     memo.valid = true;
     memo.font = font;
     memo.referenceAngle = referenceAngle;
+    memo.paint = paint;
     std::copy(matrix, matrix + 4, memo.matrix);
     memo.fill = fill;
+    memo.stroke = stroke;
     if (font) {
         memo.fontId = font->fontId();
         memo.fontFlags = font->flags();
@@ -287,6 +322,7 @@ const QdDocxRunProperties& QdDocxPDFPageParser::currentRunProperties(float refer
         memo.renderMode = state->renderMode;
         memo.fontSize = state->fontSize;
         memo.fillOpacity = state->fillOpacity;
+        memo.strokeOpacity = state->strokeOpacity;
     }
     return memo.properties;
 }
