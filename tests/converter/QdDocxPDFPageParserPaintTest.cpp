@@ -1,6 +1,9 @@
 // How text is painted reaches the output: a scan's layer of text that paints
 // nothing stays searchable under the picture of the page, and hidden where
-// nothing covers it; lettering that is only stroked shows its outline.
+// nothing covers it; lettering that is only stroked shows its outline; a
+// line under text underlines it and one through it strikes it, by its place
+// against the baseline; and a struck run's decoration stays on that run in
+// HTML.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -60,6 +63,12 @@ const std::string kScan = "q 612 0 0 792 0 0 cm /Im1 Do Q\n";
 
 std::string showText(double x, double y, const std::string& shown, const std::string& font = "/F1 12 Tf") {
     return "BT " + font + " 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm " + shown + " ET\n";
+}
+
+// A stroked line of the width from x0 to x1 at the height.
+std::string line(double x0, double x1, double y, double width) {
+    return "q " + std::to_string(width) + " w " + std::to_string(x0) + " " + std::to_string(y) + " m " +
+           std::to_string(x1) + " " + std::to_string(y) + " l S Q\n";
 }
 
 // The w:r elements of a WordprocessingML fragment.
@@ -191,6 +200,53 @@ TEST_F(TextPaintTest, OutlineLetteringShowsOnlyItsOutline) {
         EXPECT_NE(runs[0].find("<w:outline/>"), std::string::npos) << runs[0];
         EXPECT_NE(runs[0].find("<w:color w:val=\"FF0000\"/>"), std::string::npos) << runs[0];
     }
+}
+
+// Helvetica's "n" is 0.556 em wide: four of them span 2.224 em; "Plain
+// words and " spans 7.392 em.
+constexpr double kFourLetters = 2.224;
+constexpr double kPlainWords = 7.392;
+
+// A line under a run underlines it and a line through its letters strikes
+// it, by where the line lies against the baseline: an underline of small
+// print lies within a point of the baseline.
+TEST_F(TextPaintTest, ALineUnderOrThroughTextDecoratesItByItsPlaceAgainstTheBaseline) {
+    struct Case {
+        double size, offset, width;
+        bool underline, strike;
+    };
+    const Case cases[] = {
+        {9, -0.8, 0.5, true, false}, {11, -1.0, 0.6, true, false}, {16, -1.4, 0.9, true, false},
+        {9, 2.5, 0.5, false, true},  {11, 3.1, 0.6, false, true},  {16, 4.5, 0.9, false, true},
+        {12, 11, 0.5, false, false},
+    };
+    for (const Case& c : cases) {
+        const double right = 100 + kFourLetters * c.size;
+        const std::string content = showText(100, 700, "(nnnn) Tj", "/F1 " + std::to_string(c.size) + " Tf") +
+                                    line(100, right, 700 + c.offset, c.width);
+        const std::vector<std::string> runs = runsHolding(docx(content), "nnnn");
+        ASSERT_EQ(runs.size(), 1u) << c.size << " " << c.offset;
+        EXPECT_EQ(runs[0].find("<w:u ") != std::string::npos, c.underline) << c.size << " " << c.offset << runs[0];
+        EXPECT_EQ(runs[0].find("<w:strike") != std::string::npos, c.strike) << c.size << " " << c.offset << runs[0];
+    }
+}
+
+// A paragraph whose line ends in struck text: in HTML the strike stays on
+// that text, since a decoration of the paragraph would reach all of it.
+TEST_F(TextPaintTest, AStruckRunsDecorationStaysOnTheRunInHTML) {
+    const double left = 100 + kPlainWords * 12;
+    const std::string content =
+        showText(100, 700, "(Plain words and ) Tj (nnnn) Tj") + line(left, left + kFourLetters * 12, 703.5, 0.6);
+    const std::string page = html(content);
+    const std::regex paragraph("<p [^>]*>");
+    std::smatch start;
+    ASSERT_TRUE(std::regex_search(page, start, paragraph)) << page;
+    EXPECT_EQ(start.str().find("text-decoration"), std::string::npos) << start.str();
+    EXPECT_NE(page.find("line-through"), std::string::npos) << page;
+    const std::regex plain("<span[^>]*>Plain");
+    std::smatch span;
+    ASSERT_TRUE(std::regex_search(page, span, plain)) << page;
+    EXPECT_EQ(span.str().find("text-decoration"), std::string::npos) << span.str();
 }
 
 }  // namespace

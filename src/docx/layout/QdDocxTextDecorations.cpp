@@ -27,6 +27,13 @@ constexpr float kTallestShading = 100.0f;
 constexpr float kShadingMargin = 2.0f;
 // A ruling line this close to a rectangle's edge draws that edge.
 constexpr float kEdgeDistance = 1.0f;
+// Shares of a run's ascent above its baseline: a line whose middle lies
+// no higher than the first underlines the run, one up to the second (the
+// x-height band, whose middle a strike-through crosses) strikes it.
+constexpr float kUnderlineReach = 0.1f;
+constexpr float kStrikeReach = 0.65f;
+// An underline may start this far below the run's descent.
+constexpr float kUnderlineBelowDescent = 2.0f;
 
 QdDocxRunText* textRunAt(const QdArray* runs, int32_t index) {
     return static_cast<QdDocxRunText*>(runs->objectAtIndex(index));
@@ -243,9 +250,32 @@ private:
     float tallest_ = 0;
 };
 
+enum class Decoration { None, Underline, Strike };
+
+// What a line of the height whose middle lies at `middle` (page y, down)
+// does to the run, by where it lies against the run's baseline: from a
+// hair above the baseline down through the descent (and a point below it)
+// it underlines, through the lower part of the letters (the x-height band,
+// up to kStrikeReach of the ascent) it strikes; above that it is no
+// decoration of the run. Measured against the ascent, so that an underline
+// a point below the baseline of small print is still one.
+Decoration decorationOf(const QdDocxRunText* run, float lineTop, float middle) {
+    const float baseline = run->baselineY();
+    const float ascent = baseline - run->topY();
+    if (!(ascent > 0)) return Decoration::None;
+    if (middle >= baseline - kUnderlineReach * ascent) {
+        return lineTop < run->bottomY() + kUnderlineBelowDescent ? Decoration::Underline : Decoration::None;
+    }
+    return middle >= baseline - kStrikeReach * ascent ? Decoration::Strike : Decoration::None;
+}
+
 // Underlines and strikes the text that the line decorates; whether it did.
 bool applyDecorationLine(const RunsByTop& textRuns, const QdDocxRunPath* line, const QdDocxPathInfo& info) {
-    QdRect box = line->bounds();
+    const QdRect bounds = line->bounds();
+    const float middle = bounds.y + bounds.height / 2;
+    // Moved up a point, the box meets the frame of text a line underlines
+    // just below its descent.
+    QdRect box = bounds;
     box.y -= 1.0f;
     DecorationCandidates underlined;
     DecorationCandidates struck;
@@ -254,10 +284,15 @@ bool applyDecorationLine(const RunsByTop& textRuns, const QdDocxRunPath* line, c
         if (!(run->runProperties.color == info.strokeRGBA())) continue;
         const QdRect overlap = rectIntersection(entry->frame, box);
         if (!(overlap.width > 0 && overlap.height > 0) || !(overlap.width > run->width / 2)) continue;
-        if (run->baselineY() > box.y) {
-            struck.add(run);
-        } else if (run->bottomY() + 1.0f > box.y) {
-            underlined.add(run);
+        switch (decorationOf(run, bounds.y, middle)) {
+            case Decoration::Underline:
+                underlined.add(run);
+                break;
+            case Decoration::Strike:
+                struck.add(run);
+                break;
+            case Decoration::None:
+                break;
         }
     }
     bool used = false;

@@ -25,9 +25,10 @@ void removeTextHiddenByImages(QdDocxPage* page);
 void placeUnpaintedTextUnderPictures(QdDocxPage* page);
 
 // A horizontal line at most 10 points high in the colour of the text it
-// spans, along the text's bottom, underlines it; one above the baseline
-// strikes it through. The line then leaves the page's paths. Stops early
-// once the page's cancel flag is set.
+// spans underlines it when the line's middle lies at the baseline or below
+// it, within the descent; one through the lower part of the letters (the
+// x-height band) strikes it through. The line then leaves the page's paths.
+// Stops early once the page's cancel flag is set.
 void detectTextDecorationLines(QdDocxPage* page);
 
 // A filled, unstroked rectangle at most 100 points high that holds a piece

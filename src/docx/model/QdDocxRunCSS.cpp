@@ -141,3 +141,11 @@ void cssForRunProperties(const QdPDF2WordOptions* options, QdString* out, const 
         out->appendFormat("transform-origin: left;");
     }
 }
+
+QdDocxRunProperties blockRunProperties(const QdDocxRunProperties& properties) {
+    QdDocxRunProperties block = properties;
+    block.underline = 0;
+    block.strike = 0;
+    block.isHighlighted = 0;
+    return block;
+}

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "DocxFragments.h"
+#include "QdDocxParagraphProperties.h"
+#include "QdDocxRunCSS.h"
 #include "QdDocxRunProperties.h"
 #include "QdDocxRunText.h"
 
@@ -74,6 +76,35 @@ TEST_F(RunPaintTest, AParagraphMarkOfUnpaintedTextIsNotHidden) {
         writer->writeEndElement();
     });
     EXPECT_TRUE(contains(run, "<w:vanish/>")) << run;
+}
+
+// The runs of a paragraph in HTML are written against what its p element
+// carries: what they share with it is left out, what differs is set again,
+// and the p element carries no decoration, which would reach every run.
+TEST_F(RunPaintTest, ParagraphElementsCarryNoDecorationAndRunsDifferFromThem) {
+    QdDocxRunProperties struck = makeDefaultRunProperties();
+    struck.bold = 1;
+    struck.strike = 1;
+    struck.underline = 1;
+    struck.isHighlighted = 1;
+    QdDocxParagraphProperties paragraph;
+    paragraph.markRunProperties = blockRunProperties(struck);
+    QdRef<QdString> block = QdRef<QdString>::adopt(new QdString());
+    cssForRunProperties(nullptr, block.get(), paragraph.markRunProperties, nullptr);
+    EXPECT_FALSE(contains(block->UTF8String(), "text-decoration")) << block->UTF8String();
+    EXPECT_FALSE(contains(block->UTF8String(), "background")) << block->UTF8String();
+    EXPECT_TRUE(contains(block->UTF8String(), "font-weight: bold;")) << block->UTF8String();
+
+    QdRef<QdString> same = QdRef<QdString>::adopt(new QdString());
+    cssForRunProperties(nullptr, same.get(), struck, &paragraph);
+    EXPECT_TRUE(contains(same->UTF8String(), "text-decoration: line-through underline;")) << same->UTF8String();
+    EXPECT_FALSE(contains(same->UTF8String(), "font-weight")) << same->UTF8String();
+
+    QdDocxRunProperties plain = makeDefaultRunProperties();
+    QdRef<QdString> other = QdRef<QdString>::adopt(new QdString());
+    cssForRunProperties(nullptr, other.get(), plain, &paragraph);
+    EXPECT_TRUE(contains(other->UTF8String(), "font-weight: normal;")) << other->UTF8String();
+    EXPECT_FALSE(contains(other->UTF8String(), "text-decoration")) << other->UTF8String();
 }
 
 }  // namespace
