@@ -15,6 +15,8 @@
 #include "QdPdfPathConversion.h"
 #include "QdRef.h"
 #include "QdString.h"
+#include "QdWritingScripts.h"
+#include "tables/EncodingUnicodeTables.h"
 
 namespace {
 
@@ -52,6 +54,13 @@ constexpr double kWordGapShareOfSize = 0.15;
 // measure of a word gap (a width left at 0 or mistyped in the file).
 constexpr double kNarrowestSpace = 0.1;
 constexpr double kWidestSpace = 1.0;
+// Symbol fonts take the private-use codes from U+F000 on for the codes of
+// their encoding, printable from 0x20 to 0xFF; the private-use area.
+constexpr char32_t kSymbolCodes = 0xF000;
+constexpr char32_t kFirstSymbolCode = 0x20;
+constexpr char32_t kLastSymbolCode = 0xFF;
+constexpr char32_t kPrivateUseFirst = 0xE000;
+constexpr char32_t kPrivateUseLast = 0xF8FF;
 
 float lengthUnderMatrix(QdMatrix m, float x, float y) {
     return std::hypot(m.a * x + m.c * y, m.b * x + m.d * y);
@@ -82,12 +91,55 @@ bool isQuarterTurnAngle(float angle) {
     return (angle > 85 && angle < 95) || (angle > 175 && angle < 185) || (angle > 265 && angle < 275);
 }
 
+// The font is named for the Symbol font (Symbol, SymbolMT, OpenSymbol and
+// the like), whose signs take the private-use codes of its encoding.
+bool isSymbolEncodedFont(const GfxFont* font) {
+    const PdfByteString* name = font ? font->name() : nullptr;
+    if (!name) return false;
+    return std::string_view(name->data(), static_cast<size_t>(name->length())).find("Symbol") != std::string_view::npos;
+}
+
+std::string utf8Of(char32_t value) {
+    std::string bytes;
+    if (value < 0x80) {
+        bytes += static_cast<char>(value);
+    } else if (value < 0x800) {
+        bytes += static_cast<char>(0xC0 | (value >> 6));
+        bytes += static_cast<char>(0x80 | (value & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xE0 | (value >> 12));
+        bytes += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (value & 0x3F));
+    }
+    return bytes;
+}
+
+// A sign of the Symbol font read as its private-use code (U+F020 to
+// U+F0FF: the Symbol encoding moved up by U+F000) as the character that
+// encoding gives it, where that is no private-use code itself: U+F0B7 is
+// the bullet U+2022. Nothing for any other text, or in any other font,
+// whose private-use codes stand for signs of its own.
+QdRef<QdString> standardSymbolText(const QdString* text, const GfxFont* font) {
+    size_t length = 0;
+    const std::string_view bytes(text->UTF8String(), static_cast<size_t>(text->byteLength()));
+    const char32_t code = firstCodePoint(bytes, &length);
+    if (length != bytes.size() || code < kSymbolCodes + kFirstSymbolCode || code > kSymbolCodes + kLastSymbolCode ||
+        !isSymbolEncodedFont(font)) {
+        return {};
+    }
+    const char32_t value = kSymbolUnicode[code - kSymbolCodes];
+    if (value == 0 || (value >= kPrivateUseFirst && value <= kPrivateUseLast)) return {};
+    return makeOwnedString(utf8Of(value));
+}
+
 }  // namespace
 
 void QdDocxPDFPageParser::didScanText(QdPdfScanner*, const PdfGraphicsState* reported, QdString* text, float dx,
                                       float dy) {
     if (isCancelled() || !text || !reported || !page) return;
     state = reported;
+    const QdRef<QdString> symbol = standardSymbolText(text, state->font);
+    if (symbol) text = symbol.get();
     characterMatrix_ = glyphMatrixAt(0, 0);
     if (!isCharacterKept(text)) return;
     if (takeVerticalCharacter(text, dx, dy)) return;

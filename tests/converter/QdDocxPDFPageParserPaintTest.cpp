@@ -2,8 +2,9 @@
 // nothing stays searchable under the picture of the page, and hidden where
 // nothing covers it; lettering that is only stroked shows its outline; a
 // line under text underlines it and one through it strikes it, by its place
-// against the baseline; and a struck run's decoration stays on that run in
-// HTML.
+// against the baseline; a struck run's decoration stays on that run in
+// HTML; and the signs of a symbol font read as private-use codes become
+// the characters they are.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -247,6 +248,29 @@ TEST_F(TextPaintTest, AStruckRunsDecorationStaysOnTheRunInHTML) {
     std::smatch span;
     ASSERT_TRUE(std::regex_search(page, span, plain)) << page;
     EXPECT_EQ(span.str().find("text-decoration"), std::string::npos) << span.str();
+}
+
+// A sign of a font named for the Symbol font, read as its private-use code,
+// is the character the Symbol encoding gives it; a private-use code the
+// encoding leaves private, and those of other symbol fonts, stay.
+TEST_F(TextPaintTest, SymbolFontSignsReadAsPrivateUseCodesBecomeTheirCharacters) {
+    struct Case {
+        const char* font;
+        const char* code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/S1", "<01>", "\xE2\x80\xA2"},  // U+F0B7: the bullet U+2022
+        {"/S1", "<02>", "\xCE\xB1"},      // U+F061: alpha
+        {"/S1", "<03>", "\xEF\x83\xB0"},  // U+F0F0: the Apple logo, private in Unicode too
+        {"/W1", "<01>", "\xEF\x82\xB7"},  // Wingdings' own sign
+    };
+    for (const Case& c : cases) {
+        const std::string content = showText(100, 700, std::string(c.code) + " Tj", std::string(c.font) + " 12 Tf") +
+                                    showText(120, 700, "(item) Tj");
+        EXPECT_EQ(wordsOf(text(content)), (std::vector<std::string>{c.expected, "item"})) << c.font << c.code;
+        EXPECT_EQ(runsHolding(docx(content), c.expected).size(), 1u) << c.font << c.code;
+    }
 }
 
 }  // namespace
