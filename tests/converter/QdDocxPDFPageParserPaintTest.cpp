@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,14 +71,21 @@ std::string line(double x0, double x1, double y, double width) {
            std::to_string(x1) + " " + std::to_string(y) + " l S Q\n";
 }
 
+// The pieces of the markup from each `open` to the next `close` after it,
+// both included.
+std::vector<std::string> elements(const std::string& markup, const std::string& open, const std::string& close) {
+    std::vector<std::string> found;
+    for (size_t at = markup.find(open); at != std::string::npos; at = markup.find(open, at + 1)) {
+        const size_t end = markup.find(close, at);
+        if (end == std::string::npos) break;
+        found.push_back(markup.substr(at, end + close.size() - at));
+    }
+    return found;
+}
+
 // The w:r elements of a WordprocessingML fragment.
 std::vector<std::string> wordRuns(const std::string& xml) {
-    std::vector<std::string> runs;
-    const std::regex run("<w:r>.*?</w:r>");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), run); it != std::sregex_iterator(); ++it) {
-        runs.push_back(it->str());
-    }
-    return runs;
+    return elements(xml, "<w:r>", "</w:r>");
 }
 
 // The text runs among them whose text holds `text`.
@@ -94,10 +100,7 @@ std::vector<std::string> runsHolding(const std::string& xml, const std::string& 
 // The z-indexes of the fragment's VML pictures.
 std::vector<long> pictureZIndexes(const std::string& xml) {
     std::vector<long> indexes;
-    const std::regex zIndex("z-index:(-?[0-9]+)");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), zIndex); it != std::sregex_iterator(); ++it) {
-        indexes.push_back(std::stol((*it)[1].str()));
-    }
+    for (const std::string& style : elements(xml, "z-index:", ";")) indexes.push_back(std::stol(style.substr(8)));
     return indexes;
 }
 
@@ -239,15 +242,14 @@ TEST_F(TextPaintTest, AStruckRunsDecorationStaysOnTheRunInHTML) {
     const std::string content =
         showText(100, 700, "(Plain words and ) Tj (nnnn) Tj") + line(left, left + kFourLetters * 12, 703.5, 0.6);
     const std::string page = html(content);
-    const std::regex paragraph("<p [^>]*>");
-    std::smatch start;
-    ASSERT_TRUE(std::regex_search(page, start, paragraph)) << page;
-    EXPECT_EQ(start.str().find("text-decoration"), std::string::npos) << start.str();
+    const std::vector<std::string> paragraphs = elements(page, "<p ", ">");
+    ASSERT_EQ(paragraphs.size(), 1u) << page;
+    EXPECT_EQ(paragraphs[0].find("text-decoration"), std::string::npos) << paragraphs[0];
     EXPECT_NE(page.find("line-through"), std::string::npos) << page;
-    const std::regex plain("<span[^>]*>Plain");
-    std::smatch span;
-    ASSERT_TRUE(std::regex_search(page, span, plain)) << page;
-    EXPECT_EQ(span.str().find("text-decoration"), std::string::npos) << span.str();
+    for (const std::string& span : elements(page, "<span", "</span>")) {
+        const bool struck = span.find("nnnn") != std::string::npos;
+        EXPECT_EQ(span.find("line-through") != std::string::npos, struck) << span;
+    }
 }
 
 // A sign of a font named for the Symbol font, read as its private-use code,
