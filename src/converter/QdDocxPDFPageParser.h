@@ -152,10 +152,21 @@ public:
 
 private:
     bool isCancelled() const;
-    // runPropertiesFromState for the character being placed, worked out
+    // How the state paints the character: filled, only stroked, or not at
+    // all. A blank takes the paint of the text before it.
+    QdTextPaint textPaint(const QdString* text) const;
+    // textPaint of a character that joins a run, remembered when it is no
+    // blank.
+    QdTextPaint takeTextPaint(const QdString* text);
+    // The colour as text shows it at the opacity: light grey when too faint.
+    static QdRGBA shownColor(QdRGBA color, double opacity);
+    // runPropertiesFromState for text painted so: outlined text takes the
+    // stroke colour, unpainted text its fill colour, opaque.
+    QdDocxRunProperties textRunProperties(float referenceAngle, QdTextPaint paint) const;
+    // textRunProperties for the character being placed, worked out
     // again only when what it depends on changed since the last character:
     // a line of text in one font, size and colour shares one record.
-    const QdDocxRunProperties& currentRunProperties(float referenceAngle) const;
+    const QdDocxRunProperties& currentRunProperties(float referenceAngle, QdTextPaint paint) const;
     // The character's matrix with the text position moved by (dx, dy) in
     // text space.
     QdMatrix glyphMatrixAt(double dx, double dy) const;
@@ -171,9 +182,6 @@ private:
     // words, page points, from the PDF font's own metrics.
     float wordGapWidth() const;
     bool isCharacterKept(const QdString* text) const;
-    // The state's fill opacity as the character's output shows it: opaque
-    // when it is too faint to see.
-    double shownOpacity() const;
     bool isVisibleInClip(QdRect box) const;
     QdRGBA fillColorBytes() const;
     QdRGBA strokeColorBytes() const;
@@ -260,6 +268,8 @@ private:
     // Set once the scan of the page has painted anything but text: white
     // text may then stand on it and is kept.
     bool somethingPainted_ = false;
+    // How the last character that was not a blank was painted.
+    QdTextPaint lastTextPaint_ = QdTextPaint::Filled;
     // The runs of the open text box's last paragraph after its first, added
     // to its line once the paragraph ends: the line measures all its runs
     // again on each addition.
@@ -286,7 +296,10 @@ private:
         int renderMode = 0;
         double fontSize = 0;
         double fillOpacity = 0;
+        double strokeOpacity = 0;
+        QdTextPaint paint = QdTextPaint::Filled;
         QdRGBA fill;
+        QdRGBA stroke;
         float matrix[4] = {};
         float referenceAngle = 0;
         QdDocxRunProperties properties;

@@ -161,7 +161,7 @@ QdDocxRunText* QdDocxPDFPageParser::addTextBoxRun(const QdString* text, float re
     run->zIndex = page->nextDrawingOrder++;
     if (run->firstZIndex == -1) run->firstZIndex = run->zIndex;
     run->sequenceStart = run->zIndex;
-    run->runProperties = runPropertiesFromState(referenceAngle);
+    run->runProperties = textRunProperties(referenceAngle, takeTextPaint(text));
     run->width = 0;
     run->setText(text);
     // The first character makes the paragraph's line; the others wait for
@@ -284,12 +284,18 @@ void QdDocxPDFPageParser::startTextPath(const QdString* text, float dx, float dy
     info->y = glyph.topPoint.y;
     info->width = glyph.emWidth;
     info->height = glyph.emHeight;
-    info->filled = true;
-    info->stroked = false;
+    // A path of unpainted text is there but not seen; outlined text is
+    // stroked only.
+    const QdTextPaint paint = textPaint(text);
+    info->filled = paint != QdTextPaint::Outlined;
+    info->stroked = paint == QdTextPaint::Outlined;
     info->lineWidth = 1.0f;
     info->strokeColor = colorOf(strokeColorBytes());
     info->fillColor = colorOf(fillColorBytes());
-    info->opacity = static_cast<float>(shownOpacity());
+    const double opacity = paint == QdTextPaint::Unpainted  ? 0.0
+                           : paint == QdTextPaint::Outlined ? state->strokeOpacity
+                                                            : state->fillOpacity;
+    info->opacity = static_cast<float>(std::clamp(opacity, 0.0, 1.0));
     info->rotation = glyph.angle;
 
     const QdDocxRunProperties properties = runPropertiesFromState(0);

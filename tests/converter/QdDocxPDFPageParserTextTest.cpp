@@ -459,8 +459,8 @@ TEST_F(PageParserTest, Type3TextTakesItsSizeFromTheFontMatrix) {
 }
 
 // Text drawn without opacity is the words laid invisibly over a picture of
-// them, as text in the invisible render mode is: it is the page's text and
-// shows opaque in its colour, in the runs and in the converted text.
+// them, as text in the invisible render mode is: it is the page's text, in
+// the runs and in the converted text, unpainted in its colour.
 TEST_F(PageParserTest, TextHiddenByItsOpacityIsKeptAsTheInvisibleRenderModeIs) {
     const std::string hidden[] = {"/Clear gs", "/Faint gs", "3 Tr"};
     for (const std::string& how : hidden) {
@@ -469,6 +469,7 @@ TEST_F(PageParserTest, TextHiddenByItsOpacityIsKeptAsTheInvisibleRenderModeIs) {
         const std::vector<QdDocxRunText*> all = runs();
         ASSERT_EQ(all.size(), 14u) << how;
         EXPECT_EQ(all[0]->runProperties.color, (QdRGBA{51, 102, 153, 255})) << how;
+        EXPECT_EQ(all[0]->runProperties.paint, QdTextPaint::Unpainted) << how;
         EXPECT_EQ(wordsOf(convertedText(content)), (std::vector<std::string>{"Please", "refresh"})) << how;
     }
 }

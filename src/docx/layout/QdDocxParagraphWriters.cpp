@@ -323,6 +323,9 @@ void QdDocxParagraph::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
     QdDocxSectionProperties section = sectionProperties;
     prepareForOutput(paragraph, run);
     run.characterSpacing = 0;
+    // The runs write what differs from what the p element carries.
+    run = blockRunProperties(run);
+    paragraph.markRunProperties = run;
 
     QdRef<QdArray> textRuns = QdRef<QdArray>::adopt(new QdArray());
     QdRef<QdArray> pictures = QdRef<QdArray>::adopt(new QdArray());

@@ -43,5 +43,5 @@ bool runPropertiesEqual(const QdDocxRunProperties& a, const QdDocxRunProperties&
     return a.symbolFont == b.symbolFont && std::fabs(a.size - b.size) <= 1.0f && a.color == b.color &&
            a.isHighlighted == b.isHighlighted && a.highlightColor == b.highlightColor && a.bold == b.bold &&
            a.italic == b.italic && a.underline == b.underline && a.strike == b.strike &&
-           a.verticalAlign == b.verticalAlign;
+           a.verticalAlign == b.verticalAlign && a.paint == b.paint;
 }

@@ -34,6 +34,17 @@ void moveGeometryTo(QdGlyphGeometry& geometry, QdRect box) {
     geometry.bottomPoint = {box.x, box.y + box.height};
 }
 
+// Unpainted text under a picture only has to be found and copied: written
+// at half its size it keeps within the room the PDF gives its line, and
+// cannot wrap where the PDF's line did not and push the page on.
+constexpr float kCoveredTextScale = 0.5f;
+constexpr float kSmallestCoveredSize = 1.0f;
+
+void shrinkCoveredText(QdDocxRunProperties& properties) {
+    if (properties.paint != QdTextPaint::UnpaintedUnderPicture) return;
+    properties.size = std::max(kSmallestCoveredSize, properties.size * kCoveredTextScale);
+}
+
 // The size after rounding to half points, and the factor widths scale by.
 // The share of the size that stands in for a blank the PDF does not give.
 constexpr float kBlankShareOfSize = 0.25f;
@@ -310,8 +321,9 @@ void QdDocxRunText::writeDocx(QdXMLFileWriter* writer) {
         properties.size = std::max(6.0f, properties.size + perCharacter);
         properties.characterSpacing = 0;
     }
+    shrinkCoveredText(properties);
     startWordElement(writer, "r");
-    writeRunProperties(writer, properties);
+    writeTextRunProperties(writer, properties);
     startWordElement(writer, "t");
     if (isRecognized && text_->indexOfCharacter('\n') >= 0) {
         writeRecognizedLines(writer, properties);
@@ -338,7 +350,7 @@ void QdDocxRunText::writeRecognizedLines(QdXMLFileWriter* writer, const QdDocxRu
             writeWordElement(writer, "br");
             writer->writeEndElement();
             startWordElement(writer, "r");
-            writeRunProperties(writer, properties);
+            writeTextRunProperties(writer, properties);
             startWordElement(writer, "t");
         }
         writer->writeCharacters(line.c_str());
@@ -360,6 +372,7 @@ void QdDocxRunText::writeHTML(QdHTMLFileWriter* writer, bool) {
     writer->writeStartElementInline("span", true);
     QdDocxRunProperties properties = runProperties;
     properties.characterSpacing = isRecognized ? 0.0f : spacingPerCharacter();
+    shrinkCoveredText(properties);
     QdRef<QdString> css = QdRef<QdString>::adopt(new QdString());
     cssForRunProperties(currentWordOptions(), css.get(), properties, paragraphPropertiesRef);
     if (css->hasText()) writer->writeAttribute("style", css->UTF8String());

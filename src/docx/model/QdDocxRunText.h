@@ -19,11 +19,13 @@ public:
     QdRect frame() const override;
 
     // w:r with the run properties and a w:t; recognised text with line
-    // feeds becomes runs separated by w:br.
+    // feeds becomes runs separated by w:br. Unpainted text is hidden text,
+    // or under a picture ordinary text at half its size.
     void writeDocx(QdXMLFileWriter* writer) override;
-    // The text's bytes, nothing more.
+    // The text's bytes, nothing more, painted or not.
     void writeText(QdTextFileWriter* writer, bool isInline) override;
-    // An inline span styled by what differs from the paragraph.
+    // An inline span styled by what differs from the paragraph; unpainted
+    // text is transparent.
     void writeHTML(QdHTMLFileWriter* writer, bool isLast) override;
 
     // A text run with this one's properties, text, language, widths and
