@@ -34,15 +34,18 @@ typedef struct MuPdfRenderedPage {
  * file. */
 #define MUPDF_MAX_RENDER_PIXELS (INT64_C(1) << 28)
 
-/* What drawing one page may take. Work is counted in units (see
- * MuPdfRenderBudget.h: a unit per pixel painted, more per drawing call and
- * per allocation); a page of N pixels may take MUPDF_WORK_FLOOR +
+/* What drawing one page may take. Work is counted in units: one per pixel
+ * a drawing call covers, MUPDF_CALL_WORK per call and
+ * MUPDF_ALLOCATION_WORK per allocation MuPDF makes while it draws (see
+ * MuPdfRenderBudget.h); a page of N pixels may take MUPDF_WORK_FLOOR +
  * MUPDF_WORK_PER_PIXEL x N units: a few seconds at most, far more than
  * dense pages of text, paths and images need. MuPDF's own memory (the
  * pixels drawn into are not part of it) is held to MUPDF_RENDERER_BYTES, of
  * which its caches keep at most MUPDF_STORE_BYTES. */
+#define MUPDF_CALL_WORK INT64_C(256)
+#define MUPDF_ALLOCATION_WORK INT64_C(16)
 #define MUPDF_WORK_FLOOR (INT64_C(1) << 27)
-#define MUPDF_WORK_PER_PIXEL INT64_C(64)
+#define MUPDF_WORK_PER_PIXEL INT64_C(128)
 #define MUPDF_RENDERER_BYTES (INT64_C(512) << 20)
 #define MUPDF_STORE_BYTES ((size_t)64 << 20)
 

@@ -1,9 +1,9 @@
 /* What one page render through MuPDF may spend. MuPDF itself bounds neither
  * the time nor the memory of a page: forms that draw forms, each a
  * transparency group, take minutes. The renderer measures the work by what
- * MuPDF asks of it: each device call costs kMuPdfCallWork and one unit per
- * pixel it covers (twice for groups and soft masks, which are drawn and
- * then composed), each allocation kMuPdfAllocationWork. Once the work is
+ * MuPDF asks of it: each device call costs MUPDF_CALL_WORK and one unit per
+ * pixel it covers within the clip (twice for groups and soft masks, which
+ * are drawn and then composed), each allocation MUPDF_ALLOCATION_WORK. Once the work is
  * spent the interpreter is asked to stop and nothing more is painted: the
  * page holds what was drawn by then. Memory beyond the budget's is refused,
  * which makes MuPDF give up the drawing the same way. C, for MuPDF's
@@ -14,8 +14,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-#define MUPDF_CALL_WORK INT64_C(256)
-#define MUPDF_ALLOCATION_WORK INT64_C(16)
+#include "MuPdfPageRenderer.h"
 
 typedef struct MuPdfRenderBudget {
     int64_t workLeft;

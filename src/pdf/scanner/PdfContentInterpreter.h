@@ -12,6 +12,9 @@
 // heap, a failed export) leave the interpreter through drawContents and end
 // the page's drawing; every state and parser is owned, so nothing leaks.
 //
+// What a page draws again and again is read once per drawing: a form's
+// XObject, resources and decoded content, a pattern's or shading's parse.
+//
 // One interpreter per page drawing, on the thread that draws the page.
 #pragma once
 
