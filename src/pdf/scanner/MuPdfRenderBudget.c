@@ -1,14 +1,8 @@
 #include "MuPdfRenderBudget.h"
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
-
-/* Every block MuPDF is given carries its size before it, so that what is
- * freed goes back to the budget; the header keeps the block aligned. */
-typedef union BlockHeader {
-    size_t size;
-    max_align_t alignment;
-} BlockHeader;
 
 static void stop(MuPdfRenderBudget* budget) {
     budget->cookie.abort = 1;
@@ -32,57 +26,49 @@ bool mupdf_RenderBudgetSpent(const MuPdfRenderBudget* budget) {
     return budget->workSpent || budget->memorySpent;
 }
 
-/* Whether `size` more bytes fit; refusing them stops the drawing. */
-static bool takeBytes(MuPdfRenderBudget* budget, size_t size) {
-    if (size > (size_t)INT64_MAX - sizeof(BlockHeader) || (int64_t)size > budget->bytesLeft) {
+/* Whether `size` more bytes may be asked for; refusing them stops the
+ * drawing. */
+static bool affordsBytes(MuPdfRenderBudget* budget, size_t size) {
+    if (size > (size_t)INT64_MAX || (int64_t)size > budget->bytesLeft) {
         budget->memorySpent = true;
         stop(budget);
         return false;
     }
-    budget->bytesLeft -= (int64_t)size;
     return true;
 }
 
+/* The allocator's own size of each block is what the budget counts: no
+ * header of ours lengthens MuPDF's many small blocks. */
 static void* budgetMalloc(void* user, size_t size) {
     MuPdfRenderBudget* budget = user;
     chargeWork(budget, MUPDF_ALLOCATION_WORK);
-    if (!takeBytes(budget, size)) return NULL;
-    BlockHeader* block = malloc(sizeof(BlockHeader) + size);
-    if (block == NULL) {
-        budget->bytesLeft += (int64_t)size;
-        return NULL;
-    }
-    block->size = size;
-    return block + 1;
+    if (!affordsBytes(budget, size)) return NULL;
+    void* block = malloc(size);
+    if (block != NULL) budget->bytesLeft -= (int64_t)malloc_usable_size(block);
+    return block;
 }
 
-static void budgetFree(void* user, void* pointer) {
-    if (pointer == NULL) return;
+static void budgetFree(void* user, void* block) {
+    if (block == NULL) return;
     MuPdfRenderBudget* budget = user;
-    BlockHeader* block = (BlockHeader*)pointer - 1;
-    budget->bytesLeft += (int64_t)block->size;
+    budget->bytesLeft += (int64_t)malloc_usable_size(block);
     free(block);
 }
 
-static void* budgetRealloc(void* user, void* pointer, size_t size) {
-    if (pointer == NULL) return budgetMalloc(user, size);
+static void* budgetRealloc(void* user, void* block, size_t size) {
+    if (block == NULL) return budgetMalloc(user, size);
     if (size == 0) {
-        budgetFree(user, pointer);
+        budgetFree(user, block);
         return NULL;
     }
     MuPdfRenderBudget* budget = user;
-    BlockHeader* block = (BlockHeader*)pointer - 1;
-    const size_t before = block->size;
     chargeWork(budget, MUPDF_ALLOCATION_WORK);
-    if (size > before && !takeBytes(budget, size - before)) return NULL;
-    BlockHeader* moved = realloc(block, sizeof(BlockHeader) + size);
-    if (moved == NULL) {
-        if (size > before) budget->bytesLeft += (int64_t)(size - before);
-        return NULL;
-    }
-    if (size < before) budget->bytesLeft += (int64_t)(before - size);
-    moved->size = size;
-    return moved + 1;
+    const size_t before = malloc_usable_size(block);
+    if (size > before && !affordsBytes(budget, size - before)) return NULL;
+    void* moved = realloc(block, size);
+    if (moved == NULL) return NULL;
+    budget->bytesLeft += (int64_t)before - (int64_t)malloc_usable_size(moved);
+    return moved;
 }
 
 fz_alloc_context mupdf_BudgetAllocator(MuPdfRenderBudget* budget) {
