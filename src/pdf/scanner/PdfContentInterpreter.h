@@ -84,7 +84,7 @@ public:
     // drawing parses hold this many values in all (beyond those of small
     // ones); a shading that would exceed it is not drawn.
     static constexpr size_t kMaxKeptPaints = 1024;
-    static constexpr int64_t kMaxShadingItems = int64_t{1} << 24;
+    static constexpr int64_t kMaxShadingItems = int64_t{1} << 23;
 
     // `receiver` and `resources` may be null; without `cropBox` the page box
     // is the only clip. The abort callback must be given. Fonts of indirect
