@@ -3,11 +3,11 @@
  * transparency group, take minutes. The renderer measures the work by what
  * MuPDF asks of it: each device call costs MUPDF_CALL_WORK and one unit per
  * pixel it covers within the clip (twice for groups and soft masks, which
- * are drawn and then composed), each allocation MUPDF_ALLOCATION_WORK. Once the work is
- * spent the interpreter is asked to stop and nothing more is painted: the
- * page holds what was drawn by then. Memory beyond the budget's is refused,
- * which makes MuPDF give up the drawing the same way. C, for MuPDF's
- * error handling; internal to the page renderer. */
+ * are drawn and then composed), each allocation MUPDF_ALLOCATION_WORK.
+ * Once the work is spent the interpreter is asked to stop and nothing more
+ * is painted: the page holds what was drawn by then. Memory beyond the
+ * budget's is refused, which makes MuPDF give up the drawing the same way.
+ * C, for MuPDF's error handling; internal to the page renderer. */
 #pragma once
 
 #include <mupdf/fitz.h>
