@@ -80,9 +80,11 @@ bool fillWithStencil(QdBitmap& bitmap, Stream& stream, int width, int height, co
     return true;
 }
 
-// A bitmap of the image's size under the bound.
+// A bitmap of the image's size under the bound. An image of more samples
+// than a bitmap may hold is refused all the same: every one of its rows
+// would be decoded, however few pixels it is written with.
 std::unique_ptr<QdBitmap> boundedBitmap(int width, int height, QdPdfPixelBound bound, QdPixelFormat format) {
-    if (width < 1 || height < 1) return nullptr;
+    if (width < 1 || height < 1 || width > QdBitmap::kMaxPixels / height) return nullptr;
     int32_t boundedWidth = 0;
     int32_t boundedHeight = 0;
     QdPdfBoundedImageSize(width, height, bound, boundedWidth, boundedHeight);

@@ -7,9 +7,9 @@
 // the caller) or null when nothing was written. An image is written with
 // one pixel per sample, or with fewer where `bound` asks for fewer (its
 // masks alike, so that they stay in step): its pixels follow the size it is
-// drawn at, whatever the file says its samples are. A size over
-// QdBitmap::kMaxPixels is dropped with a message before anything is
-// allocated.
+// drawn at, whatever the file says its samples are. An image of more than
+// QdBitmap::kMaxPixels samples is dropped before anything is allocated or
+// decoded, however small it is drawn.
 #pragma once
 
 #include "GfxColor.h"

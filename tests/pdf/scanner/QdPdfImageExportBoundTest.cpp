@@ -136,14 +136,19 @@ TEST_F(ImageExportBoundTest, AnImageAndItsMasksAreWrittenAtTheBound) {
     }
 }
 
-// A size no bitmap may have is still drawn at the size it is drawn at.
-TEST_F(ImageExportBoundTest, AnImageTooLargeForABitmapIsWrittenAtItsBound) {
-    constexpr int kSide = 17000;
-    constexpr int kRowsGiven = 17;
+// The rows of an image are decoded however few pixels it is written with:
+// one of more samples than a bitmap may hold is refused under any bound.
+// Rows the data does not supply come out black under a bound as without.
+TEST_F(ImageExportBoundTest, TheSamplesOfAnImageAreBoundedWhateverItsDrawnSize) {
     const std::unique_ptr<PdfImageColorMap> map = grayMap(8);
+    const std::unique_ptr<MemStream> huge = memoryStream(std::string(17000, static_cast<char>(90)));
+    EXPECT_FALSE(
+        adopt(ExportPDFStreamToImage(huge.get(), 17000, 17000, map.get(), nullptr, false, "Big", media(), {100, 100})));
+
+    constexpr int kSide = 8000;
+    constexpr int kRowsGiven = 8;
     const std::unique_ptr<MemStream> stream =
         memoryStream(std::string(static_cast<size_t>(kSide) * kRowsGiven, static_cast<char>(90)));
-    EXPECT_FALSE(adopt(ExportPDFStreamToImage(stream.get(), kSide, kSide, map.get(), nullptr, false, "Big", media())));
     const QdRef<QdString> bounded = adopt(
         ExportPDFStreamToImage(stream.get(), kSide, kSide, map.get(), nullptr, false, "Big", media(), {100, 1000}));
     const std::unique_ptr<QdBitmap> bitmap = load(bounded.get());
