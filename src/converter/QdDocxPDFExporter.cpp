@@ -160,7 +160,9 @@ bool QdDocxPDFExporter::keepsItsPictures() {
 // The navigation bar's picture of the page, rendered from the PDF file before
 // the page's part is written: a page without its picture fails, so that the
 // panel never refers to a file that is not there. A page that cannot be
-// rendered is named; a picture that cannot be written fails the output.
+// rendered is named, and so is one whose picture shows only part of it (its
+// drawing took more than a page image may); a picture that cannot be
+// written fails the output.
 bool QdDocxPDFExporter::writePageThumbnail(PdfPageObject* page, int32_t pageNumber, int32_t position) {
     const QdPDFOptions* current = options ? options : QdConversionContext::sharedContext()->options;
     if (document_->outputKind() != QdOutputHTML || !current || !current->wordOptions ||
@@ -181,6 +183,8 @@ bool QdDocxPDFExporter::writePageThumbnail(PdfPageObject* page, int32_t pageNumb
     QdPageImageFailure failure;
     if (SavePageImage((folder + name).c_str(), pdfPath.c_str(), pageNumber, owner ? password.c_str() : nullptr,
                       current->imageQuality, &failure)) {
+        if (failure.incomplete)
+            addNotice("The thumbnail of page " + std::to_string(pageNumber) + " is incomplete: " + failure.reason);
         return true;
     }
     if (failure.notWritten) {

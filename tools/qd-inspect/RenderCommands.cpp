@@ -122,6 +122,7 @@ int inspectRender(std::span<char*> arguments) {
                 mupdf_LastRenderError());
         return 1;
     }
+    if (*mupdf_LastRenderError()) fprintf(stderr, "qd-inspect: %s\n", mupdf_LastRenderError());
     if (!bitmap->savePNG(parsed.output)) {
         fprintf(stderr, "qd-inspect: cannot write %s\n", parsed.output);
         return 1;

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "MuPdfRenderBudget.h"
+
 /* Each step that may throw has a function of its own: its fz_try holds no
  * more than the calls of that step, and what it sets across the jump is
  * volatile. The steps after it run only once it has succeeded, so every
@@ -107,25 +109,32 @@ static bool boundPage(fz_context* ctx, fz_page* page, fz_rect* bounds) {
 }
 
 /* Draws the page's contents, then its annotations and form fields, into
- * `samples` (3 bytes per pixel over `box`) cleared to white. */
-static bool drawPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_irect box, unsigned char* samples) {
+ * `samples` (3 bytes per pixel over `box`) cleared to white, as far as the
+ * budget goes. A drawing the budget stopped counts as drawn: the samples
+ * hold what was drawn by then. */
+static bool drawPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_irect box, unsigned char* samples,
+                     MuPdfRenderBudget* budget) {
     fz_pixmap* volatile pixmap = NULL;
+    fz_device* volatile drawing = NULL;
     fz_device* volatile device = NULL;
     fz_try(ctx) {
         pixmap = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), box, NULL, 0, samples);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
-        device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_page_contents(ctx, page, device, ctm, NULL);
-        fz_run_page_annots(ctx, page, device, ctm, NULL);
-        fz_run_page_widgets(ctx, page, device, ctm, NULL);
+        drawing = fz_new_draw_device(ctx, fz_identity, pixmap);
+        device = mupdf_NewBudgetDevice(ctx, drawing, box, budget);
+        fz_run_page_contents(ctx, page, device, ctm, &budget->cookie);
+        if (!mupdf_RenderBudgetSpent(budget)) fz_run_page_annots(ctx, page, device, ctm, &budget->cookie);
+        if (!mupdf_RenderBudgetSpent(budget)) fz_run_page_widgets(ctx, page, device, ctm, &budget->cookie);
         fz_close_device(ctx, device);
+        fz_close_device(ctx, drawing);
     }
     fz_always(ctx) {
         fz_drop_device(ctx, device);
+        fz_drop_device(ctx, drawing);
         fz_drop_pixmap(ctx, pixmap);
     }
     fz_catch(ctx) {
-        return false;
+        return mupdf_RenderBudgetSpent(budget);
     }
     return true;
 }
@@ -163,6 +172,8 @@ typedef struct RenderLimits {
     int64_t maxPixels;
     int64_t maxSide;
     bool wholeDpi;
+    /* The work the drawing may take; 0 for the default of its size. */
+    int64_t work;
 } RenderLimits;
 
 static bool fitsLimits(int64_t width, int64_t height, const RenderLimits* limits) {
@@ -218,8 +229,15 @@ static double fittingZoom(fz_rect bounds, double zoom, int32_t rotation, const R
     return zoom;
 }
 
+/* The work a page of `pixels` pixels may take: enough to cover every
+ * pixel many times over and to draw a dense page of paths and text. */
+static int64_t workBudgetFor(int64_t pixels, const RenderLimits* limits) {
+    if (limits->work > 0) return limits->work;
+    return MUPDF_WORK_FLOOR + MUPDF_WORK_PER_PIXEL * pixels;
+}
+
 static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pageNumber, double zoom, int32_t rotation,
-                                     const RenderLimits* limits) {
+                                     const RenderLimits* limits, MuPdfRenderBudget* budget) {
     fz_rect bounds;
     if (!boundPage(ctx, page, &bounds)) {
         setRenderError("page %d has no bounds", pageNumber);
@@ -244,7 +262,8 @@ static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pag
         free(samples);
         return NULL;
     }
-    if (!drawPage(ctx, page, ctm, box, samples)) {
+    budget->workLeft = workBudgetFor(width * height, limits);
+    if (!drawPage(ctx, page, ctm, box, samples, budget)) {
         setRenderError("page %d cannot be drawn", pageNumber);
         free(rendered);
         free(samples);
@@ -255,11 +274,17 @@ static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pag
     rendered->height = (int32_t)height;
     rendered->zoom = drawnZoom;
     rendered->samples = samples;
+    rendered->incomplete = mupdf_RenderBudgetSpent(budget);
+    if (rendered->incomplete) {
+        setRenderError("page %d is drawn only in part: it takes more %s than a page image may", pageNumber,
+                       budget->memorySpent ? "memory" : "work");
+    }
     return rendered;
 }
 
 static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* document, int32_t pageNumber, double zoom,
-                                             int32_t rotation, const char* password, const RenderLimits* limits) {
+                                             int32_t rotation, const char* password, const RenderLimits* limits,
+                                             MuPdfRenderBudget* budget) {
     if (!unlockDocument(ctx, document, password)) {
         setRenderError("the password does not open the document");
         return NULL;
@@ -274,13 +299,14 @@ static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* docum
         setRenderError("page %d cannot be loaded", pageNumber);
         return NULL;
     }
-    MuPdfRenderedPage* rendered = renderPage(ctx, page, pageNumber, zoom, rotation, limits);
+    MuPdfRenderedPage* rendered = renderPage(ctx, page, pageNumber, zoom, rotation, limits, budget);
     fz_drop_page(ctx, page);
     return rendered;
 }
 
 static MuPdfRenderedPage* renderWithContext(fz_context* ctx, const char* path, int32_t pageNumber, double zoom,
-                                            int32_t rotation, const char* password, const RenderLimits* limits) {
+                                            int32_t rotation, const char* password, const RenderLimits* limits,
+                                            MuPdfRenderBudget* budget) {
     if (!registerHandlers(ctx)) {
         setRenderError("the document handlers cannot be registered");
         return NULL;
@@ -290,7 +316,8 @@ static MuPdfRenderedPage* renderWithContext(fz_context* ctx, const char* path, i
         setRenderError("the document cannot be opened");
         return NULL;
     }
-    MuPdfRenderedPage* rendered = renderFromDocument(ctx, document, pageNumber, zoom, rotation, password, limits);
+    MuPdfRenderedPage* rendered =
+        renderFromDocument(ctx, document, pageNumber, zoom, rotation, password, limits, budget);
     fz_drop_document(ctx, document);
     return rendered;
 }
@@ -302,7 +329,12 @@ static MuPdfRenderedPage* render(const char* path, int32_t pageNumber, double zo
         setRenderError("the document cannot be opened");
         return NULL;
     }
-    fz_context* ctx = fz_new_context(NULL, NULL, FZ_STORE_DEFAULT);
+    /* Opening the document is not metered: its work is bounded by the
+     * file, and a page drawing starts with a budget of its own. */
+    MuPdfRenderBudget budget;
+    mupdf_InitRenderBudget(&budget, INT64_MAX, MUPDF_RENDERER_BYTES);
+    const fz_alloc_context allocator = mupdf_BudgetAllocator(&budget);
+    fz_context* ctx = fz_new_context(&allocator, NULL, MUPDF_STORE_BYTES);
     if (ctx == NULL) {
         setRenderError("no memory for a renderer");
         return NULL;
@@ -314,14 +346,14 @@ static MuPdfRenderedPage* render(const char* path, int32_t pageNumber, double zo
      * same MuPDF build does: the pixels are for recognition and previews,
      * and colour management would only slow them down. */
     fz_disable_icc(ctx);
-    MuPdfRenderedPage* rendered = renderWithContext(ctx, path, pageNumber, zoom, rotation, password, limits);
+    MuPdfRenderedPage* rendered = renderWithContext(ctx, path, pageNumber, zoom, rotation, password, limits, &budget);
     fz_drop_context(ctx);
     return rendered;
 }
 
 MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
                                      const char* password, bool antialias) {
-    const RenderLimits none = {0, 0, false};
+    const RenderLimits none = {0, 0, false, 0};
     return render(path, pageNumber, zoom, rotation, password, antialias, &none);
 }
 
@@ -331,7 +363,13 @@ static int64_t pixelBound(int64_t maxPixels) {
 
 MuPdfRenderedPage* mupdf_RenderToBMPWithin(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
                                            const char* password, bool antialias, int64_t maxPixels) {
-    const RenderLimits limits = {pixelBound(maxPixels), 0, false};
+    const RenderLimits limits = {pixelBound(maxPixels), 0, false, 0};
+    return render(path, pageNumber, zoom, rotation, password, antialias, &limits);
+}
+
+MuPdfRenderedPage* mupdf_RenderToBMPWithBudget(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
+                                               const char* password, bool antialias, int64_t maxPixels, int64_t work) {
+    const RenderLimits limits = {pixelBound(maxPixels), 0, false, work > 0 ? work : 0};
     return render(path, pageNumber, zoom, rotation, password, antialias, &limits);
 }
 
@@ -341,7 +379,7 @@ MuPdfRenderedPage* mupdf_RenderToBMPAtDpi(const char* path, int32_t pageNumber, 
         setRenderError("page %d cannot be drawn at %d dpi", pageNumber, dpi);
         return NULL;
     }
-    const RenderLimits limits = {pixelBound(maxPixels), maxSide > 0 ? maxSide : 0, true};
+    const RenderLimits limits = {pixelBound(maxPixels), maxSide > 0 ? maxSide : 0, true, 0};
     return render(path, pageNumber, zoomOfDpi(dpi), rotation, password, antialias, &limits);
 }
 

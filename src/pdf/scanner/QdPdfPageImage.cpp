@@ -117,6 +117,7 @@ bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, 
         noteFailure(failure, 0, mupdf_LastRenderError());
         return false;
     }
+    const bool incomplete = rendered->incomplete;
     const std::unique_ptr<QdBitmap> bitmap = bitmapFromRenderedPage(*rendered);
     mupdf_ReleaseRenderedPage(rendered);
     if (!bitmap) {
@@ -124,7 +125,12 @@ bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, 
         return false;
     }
     const int writeError = saveBitmap(*bitmap, outputPath, format, quality);
-    if (writeError != 0) noteFailure(failure, writeError, "");
+    if (writeError != 0) {
+        noteFailure(failure, writeError, "");
+    } else if (incomplete && failure) {
+        failure->incomplete = true;
+        failure->reason = mupdf_LastRenderError();
+    }
     return writeError == 0;
 }
 
@@ -133,6 +139,7 @@ bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi, s
         if (reason) *reason = why;
         return false;
     };
+    if (reason) reason->clear();
     if (!out) return fail("no record to fill");
     *out = PageImage();
     if (!page || !page->isOk() || !page->document()) return fail("the page cannot be read");
@@ -153,6 +160,7 @@ bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi, s
     out->bytesPerRow = static_cast<int32_t>(int64_t{rendered->width} * 4);
     out->resolution = static_cast<int32_t>(std::lround(rendered->zoom * 72 / 100));
     out->layout = kPageImageRGBA;
+    if (rendered->incomplete && reason) *reason = mupdf_LastRenderError();
     mupdf_ReleaseRenderedPage(rendered);
     return true;
 }

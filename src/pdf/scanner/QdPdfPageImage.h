@@ -25,14 +25,20 @@ constexpr int64_t kPageImageMaxPixels = int64_t{1} << 22;
 
 // Page `pageNumber` (1-based) of the file at `pdfPath` at `zoom` percent
 // (100: one pixel per point), as BGRA32 with alpha 255. Null for an empty
-// path or a page that cannot be rendered.
+// path or a page that cannot be rendered. A page drawn only in part (see
+// mupdf_RenderToBMP) comes as far as it was drawn, and
+// mupdf_LastRenderError then says why.
 std::unique_ptr<QdBitmap> RenderPageBitmap(const char* pdfPath, int pageNumber, double zoom, const char* password);
 
 // Why SavePageImage failed: the page could not be drawn (`reason`), or its
-// file could not be written (`writeError`, the system's reason).
+// file could not be written (`writeError`, the system's reason). Also what
+// a written image lacks: `incomplete` when the page took more work or
+// memory to draw than a page image may, and the image shows what was drawn
+// by then (`reason` says which bound it met).
 struct QdPageImageFailure {
     bool notWritten = false;
     int writeError = 0;
+    bool incomplete = false;
     std::string reason;
 };
 
@@ -58,5 +64,6 @@ bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, 
 // owns its data (free it with free). False, and an empty record (as
 // PageImage() makes it), for a page that is not ok, a document without a
 // file name, a dpi below 1, or a render or allocation that fails; `reason`,
-// when given, then says why.
+// when given, then says why. A page drawn only in part fills the record
+// with what was drawn, and `reason` says so; it is left empty otherwise.
 bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi, std::string* reason = nullptr);
