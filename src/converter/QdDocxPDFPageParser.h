@@ -256,7 +256,7 @@ private:
     // path or image run.
     void stampPictureRun(QdDocxRunPict* run) const;
     // Image resolution of the options, dots per inch, 72 to 600.
-    int32_t imageResolution() const;
+    int32_t imageResolution() const override;
     // An image run of a rasterised pattern or shading fill: the file covers
     // `box` on the page.
     void addPaintedFill(const QdString* file, QdRect box, const std::string& name);

@@ -16,7 +16,7 @@
 
 #include "../docx/model/DocxFragments.h"
 #include "../pdf/fonts/FontTestSupport.h"
-#include "../pdf/reader/PdfFileBuilder.h"
+#include "PdfFileBuilder.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxDocument.h"
