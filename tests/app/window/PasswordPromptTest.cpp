@@ -64,10 +64,15 @@ protected:
     static QPushButton* finish(PasswordPrompt& prompt) {
         return prompt.findChild<QPushButton*>(QStringLiteral("finishButton"));
     }
-    // Types `text` and waits for the Finish state timer to have looked at it.
+    // Types `text` and waits for the Finish state timer to have looked at it:
+    // a tick's time at least, and on a loaded machine until Finish stands as
+    // the text asks (enabled for anything but blanks).
     static void type(PasswordPrompt& prompt, const QString& text) {
         field(prompt)->setText(text);
         QTest::qWait(250);
+        const bool enabled = !text.trimmed().isEmpty();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finish(prompt)->isEnabled() == enabled; }, kWaitMs))
+            << "Finish never followed the text";
     }
 
     QTemporaryDir m_folder;
