@@ -170,6 +170,9 @@ private:
     // The narrowest gap after the character being placed that parts two
     // words, page points, from the PDF font's own metrics.
     float wordGapWidth() const;
+    // Widens the word gap of the run, just made for `glyph`, and of the runs
+    // before it on its line by how far apart the line sets its glyphs.
+    void noteLetterSpread(QdDocxRunText* run, const QdGlyphGeometry& glyph);
     bool isCharacterKept(const QdString* text) const;
     // The state's fill opacity as the character's output shows it: opaque
     // when it is too faint to see.
@@ -295,4 +298,16 @@ private:
     // The cell of the character last placed in the open box of vertical
     // writing.
     QdRect verticalCell_;
+    // The horizontal line being drawn: its runs, the word gap each had from
+    // its font, the steps from where each glyph's advance ended to where the
+    // next was placed (sorted), the spread they gave the runs and where the
+    // last glyph ended.
+    struct LetterSpread {
+        QdRef<QdArray> runs;
+        std::vector<float> fontWordGaps;
+        std::vector<float> steps;
+        float spread = 0;
+        QdPoint end;
+    };
+    LetterSpread letterSpread_;
 };
