@@ -330,6 +330,33 @@ TEST_F(VerticalWritingTest, AnEmbeddedCMapWritesAsWhatItBuildsOnOrItsDictionaryS
     EXPECT_TRUE(boxes().empty()) << "the text's WMode has the last word";
 }
 
+// A producer may set vertical Japanese in a horizontal font, placing each
+// character right below the one before: the columns still read top to
+// bottom, right to left, one paragraph of one box each. Lines of CJK text,
+// even one of a single character above another, stay lines.
+TEST_F(VerticalWritingTest, CharactersOfAHorizontalFontSetOneBelowTheOtherFormColumns) {
+    encoding.value = "/Identity-H";
+    const std::vector<std::string> columns = {"春眠不覚暁", "処聞啼鳥", "夜来風雨声"};
+    std::ostringstream content;
+    content << "BT /V1 20 Tf ";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const std::vector<std::string> characters = charactersOf(columns[i]);
+        for (size_t j = 0; j < characters.size(); ++j) {
+            content << "1 0 0 1 " << 390 - 40 * static_cast<int>(i) << " " << 683 - 20 * static_cast<int>(j) << " Tm "
+                    << codes(characters[j]) << " Tj ";
+        }
+    }
+    content << "ET\n";
+    const std::string lines = "BT /V1 20 Tf 72 300 Td 30 TL " + codes("春") + " Tj T* " + codes("眠不覚") + " Tj ET\n";
+    const QdDocxPage* page = scan(content.str() + lines);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0]->verticalWriting);
+    EXPECT_EQ(columnTexts(boxes()[0]), columns);
+    EXPECT_NEAR(boxes()[0]->textBoxInfo()->x, 410, 1e-3) << "the right edge of the first column";
+    EXPECT_EQ(paragraphValues(boxes()[0], &QdDocxParagraphProperties::lineSpacing), (std::vector<float>{20, 40, 40}));
+    EXPECT_EQ(horizontalRuns(page), "春@72,492 眠@72,522 不@92,522 覚@112,522 ");
+}
+
 TEST_F(VerticalWritingTest, ReadsInTheReferenceToolsOrderAndPlaces) {
     if (std::system("mutool -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "no reference tool (mutool)";
     scan(kPoem);
