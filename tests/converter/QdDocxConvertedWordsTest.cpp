@@ -159,4 +159,37 @@ TEST_F(ConvertedWordsTest, TheLetterSpreadOfALineNeverJoinsWordsAFullSpaceApart)
     EXPECT_EQ(wordsOf(convertedText(pagePdf(spreadLine(text, 0.4, {}, true, 700)))), wordsOf(text));
 }
 
+// Three lines of Helvetica at 12 points, 14 apart, the first ending in the
+// shown string `hyphen`, which follows "in".
+std::string hyphenatedLines(const std::string& hyphen) {
+    return "BT /F1 12 Tf 72 700 Td 14 TL (The committee reviewed every proposal in) Tj " + hyphen +
+           " T* (cluding the supplementary budget and the) Tj T* (plans for the new library.) Tj ET\n";
+}
+
+// A word hyphenated at a line's end keeps its hyphen, whichever character
+// the PDF gives the hyphen it draws: the soft hyphen that marks a break,
+// through the font's map or an ActualText span, is shown where the line
+// breaks, and the output, whose lines break elsewhere, would hide it. The
+// pieces stay where the lines put them.
+TEST_F(ConvertedWordsTest, AWordHyphenatedAtALinesEndKeepsItsHyphen) {
+    std::string unicodeLines;
+    for (int code = 0x20; code < 0x7F; ++code) {
+        char line[32];
+        std::snprintf(line, sizeof line, "<%04X> <%04X>\n", code, code == '-' ? 0xAD : code);
+        unicodeLines += line;
+    }
+    const std::string expected =
+        "The committee reviewed every proposal in- cluding the supplementary budget and the plans for the new library.";
+    const std::string shown[] = {
+        "(-) Tj",
+        "/Span <</ActualText <FEFF00AD>>> BDC (-) Tj EMC",
+        "/F2 12 Tf <002D> Tj /F1 12 Tf",
+    };
+    for (const std::string& hyphen : shown) {
+        EXPECT_EQ(wordsOf(convertedText(pagePdf(hyphenatedLines(hyphen), unicodeLines, "45 [333]"))),
+                  wordsOf(expected))
+            << hyphen;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -135,6 +137,27 @@ QdRef<QdArray> runsLeftToRight(const QdArray* runs) {
     }
 }
 
+constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+
+// A soft hyphen that the PDF draws at the end of a line is the hyphen of a
+// word broken there: it shows where the line breaks, and the output, whose
+// lines break elsewhere, would hide it. It becomes a hyphen.
+void showHyphenAtLineEnd(const QdArray* runs) {
+    for (int32_t i = runs->count() - 1; i >= 0; --i) {
+        auto* run = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(i));
+        if (!run || !run->text()) return;
+        if (run->text()->isWhitespaceOnly()) continue;
+        std::string text(run->text()->UTF8String(), static_cast<size_t>(run->text()->byteLength()));
+        const size_t end = text.find_last_not_of(" \t\n\r\v\f") + 1;
+        if (end < kSoftHyphen.size() || text.compare(end - kSoftHyphen.size(), kSoftHyphen.size(), kSoftHyphen) != 0) {
+            return;
+        }
+        text.replace(end - kSoftHyphen.size(), kSoftHyphen.size(), "-");
+        run->setText(makeOwnedString(text).get());
+        return;
+    }
+}
+
 }  // namespace
 
 QdDocxRunTextLineSpace::QdDocxRunTextLineSpace(QdRect rect, QdDocxRun* runBefore, QdDocxRun* runAfter)
@@ -194,6 +217,7 @@ void QdDocxRunTextLine::arrangeRuns() {
     QdRef<QdArray> merged = mergedRunsByZOrder(runs.get());
     runs = runsLeftToRight(merged.get());
     if (runs->count() == 0) return;
+    showHyphenAtLineEnd(runs.get());
     updateBounds(runs.get());
     spaces = buildSpacesAndText(runs.get());
 }
