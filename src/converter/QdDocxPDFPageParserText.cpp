@@ -298,7 +298,8 @@ void QdDocxPDFPageParser::noteLetterSpread(QdDocxRunText* run, const QdGlyphGeom
     if (changed) line.spread = spread;
     for (int32_t i = changed ? 0 : line.runs->count() - 1; i < line.runs->count(); ++i) {
         const float fontGap = line.fontWordGaps[static_cast<size_t>(i)];
-        static_cast<QdDocxRunText*>(line.runs->objectAtIndex(i))->wordGap = fontGap + std::min(line.spread, kMostSpreadShare * fontGap);
+        static_cast<QdDocxRunText*>(line.runs->objectAtIndex(i))->wordGap =
+            fontGap + std::min(line.spread, kMostSpreadShare * fontGap);
     }
 }
 

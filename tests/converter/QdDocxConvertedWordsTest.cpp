@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../pdf/fonts/FontTestSupport.h"
@@ -34,8 +36,7 @@ const std::map<char, int> kHelveticaWidths = {
 // A page whose resources name /F1 Helvetica and /F2, a font of Identity-H
 // codes whose map is given as "<code> <unicode>" lines and whose advances
 // as a W array.
-std::string pagePdf(const std::string& content, const std::string& unicodeLines = "",
-                    const std::string& widths = "") {
+std::string pagePdf(const std::string& content, const std::string& unicodeLines = "", const std::string& widths = "") {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
     builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
@@ -186,10 +187,166 @@ TEST_F(ConvertedWordsTest, AWordHyphenatedAtALinesEndKeepsItsHyphen) {
         "/F2 12 Tf <002D> Tj /F1 12 Tf",
     };
     for (const std::string& hyphen : shown) {
-        EXPECT_EQ(wordsOf(convertedText(pagePdf(hyphenatedLines(hyphen), unicodeLines, "45 [333]"))),
-                  wordsOf(expected))
+        EXPECT_EQ(wordsOf(convertedText(pagePdf(hyphenatedLines(hyphen), unicodeLines, "45 [333]"))), wordsOf(expected))
             << hyphen;
     }
+}
+
+// The right-to-left font /F2: the glyphs of two Arabic words in their
+// joining forms, a ligature of two letters, a vowel sign that takes no
+// room, a blank, digits and a few Latin letters, with their advances in
+// thousandths of an em.
+struct Glyph {
+    int code;
+    std::vector<unsigned> unicode;
+    int width;
+};
+const std::vector<Glyph> kArabicGlyphs = {
+    {1, {0xFE8E}, 300},          // alef, final
+    {2, {0xFE92}, 350},          // beh, medial
+    {3, {0xFEA3}, 500},          // hah, initial
+    {4, {0xFEAE}, 350},          // reh, final
+    {5, {0xFEE3}, 450},          // meem, initial
+    {6, {0xFEE1}, 500},          // meem, isolated
+    {7, {0x0644, 0x0627}, 450},  // the ligature of lam and alef
+    {8, {0xFEB3}, 550},          // seen, initial
+    {9, {0x064E}, 0},            // fatha
+    {10, {0x20}, 250},           // blank
+    {0x2E, {0x2E}, 250},         // full stop
+    {0x31, {0x31}, 500},         // 1
+    {0x32, {0x32}, 500},         // 2
+    {0x48, {0x48}, 600},         // H
+    {0x65, {0x65}, 500},         // e
+    {0x6C, {0x6C}, 250},         // l
+    {0x6F, {0x6F}, 500},         // o
+};
+// Marhaba and salam as the page shows them, left to right: their letters
+// last to first.
+const std::vector<int> kMarhabaShown = {1, 2, 3, 4, 5};
+const std::vector<int> kSalamShown = {6, 7, 8};
+
+const Glyph& arabicGlyph(int code) {
+    for (const Glyph& glyph : kArabicGlyphs) {
+        if (glyph.code == code) return glyph;
+    }
+    throw std::out_of_range("no such glyph");
+}
+
+std::string utf8(unsigned value) {
+    std::string bytes;
+    if (value < 0x80) return std::string(1, static_cast<char>(value));
+    if (value < 0x800) {
+        bytes += static_cast<char>(0xC0 | (value >> 6));
+    } else {
+        bytes += static_cast<char>(0xE0 | (value >> 12));
+        bytes += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    }
+    return bytes + static_cast<char>(0x80 | (value & 0x3F));
+}
+
+// The text of the glyphs in the order given.
+std::string textOf(const std::vector<int>& codes) {
+    std::string text;
+    for (int code : codes) {
+        for (unsigned value : arabicGlyph(code).unicode) text += utf8(value);
+    }
+    return text;
+}
+
+std::vector<int> reversed(std::vector<int> codes) {
+    return {codes.rbegin(), codes.rend()};
+}
+
+std::vector<int> joined(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> codes;
+    for (const std::vector<int>& part : parts) codes.insert(codes.end(), part.begin(), part.end());
+    return codes;
+}
+
+// A hex string of the glyphs' codes.
+std::string shown(const std::vector<int>& codes) {
+    std::string hex = "<";
+    for (int code : codes) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04X", code);
+        hex += text;
+    }
+    return hex + ">";
+}
+
+std::string arabicPdf(const std::string& content) {
+    std::string unicodeLines;
+    std::string widths;
+    for (const Glyph& glyph : kArabicGlyphs) {
+        char line[16];
+        std::snprintf(line, sizeof line, "<%04X> <", glyph.code);
+        unicodeLines += line;
+        for (unsigned value : glyph.unicode) {
+            std::snprintf(line, sizeof line, "%04X", value);
+            unicodeLines += line;
+        }
+        unicodeLines += ">\n";
+        widths += std::to_string(glyph.code) + " [" + std::to_string(glyph.width) + "] ";
+    }
+    return pagePdf(content, unicodeLines, widths);
+}
+
+// Right-to-left text reads from the right end of what the page shows,
+// whichever order the PDF draws its glyphs in: left to right as the page
+// shows them (in one string, or glyph by glyph with joins that overlap and
+// a vowel sign drawn over its letter), or in the order they are read (each
+// glyph placed left of the one before). A word keeps its letters, a
+// ligature its two letters in order, and the vowel sign follows its letter.
+TEST_F(ConvertedWordsTest, RightToLeftWordsKeepTheirLettersAndReadFromTheRight) {
+    const std::vector<int> marhaba = reversed(kMarhabaShown);
+    const std::vector<int> salam = reversed(kSalamShown);
+    const std::string expected = textOf(marhaba) + " " + textOf(salam);
+    const std::vector<int> page = joined({kSalamShown, {10}, kMarhabaShown});
+
+    std::string oneByOne = "BT /F2 20 Tf 100 700 Td [";
+    for (int code : page) {
+        oneByOne += shown({code}) + (code == 2 ? " 200 " + shown({9}) + " -200 " : std::string(" ")) + "40 ";
+    }
+    oneByOne += "] TJ ET\n";
+
+    std::string readingOrder = "BT /F2 20 Tf 1 0 0 1 300 700 Tm ";
+    for (int code : reversed(page))
+        readingOrder += number(-0.02 * arabicGlyph(code).width) + " 0 Td " + shown({code}) + " Tj ";
+    readingOrder += "ET\n";
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"one string", "BT /F2 20 Tf 100 700 Td " + shown(page) + " Tj ET\n"},
+        {"words placed apart",
+         "BT /F2 20 Tf 100 700 Td " + shown(kSalamShown) + " Tj 40 0 Td " + shown(kMarhabaShown) + " Tj ET\n"},
+        {"glyph by glyph", oneByOne},
+        {"in reading order", readingOrder},
+    };
+    const std::string withFatha = textOf({5, 4, 3, 2, 9, 1}) + " " + textOf(salam);
+    for (const auto& [name, content] : cases) {
+        EXPECT_EQ(wordsOf(convertedText(arabicPdf(content))), wordsOf(name == cases[2].first ? withFatha : expected))
+            << name;
+    }
+}
+
+// In a line of mostly left-to-right text the right-to-left words read from
+// the right within their stretch; in a line of mostly right-to-left text
+// the whole line does, its Latin words and its numbers each still left to
+// right, and so do a blank and a full stop shown by one string between its
+// words.
+TEST_F(ConvertedWordsTest, LinesOfMixedDirectionsReadEachStretchInItsOwnDirection) {
+    const std::vector<int> hello = {0x48, 0x65, 0x6C, 0x6C, 0x6F};
+    const std::vector<int> marhaba = reversed(kMarhabaShown);
+    const std::vector<int> salam = reversed(kSalamShown);
+    const std::string latinLine = shown(joined({hello, {10}, hello, {10}, kSalamShown, {10}, kMarhabaShown}));
+    EXPECT_EQ(wordsOf(convertedText(arabicPdf("BT /F2 20 Tf 100 700 Td " + latinLine + " Tj ET\n"))),
+              wordsOf("Hello Hello " + textOf(marhaba) + " " + textOf(salam)));
+    const std::string arabicLine = shown(joined({kSalamShown, {10, 0x31, 0x32, 10}, kMarhabaShown, {10}, hello}));
+    EXPECT_EQ(wordsOf(convertedText(arabicPdf("BT /F2 20 Tf 100 700 Td " + arabicLine + " Tj ET\n"))),
+              wordsOf("Hello " + textOf(marhaba) + " 12 " + textOf(salam)));
+    const std::string sentence =
+        "[" + shown(kSalamShown) + " " + shown({10, 0x2E}) + " " + shown(kMarhabaShown) + "] TJ";
+    EXPECT_EQ(wordsOf(convertedText(arabicPdf("BT /F2 20 Tf 100 700 Td " + sentence + " ET\n"))),
+              wordsOf(textOf(marhaba) + ". " + textOf(salam)));
 }
 
 }  // namespace

@@ -107,9 +107,8 @@ std::string verticalPagePdf(const std::string& content, const std::string& pageE
     builder.addObject(3, "<</Type /Page /Parent 2 0 R " + pageEntries +
                              " /Contents 4 0 R /Resources <</Font <</V1 5 0 R /H1 9 0 R>>>>>>");
     builder.addStream(4, "", content);
-    builder.addObject(5,
-                      "<</Type /Font /Subtype /Type0 /BaseFont /MSMincho /Encoding " + encoding.value +
-                          " /DescendantFonts [6 0 R] /ToUnicode 8 0 R>>");
+    builder.addObject(5, "<</Type /Font /Subtype /Type0 /BaseFont /MSMincho /Encoding " + encoding.value +
+                             " /DescendantFonts [6 0 R] /ToUnicode 8 0 R>>");
     builder.addObject(6,
                       "<</Type /Font /Subtype /CIDFontType2 /BaseFont /MSMincho /CIDSystemInfo "
                       "<</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor 7 0 R "

@@ -12,6 +12,7 @@
 #include "QdDocxRunText.h"
 #include "QdDocxTextLineRuns.h"
 #include "QdTextMeasurer.h"
+#include "QdWritingScripts.h"
 
 namespace {
 
@@ -28,10 +29,17 @@ const QdString* textOfRun(const QdDocxRun* run) {
     return text ? text->text() : nullptr;
 }
 
-void appendText(QdString* line, const char* separator, const QdDocxRun* run) {
+void appendText(QdString* line, const char* separator, const QdDocxRun* run, bool backwards = false) {
     line->appendBytes(separator, -1);
     const QdString* text = textOfRun(run);
-    if (text && text->hasText()) line->appendBytes(text->UTF8String(), text->byteLength());
+    if (!text || !text->hasText()) return;
+    if (backwards) {
+        const std::string turned =
+            readBackwards(std::string_view(text->UTF8String(), static_cast<size_t>(text->byteLength())));
+        line->appendBytes(turned.data(), static_cast<int32_t>(turned.size()));
+    } else {
+        line->appendBytes(text->UTF8String(), text->byteLength());
+    }
 }
 
 // The run after `before` was drawn right after it in the content stream.
@@ -50,6 +58,32 @@ const char* separatorWithin(const QdDocxRun* before, const QdDocxRun* after, flo
     if (gap < (wordGap > 0 ? wordGap : 1.0f)) return "";
     if (before->zIndex != after->zIndex) return " ";
     return gap < 5.0f ? " " : "\t";
+}
+
+// The text of a line that holds right-to-left text, in reading order: the
+// separators of the gaps the reading crosses, between runs that continue
+// each other in the content stream one way or the other.
+QdRef<QdString> textInReadingOrder(const QdArray* lineRuns, const std::vector<QdReadingStep>& order) {
+    const std::vector<float> gaps = gapsBetweenRuns(lineRuns);
+    QdRef<QdString> lineText = copyOfText(nullptr);
+    for (const QdReadingStep& step : order) {
+        QdDocxRun* run = runAt(lineRuns, step.piece);
+        if (step.boundary < 0) {
+            appendText(lineText.get(), "", run, step.readsBackwards);
+            continue;
+        }
+        QdDocxRun* left = runAt(lineRuns, step.boundary);
+        QdDocxRun* right = runAt(lineRuns, step.boundary + 1);
+        const float gap = gaps[static_cast<size_t>(step.boundary)];
+        const char* separator = " | ";
+        if (continuesRun(left, right)) {
+            separator = separatorWithin(left, right, gap);
+        } else if (continuesRun(right, left)) {
+            separator = separatorWithin(right, left, gap);
+        }
+        appendText(lineText.get(), separator, run, step.readsBackwards);
+    }
+    return lineText;
 }
 
 QdRef<QdDocxRunTextLineSpace> newSpace(QdRect rect, QdDocxRun* before, QdDocxRun* after) {
@@ -240,7 +274,8 @@ QdRef<QdArray> QdDocxRunTextLine::buildSpacesAndText(const QdArray* lineRuns) {
         }
     }
     gaps->addObject(trailingSpace(runAt(lineRuns, lineRuns->count() - 1)).get());
-    text = lineText;
+    const std::vector<QdReadingStep> order = readingOrderOfRuns(lineRuns);
+    text = order.empty() ? lineText : textInReadingOrder(lineRuns, order);
     return gaps;
 }
 
