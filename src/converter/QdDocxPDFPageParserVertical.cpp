@@ -39,9 +39,11 @@ constexpr float kWordGap = 0.8f;
 constexpr float kLineGap = 4.5f;
 constexpr int32_t kMostBlanks = 255;
 // A character of a horizontal font starts a column with the one above it
-// when it lies less than this share of an em below it: lines of text are
-// set farther apart.
+// when it lies less than this share of an em below it (lines of text are
+// set farther apart) and their ems differ by less than this share (a
+// reading set above a character is much smaller).
 constexpr float kStackedGap = 0.25f;
+constexpr float kStackedSizeChange = 0.2f;
 // The next column lies less than this far left of the last one, points.
 constexpr float kLargestColumnStep = 96.0f;
 // Where a font without vertical metrics has its vertical origin: this many
@@ -208,7 +210,8 @@ bool QdDocxPDFPageParser::stackUnderLastRun(const QdString* text, QdRect cell, f
     const float em = std::max(cell.width, aboveCell.width);
     const float gap = cell.y - bottomOf(aboveCell);
     if (!isFinite(aboveCell) || std::fabs(centreX(aboveCell) - centreX(cell)) >= kSameColumn * em ||
-        gap < -kLargestStepBack * em || gap >= kStackedGap * em) {
+        std::fabs(aboveCell.width - cell.width) >= kStackedSizeChange * em || gap < -kLargestStepBack * em ||
+        gap >= kStackedGap * em) {
         return false;
     }
     QdRef<QdDocxRunText> first = QdRef<QdDocxRunText>::retain(above);

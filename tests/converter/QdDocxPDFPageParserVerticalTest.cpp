@@ -332,7 +332,8 @@ TEST_F(VerticalWritingTest, AnEmbeddedCMapWritesAsWhatItBuildsOnOrItsDictionaryS
 // A producer may set vertical Japanese in a horizontal font, placing each
 // character right below the one before: the columns still read top to
 // bottom, right to left, one paragraph of one box each. Lines of CJK text,
-// even one of a single character above another, stay lines.
+// even one of a single character above another, stay lines, and so does a
+// small reading set right above its character.
 TEST_F(VerticalWritingTest, CharactersOfAHorizontalFontSetOneBelowTheOtherFormColumns) {
     encoding.value = "/Identity-H";
     const std::vector<std::string> columns = {"春眠不覚暁", "処聞啼鳥", "夜来風雨声"};
@@ -346,14 +347,16 @@ TEST_F(VerticalWritingTest, CharactersOfAHorizontalFontSetOneBelowTheOtherFormCo
         }
     }
     content << "ET\n";
-    const std::string lines = "BT /V1 20 Tf 72 300 Td 30 TL " + codes("春") + " Tj T* " + codes("眠不覚") + " Tj ET\n";
+    const std::string lines = "BT /V1 20 Tf 72 300 Td 30 TL " + codes("春") + " Tj T* " + codes("眠不覚") + " Tj ET\n" +
+                              "BT /V1 10 Tf 77 220 Td " + codes("花") + " Tj /V1 20 Tf -5 -20 Td " + codes("落") +
+                              " Tj ET\n";
     const QdDocxPage* page = scan(content.str() + lines);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_TRUE(boxes()[0]->verticalWriting);
     EXPECT_EQ(columnTexts(boxes()[0]), columns);
     EXPECT_NEAR(boxes()[0]->textBoxInfo()->x, 410, 1e-3) << "the right edge of the first column";
     EXPECT_EQ(paragraphValues(boxes()[0], &QdDocxParagraphProperties::lineSpacing), (std::vector<float>{20, 40, 40}));
-    EXPECT_EQ(horizontalRuns(page), "春@72,492 眠@72,522 不@92,522 覚@112,522 ");
+    EXPECT_EQ(horizontalRuns(page), "春@72,492 眠@72,522 不@92,522 覚@112,522 花@77,572 落@72,592 ");
 }
 
 TEST_F(VerticalWritingTest, ReadsInTheReferenceToolsOrderAndPlaces) {
