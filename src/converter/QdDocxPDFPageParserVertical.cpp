@@ -93,11 +93,14 @@ QdRef<QdString> withLeadingSpaces(int32_t count, const QdString* text) {
 
 bool QdDocxPDFPageParser::takeVerticalCharacter(const QdString* text, float dx, float dy) {
     const bool boxOpen = page->textBoxMode && page->currentTextBox->verticalWriting;
+    const bool verticalFont = state->font && state->font->getWritingMode() == 1;
+    // Most text is neither: it is left alone before its glyph is measured.
+    if (!boxOpen && !verticalFont && !isOneCellCharacter(text)) return false;
     if (!isUprightCharacter()) {
         if (boxOpen) flushTextBox();
         return false;
     }
-    if (!isUprightVerticalCharacter()) {
+    if (!verticalFont) {
         const QdRect cell = emCell(glyphBoxUnder(characterMatrix_));
         if (!isFinite(cell)) return false;
         if (boxOpen && continueVerticalText(text, cell, dx, dy, false)) return true;
