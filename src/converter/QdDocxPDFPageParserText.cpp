@@ -61,6 +61,27 @@ constexpr char32_t kFirstSymbolCode = 0x20;
 constexpr char32_t kLastSymbolCode = 0xFF;
 constexpr char32_t kPrivateUseFirst = 0xE000;
 constexpr char32_t kPrivateUseLast = 0xF8FF;
+// A glyph continues the line of the one before when it stands on its
+// baseline (within this share of an em), goes back no more than this share
+// of an em and forward no more than this many ems from where that one's
+// advance ended. A line's spread is measured over this many glyphs at most.
+constexpr float kSameBaseline = 0.2f;
+constexpr float kLargestStepBack = 0.5f;
+constexpr float kLargestStep = 10.0f;
+constexpr size_t kMostSpreadGlyphs = 512;
+// A change of the spread smaller than this, points, leaves the runs as
+// they are.
+constexpr float kSpreadChange = 0.01f;
+// The spread widens a word gap by at most this share of it: words set a
+// whole space of their font apart stay apart, with room to spare for the
+// rounding of the places they were set at.
+constexpr float kMostSpreadShare = 0.8f;
+// Letters set apart evenly: at least this many steps, and this share of
+// them within this share of the word gap of the spread. Glyphs placed one
+// by one in a formula step by gaps of every width.
+constexpr size_t kLeastSpreadSteps = 8;
+constexpr float kEvenSpreadShare = 0.6f;
+constexpr float kEvenSpreadBand = 0.25f;
 
 float lengthUnderMatrix(QdMatrix m, float x, float y) {
     return std::hypot(m.a * x + m.c * y, m.b * x + m.d * y);
@@ -85,6 +106,17 @@ bool holdsBytes(const std::string& kept, const PdfByteString* text) {
 
 std::string bytesOf(const PdfByteString* text) {
     return text ? std::string(text->data(), static_cast<size_t>(text->length())) : std::string();
+}
+
+// The lower middle of the sorted steps when enough of them lie within
+// `band` of it; 0 otherwise, or when it is negative.
+float evenSpread(const std::vector<float>& steps, float band) {
+    if (steps.size() < kLeastSpreadSteps) return 0;
+    const float middle = steps[(steps.size() - 1) / 2];
+    const auto first = std::lower_bound(steps.begin(), steps.end(), middle - band);
+    const auto last = std::upper_bound(steps.begin(), steps.end(), middle + band);
+    const bool even = static_cast<float>(last - first) >= kEvenSpreadShare * static_cast<float>(steps.size());
+    return even ? std::max(0.0f, middle) : 0;
 }
 
 bool isQuarterTurnAngle(float angle) {
@@ -313,7 +345,38 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGe
     run->shareText(text);
     run->spaceWidth = std::isfinite(smallestWidth) ? smallestWidth : 0;
     run->wordGap = wordGapWidth();
+    noteLetterSpread(run.get(), glyph);
     page->textRuns->addObject(run.get());
+}
+
+// A producer that justifies a line by setting its letters apart (TJ
+// offsets, glyphs placed one by one) moves every glyph past where the one
+// before ended; a word gap is then that spread plus a share of the space.
+// The spread is the lower middle of the line's steps: a line's letters
+// outnumber its word gaps, and glyphs shown by one string step by nothing.
+// It widens a run's word gap by less than that gap, so that words parted by
+// a whole space of their font stay apart whatever the spread.
+void QdDocxPDFPageParser::noteLetterSpread(QdDocxRunText* run, const QdGlyphGeometry& glyph) {
+    LetterSpread& line = letterSpread_;
+    const float em = glyph.emWidth;
+    const float step = glyph.baseX - line.end.x;
+    const bool continues = line.runs && page->textRuns->count() > 0 &&
+                           static_cast<size_t>(line.runs->count()) < kMostSpreadGlyphs &&
+                           std::fabs(glyph.baseY - line.end.y) <= kSameBaseline * em &&
+                           step >= -kLargestStepBack * em && step <= kLargestStep * em;
+    if (!continues) line = LetterSpread{QdRef<QdArray>::adopt(new QdArray()), {}, {}, 0, {}};
+    if (continues) line.steps.insert(std::upper_bound(line.steps.begin(), line.steps.end(), step), step);
+    line.runs->addObject(run);
+    line.fontWordGaps.push_back(run->wordGap);
+    line.end = {previousGlyph.box.baseX, previousGlyph.box.baseY};
+    const float spread = evenSpread(line.steps, kEvenSpreadBand * run->wordGap);
+    const bool changed = std::fabs(spread - line.spread) >= kSpreadChange;
+    if (changed) line.spread = spread;
+    for (int32_t i = changed ? 0 : line.runs->count() - 1; i < line.runs->count(); ++i) {
+        const float fontGap = line.fontWordGaps[static_cast<size_t>(i)];
+        static_cast<QdDocxRunText*>(line.runs->objectAtIndex(i))->wordGap =
+            fontGap + std::min(line.spread, kMostSpreadShare * fontGap);
+    }
 }
 
 QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceAngle) const {

@@ -154,7 +154,6 @@ void QdDocxPDFPageParser::addToTextBox(const QdString* text, float dx, float dy)
 }
 
 QdDocxRunText* QdDocxPDFPageParser::addTextBoxRun(const QdString* text, float referenceAngle, float lineHeight) {
-    QdDocxParagraph* paragraph = page->lastParagraph();
     QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
     run->fromAnnotation = state->drawingAnnotations;
     run->sourceTag = state->formDepth;
@@ -164,17 +163,22 @@ QdDocxRunText* QdDocxPDFPageParser::addTextBoxRun(const QdString* text, float re
     run->runProperties = textRunProperties(referenceAngle, takeTextPaint(text));
     run->width = 0;
     run->setText(text);
+    placeTextBoxRun(run.get(), lineHeight);
+    return run.get();
+}
+
+void QdDocxPDFPageParser::placeTextBoxRun(QdDocxRunText* run, float lineHeight) {
+    QdDocxParagraph* paragraph = page->lastParagraph();
     // The first character makes the paragraph's line; the others wait for
     // the paragraph's end.
     if (paragraph->lines && paragraph->lines->count() > 0) {
-        textBoxParagraphRuns_->addObject(run.get());
+        textBoxParagraphRuns_->addObject(run);
     } else {
         QdRef<QdArray> runs = QdRef<QdArray>::adopt(new QdArray());
-        runs->addObject(run.get());
+        runs->addObject(run);
         paragraph->addRuns(runs.get());
     }
     paragraph->paragraphProperties.lineSpacing = std::max(paragraph->paragraphProperties.lineSpacing, lineHeight);
-    return run.get();
 }
 
 void QdDocxPDFPageParser::continueTextBox(const QdString* text, float dx, float dy) {

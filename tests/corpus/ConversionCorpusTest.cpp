@@ -101,6 +101,9 @@ const char* const kAppearancesFromValues =
 const char* const kCJKGaps =
     "the reference tool puts a space wherever CJK characters are set apart; the converter joins characters of one "
     "line, as CJK text is written without spaces";
+const char* const kRightToLeftAsDrawn =
+    "the reference tool gives right-to-left words with their letters in the order the page draws them, left to "
+    "right; the converter reads them from the right, as they are written";
 const char* const kWordsBrokenByPositioning =
     "the reference tool breaks a word wherever its letters are positioned apart; the converter keeps the word whole";
 
@@ -142,6 +145,7 @@ const std::map<std::string, std::string> kLowWordScores = {
      "converter joins them"},
     {"pdfjs/issue13226.pdf", kWordsBrokenByPositioning},
     {"pdfjs/issue13343.pdf", kCJKGaps},
+    {"pdfjs/issue14046.pdf", kRightToLeftAsDrawn},
     {"pdfjs/issue14953.pdf", kReferenceGarbled},
     {"pdfjs/issue15516_reduced.pdf", kLigaturesSplit},
     {"pdfjs/issue15690.pdf", kCJKGaps},
@@ -158,6 +162,7 @@ const std::map<std::string, std::string> kLowWordScores = {
      "the parts of a formula: the reference tool reads them in drawing order, the converter by lines"},
     {"pdfjs/issue5244.pdf", kReferenceGarbled},
     {"pdfjs/issue5256.pdf", kReferenceGarbled},
+    {"pdfjs/issue5677.pdf", kRightToLeftAsDrawn},
     {"pdfjs/issue6901.pdf", kReferenceGarbled},
     {"pdfjs/issue7454.pdf", "footnote asterisks raised after a word join the word; the reference tool sets them apart"},
     {"pdfjs/issue8424.pdf", "a grid of Korean letters: the reference tool reads it by columns, the converter by rows"},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "QdDocxComparisons.h"
 #include "QdDocxParagraph.h"
@@ -79,6 +80,8 @@ public:
 
     void build() {
         if (!runs_) return;
+        const std::vector<QdReadingStep> order = readingOrderOfRuns(runs_);
+        if (!order.empty()) takeReadingOrder(order);
         for (int32_t i = 0; i < runs_->count(); ++i) i = place(runs_->objectAtIndex(i), i);
     }
 
@@ -86,6 +89,48 @@ public:
     const QdString* text() const { return text_.get(); }
 
 private:
+    // A line that holds right-to-left text is placed in reading order, so
+    // that its text, and the runs its writers write, read as the line does;
+    // each run comes after the gap that the reading crosses to reach it. The
+    // blank runs made for gaps stay out of the line, whose runs keep their
+    // order left to right.
+    void takeReadingOrder(const std::vector<QdReadingStep>& order) {
+        const std::vector<float> gaps = gapsBetweenRuns(runs_);
+        ordered_ = QdRef<QdArray>::adopt(new QdArray());
+        for (const QdReadingStep& step : order) {
+            QdObject* run = runs_->objectAtIndex(step.piece);
+            QdDocxRunText* text = asTextRun(run);
+            if (step.readsBackwards && text && text->characterCount() > 1) {
+                ordered_->addObject(turnedCopy(text).get());
+            } else {
+                ordered_->addObject(run);
+            }
+            gaps_.push_back(step.boundary >= 0 ? gaps[static_cast<size_t>(step.boundary)] : 0.0f);
+        }
+        runs_ = ordered_.get();
+    }
+
+    // A copy of the run, where it stands, whose text reads backwards: the
+    // line keeps the run as drawn, so that its groups are built alike
+    // however often.
+    static QdRef<QdDocxRunText> turnedCopy(const QdDocxRunText* run) {
+        QdRef<QdDocxRunText> copy = QdRef<QdDocxRunText>::adopt(run->copy());
+        copy->textGeometry = run->textGeometry;
+        copy->zIndex = run->zIndex;
+        copy->zSpan = run->zSpan;
+        copy->firstZIndex = run->firstZIndex;
+        const QdString* text = run->text();
+        copy->setText(makeOwnedString(
+                          readBackwards(std::string_view(text->UTF8String(), static_cast<size_t>(text->byteLength()))))
+                          .get());
+        return copy;
+    }
+
+    // The gap before the run at `index`, from the one placed before it.
+    float gapBefore(const QdDocxRunText* run, int32_t index) const {
+        return gaps_.empty() ? run->leftX() - previous_->rightX() : gaps_[static_cast<size_t>(index)];
+    }
+
     // Places the run at `index`; answers the index the run now stands at.
     int32_t place(QdObject* object, int32_t index) {
         QdDocxRunText* run = asTextRun(object);
@@ -108,7 +153,7 @@ private:
     // word gap.
     int32_t placeAfterPrevious(QdDocxRunText* run, int32_t index) {
         QdDocxRunText* previous = previous_;
-        float gap = run->leftX() - previous->rightX();
+        const float gap = gapBefore(run, index);
         const float wordGap = previous->wordGapTo(run);
         const bool knowsWordGap = wordGap > 0;
         float limit = std::max(1.0f, previous->priorSpaceWidth / 3.0f);
@@ -247,6 +292,7 @@ private:
         blank->letterSpacingTotal += gap - blank->width;
         if (gap > 3.0f * blank->width) blank->letterSpacingTotal -= 1.0f;
         insertObjectAtIndex(runs_, blank.get(), index);
+        if (!gaps_.empty()) gaps_.insert(gaps_.begin() + index, 0.0f);
         group_->addObject(blank.get());
         join(run);
         return index + 1;
@@ -270,6 +316,10 @@ private:
     }
 
     QdArray* runs_;
+    // The line's runs in reading order and the gap before each, for a line
+    // that holds right-to-left text; empty otherwise.
+    QdRef<QdArray> ordered_;
+    std::vector<float> gaps_;
     QdRef<QdArray> group_;
     QdRef<QdString> text_;
     QdDocxRunText* previous_ = nullptr;
