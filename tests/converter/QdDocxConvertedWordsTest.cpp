@@ -170,8 +170,9 @@ std::string hyphenatedLines(const std::string& hyphen) {
 // A word hyphenated at a line's end keeps its hyphen, whichever character
 // the PDF gives the hyphen it draws: the soft hyphen that marks a break,
 // through the font's map or an ActualText span, is shown where the line
-// breaks, and the output, whose lines break elsewhere, would hide it. The
-// pieces stay where the lines put them.
+// breaks, and the output, whose lines break elsewhere, would hide it; an
+// empty ActualText would take it off the page. The pieces stay where the
+// lines put them.
 TEST_F(ConvertedWordsTest, AWordHyphenatedAtALinesEndKeepsItsHyphen) {
     std::string unicodeLines;
     for (int code = 0x20; code < 0x7F; ++code) {
@@ -184,6 +185,7 @@ TEST_F(ConvertedWordsTest, AWordHyphenatedAtALinesEndKeepsItsHyphen) {
     const std::string shown[] = {
         "(-) Tj",
         "/Span <</ActualText <FEFF00AD>>> BDC (-) Tj EMC",
+        "/Span <</ActualText ()>> BDC (-) Tj EMC",
         "/F2 12 Tf <002D> Tj /F1 12 Tf",
     };
     for (const std::string& hyphen : shown) {
