@@ -46,7 +46,9 @@ cmake --build build/test -j "$jobs"
 scripts/fuzz.sh --seeds build/test
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQD_TSAN=ON
-cmake --build build/tsan -j "$jobs"
+# Only the threaded tests and what they run: the programs and tools that no
+# test there needs are built by the other two trees.
+cmake --build build/tsan -j "$jobs" --target qd_tsan_tests
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -LE corpus)
 
 

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
-  clang clang-format libclang-rt-14-dev llvm
+  clang clang-format libclang-rt-14-dev llvm lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libexpat1-dev zlib1g-dev
   unzip python3-docx python3-fitz python3-numpy mupdf-tools qpdf libreoffice-writer-nogui chromium
