@@ -201,6 +201,29 @@ std::string ruledTable(float top) {
     return content;
 }
 
+// A title across the page above two columns, the left one opening with a
+// heading lower than the right one's first line, and a page number at the
+// foot of the page.
+std::string titleOverUnevenColumns(int page) {
+    std::string content = shown(72, 740, 20, "A Heading Across The Whole Width Of The Article");
+    content += shown(72, 694, 16, "Section title");
+    for (int i = 0; i < 44; ++i) content += shown(72, 666 - 14 * i, 10, wordsOfLine(i));
+    for (int i = 0; i < 47; ++i) content += shown(320, 708 - 14 * i, 10, wordsOfLine(i + 1));
+    return content + shown(290, 30, 9, "Page " + std::to_string(page));
+}
+
+// The first paragraph of every section of several columns.
+std::vector<BodyBlock> columnTops(const std::vector<BodyBlock>& blocks) {
+    std::vector<BodyBlock> tops;
+    size_t start = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (!blocks[i].endsSection) continue;
+        if (blocks[i].columns > 1) tops.push_back(blocks[start]);
+        start = i + 1;
+    }
+    return tops;
+}
+
 // Sections after the document's first that start a page.
 int sectionsStartingPages(const std::vector<BodyBlock>& blocks) {
     int count = 0;
@@ -224,4 +247,31 @@ TEST_F(PageFitTest, ColumnsUnderATitleStayOnTheTitlesPage) {
     for (const BodyBlock& block : blocks) multiColumn += block.endsSection && block.columns > 1;
     ASSERT_GE(multiColumn, 1) << "the page is laid out in columns";
     EXPECT_EQ(sectionsStartingPages(blocks), 1);
+}
+
+TEST_F(PageFitTest, TheSpaceAboveColumnsLowersOnlyTheFirstColumn) {
+    // Space before the first paragraph of a section lowers all of its
+    // columns, and the page number with them onto a page of its own.
+    const std::vector<BodyBlock> blocks = convert(2, titleOverUnevenColumns);
+    const std::vector<BodyBlock> tops = columnTops(blocks);
+    ASSERT_EQ(tops.size(), 2u) << "each page is laid out in columns";
+    for (const BodyBlock& top : tops) EXPECT_LE(top.before, 1.0f) << top.text;
+}
+
+TEST_F(PageFitTest, FinePrintKeepsItsOwnLinePitch) {
+    // Lines of 3-point text 3.5 points apart: written at a taller pitch they
+    // would push the rest of the page onto another.
+    const std::vector<BodyBlock> blocks = convert(1, [](int) {
+        std::string content = shown(72, 740, 12, "Fine print");
+        for (int i = 0; i < 190; ++i) content += shown(72, 720 - 3.5f * static_cast<float>(i), 3, wordsOfLine(i));
+        return content + shown(290, 30, 9, "Page 1");
+    });
+    int finePrint = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.find("lorem") == std::string::npos) continue;
+        ++finePrint;
+        EXPECT_TRUE(block.exactLine);
+        EXPECT_LE(block.line, 3.5f) << block.text;
+    }
+    EXPECT_GE(finePrint, 1);
 }
