@@ -149,6 +149,10 @@ QdRef<QdArray> makeBlankParagraphs(int32_t alignment, float height, float minimu
                                    float rightIndent, const QdDocxSectionProperties& section, float top,
                                    const QdDocxRunProperties& run, QdRect area);
 
+// One blank paragraph `height` points high with no space around it, set in
+// the format of `model` and standing just above it.
+QdRef<QdDocxParagraph> makeSpacerParagraph(const QdDocxParagraph* model, float height);
+
 // Appends the CSS declarations of a paragraph to `out`; `options` may be
 // null (exact page layout).
 void cssForParagraphProperties(const QdPDF2WordOptions* options, QdString* out,

@@ -23,6 +23,9 @@ namespace {
 // A pitch this small would be written as 0 twentieths of a point, which
 // WordprocessingML does not read as an exact height.
 constexpr float kSmallestExactPitch = 0.05f;
+// Lines of text are written at least this tall, so that their glyphs are not
+// cut off.
+constexpr float kSmallestTextPitch = 5.0f;
 
 float rightEdge(QdRect rect) {
     return std::max(rect.x, rect.x + rect.width);
@@ -220,7 +223,10 @@ void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdD
 
     if (paragraph.spaceBefore > 0 && paragraph.spaceBefore < 0.5f) paragraph.spaceBefore = 0;
     if (text && text->length() >= 1) {
-        if (paragraph.lineSpacing < 5) paragraph.lineSpacing = 5;
+        // Text smaller than the pitch floor keeps its own pitch: every line
+        // written taller than the PDF's lowers the rest of the page.
+        const float floor = std::min(kSmallestTextPitch, std::max(run.size, kSmallestExactPitch));
+        if (paragraph.lineSpacing < floor) paragraph.lineSpacing = floor;
     } else if (run.size > paragraph.lineSpacing && paragraph.lineSpacing < 5) {
         run.size = run.sizeCopy = 5;
     }
