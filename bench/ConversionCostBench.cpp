@@ -110,9 +110,10 @@ std::string datasheetDocument() {
     for (int i = 0; i < kPatterns; ++i) {
         const int pattern = 10 + 2 * i;
         patterns += "/P" + std::to_string(i) + " " + std::to_string(pattern) + " 0 R ";
-        builder.addObject(pattern, "<</PatternType 2 /Matrix [500 0 0 500 40 0] /Shading <</ShadingType 2 "
-                                   "/ColorSpace /DeviceCMYK /Coords [0 0 1 0] /Extend [true true] /Function " +
-                                       std::to_string(pattern + 1) + " 0 R>>>>");
+        builder.addObject(pattern,
+                          "<</PatternType 2 /Matrix [500 0 0 500 40 0] /Shading <</ShadingType 2 "
+                          "/ColorSpace /DeviceCMYK /Coords [0 0 1 0] /Extend [true true] /Function " +
+                              std::to_string(pattern + 1) + " 0 R>>>>");
         builder.addStream(pattern + 1,
                           "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /BitsPerSample 8 /Size [" +
                               std::to_string(kSamples) + "] /Filter /FlateDecode",
@@ -217,8 +218,8 @@ Usage runProgram(const char* program, const std::vector<std::string>& arguments)
     return usage;
 }
 
-void measure(benchmark::State& state, const char* program, const std::vector<std::string>& arguments,
-             double maxSeconds, double maxMegabytes) {
+void measure(benchmark::State& state, const char* program, const std::vector<std::string>& arguments, double maxSeconds,
+             double maxMegabytes) {
     Usage worst;
     for (auto _ : state) {
         const Usage usage = runProgram(program, arguments);

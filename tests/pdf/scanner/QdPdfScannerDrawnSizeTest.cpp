@@ -78,9 +78,10 @@ TEST_F(ScannerDrawnSizeTest, AnImageHasNoMorePixelsThanItsDrawnSizeNeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         delegate.images.clear();
-        ASSERT_EQ(scan(onePagePdf(std::string("q ") + c.placement + " /Im0 Do Q", kImageResource, {}, grayImage(400, 300)),
-                       c.resolution),
-                  QdPdfScanDrawn);
+        ASSERT_EQ(
+            scan(onePagePdf(std::string("q ") + c.placement + " /Im0 Do Q", kImageResource, {}, grayImage(400, 300)),
+                 c.resolution),
+            QdPdfScanDrawn);
         ASSERT_EQ(delegate.images.size(), 1u);
         EXPECT_EQ(pixelsOf(0), c.pixels);
     }
@@ -123,8 +124,9 @@ TEST_F(ScannerDrawnSizeTest, AMaskedImageInAFormDrawnManyTimesIsWrittenOnceAtIts
 // Drawn larger than its file has pixels for, the image is written again,
 // and the larger file serves the smaller drawing after it.
 TEST_F(ScannerDrawnSizeTest, AnImageDrawnLargerLaterIsWrittenAgain) {
-    const std::string content = "q 20 0 0 15 10 10 cm /Im0 Do Q q 100 0 0 75 10 50 cm /Im0 Do Q "
-                                "q 20 0 0 15 150 10 cm /Im0 Do Q";
+    const std::string content =
+        "q 20 0 0 15 10 10 cm /Im0 Do Q q 100 0 0 75 10 50 cm /Im0 Do Q "
+        "q 20 0 0 15 150 10 cm /Im0 Do Q";
     ASSERT_EQ(scan(onePagePdf(content, kImageResource, {}, grayImage(400, 300)), 72), QdPdfScanDrawn);
     ASSERT_EQ(delegate.images.size(), 3u);
     EXPECT_EQ(pixelsOf(0), (std::pair<int, int>{20, 15}));
@@ -133,8 +135,9 @@ TEST_F(ScannerDrawnSizeTest, AnImageDrawnLargerLaterIsWrittenAgain) {
 }
 
 TEST_F(ScannerDrawnSizeTest, AnImageTheClipHidesIsNotWritten) {
-    const std::string content = "q 0 0 20 20 re W n 100 0 0 75 50 50 cm /Im0 Do Q "
-                                "q 0 0 60 60 re W n 100 0 0 75 50 50 cm /Im0 Do Q";
+    const std::string content =
+        "q 0 0 20 20 re W n 100 0 0 75 50 50 cm /Im0 Do Q "
+        "q 0 0 60 60 re W n 100 0 0 75 50 50 cm /Im0 Do Q";
     ASSERT_EQ(scan(onePagePdf(content, kImageResource, {}, grayImage(40, 30)), 72), QdPdfScanDrawn);
     ASSERT_EQ(delegate.images.size(), 1u) << "only the drawing the clip lets show";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "tempMedia"), {}), 1);

@@ -10,9 +10,9 @@
 #include "../DocumentTestSupport.h"
 #include "../PdfCrossRefTable.h"
 #include "../PdfErrorCapture.h"
-#include "PdfFileBuilder.h"
 #include "JBIG2Segment.h"
 #include "JBIG2TestSupport.h"
+#include "PdfFileBuilder.h"
 
 namespace {
 
