@@ -106,6 +106,10 @@ public:
     // QdDocxRunTextLine objects, top to bottom.
     QdRef<QdArray> lines;
     uint8_t columnBreakBefore = 0;
+    // Set by a section's text-flow writer, which writes the paragraph's
+    // pictures itself, after the text they sit beside: the paragraph's HTML
+    // writer leaves them out.
+    uint8_t picturesWrittenApart = 0;
     // The column or region the paragraph stands in: indents and tab stops
     // are measured from it.
     QdRect areaRect;

@@ -444,7 +444,11 @@ void QdDocxParagraph::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
         node->paragraphPropertiesRef = &paragraph;
         node->nodeRect = nodeRect;
         bool isText = asTextRun(child) || isTabRun(child);
-        (isText ? textRuns : pictures)->addObject(child);
+        if (isText) {
+            textRuns->addObject(child);
+        } else if (!picturesWrittenApart) {
+            pictures->addObject(child);
+        }
     }
 
     float width = section.pageWidth > 10 ? section.pageWidth - section.marginLeft - section.marginRight : 524.0f;
