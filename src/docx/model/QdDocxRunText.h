@@ -27,6 +27,13 @@ public:
     // An inline span styled by what differs from the paragraph; unpainted
     // text is transparent.
     void writeHTML(QdHTMLFileWriter* writer, bool isLast) override;
+    // The span of a line that its writer fits to the page's line width: the
+    // letter spacing is written to a hundredth of a point and a little below
+    // the run's, so that the browser's line is no wider than the page's and
+    // its word gaps take up the rest. With `gapsSpread`, the line's word
+    // gaps are widened to fit it, and they take the run's widening first:
+    // a justified line is widened at its blanks, not between its letters.
+    void writeFittedHTML(QdHTMLFileWriter* writer, bool gapsSpread);
 
     // A text run with this one's properties, text, language, widths and
     // indexes; its drawing order and geometry are those of a new run.
@@ -97,6 +104,11 @@ private:
     void noteSpaceFlags();
     // letterSpacingTotal spread over the characters.
     float spacingPerCharacter() const;
+    // `fitted`: writeFittedHTML's letter spacing, of which the line's word
+    // gaps take `gapShare` points.
+    void writeSpanHTML(QdHTMLFileWriter* writer, bool fitted, float gapShare);
+    // Blanks between the text's first and last character that are not blanks.
+    int32_t innerBlankCount() const;
     void writeRecognizedLines(QdXMLFileWriter* writer, const QdDocxRunProperties& properties);
 
     QdRef<QdString> text_;

@@ -421,11 +421,14 @@ TEST(HTMLImageTest, PlacesAndTransformsThePicture) {
     EXPECT_EQ(htmlFragment([&](QdHTMLFileWriter* writer) { run->writeHTML(writer, false); }),
               "\n<img class=\"image\" qd-pdf-x=\"12.50\" qd-pdf-y=\"20.00\" qd-pdf-width=\"100.00\" "
               "qd-pdf-height=\"50.00\" style=\"left: 1.25rem;top: 2.00rem;width: 10.00rem;height: 5.00rem;"
-              "transform:scaleX(-1);opacity:0.50;z-index: 7;\" src=\"./images/picture 1.png\"></img>");
+              "transform:scaleX(-1);opacity:0.50;z-index: -999993;\" src=\"./images/picture 1.png\"></img>")
+        << "behind the text, under the page's text";
+    run->wrapMode = QdDocxRunPict::InFrontOfText;
+    EXPECT_TRUE(contains(htmlFragment([&](QdHTMLFileWriter* writer) { run->writeHTML(writer, false); }),
+                         "opacity:0.50;z-index: 7;\""));
 
     options.wordOptions()->layoutMode = 1;
     run->nodeRect = {2.5, 0, 400, 100};
-    run->wrapMode = QdDocxRunPict::InFrontOfText;
     const std::string flow = htmlFragment([&](QdHTMLFileWriter* writer) { run->writeHTML(writer, false); });
     EXPECT_TRUE(contains(flow,
                          "style=\"position: static;display: inline-block;margin-left: 2.50%;width: 25.00%;"
