@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "NestedFormsDocument.h"
 #include "PdfFileBuilder.h"
 
 extern char** environ;
@@ -131,32 +132,6 @@ std::string datasheetDocument() {
     return builder.bytes();
 }
 
-// Forms that draw forms: each level a transparency group drawing the next
-// four times, twelve levels deep.
-std::string nestedFormsDocument() {
-    constexpr int kDepth = 12;
-    PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3,
-                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources <</XObject <</F 10 0 R>>>> "
-                      "/Contents 4 0 R>>");
-    builder.addStream(4, "", "q 400 0 0 400 100 100 cm /F Do Q");
-    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Group <</S /Transparency>>";
-    for (int level = 0; level < kDepth; ++level) {
-        const int object = 10 + level;
-        if (level == kDepth - 1) {
-            builder.addStream(object, form, "0 0 1 rg 0 0 1 1 re f");
-            continue;
-        }
-        builder.addStream(object, form + " /Resources <</XObject <</F " + std::to_string(object + 1) + " 0 R>>>>",
-                          "q .5 0 0 .5 0 0 cm /F Do Q q .5 0 0 .5 .5 0 cm /F Do Q "
-                          "q .5 0 0 .5 0 .5 cm /F Do Q q .5 0 0 .5 .5 .5 cm /F Do Q");
-    }
-    builder.addXRefTable("/Size " + std::to_string(10 + kDepth) + " /Root 1 0 R");
-    return builder.bytes();
-}
-
 // The documents, written once into a folder of their own.
 class Documents {
 public:
@@ -165,7 +140,7 @@ public:
         folder_ = mkdtemp(pattern) ? fs::path(pattern) : fs::path();
         write("slide.pdf", slideDocument());
         write("datasheet.pdf", datasheetDocument());
-        write("forms.pdf", nestedFormsDocument());
+        write("forms.pdf", nestedFormsDocument(400, 100, 100));
     }
     ~Documents() {
         std::error_code ignored;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "NestedFormsDocument.h"
 #include "PdfFileBuilder.h"
 #include "ProgramRuns.h"
 #include "QdBitmap.h"
@@ -17,33 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Text over forms that draw forms: each level a transparency group that
-// draws the next four times, twelve levels deep.
-std::string nestedFormsDocument() {
-    PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3,
-                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources <</XObject <</F 10 0 R>> "
-                      "/Font <</F1 5 0 R>>>> /Contents 4 0 R>>");
-    builder.addStream(4, "", "q 400 0 0 400 100 100 cm /F Do Q BT /F1 24 Tf 72 720 Td (Forms of forms) Tj ET");
-    builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
-    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Group <</S /Transparency>>";
-    constexpr int kDepth = 12;
-    for (int level = 0; level < kDepth; ++level) {
-        const int object = 10 + level;
-        if (level == kDepth - 1) {
-            builder.addStream(object, form, "0 0 1 rg 0 0 1 1 re f");
-            continue;
-        }
-        builder.addStream(object, form + " /Resources <</XObject <</F " + std::to_string(object + 1) + " 0 R>>>>",
-                          "q .5 0 0 .5 0 0 cm /F Do Q q .5 0 0 .5 .5 0 cm /F Do Q "
-                          "q .5 0 0 .5 0 .5 cm /F Do Q q .5 0 0 .5 .5 .5 cm /F Do Q");
-    }
-    builder.addXRefTable("/Size " + std::to_string(10 + kDepth) + " /Root 1 0 R");
-    return builder.bytes();
-}
 
 // One page drawing a gray image of 2,000 x 1,500 samples as a 72 x 54
 // point picture.
@@ -88,7 +62,7 @@ TEST_F(BoundedWorkTest, APictureHasThePixelsItsDrawnSizeNeedsAtTheImageResolutio
 }
 
 TEST_F(BoundedWorkTest, AThumbnailBeyondItsBudgetIsWrittenInPartWithANotice) {
-    writeFile(folder / "forms.pdf", nestedFormsDocument());
+    writeFile(folder / "forms.pdf", nestedFormsDocument(400, 100, 100, "Forms of forms"));
     const fs::path output = folder / "forms.html";
     const ProgramRun result = run({(folder / "forms.pdf").string(), "-f", "html", "-j", "1", "-o", output.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "MuPdfPageRenderer.h"
+#include "NestedFormsDocument.h"
 #include "PageRenderingTestSupport.h"
 #include "QdBitmap.h"
 #include "QdPdfPageImage.h"
@@ -27,32 +28,6 @@ std::string stripesDocument() {
     std::string content;
     for (int y = 0; y < 200; ++y) content += "0 " + std::to_string(y) + " 200 1 re f\n";
     return onePageDocument("0 0 200 200", content);
-}
-
-// Forms that draw forms: each level a transparency group drawing the next
-// four times, twelve levels deep; four million squares at the bottom.
-std::string nestedFormsDocument() {
-    PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3,
-                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources <</XObject <</F 10 0 R>>>> "
-                      "/Contents 4 0 R>>");
-    builder.addStream(4, "", "q 50 0 0 50 50 50 cm /F Do Q");
-    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group <</S /Transparency>>";
-    constexpr int kDepth = 12;
-    for (int level = 0; level < kDepth; ++level) {
-        const int object = 10 + level;
-        if (level == kDepth - 1) {
-            builder.addStream(object, form, "0 0 1 rg 0 0 10 10 re f");
-            continue;
-        }
-        builder.addStream(object, form + " /Resources <</XObject <</F " + std::to_string(object + 1) + " 0 R>>>>",
-                          "q 0.5 0 0 0.5 0 0 cm /F Do Q q 0.5 0 0 0.5 5 0 cm /F Do Q "
-                          "q 0.5 0 0 0.5 0 5 cm /F Do Q q 0.5 0 0 0.5 5 5 cm /F Do Q");
-    }
-    builder.addXRefTable("/Size " + std::to_string(10 + kDepth) + " /Root 1 0 R");
-    return builder.bytes();
 }
 
 // How many rows of the page hold black.
@@ -94,7 +69,7 @@ TEST_F(RenderBudgetTest, ADrawingBeyondItsBudgetKeepsWhatItDrewAndSaysSo) {
 }
 
 TEST_F(RenderBudgetTest, FormsThatDrawFormsEndWithinTheDefaultBudget) {
-    const fs::path file = write("nested.pdf", nestedFormsDocument());
+    const fs::path file = write("nested.pdf", nestedFormsDocument(500, 50, 50));
     const RenderedPage page(mupdf_RenderToBMPWithin(file.c_str(), 1, 33.333333, 0, nullptr, false, 1 << 22));
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->incomplete);
