@@ -16,6 +16,7 @@
 
 #include "../docx/model/DocxFragments.h"
 #include "../pdf/fonts/FontTestSupport.h"
+#include "PageParserObjects.h"
 #include "PdfFileBuilder.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
@@ -119,14 +120,9 @@ protected:
     // The page laid out for the output kind.
     QdDocxPage* parse(const std::string& content, bool plainText = false) {
         writeFile(folder / "page.pdf", pagePdf(content));
-        parser.reset();
-        output.reset();
-        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "page.pdf").c_str()), nullptr,
-                                              nullptr, nullptr);
-        EXPECT_TRUE(pdf->isOk());
-        output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String("docx"),
-                                                  QdString::stringWithUTF8String((folder / "out.docx").c_str()), 1);
-        parser = std::make_unique<QdDocxPDFPageParser>(output.get(), &cancel, nullptr);
+        if (!openForPageParser(folder / "page.pdf", folder.path(), "docx", &cancel, nullptr, pdf, output, parser)) {
+            return nullptr;
+        }
         EXPECT_TRUE(parser->parsePage(pdf->getPage(1), 1, true, true, plainText));
         return parser->page;
     }

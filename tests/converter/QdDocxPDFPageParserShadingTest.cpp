@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../pdf/fonts/FontTestSupport.h"
+#include "PageParserObjects.h"
 #include "PdfFileBuilder.h"
 #include "QdAutoReleasePool.h"
 #include "QdBitmap.h"
@@ -270,14 +271,7 @@ protected:
     PageParserShadingTest() { useFontStore(); }
 
     void scan(const fs::path& pdfPath) {
-        parser.reset();
-        output.reset();
-        pdf =
-            std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String(pdfPath.c_str()), nullptr, nullptr, nullptr);
-        ASSERT_TRUE(pdf->isOk());
-        output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String("docx"),
-                                                  QdString::stringWithUTF8String((folder / "out.docx").c_str()), 1);
-        parser = std::make_unique<QdDocxPDFPageParser>(output.get(), &cancel, &options);
+        ASSERT_TRUE(openForPageParser(pdfPath, folder.path(), "docx", &cancel, &options, pdf, output, parser));
         parser->setupPageGeometry(pdf->getPage(1), 0);
         ASSERT_EQ(parser->scanPageIntoModel(pdf->getPage(1), 1, true, true, false), QdPdfScanDrawn);
     }

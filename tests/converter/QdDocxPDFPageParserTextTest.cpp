@@ -11,6 +11,7 @@
 
 #include "../pdf/fonts/CffTestFont.h"
 #include "../pdf/fonts/FontTestSupport.h"
+#include "PageParserObjects.h"
 #include "PdfFileBuilder.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
@@ -177,14 +178,8 @@ protected:
     void open(const std::string& content, const std::string& pageEntries = kLetter,
               const std::string& formContent = "") {
         writeFile(folder / "page.pdf", pagePdf(content, pageEntries, formContent));
-        parser.reset();
-        output.reset();
-        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "page.pdf").c_str()), nullptr,
-                                              nullptr, nullptr);
-        ASSERT_TRUE(pdf->isOk());
-        output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String("docx"),
-                                                  QdString::stringWithUTF8String((folder / "out.docx").c_str()), 1);
-        parser = std::make_unique<QdDocxPDFPageParser>(output.get(), &cancel, nullptr);
+        ASSERT_TRUE(
+            openForPageParser(folder / "page.pdf", folder.path(), "docx", &cancel, nullptr, pdf, output, parser));
     }
 
     // The page model as the scan leaves it, before the layout.
