@@ -8,11 +8,23 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 
-# The lines changed since the branch left main keep the layout of
-# .clang-format (the generated tables keep their generator's layout, the
-# Unicode range table its columns). Only those lines are looked at, so the
-# check stays quick; a clone without main skips it.
-if base=$(git merge-base HEAD main 2>/dev/null); then
+# The lines of the change under test keep the layout of .clang-format (the
+# generated tables keep their generator's layout, the Unicode range table
+# its columns). The change is what a branch adds to main, or, on main itself
+# (CI's fresh clone), what its newest commit adds to its first parent: a
+# submission landed as one merge onto main has every line checked. Only
+# those lines are looked at, so the check stays quick; QD_FORMAT_BASE names
+# another commit to compare with.
+format_base() {
+  if [ -n "${QD_FORMAT_BASE:-}" ]; then
+    git rev-parse --verify --quiet "$QD_FORMAT_BASE^{commit}"
+  elif [ "$(git rev-parse HEAD 2>/dev/null)" != "$(git rev-parse --verify --quiet main 2>/dev/null)" ]; then
+    git merge-base HEAD main 2>/dev/null
+  else
+    git rev-parse --verify --quiet 'HEAD^1'
+  fi
+}
+if base=$(format_base); then
   layout=$(git clang-format --diff --quiet "$base" -- '*.cpp' '*.h' ':!src/pdf/fonts/tables/*' \
     ':!src/pdf/reader/PdfUnicodeRangeTables.cpp')
   if [ -n "$layout" ]; then
@@ -21,7 +33,7 @@ if base=$(git merge-base HEAD main 2>/dev/null); then
     exit 1
   fi
 else
-  echo "test.sh: no main branch to compare with; the layout check is skipped"
+  echo "test.sh: no commit to compare with; the layout check is skipped"
 fi
 
 jobs=$(nproc)
@@ -34,7 +46,9 @@ cmake --build build/test -j "$jobs"
 scripts/fuzz.sh --seeds build/test
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQD_TSAN=ON
-cmake --build build/tsan -j "$jobs"
+# Only the threaded tests and what they run: the programs and tools that no
+# test there needs are built by the other two trees.
+cmake --build build/tsan -j "$jobs" --target qd_tsan_tests
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -LE corpus)
 
 

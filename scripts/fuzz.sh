@@ -13,8 +13,10 @@
 #   scripts/fuzz.sh --list           names the targets
 #
 # What a run finds goes to build/fuzz/findings/TARGET/, the inputs it adds to
-# build/fuzz/corpus/TARGET/; the seeds stay as made. FUZZ_BUILD_JOBS sets the
-# build's parallelism (default 3).
+# build/fuzz/corpus/TARGET/; the seeds stay as made. The inputs of faults
+# found and mended, committed under tests/fuzz/findings/TARGET/, join the
+# seeds of every run and replay. FUZZ_BUILD_JOBS sets the build's
+# parallelism (default 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +25,13 @@ targets=(FuzzLexerParser FuzzXRefRepair FuzzStreamFilters FuzzFontPrograms FuzzC
     FuzzJPX FuzzCCITT FuzzJBIG2)
 # Bounds every input's memory and time: exceeding either is a finding.
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=25)
+
+# The committed findings of a target, when it has any: read straight from
+# the source tree, so that one added since the seeds were made replays too.
+findings_of() {
+    [ -d "tests/fuzz/findings/$1" ] && echo "tests/fuzz/findings/$1"
+    return 0
+}
 
 usage() {
     echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer option...] | --seeds [BUILD] | --list" >&2
@@ -65,8 +74,8 @@ run_seeds() {
         local log="$build/findings/$target-seeds.log"
         mkdir -p "$build/findings/$target"
         if "$build/bin/$target" -runs=0 "${limits[@]}" -artifact_prefix="$build/findings/$target/" \
-            "$build/seeds/$target" >"$log" 2>&1; then
-            echo "$target: $(find "$build/seeds/$target" -type f | wc -l) seeds, no fault"
+            "$build/seeds/$target" $(findings_of "$target") >"$log" 2>&1; then
+            echo "$target: $(find "$build/seeds/$target" $(findings_of "$target") -type f | wc -l) seeds, no fault"
         else
             echo "$target: FAILED on its seeds (log $log)"
             tail -n 40 "$log"
@@ -84,7 +93,8 @@ fuzz_one() {
     [[ $seconds =~ ^[0-9]+$ ]] || usage
     mkdir -p "$build/corpus/$target" "$build/findings/$target"
     "$build/bin/$target" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$build/findings/$target/" "$@" "$build/corpus/$target" "$build/seeds/$target"
+        -artifact_prefix="$build/findings/$target/" "$@" "$build/corpus/$target" "$build/seeds/$target" \
+        $(findings_of "$target")
 }
 
 case "${1:-}" in

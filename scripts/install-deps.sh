@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
-  clang clang-format libclang-rt-14-dev llvm
+  clang clang-format libclang-rt-14-dev llvm lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libexpat1-dev zlib1g-dev
   unzip python3-docx python3-fitz python3-numpy mupdf-tools qpdf libreoffice-writer-nogui chromium
@@ -14,6 +14,9 @@ packages=(
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev
   libjpeg-dev libpng-dev libfreetype-dev libcairo2-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-noto-cjk libfontconfig-dev
+  # What Ghostscript, ImageMagick and an office suite bring to a user's
+  # machine: the tests run where users run.
+  fonts-urw-base35 gsfonts fonts-dejavu-extra fonts-opensymbol fonts-droid-fallback fonts-noto-mono fonts-liberation
   qt6-base-dev locales
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-osd img2pdf
   tesseract-ocr-eng tesseract-ocr-fra tesseract-ocr-deu tesseract-ocr-ita tesseract-ocr-swe tesseract-ocr-spa tesseract-ocr-por tesseract-ocr-nld tesseract-ocr-pol tesseract-ocr-rus tesseract-ocr-chi-sim

@@ -65,9 +65,11 @@ QdOutputChoice chooseOutputTarget(const std::string& output, size_t inputCount) 
     return {QdOutputTarget::File, "-o " + output + ": is " + kind + ", which cannot take an output"};
 }
 
-bool ensureOutputFolder(const std::string& output) {
-    const std::u16string folder = widePath(output);
-    return ensureDirectory(folder.c_str());
+int ensureOutputFolder(const std::string& output) {
+    std::error_code error;
+    std::filesystem::create_directories(output, error);
+    if (std::filesystem::is_directory(output)) return 0;
+    return error ? error.value() : ENOTDIR;
 }
 
 bool isSameFile(const std::string& first, const std::string& second) {

@@ -29,9 +29,10 @@ struct QdOutputChoice {
 // other thing that is not a regular file (a socket) is refused.
 QdOutputChoice chooseOutputTarget(const std::string& output, size_t inputCount);
 
-// Makes the folder of the outputs when it is missing; false when there is
-// no folder at the path and none can be made.
-bool ensureOutputFolder(const std::string& output);
+// Makes the folder of the outputs when it is missing; answers 0, or the
+// system's reason (an errno) when there is no folder at the path and none
+// can be made.
+int ensureOutputFolder(const std::string& output);
 
 // True when both paths name one existing file, also through "./", ".." or
 // links: the output must never replace its own input.

@@ -171,8 +171,13 @@ int main(int argc, char* argv[]) {
             return QdExitConversionFailed;
         }
     }
-    if (target == QdOutputTarget::Folder && !ensureOutputFolder(arguments.output)) {
-        return badUsage("-o " + arguments.output + ": no folder there, and none can be made");
+    // A folder that cannot be made is an output that cannot be written.
+    if (target == QdOutputTarget::Folder) {
+        if (const int failure = ensureOutputFolder(arguments.output); failure != 0) {
+            fprintf(stderr, "%s: %s\n", kProgramName,
+                    withSystemReason("-o " + arguments.output + ": cannot make the folder", failure).c_str());
+            return QdExitConversionFailed;
+        }
     }
     if ((target == QdOutputTarget::File || target == QdOutputTarget::Device) &&
         isSameFile(arguments.output, arguments.inputs.front())) {

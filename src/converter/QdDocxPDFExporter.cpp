@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "PdfCoreDocument.h"
 #include "PdfPageObject.h"
@@ -15,6 +16,7 @@
 #include "QdDocxPage.h"
 #include "QdFileUtils.h"
 #include "QdPDFOptions.h"
+#include "QdPdfImageKitFiles.h"
 #include "QdPdfPageImage.h"
 #include "QdSystemFontMeasurer.h"
 #include "QdTextMeasurer.h"
@@ -109,6 +111,8 @@ bool QdDocxPDFExporter::convertPDFPage(PdfPageObject* page, int32_t pageNumber, 
         std::lock_guard<std::mutex> lock(pageNumbersMutex_);
         pageNumbers_[position] = pageNumber;
     }
+    // What an earlier page of this thread lost is that page's business.
+    QdPdfTakeImageWriteFailure();
     // The part is compressed once the page's model is gone, so that the
     // compressor's memory takes the model's place instead of adding to it.
     std::vector<int32_t> claimedParts;
@@ -127,38 +131,68 @@ bool QdDocxPDFExporter::convertPDFPage(PdfPageObject* page, int32_t pageNumber, 
             addNotice("The recognition engine mode " + std::to_string(parser.requestedEngineMode()) +
                       " needs models that are not installed; mode 1 was used.");
         }
-        written = parsed && !cancelled(cancelFlag) && document_->writePage(parser.page, &claimedParts);
+        written = parsed && !cancelled(cancelFlag) && keepsItsPictures() &&
+                  writePageThumbnail(page, pageNumber, position) && document_->writePage(parser.page, &claimedParts);
         if (written) raisePageSize(parser.cropBox.width, parser.cropBox.height);
     } else {
         QdDocxPDFPageParser parser(document_.get(), cancelFlag, options);
         // A page whose drawing failed part-way would lose content unnoticed:
         // it fails, and the converter names it.
         const bool parsed = parser.parsePage(page, position, isFirst, isLast, plain);
-        written = parsed && !cancelled(cancelFlag) && document_->writePage(parser.page, &claimedParts);
+        written = parsed && !cancelled(cancelFlag) && keepsItsPictures() &&
+                  writePageThumbnail(page, pageNumber, position) && document_->writePage(parser.page, &claimedParts);
         if (written) raisePageSize(parser.cropBox.width, parser.cropBox.height);
     }
     document_->compressParts(claimedParts);
-    if (written && !cancelled(cancelFlag) && document_->outputKind() == QdOutputHTML) {
-        writePageThumbnail(page, pageNumber, position);
-    }
     return written && !cancelled(cancelFlag);
 }
 
-// The navigation bar's picture of the page, rendered from the PDF file. A
-// thumbnail that cannot be made leaves its panel entry without a picture;
-// the page itself is converted.
-void QdDocxPDFExporter::writePageThumbnail(PdfPageObject* page, int32_t pageNumber, int32_t position) {
+// A picture whose file could not be written is missing from its page, and
+// the disk that refused it will refuse the rest: the output fails, saying
+// why, rather than be delivered without it.
+bool QdDocxPDFExporter::keepsItsPictures() {
+    const std::optional<QdPdfImageWriteFailure> failure = QdPdfTakeImageWriteFailure();
+    if (!failure) return true;
+    document_->recordFailure(withSystemReason("Cannot write the image " + failure->path, failure->error));
+    return false;
+}
+
+// The navigation bar's picture of the page, rendered from the PDF file before
+// the page's part is written: a page without its picture fails, so that the
+// panel never refers to a file that is not there. A page that cannot be
+// rendered is named, and so is one whose picture shows only part of it (its
+// drawing took more than a page image may); a picture that cannot be
+// written fails the output.
+bool QdDocxPDFExporter::writePageThumbnail(PdfPageObject* page, int32_t pageNumber, int32_t position) {
     const QdPDFOptions* current = options ? options : QdConversionContext::sharedContext()->options;
-    if (!current || !current->wordOptions || current->wordOptions->showNavigationBar <= 0) return;
+    if (document_->outputKind() != QdOutputHTML || !current || !current->wordOptions ||
+        current->wordOptions->showNavigationBar <= 0) {
+        return true;
+    }
     const std::string folder = std::string(document_->workFolder()->UTF8String()) + "/tempMedia/thumbnails";
-    if (!ensureDirectory(utf16FromUtf8(folder.data(), folder.size()).c_str())) return;
+    errno = 0;
+    if (!ensureDirectory(utf16FromUtf8(folder.data(), folder.size()).c_str())) {
+        document_->recordFailure(withSystemReason("Cannot make " + folder, errno));
+        return false;
+    }
     char name[32];
     std::snprintf(name, sizeof name, "/IMG_P%05d.JPEG", position);
     const std::string pdfPath = textOf(page->document()->fileName());
     const PdfByteString* owner = page->document()->ownerPassword();
     const std::string password = textOf(owner);
-    SavePageImage((folder + name).c_str(), pdfPath.c_str(), pageNumber, owner ? password.c_str() : nullptr,
-                  current->imageQuality);
+    QdPageImageFailure failure;
+    if (SavePageImage((folder + name).c_str(), pdfPath.c_str(), pageNumber, owner ? password.c_str() : nullptr,
+                      current->imageQuality, &failure)) {
+        if (failure.incomplete)
+            addNotice("The thumbnail of page " + std::to_string(pageNumber) + " is incomplete: " + failure.reason);
+        return true;
+    }
+    if (failure.notWritten) {
+        document_->recordFailure(withSystemReason("Cannot write the thumbnail " + folder + name, failure.writeError));
+    } else {
+        addNotice("The thumbnail of page " + std::to_string(pageNumber) + " cannot be rendered: " + failure.reason);
+    }
+    return false;
 }
 
 bool QdDocxPDFExporter::convertPDFEnd() {

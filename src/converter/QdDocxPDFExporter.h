@@ -34,8 +34,9 @@ public:
     // Discards a document left from an earlier run, makes the output
     // document and its work folder, and installs the system's text measurer.
     bool convertPDFBegin(const QdString* format, const QdString* outputPath, int32_t pageTotal) override;
-    // False when the page is missing or not ok, its part could not be
-    // written, or the run was cancelled meanwhile.
+    // False when the page is missing or not ok, a picture, its thumbnail
+    // or its part could not be written, its thumbnail could not be
+    // rendered, or the run was cancelled meanwhile.
     bool convertPDFPage(PdfPageObject* page, int32_t pageNumber, int32_t position, int32_t total,
                         const std::atomic<bool>* cancelFlag) override;
     void skipFailedPage(int32_t position) override;
@@ -64,7 +65,12 @@ private:
     void completeMainPart();
     void setFailure(const std::string& message);
     void raisePageSize(float width, float height);
-    void writePageThumbnail(PdfPageObject* page, int32_t pageNumber, int32_t position);
+    // False, with the document's failure, when a picture of the page just
+    // drawn could not be written.
+    bool keepsItsPictures();
+    // False when the page's thumbnail, which an HTML package with a
+    // navigation bar needs, could not be made.
+    bool writePageThumbnail(PdfPageObject* page, int32_t pageNumber, int32_t position);
     // The page numbers converted at the positions.
     std::vector<int32_t> pageNumbersAt(const std::vector<int32_t>& positions);
 

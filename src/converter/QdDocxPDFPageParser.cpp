@@ -163,6 +163,7 @@ int QdDocxPDFPageParser::scanPageIntoModel(PdfPageObject* pdfPage, int32_t posit
     previousGlyph = QdDocxGlyphRecord();
     atLineStart = 1;
     somethingPainted_ = false;
+    lastTextPaint_ = QdTextPaint::Filled;
     smallestWidths_.clear();
     qdRelease(page);
     page = new QdDocxPage(pdfPage->number(), position, isFirst, isLast, cancelFlag, cropBox.width, cropBox.height,

@@ -152,10 +152,21 @@ public:
 
 private:
     bool isCancelled() const;
-    // runPropertiesFromState for the character being placed, worked out
+    // How the state paints the character: filled, only stroked, or not at
+    // all. A blank takes the paint of the text before it.
+    QdTextPaint textPaint(const QdString* text) const;
+    // textPaint of a character that joins a run, remembered when it is no
+    // blank.
+    QdTextPaint takeTextPaint(const QdString* text);
+    // The colour as text shows it at the opacity: light grey when too faint.
+    static QdRGBA shownColor(QdRGBA color, double opacity);
+    // runPropertiesFromState for text painted so: outlined text takes the
+    // stroke colour, unpainted text its fill colour, opaque.
+    QdDocxRunProperties textRunProperties(float referenceAngle, QdTextPaint paint) const;
+    // textRunProperties for the character being placed, worked out
     // again only when what it depends on changed since the last character:
     // a line of text in one font, size and colour shares one record.
-    const QdDocxRunProperties& currentRunProperties(float referenceAngle) const;
+    const QdDocxRunProperties& currentRunProperties(float referenceAngle, QdTextPaint paint) const;
     // The character's matrix with the text position moved by (dx, dy) in
     // text space.
     QdMatrix glyphMatrixAt(double dx, double dy) const;
@@ -170,10 +181,10 @@ private:
     // The narrowest gap after the character being placed that parts two
     // words, page points, from the PDF font's own metrics.
     float wordGapWidth() const;
+    // Widens the word gap of the run, just made for `glyph`, and of the runs
+    // before it on its line by how far apart the line sets its glyphs.
+    void noteLetterSpread(QdDocxRunText* run, const QdGlyphGeometry& glyph);
     bool isCharacterKept(const QdString* text) const;
-    // The state's fill opacity as the character's output shows it: opaque
-    // when it is too faint to see.
-    double shownOpacity() const;
     bool isVisibleInClip(QdRect box) const;
     QdRGBA fillColorBytes() const;
     QdRGBA strokeColorBytes() const;
@@ -192,6 +203,9 @@ private:
     // with the run properties for the reference angle; the paragraph's line
     // pitch grows to `lineHeight`. The run belongs to the box.
     QdDocxRunText* addTextBoxRun(const QdString* text, float referenceAngle, float lineHeight);
+    // Puts the run at the end of the open box's last paragraph, whose line
+    // pitch grows to `lineHeight`.
+    void placeTextBoxRun(QdDocxRunText* run, float lineHeight);
     // Ends the open box's last paragraph and starts another.
     void startTextBoxParagraph(float pitch, float leftIndent);
     // Hands the characters gathered for the text box's last paragraph to it.
@@ -205,17 +219,33 @@ private:
     // Vertical writing: characters of a font in writing mode 1 stand
     // upright, one below the other; each column becomes a paragraph of a
     // text box whose text flows down and whose columns follow right to
-    // left. True when the character was vertical writing and is placed (or
-    // dropped); any other character first closes an open box of vertical
-    // writing and is left to the other modes.
+    // left. CJK characters of a horizontal font that are set one below the
+    // other are a column too. True when the character was vertical writing
+    // and is placed (or dropped); any other character first closes an open
+    // box of vertical writing and is left to the other modes.
     bool takeVerticalCharacter(const QdString* text, float dx, float dy);
+    // The glyph stands upright on the page, its baseline level.
+    bool isUprightCharacter() const;
     // The font writes vertically and the glyph stands upright on the page.
     bool isUprightVerticalCharacter() const;
     // The character's cell on the page: one em wide, centred on its
     // position, from there one advance down.
     QdRect verticalCell(float dy) const;
     void startVerticalTextBox(const QdString* text, QdRect cell, float dx, float dy);
-    void continueVerticalText(const QdString* text, QdRect cell, float dx, float dy);
+    // Places the character after the last one of the open box: below it in
+    // its column or, when `mayStartColumn`, at the top of the next column.
+    // False, placing nothing, when it does neither.
+    bool continueVerticalText(const QdString* text, QdRect cell, float dx, float dy, bool mayStartColumn);
+    // A CJK character of a horizontal font set right below the one drawn
+    // just before, a run of the page: both become a column of vertical
+    // writing, the next one of the box of vertical writing closed right
+    // before that run when it stands beside it. False when the character
+    // does not stand so.
+    bool stackUnderLastRun(const QdString* text, QdRect cell, float dx, float dy);
+    // Opens again the box of vertical writing closed right before the run
+    // was drawn, when `cell` stands where its next column would: true when
+    // it did, with a new column started at the cell.
+    bool reopenVerticalBox(const QdDocxRunText* run, QdRect cell);
     // Starts a paragraph for a column (or a piece of one after a long gap)
     // whose top lies at `top`.
     void startVerticalColumn(float pitch, float top);
@@ -248,7 +278,7 @@ private:
     // path or image run.
     void stampPictureRun(QdDocxRunPict* run) const;
     // Image resolution of the options, dots per inch, 72 to 600.
-    int32_t imageResolution() const;
+    int32_t imageResolution() const override;
     // An image run of a rasterised pattern or shading fill: the file covers
     // `box` on the page.
     void addPaintedFill(const QdString* file, QdRect box, const std::string& name);
@@ -260,6 +290,8 @@ private:
     // Set once the scan of the page has painted anything but text: white
     // text may then stand on it and is kept.
     bool somethingPainted_ = false;
+    // How the last character that was not a blank was painted.
+    QdTextPaint lastTextPaint_ = QdTextPaint::Filled;
     // The runs of the open text box's last paragraph after its first, added
     // to its line once the paragraph ends: the line measures all its runs
     // again on each addition.
@@ -286,7 +318,10 @@ private:
         int renderMode = 0;
         double fontSize = 0;
         double fillOpacity = 0;
+        double strokeOpacity = 0;
+        QdTextPaint paint = QdTextPaint::Filled;
         QdRGBA fill;
+        QdRGBA stroke;
         float matrix[4] = {};
         float referenceAngle = 0;
         QdDocxRunProperties properties;
@@ -295,4 +330,16 @@ private:
     // The cell of the character last placed in the open box of vertical
     // writing.
     QdRect verticalCell_;
+    // The horizontal line being drawn: its runs, the word gap each had from
+    // its font, the steps from where each glyph's advance ended to where the
+    // next was placed (sorted), the spread they gave the runs and where the
+    // last glyph ended.
+    struct LetterSpread {
+        QdRef<QdArray> runs;
+        std::vector<float> fontWordGaps;
+        std::vector<float> steps;
+        float spread = 0;
+        QdPoint end;
+    };
+    LetterSpread letterSpread_;
 };

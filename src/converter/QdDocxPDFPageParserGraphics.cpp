@@ -212,9 +212,8 @@ void QdDocxPDFPageParser::didScanPath(QdPdfScanner*, const PdfGraphicsState* rep
     if (!path || path->count() < 2) return;
 
     const QdMatrix toPage = graphicsMatrix();
-    const float lineWidth =
-        std::max(kThinnestLine, transformedLineWidth(static_cast<float>(state->lineWidth), toPage.a, toPage.b,
-                                                     toPage.c, toPage.d));
+    const float lineWidth = std::max(kThinnestLine, transformedLineWidth(static_cast<float>(state->lineWidth), toPage.a,
+                                                                         toPage.b, toPage.c, toPage.d));
     QdRef<QdPath> shape =
         QdRef<QdPath>::adopt(path->transformedCopy(toPage.a, toPage.b, toPage.c, toPage.d, toPage.tx, toPage.ty));
     QdRef<QdArray> clipPaths = clipPathArray();
@@ -277,7 +276,8 @@ bool QdDocxPDFPageParser::clipPath(const QdPath* reported, QdRef<QdPath>& shape,
             QdRef<QdPath>::adopt(reported->transformedCopy(ctm.a, ctm.b, ctm.c, ctm.d, ctm.tx, ctm.ty));
         const QdRect reportedBox = userBox->boundingBox();
         for (const QdPath* clip : shapes) {
-            if (clip->fillMode == QdFillEvenOdd || !withinOf(pageBoxOf(clip, QdMatrix()), reportedBox, kClipShapeMatch)) {
+            if (clip->fillMode == QdFillEvenOdd ||
+                !withinOf(pageBoxOf(clip, QdMatrix()), reportedBox, kClipShapeMatch)) {
                 continue;
             }
             QdRef<QdPath> filled = pagePathOf(clip, pageMatrix);
@@ -292,7 +292,8 @@ bool QdDocxPDFPageParser::clipPath(const QdPath* reported, QdRef<QdPath>& shape,
     // Rectangular clips cut the rectangle to what shows of it.
     const QdRect box = shape->boundingBox();
     QdRect cut = box;
-    for (QdObject* item : *clipPaths) cut = rectIntersection(cut, pageBoxOf(static_cast<const QdPath*>(item), pageMatrix));
+    for (QdObject* item : *clipPaths)
+        cut = rectIntersection(cut, pageBoxOf(static_cast<const QdPath*>(item), pageMatrix));
     if (!(cut.width > kSmallestCut && cut.height > kSmallestCut)) return true;
     if (!(cut == box)) {
         QdRef<QdPath> cutShape = rectanglePath(cut);
@@ -462,12 +463,22 @@ void QdDocxPDFPageParser::didScanPathPattern(QdPdfScanner* reporting, const PdfG
     if (stroke && strokePattern) name = strokePattern->getName();
     name = utf8Prefix(name, kLongestPatternName);
 
+    // Uncoloured patterns paint in the colour given with them; a stroke is
+    // as wide as the line.
+    const QdMatrix toPage = graphicsMatrix();
+    const float lineWidth =
+        transformedLineWidth(static_cast<float>(state->lineWidth), toPage.a, toPage.b, toPage.c, toPage.d);
+    const QdPdfPatternPaint fillPaint{QdPdfUncolouredPatternColor(state->getFillColorSpace(), state->fillColor),
+                                      lineWidth};
+    const QdPdfPatternPaint strokePaint{QdPdfUncolouredPatternColor(state->getStrokeColorSpace(), state->strokeColor),
+                                        lineWidth};
+
     QdRef<QdArray> clipPaths = clipPathArray();
     QdRect box;
     QdRef<QdString> file = QdRef<QdString>::adopt(QdPdfDrawPatternInContextSize(
-        page->pageWidth(), page->pageHeight(), &state->getPath(), fillPattern, strokePattern, stroke, fill,
-        graphicsMatrix(), toQdMatrix(baseMatrix), scaleMatrix(kFillScale), pageMatrix, clipPaths.get(), &box,
-        name.c_str(), mediaFolder(reporting)));
+        page->pageWidth(), page->pageHeight(), &state->getPath(), fillPattern, strokePattern, stroke, fill, toPage,
+        toQdMatrix(baseMatrix), scaleMatrix(kFillScale), pageMatrix, clipPaths.get(), &box, name.c_str(),
+        mediaFolder(reporting), &fillPaint, &strokePaint));
     if (!file) return;
     addPaintedFill(file.get(), box, name);
 }

@@ -152,11 +152,13 @@ void QdDocxPDFPageParserOCR::setImageResolution(int32_t dpi) {
 bool QdDocxPDFPageParserOCR::recognizePage(PdfPageObject* pdfPage) {
     const QdPDFOCROptions& ocr = ocrOptions();
     PageImage image;
+    std::string reason;
     // A huge page is drawn at a lower resolution than asked for, which the
     // record tells.
-    if (!QdPdfRenderPageToBuffer(&image, pdfPage, ocr.dpi) || !image.data || image.resolution <= 0) {
+    if (!QdPdfRenderPageToBuffer(&image, pdfPage, ocr.dpi, &reason) || !image.data || image.resolution <= 0) {
         std::free(image.data);
-        failureReason_ = "Page " + std::to_string(pdfPage->number()) + " could not be rendered for recognition.";
+        failureReason_ = "Page " + std::to_string(pdfPage->number()) + " could not be rendered for recognition" +
+                         (reason.empty() ? "" : ": " + reason) + ".";
         return false;
     }
     const int32_t resolution = image.resolution;

@@ -15,11 +15,17 @@
 #include "QdPdfPathConversion.h"
 #include "QdRef.h"
 #include "QdString.h"
+#include "QdWritingScripts.h"
+#include "tables/EncodingUnicodeTables.h"
 
 namespace {
 
-// Text drawn fainter than this cannot be seen: it is a hidden layer of text.
+// Paint fainter than this cannot be seen: text drawn with it is a hidden
+// layer of text.
 constexpr double kMinVisibleOpacity = 0.01;
+// The render mode that paints nothing but adds the glyphs to the clip: what
+// is painted next shows them.
+constexpr int kClipOnlyRenderMode = 7;
 // Channels above this on all three count as white.
 constexpr int32_t kNearWhiteChannel = 245;
 // Text smaller than this on the page is not kept, and no run is smaller.
@@ -48,6 +54,34 @@ constexpr double kWordGapShareOfSize = 0.15;
 // measure of a word gap (a width left at 0 or mistyped in the file).
 constexpr double kNarrowestSpace = 0.1;
 constexpr double kWidestSpace = 1.0;
+// Symbol fonts take the private-use codes from U+F000 on for the codes of
+// their encoding, printable from 0x20 to 0xFF; the private-use area.
+constexpr char32_t kSymbolCodes = 0xF000;
+constexpr char32_t kFirstSymbolCode = 0x20;
+constexpr char32_t kLastSymbolCode = 0xFF;
+constexpr char32_t kPrivateUseFirst = 0xE000;
+constexpr char32_t kPrivateUseLast = 0xF8FF;
+// A glyph continues the line of the one before when it stands on its
+// baseline (within this share of an em), goes back no more than this share
+// of an em and forward no more than this many ems from where that one's
+// advance ended. A line's spread is measured over this many glyphs at most.
+constexpr float kSameBaseline = 0.2f;
+constexpr float kLargestStepBack = 0.5f;
+constexpr float kLargestStep = 10.0f;
+constexpr size_t kMostSpreadGlyphs = 512;
+// A change of the spread smaller than this, points, leaves the runs as
+// they are.
+constexpr float kSpreadChange = 0.01f;
+// The spread widens a word gap by at most this share of it: words set a
+// whole space of their font apart stay apart, with room to spare for the
+// rounding of the places they were set at.
+constexpr float kMostSpreadShare = 0.8f;
+// Letters set apart evenly: at least this many steps, and this share of
+// them within this share of the word gap of the spread. Glyphs placed one
+// by one in a formula step by gaps of every width.
+constexpr size_t kLeastSpreadSteps = 8;
+constexpr float kEvenSpreadShare = 0.6f;
+constexpr float kEvenSpreadBand = 0.25f;
 
 float lengthUnderMatrix(QdMatrix m, float x, float y) {
     return std::hypot(m.a * x + m.c * y, m.b * x + m.d * y);
@@ -74,8 +108,60 @@ std::string bytesOf(const PdfByteString* text) {
     return text ? std::string(text->data(), static_cast<size_t>(text->length())) : std::string();
 }
 
+// The lower middle of the sorted steps when enough of them lie within
+// `band` of it; 0 otherwise, or when it is negative.
+float evenSpread(const std::vector<float>& steps, float band) {
+    if (steps.size() < kLeastSpreadSteps) return 0;
+    const float middle = steps[(steps.size() - 1) / 2];
+    const auto first = std::lower_bound(steps.begin(), steps.end(), middle - band);
+    const auto last = std::upper_bound(steps.begin(), steps.end(), middle + band);
+    const bool even = static_cast<float>(last - first) >= kEvenSpreadShare * static_cast<float>(steps.size());
+    return even ? std::max(0.0f, middle) : 0;
+}
+
 bool isQuarterTurnAngle(float angle) {
     return (angle > 85 && angle < 95) || (angle > 175 && angle < 185) || (angle > 265 && angle < 275);
+}
+
+// The font is named for the Symbol font (Symbol, SymbolMT, OpenSymbol and
+// the like), whose signs take the private-use codes of its encoding.
+bool isSymbolEncodedFont(const GfxFont* font) {
+    const PdfByteString* name = font ? font->name() : nullptr;
+    if (!name) return false;
+    return std::string_view(name->data(), static_cast<size_t>(name->length())).find("Symbol") != std::string_view::npos;
+}
+
+std::string utf8Of(char32_t value) {
+    std::string bytes;
+    if (value < 0x80) {
+        bytes += static_cast<char>(value);
+    } else if (value < 0x800) {
+        bytes += static_cast<char>(0xC0 | (value >> 6));
+        bytes += static_cast<char>(0x80 | (value & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xE0 | (value >> 12));
+        bytes += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (value & 0x3F));
+    }
+    return bytes;
+}
+
+// A sign of the Symbol font read as its private-use code (U+F020 to
+// U+F0FF: the Symbol encoding moved up by U+F000) as the character that
+// encoding gives it, where that is no private-use code itself: U+F0B7 is
+// the bullet U+2022. Nothing for any other text, or in any other font,
+// whose private-use codes stand for signs of its own.
+QdRef<QdString> standardSymbolText(const QdString* text, const GfxFont* font) {
+    size_t length = 0;
+    const std::string_view bytes(text->UTF8String(), static_cast<size_t>(text->byteLength()));
+    const char32_t code = firstCodePoint(bytes, &length);
+    if (length != bytes.size() || code < kSymbolCodes + kFirstSymbolCode || code > kSymbolCodes + kLastSymbolCode ||
+        !isSymbolEncodedFont(font)) {
+        return {};
+    }
+    const char32_t value = kSymbolUnicode[code - kSymbolCodes];
+    if (value == 0 || (value >= kPrivateUseFirst && value <= kPrivateUseLast)) return {};
+    return makeOwnedString(utf8Of(value));
 }
 
 }  // namespace
@@ -84,6 +170,8 @@ void QdDocxPDFPageParser::didScanText(QdPdfScanner*, const PdfGraphicsState* rep
                                       float dy) {
     if (isCancelled() || !text || !reported || !page) return;
     state = reported;
+    const QdRef<QdString> symbol = standardSymbolText(text, state->font);
+    if (symbol) text = symbol.get();
     characterMatrix_ = glyphMatrixAt(0, 0);
     if (!isCharacterKept(text)) return;
     if (takeVerticalCharacter(text, dx, dy)) return;
@@ -100,7 +188,7 @@ bool QdDocxPDFPageParser::isCharacterKept(const QdString* text) const {
     if (text->byteLength() == 0) return false;
     // White text before anything else was drawn lies on the white page.
     const int32_t listed = page->textRuns->count() + page->textBoxes->count() + page->textPaths->count();
-    if (!somethingPainted_ && page->nextDrawingOrder == listed) {
+    if (!somethingPainted_ && page->nextDrawingOrder == listed && textPaint(text) == QdTextPaint::Filled) {
         const QdRGBA fill = fillColorBytes();
         if (fill.red > kNearWhiteChannel && fill.green > kNearWhiteChannel && fill.blue > kNearWhiteChannel) {
             return false;
@@ -173,13 +261,32 @@ float QdDocxPDFPageParser::wordGapWidth() const {
     return std::isfinite(width) ? width : 0;
 }
 
-// Text drawn with no opacity to speak of is a layer of text hidden over a
-// picture of it, as text drawn in the invisible render mode is (a scanned
-// page made searchable): it is the page's text, and the output, which has
-// no picture under it, shows it opaque.
-double QdDocxPDFPageParser::shownOpacity() const {
-    const double opacity = std::clamp(state->fillOpacity, 0.0, 1.0);
-    return opacity >= kMinVisibleOpacity ? opacity : 1.0;
+// Render modes 0 and 4 fill, 1 and 5 stroke, 2 and 6 do both and 3 paints
+// nothing; paint without opacity to speak of is none. Text painted by no
+// means is a layer of text hidden over a picture of it (a scanned page made
+// searchable): it is the page's text, though nobody sees it.
+QdTextPaint QdDocxPDFPageParser::textPaint(const QdString* text) const {
+    // A blank shows nothing however it is painted: it joins the text before it.
+    if (text->isWhitespaceOnly()) return lastTextPaint_;
+    const int mode = state->renderMode;
+    if (mode == kClipOnlyRenderMode) return QdTextPaint::Filled;
+    const int paints = mode & 3;
+    if (paints != 1 && paints != 3 && state->fillOpacity >= kMinVisibleOpacity) return QdTextPaint::Filled;
+    if ((paints == 1 || paints == 2) && state->strokeOpacity >= kMinVisibleOpacity) return QdTextPaint::Outlined;
+    return QdTextPaint::Unpainted;
+}
+
+QdTextPaint QdDocxPDFPageParser::takeTextPaint(const QdString* text) {
+    const QdTextPaint paint = textPaint(text);
+    if (!text->isWhitespaceOnly()) lastTextPaint_ = paint;
+    return paint;
+}
+
+// A colour whose opacity is too faint for its own colour shows light grey.
+QdRGBA QdDocxPDFPageParser::shownColor(QdRGBA color, double opacity) {
+    const double alpha = std::clamp(opacity, 0.0, 1.0) * 255;
+    color.alpha = std::isfinite(alpha) ? static_cast<int32_t>(alpha) : 0;
+    return color.alpha < kFaintAlpha ? kFaintColor : color;
 }
 
 QdRGBA QdDocxPDFPageParser::fillColorBytes() const {
@@ -219,7 +326,8 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGe
     previousGlyph = advancedGlyph(dx, dy);
     currentGlyph = previousGlyph;
 
-    QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText(currentRunProperties(0)));
+    QdRef<QdDocxRunText> run =
+        QdRef<QdDocxRunText>::adopt(new QdDocxRunText(currentRunProperties(0, takeTextPaint(text))));
     run->fromAnnotation = state->drawingAnnotations;
     run->sourceTag = state->formDepth;
     run->zIndex = page->nextDrawingOrder++;
@@ -237,7 +345,38 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGe
     run->shareText(text);
     run->spaceWidth = std::isfinite(smallestWidth) ? smallestWidth : 0;
     run->wordGap = wordGapWidth();
+    noteLetterSpread(run.get(), glyph);
     page->textRuns->addObject(run.get());
+}
+
+// A producer that justifies a line by setting its letters apart (TJ
+// offsets, glyphs placed one by one) moves every glyph past where the one
+// before ended; a word gap is then that spread plus a share of the space.
+// The spread is the lower middle of the line's steps: a line's letters
+// outnumber its word gaps, and glyphs shown by one string step by nothing.
+// It widens a run's word gap by less than that gap, so that words parted by
+// a whole space of their font stay apart whatever the spread.
+void QdDocxPDFPageParser::noteLetterSpread(QdDocxRunText* run, const QdGlyphGeometry& glyph) {
+    LetterSpread& line = letterSpread_;
+    const float em = glyph.emWidth;
+    const float step = glyph.baseX - line.end.x;
+    const bool continues = line.runs && page->textRuns->count() > 0 &&
+                           static_cast<size_t>(line.runs->count()) < kMostSpreadGlyphs &&
+                           std::fabs(glyph.baseY - line.end.y) <= kSameBaseline * em &&
+                           step >= -kLargestStepBack * em && step <= kLargestStep * em;
+    if (!continues) line = LetterSpread{QdRef<QdArray>::adopt(new QdArray()), {}, {}, 0, {}};
+    if (continues) line.steps.insert(std::upper_bound(line.steps.begin(), line.steps.end(), step), step);
+    line.runs->addObject(run);
+    line.fontWordGaps.push_back(run->wordGap);
+    line.end = {previousGlyph.box.baseX, previousGlyph.box.baseY};
+    const float spread = evenSpread(line.steps, kEvenSpreadBand * run->wordGap);
+    const bool changed = std::fabs(spread - line.spread) >= kSpreadChange;
+    if (changed) line.spread = spread;
+    for (int32_t i = changed ? 0 : line.runs->count() - 1; i < line.runs->count(); ++i) {
+        const float fontGap = line.fontWordGaps[static_cast<size_t>(i)];
+        static_cast<QdDocxRunText*>(line.runs->objectAtIndex(i))->wordGap =
+            fontGap + std::min(line.spread, kMostSpreadShare * fontGap);
+    }
 }
 
 QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceAngle) const {
@@ -253,32 +392,43 @@ QdDocxRunProperties QdDocxPDFPageParser::runPropertiesFromState(float referenceA
     const float size = lengthUnderMatrix(characterMatrix_, static_cast<float>(textSize()), 0);
     properties.size = properties.sizeCopy = std::isfinite(size) ? std::max(kSmallestSize, size) : kSmallestSize;
 
-    properties.color = fillColorBytes();
-    const double alpha = shownOpacity() * 255;
-    properties.color.alpha = std::isfinite(alpha) ? static_cast<int32_t>(alpha) : 0;
-    if (properties.color.alpha < kFaintAlpha) properties.color = kFaintColor;
+    properties.color = shownColor(fillColorBytes(), state->fillOpacity);
     return properties;
 }
 
-const QdDocxRunProperties& QdDocxPDFPageParser::currentRunProperties(float referenceAngle) const {
+QdDocxRunProperties QdDocxPDFPageParser::textRunProperties(float referenceAngle, QdTextPaint paint) const {
+    QdDocxRunProperties properties = runPropertiesFromState(referenceAngle);
+    properties.paint = paint;
+    if (!state) return properties;
+    if (paint == QdTextPaint::Outlined) properties.color = shownColor(strokeColorBytes(), state->strokeOpacity);
+    // Nobody sees the colour of unpainted text: it keeps the one it names.
+    if (paint == QdTextPaint::Unpainted) properties.color = fillColorBytes();
+    return properties;
+}
+
+const QdDocxRunProperties& QdDocxPDFPageParser::currentRunProperties(float referenceAngle, QdTextPaint paint) const {
     RunPropertiesMemo& memo = runPropertiesMemo_;
     const GfxFont* font = state ? state->font : nullptr;
     const QdRGBA fill = state ? fillColorBytes() : QdRGBA{};
+    const QdRGBA stroke = state ? strokeColorBytes() : QdRGBA{};
     const float matrix[4] = {characterMatrix_.a, characterMatrix_.b, characterMatrix_.c, characterMatrix_.d};
     const bool same =
-        memo.valid && memo.font == font && memo.referenceAngle == referenceAngle &&
-        std::equal(matrix, matrix + 4, memo.matrix) && memo.fill == fill &&
+        memo.valid && memo.font == font && memo.referenceAngle == referenceAngle && memo.paint == paint &&
+        std::equal(matrix, matrix + 4, memo.matrix) && memo.fill == fill && memo.stroke == stroke &&
         (!font || (memo.fontId.number == font->fontId().number && memo.fontId.generation == font->fontId().generation &&
                    memo.fontFlags == font->flags() && holdsBytes(memo.fontName, font->name()) &&
                    holdsBytes(memo.substituteName, font->substituteName()) && memo.renderMode == state->renderMode &&
-                   memo.fontSize == state->fontSize && memo.fillOpacity == state->fillOpacity));
+                   memo.fontSize == state->fontSize && memo.fillOpacity == state->fillOpacity &&
+                   memo.strokeOpacity == state->strokeOpacity));
     if (same) return memo.properties;
-    memo.properties = runPropertiesFromState(referenceAngle);
+    memo.properties = textRunProperties(referenceAngle, paint);
     memo.valid = true;
     memo.font = font;
     memo.referenceAngle = referenceAngle;
+    memo.paint = paint;
     std::copy(matrix, matrix + 4, memo.matrix);
     memo.fill = fill;
+    memo.stroke = stroke;
     if (font) {
         memo.fontId = font->fontId();
         memo.fontFlags = font->flags();
@@ -287,6 +437,7 @@ const QdDocxRunProperties& QdDocxPDFPageParser::currentRunProperties(float refer
         memo.renderMode = state->renderMode;
         memo.fontSize = state->fontSize;
         memo.fillOpacity = state->fillOpacity;
+        memo.strokeOpacity = state->strokeOpacity;
     }
     return memo.properties;
 }

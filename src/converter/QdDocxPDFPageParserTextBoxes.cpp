@@ -154,27 +154,31 @@ void QdDocxPDFPageParser::addToTextBox(const QdString* text, float dx, float dy)
 }
 
 QdDocxRunText* QdDocxPDFPageParser::addTextBoxRun(const QdString* text, float referenceAngle, float lineHeight) {
-    QdDocxParagraph* paragraph = page->lastParagraph();
     QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
     run->fromAnnotation = state->drawingAnnotations;
     run->sourceTag = state->formDepth;
     run->zIndex = page->nextDrawingOrder++;
     if (run->firstZIndex == -1) run->firstZIndex = run->zIndex;
     run->sequenceStart = run->zIndex;
-    run->runProperties = runPropertiesFromState(referenceAngle);
+    run->runProperties = textRunProperties(referenceAngle, takeTextPaint(text));
     run->width = 0;
     run->setText(text);
+    placeTextBoxRun(run.get(), lineHeight);
+    return run.get();
+}
+
+void QdDocxPDFPageParser::placeTextBoxRun(QdDocxRunText* run, float lineHeight) {
+    QdDocxParagraph* paragraph = page->lastParagraph();
     // The first character makes the paragraph's line; the others wait for
     // the paragraph's end.
     if (paragraph->lines && paragraph->lines->count() > 0) {
-        textBoxParagraphRuns_->addObject(run.get());
+        textBoxParagraphRuns_->addObject(run);
     } else {
         QdRef<QdArray> runs = QdRef<QdArray>::adopt(new QdArray());
-        runs->addObject(run.get());
+        runs->addObject(run);
         paragraph->addRuns(runs.get());
     }
     paragraph->paragraphProperties.lineSpacing = std::max(paragraph->paragraphProperties.lineSpacing, lineHeight);
-    return run.get();
 }
 
 void QdDocxPDFPageParser::continueTextBox(const QdString* text, float dx, float dy) {
@@ -284,12 +288,18 @@ void QdDocxPDFPageParser::startTextPath(const QdString* text, float dx, float dy
     info->y = glyph.topPoint.y;
     info->width = glyph.emWidth;
     info->height = glyph.emHeight;
-    info->filled = true;
-    info->stroked = false;
+    // A path of unpainted text is there but not seen; outlined text is
+    // stroked only.
+    const QdTextPaint paint = textPaint(text);
+    info->filled = paint != QdTextPaint::Outlined;
+    info->stroked = paint == QdTextPaint::Outlined;
     info->lineWidth = 1.0f;
     info->strokeColor = colorOf(strokeColorBytes());
     info->fillColor = colorOf(fillColorBytes());
-    info->opacity = static_cast<float>(shownOpacity());
+    const double opacity = paint == QdTextPaint::Unpainted  ? 0.0
+                           : paint == QdTextPaint::Outlined ? state->strokeOpacity
+                                                            : state->fillOpacity;
+    info->opacity = static_cast<float>(std::clamp(opacity, 0.0, 1.0));
     info->rotation = glyph.angle;
 
     const QdDocxRunProperties properties = runPropertiesFromState(0);

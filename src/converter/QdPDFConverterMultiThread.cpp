@@ -1,5 +1,7 @@
 #include "QdPDFConverterMultiThread.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -12,7 +14,6 @@
 #include "PdfFontMapLoader.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
-#include "QdTextUtils.h"
 #include "QdConversionContext.h"
 #include "QdDiagnostics.h"
 #include "QdPDFConverterMultiThreadDelegate.h"
@@ -21,6 +22,7 @@
 #include "QdPageRange.h"
 #include "QdPageTaskQueue.h"
 #include "QdPdfDocument.h"
+#include "QdTextUtils.h"
 
 namespace {
 
@@ -28,6 +30,9 @@ constexpr const char* kCMapConfiguration = "/Resources.bundle/QdPDFParser.bundle
 
 constexpr const char* kMissingFileMessage = "The PDF file does not exist.";
 constexpr const char* kFolderMessage = "The path is a folder, not a PDF file.";
+constexpr const char* kNamedPipeMessage = "The path is a named pipe, not a PDF file.";
+constexpr const char* kSocketMessage = "The path is a socket, not a PDF file.";
+constexpr const char* kDeviceMessage = "The path is a device, not a PDF file.";
 constexpr const char* kCannotOpenMessage = "The PDF document cannot be opened.";
 constexpr const char* kCancelledMessage = "PDF conversion has been canceled.";
 constexpr const char* kNoValidPagesMessage = "No valid pages to convert.";
@@ -64,6 +69,17 @@ void appendSentence(std::string& message, const std::string& sentence) {
 
 std::string messageOrDefault(std::string message, const char* fallback) {
     return message.empty() ? fallback : message;
+}
+
+// Why a path that is there and no folder is still no file to read: a named
+// pipe would wait for a writer, a device may never end. Null for a regular
+// file, and for one that cannot be looked at, which opening reports.
+const char* notAFileMessage(const QdString* path) {
+    struct stat status;
+    if (stat(path->UTF8String(), &status) != 0 || S_ISREG(status.st_mode)) return nullptr;
+    if (S_ISFIFO(status.st_mode)) return kNamedPipeMessage;
+    if (S_ISSOCK(status.st_mode)) return kSocketMessage;
+    return kDeviceMessage;
 }
 
 QdConversionResult ended(QdConversionStatus status, std::string message) {
@@ -267,6 +283,9 @@ QdConversionResult QdPDFConverterMultiThread::convertDocument(const RunArguments
         return ended(QdConversionStatus::Unreadable, kMissingFileMessage);
     }
     if (isFolder) return ended(QdConversionStatus::Unreadable, kFolderMessage);
+    if (const char* message = notAFileMessage(arguments.sourcePath.get())) {
+        return ended(QdConversionStatus::Unreadable, message);
+    }
     QdPdfDocument document(arguments.sourcePath.get(), strMapFile_.get(), arguments.password.get(),
                            arguments.password.get());
     if (!document.isOk()) return openingFailure(document, arguments.password.get() != nullptr);

@@ -58,6 +58,7 @@ QdRunFontStyle styleFor(const GfxFont& font) {
         setRecordText(style.properties.substituteFontNames[i], names.substitute.c_str());
     }
     setRecordText(style.properties.fallbackFontName, names.chosen.c_str());
+    style.properties.symbolFont = isSymbolFontName(display.c_str());
     const QdRef<QdString> displayName = makeOwnedString(display);
     style.boldByName = FontName_IsBold(displayName.get());
     style.italicByName = FontName_IsItalic(displayName.get());

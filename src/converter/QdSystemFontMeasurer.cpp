@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "FontconfigFontSource.h"
 #include "QdRef.h"
 #include "QdString.h"
 #include "SystemFont.h"
@@ -63,7 +64,11 @@ bool QdSystemFontMeasurer::isFontInstalled(const char* fontName, bool asRunFont)
     ThreadAnswers& answers = threadAnswers();
     const std::string& key = answers.installedKey(fontName, asRunFont);
     if (const auto found = answers.installed.find(key); found != answers.installed.end()) return found->second;
-    const bool installed = SystemFont_IsFontNameExist(makeOwnedString(fontName).get(), asRunFont);
+    // A run's own font is one the font list holds under exactly that name; a
+    // substitute is one that fontconfig answers for it, aliases included, as
+    // the widths are measured in what it answers.
+    const bool installed = asRunFont ? SystemFont_IsFontNameExist(makeOwnedString(fontName).get(), true)
+                                     : !FontconfigFontSource::servingFamily(fontName).empty();
     remember(answers.installed, key, installed);
     return installed;
 }

@@ -1,5 +1,6 @@
 // QdSystemFontMeasurer: the model's text measuring on the installed fonts
-// (SystemFont_IsFontNameExist and SystemFont_GetFontWidthForString). The
+// (SystemFont_IsFontNameExist, FontconfigFontSource::servingFamily and
+// SystemFont_GetFontWidthForString). The
 // exporter installs the shared one with setTextMeasurer when a conversion
 // begins; safe on any thread.
 //
@@ -18,7 +19,8 @@ public:
     static const QdSystemFontMeasurer& shared();
 
     // A run's own font must be installed under exactly its name; a
-    // substitute may be found by a looser match.
+    // substitute is installed when fontconfig serves it, through an alias
+    // or not.
     bool isFontInstalled(const char* fontName, bool asRunFont) const override;
     float widthOfString(const char* fontName, float size, bool bold, const char* text) const override;
 };

@@ -112,10 +112,7 @@ char* dataURIForImageFile(const char* path, bool force, int32_t* length) {
     if (!file) return nullptr;
     int64_t size = measuredSize(file.get());
     if (size < 0) return nullptr;
-    if (!force && size > kDataURIFileSizeLimit) {
-        fputs("文件大小超过限制（最大支持32KB）\n", stderr);
-        return nullptr;
-    }
+    if (!force && size > kDataURIFileSizeLimit) return nullptr;
     std::string prefix = dataURIPrefix(path);
     // Whole groups of three bytes, so the encoded length below cannot overflow.
     const int64_t maxSize = (INT32_MAX - static_cast<int64_t>(prefix.size())) / 4 * 3;

@@ -25,11 +25,21 @@ namespace {
 // limit: every level keeps its folder open while its children are removed.
 constexpr int kMaxRemovalDepth = 256;
 constexpr size_t kCopyBlockSize = 10240;
-// The text of a reservation: this prefix, the process id, kReservationEnd.
+// The text of a reservation: this prefix, the process id, kReservationHost,
+// the host tag, kReservationEnd.
 constexpr std::string_view kReservationPrefix = "Verdocta: reserved for the output of process ";
+constexpr std::string_view kReservationHost = " on host ";
 constexpr std::string_view kReservationEnd = ".\n";
 constexpr size_t kMaxReservationSize = 128;
 constexpr int32_t kRunFolderTailLength = 8;
+// The text of a run folder's mark: this prefix, the folder's name, a line
+// feed.
+constexpr std::string_view kRunMarkPrefix = "Verdocta run folder ";
+constexpr size_t kMaxRunMarkSize = 512;
+// A run writes its files at most this many folders below its run folder (a
+// streamed output's folder holds the document's work folder, which holds
+// word/_rels).
+constexpr int kMaxRunFolderDepth = 4;
 // A clash of random tails is all but impossible; a folder that keeps
 // clashing is not one to wait for.
 constexpr int kRunFolderAttempts = 16;
@@ -81,12 +91,8 @@ int removeFolderContents(DIR* dir, int depth) {
         if (fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
         if (S_ISDIR(status.st_mode)) {
             const int result = depth < kMaxRemovalDepth ? removeEntryTree(dirFd, name.c_str(), depth + 1) : -1;
-            if (result != 0) {
-                fputs("qd_removeDirW-into failed\n", stderr);
-                return result;
-            }
+            if (result != 0) return result;
         } else if (unlinkat(dirFd, name.c_str(), 0) != 0) {
-            fputs("_wremove failed\n", stderr);
             return -1;
         }
     }
@@ -211,7 +217,101 @@ bool isProcessGone(pid_t process) {
     return process > 0 && kill(process, 0) != 0 && errno == ESRCH;
 }
 
+std::string runMarkText(std::string_view folderName) {
+    return std::string(kRunMarkPrefix) + std::string(folderName) + "\n";
+}
+
+// The open folder's mark of the run folder of that name as far as it was
+// written: none when there is no such file, when it is no small regular file
+// of this user (read without following a link) or when it holds anything but
+// the beginning of the mark.
+std::optional<std::string> runMarkWritten(int folderFd, std::string_view folderName) {
+    FileDescriptor in(openat(folderFd, kRunFolderMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (!in.valid() || fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
+        status.st_size > static_cast<off_t>(kMaxRunMarkSize)) {
+        return std::nullopt;
+    }
+    char bytes[kMaxRunMarkSize + 1];
+    const ssize_t count = read(in.get(), bytes, sizeof bytes);
+    if (count < 0) return std::nullopt;
+    std::string written(bytes, static_cast<size_t>(count));
+    if (!runMarkText(folderName).starts_with(written)) return std::nullopt;
+    return written;
+}
+
+bool carriesRunMark(int folderFd, std::string_view folderName) {
+    return runMarkWritten(folderFd, folderName) == runMarkText(folderName);
+}
+
+// The names in the open folder but "." and "..".
+std::vector<std::string> folderEntries(int folderFd) {
+    std::vector<std::string> names;
+    const int listed = dup(folderFd);
+    DirHandle dir(listed >= 0 ? fdopendir(listed) : nullptr);
+    if (!dir) {
+        if (listed >= 0) close(listed);
+        return names;
+    }
+    // The copy shares the original's reading position.
+    rewinddir(dir.get());
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    return names;
+}
+
+// A run killed between making its folder and finishing its mark leaves the
+// folder empty but for the mark it began: nothing of anyone else's is in it.
+bool isUnfinishedRunFolder(int folderFd, std::string_view folderName) {
+    const std::vector<std::string> entries = folderEntries(folderFd);
+    return entries.empty() ||
+           (entries == std::vector<std::string>{kRunFolderMarkName} && runMarkWritten(folderFd, folderName));
+}
+
+// Removes what a run writes below the open folder: its files and links, and
+// its folders once they are empty, down to kMaxRunFolderDepth levels. The
+// folder's own mark stays: it goes last, once nothing else is left to find.
+void removeRunFiles(int folderFd, int depth) {
+    for (const std::string& name : folderEntries(folderFd)) {
+        if (depth == 0 && name == kRunFolderMarkName) continue;
+        struct stat status;
+        if (fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) {
+            unlinkat(folderFd, name.c_str(), 0);
+        } else if (S_ISDIR(status.st_mode) && depth < kMaxRunFolderDepth) {
+            FileDescriptor inner(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!inner.valid()) continue;
+            removeRunFiles(inner.get(), depth + 1);
+            // Fails, and leaves the folder, when anything is left in it.
+            unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
+        }
+    }
+}
+
+// Removes the run folder `name` of the open folder when it carries its mark.
+void removeMarkedRunFolder(int parentFd, const std::string& name) {
+    FileDescriptor folder(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return;
+    if (isUnfinishedRunFolder(folder.get(), name)) {
+        unlinkat(folder.get(), kRunFolderMarkName, 0);
+        unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+        return;
+    }
+    if (!carriesRunMark(folder.get(), name)) return;
+    removeRunFiles(folder.get(), 0);
+    // A folder that keeps anything else keeps its mark too.
+    if (folderEntries(folder.get()) != std::vector<std::string>{kRunFolderMarkName}) return;
+    unlinkat(folder.get(), kRunFolderMarkName, 0);
+    unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+}
+
 }  // namespace
+
+std::string runHostTag() {
+    return hostTag();
+}
 
 std::string fileSystemPath(const char16_t* widePath) {
     std::string path = utf8FromUtf16(widePath);
@@ -320,7 +420,8 @@ int reserveFileName(const char* path) {
     if (!path || !path[0]) return EINVAL;
     FileDescriptor out(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0444));
     if (!out.valid()) return errno;
-    const std::string text = std::string(kReservationPrefix) + std::to_string(getpid()) + std::string(kReservationEnd);
+    const std::string text = std::string(kReservationPrefix) + std::to_string(getpid()) +
+                             std::string(kReservationHost) + hostTag() + std::string(kReservationEnd);
     if (writeAll(out.get(), text.data(), text.size()) && out.closeChecked()) return 0;
     const int error = errno ? errno : EIO;
     unlink(path);
@@ -345,9 +446,10 @@ pid_t fileNameReservationOwner(const char* path) {
     const ssize_t count = read(in.get(), bytes, sizeof bytes);
     if (count <= 0) return 0;
     std::string_view text(bytes, static_cast<size_t>(count));
-    if (!text.starts_with(kReservationPrefix) || !text.ends_with(kReservationEnd)) return 0;
-    text = text.substr(kReservationPrefix.size(), text.size() - kReservationPrefix.size() - kReservationEnd.size());
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    const std::string ending = std::string(kReservationHost) + hostTag() + std::string(kReservationEnd);
+    if (!text.starts_with(kReservationPrefix) || !text.ends_with(ending)) return 0;
+    text = text.substr(kReservationPrefix.size(), text.size() - kReservationPrefix.size() - ending.size());
+    if (text.size() > 9 || !isDigits(text)) return 0;
     return static_cast<pid_t>(std::stol(std::string(text)));
 }
 
@@ -369,12 +471,27 @@ std::string makeRunFolder(const std::string& folder, const std::string& name, in
     for (int attempt = 0; attempt < kRunFolderAttempts && failure == EEXIST; ++attempt) {
         char tail[kRunFolderTailLength + 1];
         randomAlphanumericString(tail, kRunFolderTailLength);
-        const std::string path = folder + "/." + name + "." + std::to_string(getpid()) + "." + hostTag() + "." + tail;
-        if (mkdir(path.c_str(), 0700) == 0) return path;
-        failure = errno;
+        const std::string entry = "." + name + "." + std::to_string(getpid()) + "." + hostTag() + "." + tail;
+        const std::string path = folder + "/" + entry;
+        if (mkdir(path.c_str(), 0700) != 0) {
+            failure = errno;
+            continue;
+        }
+        const std::string mark = path + "/" + kRunFolderMarkName;
+        FileDescriptor out(open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const std::string text = runMarkText(entry);
+        if (out.valid() && writeAll(out.get(), text.data(), text.size()) && out.closeChecked()) return path;
+        failure = errno ? errno : EIO;
+        unlink(mark.c_str());
+        rmdir(path.c_str());
+        break;
     }
     if (error) *error = failure;
     return {};
+}
+
+int unmarkRunFolder(const std::string& path) {
+    return unlink((path + "/" + kRunFolderMarkName).c_str()) == 0 ? 0 : errno;
 }
 
 void removeAbandonedRunFolders(const std::string& folder) {
@@ -390,12 +507,12 @@ void removeAbandonedRunFolders(const std::string& folder) {
             status.st_uid != geteuid()) {
             continue;
         }
-        abandoned.emplace_back(folder + "/" + entry->d_name, *name);
+        abandoned.emplace_back(entry->d_name, *name);
     }
-    dir.reset();
-    for (const auto& [path, name] : abandoned) {
+    for (const auto& [entry, name] : abandoned) {
         // Another run may be removing the same folder at the same moment.
-        qd_removeDirW(utf16FromUtf8(path.data(), path.size()).c_str());
+        removeMarkedRunFolder(dirfd(dir.get()), entry);
+        // The reservation carries its own mark: the process and host.
         const std::string reserved = folder + "/" + name.name;
         if (fileNameReservationOwner(reserved.c_str()) == name.process) unlink(reserved.c_str());
     }

@@ -43,29 +43,47 @@ std::string systemErrorText(int errorNumber);
 // "message: reason", or the message alone for errorNumber 0.
 std::string withSystemReason(const std::string& message, int errorNumber);
 
+// This machine (or container) as run folders and reservations name it: 8 hex
+// digits of its host name.
+std::string runHostTag();
+
 // Output names taken by a running conversion. A reservation is a small
 // read-only file, made only where nothing exists yet (never through a link),
-// that names the process that made it; the finished output is renamed over
-// it. Answers 0, or the errno of the failure (EEXIST: the name is taken).
+// that names the process and the host that made it; the finished output is
+// renamed over it. Answers 0, or the errno of the failure (EEXIST: the name
+// is taken).
 int reserveFileName(const char* path);
-// The process that reserved the path; 0 when the path holds anything else
-// (the finished output, a user's file, a link).
+// The process of this host that reserved the path; 0 when the path holds
+// anything else (the finished output, a user's file, a link, another host's
+// reservation).
 pid_t fileNameReservationOwner(const char* path);
 // Removes the path when it still holds this process's reservation, so that
 // a failed run leaves nothing under the name and never touches the output
 // or a file someone else put there.
 void releaseFileNameReservation(const char* path);
 
+// The file a run folder holds from its first moment to its last, naming the
+// folder: only a folder that carries it is ever taken for a run's.
+inline constexpr const char* kRunFolderMarkName = ".verdocta-run";
+
 // Folders of a running process: "<folder>/.<name>.<process id>.<host>.<random>"
 // (the host as 8 hex digits of the host name), always made new (never an
-// existing one reused or emptied), readable by their user only. Answers the
-// path, or "" with the errno in `error`.
+// existing one reused or emptied), readable by their user only, and marked
+// with kRunFolderMarkName before anything else goes in. Answers the path,
+// or "" with the errno in `error` (a folder whose mark could not be written
+// is removed again).
 std::string makeRunFolder(const std::string& folder, const std::string& name, int* error);
+// Removes the mark of a run folder whose content is about to become an
+// output of its own; answers 0 or the errno of the failure.
+int unmarkRunFolder(const std::string& path);
 // Removes the run folders in `folder` that this user's processes on this host
 // left when they were killed (their process is gone), each with the name it
-// had reserved beside it (reserveFileName). Anything else there is left
-// alone: run folders of live processes, and those of other hosts (machines
-// or containers sharing the folder), whose processes cannot be asked.
+// had reserved beside it (reserveFileName). A folder counts only with its
+// mark: one of that shape without it is a user's and stays. Of a marked
+// folder only what a run writes goes: files and links, and folders a few
+// levels deep once they are empty. Anything else there is left alone: run
+// folders of live processes, and those of other hosts (machines or
+// containers sharing the folder), whose processes cannot be asked.
 void removeAbandonedRunFolders(const std::string& folder);
 
 // A new empty file in the folder of `path` under a hidden name of this

@@ -447,10 +447,7 @@ QdString* QdString::createWithContentsOfFile(const QdString* path) {
 
 void QdString::readTextFileLines(const char* path, void* context, void (*callback)(void* context, const char* line)) {
     FileHandle file(path ? fopenUTF8(path, "rb") : nullptr);
-    if (!file) {
-        fprintf(stderr, "无法打开文件: %s\n", path ? path : "(null)");
-        return;
-    }
+    if (!file) return;
     LineBuffer buffer;
     ssize_t read = 0;
     bool firstLine = true;

@@ -1,8 +1,11 @@
-// Scripts whose words follow one another without blanks. Joining text
-// across lines or runs needs to know them: between two words of such a
-// script no blank goes in, while every other script separates words with one.
+// Scripts whose words follow one another without blanks, and the direction
+// scripts set their letters in. Joining text across lines or runs needs to
+// know them: between two words of such a script no blank goes in, while
+// every other script separates words with one; and text of a right-to-left
+// script is read from the right end of what the page shows.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Han, kana, Bopomofo, Hangul, Yi, Thai, Lao, Myanmar, Khmer, the CJK symbol
@@ -17,3 +20,24 @@ char32_t firstCodePoint(std::string_view text, size_t* length = nullptr);
 // characters of `text`: CJK text keeps its answer with a few Latin letters,
 // while Cyrillic, Greek or accented Latin text never counts.
 bool isMostlyWrittenWithoutBlanks(std::string_view text);
+
+// Which way a piece of text reads: its letters mostly of a right-to-left
+// script (Hebrew, Arabic, Syriac, Thaana, N'Ko and their presentation forms)
+// or of any other script; digits alone read left to right inside either;
+// blanks, punctuation and symbols take the direction around them.
+enum class QdTextDirection { Neutral, LeftToRight, RightToLeft, Digits };
+
+// The direction of the text by its letters, the marks of right-to-left
+// scripts counting with their letters; Digits without letters, Neutral
+// without digits either.
+QdTextDirection directionOfText(std::string_view text);
+
+// True when the text holds characters and every one is a combining mark:
+// a vowel sign or accent set over the letter before it.
+bool isOnlyCombiningMarks(std::string_view text);
+
+// The text read backwards, as blanks, signs and digits between right-to-left
+// words are when the page shows them left to right: its characters in the
+// opposite order, each bracket and quotation mark turned to face the other
+// way.
+std::string readBackwards(std::string_view text);

@@ -9,22 +9,13 @@
 
 namespace {
 
-struct MetricCompatibleFamily {
-    std::string_view windowsFamily;
-    std::string_view standIns[2];
-};
-
-// Families whose stand-ins keep every advance width, so that lines break in
-// the output as they do here. A match is accepted only when fontconfig
-// answers one of these stand-ins: a look-alike of other widths is no Arial.
-constexpr MetricCompatibleFamily kMetricCompatibleFamilies[] = {
-    {"Arial", {"Liberation Sans", "Arimo"}},
-    {"Arial Narrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow"}},
-    {"Times New Roman", {"Liberation Serif", "Tinos"}},
-    {"Courier New", {"Liberation Mono", "Cousine"}},
-    {"Calibri", {"Carlito", ""}},
-    {"Cambria", {"Caladea", ""}},
-    {"Symbol", {"Standard Symbols PS", ""}},
+// Windows and Office families that documents name and that an installed
+// font stands in for with the same advance widths, so that lines break in
+// the output as they do here. Which font stands in is fontconfig's
+// configuration's to say (its metric aliases): a generic fallback of other
+// widths is no Arial.
+constexpr std::string_view kMetricCompatibleFamilies[] = {
+    "Arial", "Arial Narrow", "Times New Roman", "Courier New", "Calibri", "Cambria", "Symbol",
 };
 
 struct CJKFamily {
@@ -72,28 +63,75 @@ constexpr CJKFamily kCJKFamilies[] = {
     {"Malgun Gothic", "ko", kKorean},
 };
 
-bool isServedByScriptFont(const CJKFamily& family) {
+// The installed family fontconfig answers for the CJK family in its
+// language, when that font has the characters of its script; else empty.
+std::string scriptFamily(const CJKFamily& family) {
     const FcPatternPtr match = matchFont(std::string(family.windowsFamily), FC_WEIGHT_REGULAR, family.language);
     FcCharSet* characters = nullptr;
-    if (!match || FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &characters) != FcResultMatch) return false;
-    return std::all_of(family.sample.begin(), family.sample.end(),
-                       [characters](char32_t c) { return FcCharSetHasChar(characters, c); });
+    if (!match || FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &characters) != FcResultMatch) return {};
+    const bool hasScript = std::all_of(family.sample.begin(), family.sample.end(),
+                                       [characters](char32_t c) { return FcCharSetHasChar(characters, c); });
+    return hasScript ? patternString(match.get(), FC_FAMILY) : std::string();
 }
 
-bool isServedByStandIn(const MetricCompatibleFamily& family) {
-    const FcPatternPtr match = matchFont(std::string(family.windowsFamily), FC_WEIGHT_REGULAR);
-    const std::string matched = patternString(match.get(), FC_FAMILY);
-    return !matched.empty() &&
-           std::find(std::begin(family.standIns), std::end(family.standIns), matched) != std::end(family.standIns);
+// Family names compared as fontconfig compares them: blanks and ASCII case
+// do not count.
+std::string familyKey(std::string_view family) {
+    std::string key;
+    for (const char c : family) {
+        if (c != ' ') key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return key;
+}
+
+bool sameFamilyName(std::string_view a, std::string_view b) {
+    return familyKey(a) == familyKey(b);
+}
+
+// The names the configuration lets stand for the family: the family itself
+// and its aliases. Both are bound strongly to the request; the generic
+// family and the fonts preferred for it, which fontconfig falls back on,
+// only weakly.
+std::vector<std::string> familyAndAliases(const std::string& family) {
+    std::vector<std::string> names;
+    const FcPatternPtr request = fontRequest(family, FC_WEIGHT_REGULAR);
+    FcValue value;
+    FcValueBinding binding = FcValueBindingWeak;
+    for (int index = 0;
+         request && FcPatternGetWithBinding(request.get(), FC_FAMILY, index, &value, &binding) == FcResultMatch;
+         ++index) {
+        if (binding != FcValueBindingWeak && value.type == FcTypeString)
+            names.emplace_back(reinterpret_cast<const char*>(value.u.s));
+    }
+    return names;
+}
+
+// The installed family fontconfig answers for the name or one of its
+// aliases; empty when it only answers with a generic fallback.
+std::string aliasedFamily(const std::string& family) {
+    const std::vector<std::string> accepted = familyAndAliases(family);
+    const FcPatternPtr match = matchFont(family, FC_WEIGHT_REGULAR);
+    FcBool scalable = FcFalse;
+    if (!match || FcPatternGetBool(match.get(), FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) return {};
+    for (int index = 0;; ++index) {
+        const std::string matched = patternString(match.get(), FC_FAMILY, index);
+        if (matched.empty()) return {};
+        const bool answers = std::any_of(accepted.begin(), accepted.end(),
+                                         [&](const std::string& name) { return sameFamilyName(matched, name); });
+        if (answers) return patternString(match.get(), FC_FAMILY);
+    }
 }
 
 std::set<std::string> installedFamilies() {
     std::set<std::string> families;
     FcConfig* config = processFontconfig();
     if (!config) return families;
+    // Only fonts that text can be measured in: the measurer asks for
+    // scalable ones.
     const FcPatternPtr all(FcPatternCreate());
     const FcObjectSetPtr wanted(FcObjectSetBuild(FC_FAMILY, nullptr));
     if (!all || !wanted) return families;
+    FcPatternAddBool(all.get(), FC_SCALABLE, FcTrue);
     const FcFontSetPtr fonts(FcFontList(config, all.get(), wanted.get()));
     if (!fonts) return families;
     for (int i = 0; i < fonts->nfont; ++i) {
@@ -108,10 +146,18 @@ std::set<std::string> installedFamilies() {
 
 }  // namespace
 
+std::string FontconfigFontSource::servingFamily(const std::string& family) {
+    if (family.empty()) return {};
+    for (const CJKFamily& cjk : kCJKFamilies) {
+        if (sameFamilyName(cjk.windowsFamily, family)) return scriptFamily(cjk);
+    }
+    return aliasedFamily(family);
+}
+
 std::vector<std::string> FontconfigFontSource::metricCompatibleFamilies() {
     std::vector<std::string> families;
-    for (const MetricCompatibleFamily& family : kMetricCompatibleFamilies) {
-        if (isServedByStandIn(family)) families.emplace_back(family.windowsFamily);
+    for (std::string_view family : kMetricCompatibleFamilies) {
+        if (!servingFamily(std::string(family)).empty()) families.emplace_back(family);
     }
     return families;
 }
@@ -119,7 +165,7 @@ std::vector<std::string> FontconfigFontSource::metricCompatibleFamilies() {
 std::vector<std::string> FontconfigFontSource::cjkFamilies() {
     std::vector<std::string> families;
     for (const CJKFamily& family : kCJKFamilies) {
-        if (isServedByScriptFont(family)) families.emplace_back(family.windowsFamily);
+        if (!scriptFamily(family).empty()) families.emplace_back(family.windowsFamily);
     }
     return families;
 }

@@ -15,6 +15,15 @@
 
 class FontconfigFontSource final : public InstalledFontSource {
 public:
+    // Whether the family is installed, and under which name: the installed
+    // family that fontconfig answers for it when that is the family itself or
+    // a font its configuration aliases to it (a metric-compatible stand-in,
+    // URW Bookman for Bookman Old Style), and for a CJK Windows family the
+    // font of its script that its language gets. Empty when fontconfig would
+    // only fall back on a generic family. The one test of "installed" for
+    // every font name the output writes.
+    static std::string servingFamily(const std::string& family);
+
     // The Windows families with an installed metric-compatible stand-in, in
     // a fixed order, then every family name of every installed font in byte
     // order (a font with several family names gives each), then the CJK

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusFolder.h"
 #include "DiagnosticToolRuns.h"
 #include "PdfFileBuilder.h"
 #include "TestFiles.h"
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSamples = fs::path(QD_CORPUS_DIR) / "samples";
+const fs::path kSamples = corpusPath("samples");
 
 // One page with body text and six Annots entries: an indirect Link with a
 // URI action and a 2-point border, a hidden Square with an appearance, a
@@ -102,7 +103,7 @@ TEST_F(AnnotationCommandsTest, CharsTellsAnnotationTextAndCanLeaveItOut) {
 TEST_F(AnnotationCommandsTest, CorpusLinksAndFormFields) {
     const fs::path link = kSamples / "016-libre-office-link_libre-office-link.pdf";
     const fs::path form = kSamples / "012-libreoffice-form_libreoffice-form.pdf";
-    if (!fs::exists(link) || !fs::exists(form)) GTEST_SKIP() << "the corpus is missing";
+    QD_SKIP_WITHOUT_CORPUS(link, form);
     const Inspection links = runInspector("annots", {link.string(), "1"}, folder.path());
     ASSERT_EQ(links.exitCode, 0);
     ASSERT_EQ(links.lines.size(), 1u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusFolder.h"
 #include "DiagnosticToolRuns.h"
 #include "PdfFileBuilder.h"
 #include "TestFiles.h"
@@ -79,8 +80,8 @@ TEST_F(OutlineCommandTest, ListsTheTopLevelItemsWithTheirActions) {
 }
 
 TEST_F(OutlineCommandTest, ListsACorpusOutlineWithItsPages) {
-    const fs::path file = fs::path(QD_CORPUS_DIR) / "pdfjs" / "nested_outline.pdf";
-    if (!fs::exists(file)) GTEST_SKIP() << "no corpus file " << file;
+    QD_SKIP_WITHOUT_CORPUS("pdfjs/nested_outline.pdf");
+    const fs::path file = corpusPath("pdfjs/nested_outline.pdf");
     const Inspection inspection = inspect({file.string()});
     ASSERT_EQ(inspection.exitCode, 0);
     const Lines expected = {

@@ -26,9 +26,9 @@ inline std::string textDocument(int pageCount) {
     return pagesOfText(pageCount, " of the test");
 }
 
-// One page that takes seconds to draw unless the run is cancelled: forms
-// nested three deep, each drawing the next 200 times, 8 million short
-// paths in all.
+// One page that takes a second or two to draw unless the run is cancelled:
+// forms nested three deep, each drawing the next 200 times, until the page
+// reaches the most forms a page may draw.
 inline std::string slowDocument() {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");

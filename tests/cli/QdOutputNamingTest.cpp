@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -103,9 +104,9 @@ TEST(QdOutputNamingTest, OutputOptionNamesAFileAFolderOrAStream) {
     EXPECT_EQ(chooseOutputTarget(base + "/socket", 1).error,
               "-o " + base + "/socket: is a socket, which cannot take an output");
 
-    ASSERT_TRUE(ensureOutputFolder(base + "/made/deeper"));
+    ASSERT_EQ(ensureOutputFolder(base + "/made/deeper"), 0);
     EXPECT_TRUE(fs::is_directory(base + "/made/deeper"));
-    EXPECT_FALSE(ensureOutputFolder(named)) << "a file is in the way";
+    EXPECT_EQ(ensureOutputFolder(named + "/below"), ENOTDIR) << "a file is in the way";
 }
 
 TEST(QdOutputNamingTest, AFreeNameIsReservedUntilTheOutputTakesIt) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ProgramRuns.h"
+#include "QdFileUtils.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
@@ -52,10 +53,13 @@ protected:
     }
 
     // Waits until a hidden entry appears in the folder: the run's work folder.
+    // A work folder with its mark whole: the run is at work in it.
     bool workFolderAppears(const fs::path& directory) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (!hiddenEntries(directory).empty()) return true;
+            for (const std::string& name : hiddenEntries(directory)) {
+                if (readFile(directory / name / kRunFolderMarkName).ends_with("\n")) return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "../pdf/fonts/FontTestSupport.h"
-#include "../pdf/reader/PdfFileBuilder.h"
+#include "CorpusFolder.h"
+#include "PdfFileBuilder.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxDocument.h"
 #include "QdDocxPDFPageParser.h"
@@ -140,9 +141,8 @@ TEST_F(AnnotationTextTest, WithoutAnnotationsNoneOfTheirTextAppears) {
 // A form saved with NeedAppearances and no appearances of its values: the
 // two filled text fields show their values, in the annotation text box.
 TEST_F(AnnotationTextTest, AFormShowsItsFilledTextFields) {
-    const std::filesystem::path form =
-        std::filesystem::path(QD_CORPUS_DIR) / "samples" / "012-libreoffice-form_libreoffice-form.pdf";
-    if (!std::filesystem::exists(form)) GTEST_SKIP() << "no corpus at " << form;
+    QD_SKIP_WITHOUT_CORPUS("samples/012-libreoffice-form_libreoffice-form.pdf");
+    const std::filesystem::path form = corpusPath("samples/012-libreoffice-form_libreoffice-form.pdf");
     const std::string text = convertFile(form, true);
     EXPECT_EQ(occurrences(text, "Alice"), 1u) << text;
     EXPECT_EQ(occurrences(text, "Bob"), 1u) << text;
@@ -158,8 +158,8 @@ TEST_F(AnnotationTextTest, AFormShowsItsFilledTextFields) {
 // A FreeText comment without an appearance whose Contents is UTF-16 with
 // letters beyond Latin-1: they all arrive.
 TEST_F(AnnotationTextTest, AFreeTextKeepsLettersBeyondLatin1) {
-    const std::filesystem::path file = std::filesystem::path(QD_CORPUS_DIR) / "pdfjs" / "bug1865341.pdf";
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus at " << file;
+    QD_SKIP_WITHOUT_CORPUS("pdfjs/bug1865341.pdf");
+    const std::filesystem::path file = corpusPath("pdfjs/bug1865341.pdf");
     const std::string text = convertFile(file, true);
     EXPECT_EQ(occurrences(text, "Za\u0142\u0105cznik"), 1u) << text;
     EXPECT_EQ(annotationBoxes(), 1);

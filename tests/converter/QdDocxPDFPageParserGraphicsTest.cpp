@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "../pdf/fonts/FontTestSupport.h"
-#include "../pdf/reader/PdfFileBuilder.h"
+#include "PageParserObjects.h"
+#include "PdfFileBuilder.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxDocument.h"
 #include "QdDocxPDFPageParser.h"
@@ -109,14 +110,10 @@ protected:
     // for the text formats.
     QdDocxPage* scan(const std::string& content, bool plain = false) {
         writeFile(folder / "page.pdf", graphicsPdf(content));
-        parser.reset();
-        output.reset();
-        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "page.pdf").c_str()), nullptr,
-                                              nullptr, nullptr);
-        EXPECT_TRUE(pdf->isOk());
-        output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String(plain ? "txt" : "docx"),
-                                                  QdString::stringWithUTF8String((folder / "out.docx").c_str()), 1);
-        parser = std::make_unique<QdDocxPDFPageParser>(output.get(), &cancel, &options);
+        if (!openForPageParser(folder / "page.pdf", folder.path(), plain ? "txt" : "docx", &cancel, &options, pdf,
+                               output, parser)) {
+            return nullptr;
+        }
         parser->setupPageGeometry(pdf->getPage(1), 0);
         parser->plainText = plain;
         EXPECT_EQ(parser->scanPageIntoModel(pdf->getPage(1), 1, true, true, plain), QdPdfScanDrawn);

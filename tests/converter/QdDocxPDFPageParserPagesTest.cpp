@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../pdf/fonts/FontTestSupport.h"
-#include "../pdf/reader/PdfFileBuilder.h"
+#include "PdfFileBuilder.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxDocument.h"
 #include "QdDocxPDFPageParser.h"

@@ -11,7 +11,8 @@
 
 #include "../pdf/fonts/CffTestFont.h"
 #include "../pdf/fonts/FontTestSupport.h"
-#include "../pdf/reader/PdfFileBuilder.h"
+#include "PageParserObjects.h"
+#include "PdfFileBuilder.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxDocument.h"
@@ -177,14 +178,8 @@ protected:
     void open(const std::string& content, const std::string& pageEntries = kLetter,
               const std::string& formContent = "") {
         writeFile(folder / "page.pdf", pagePdf(content, pageEntries, formContent));
-        parser.reset();
-        output.reset();
-        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "page.pdf").c_str()), nullptr,
-                                              nullptr, nullptr);
-        ASSERT_TRUE(pdf->isOk());
-        output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String("docx"),
-                                                  QdString::stringWithUTF8String((folder / "out.docx").c_str()), 1);
-        parser = std::make_unique<QdDocxPDFPageParser>(output.get(), &cancel, nullptr);
+        ASSERT_TRUE(
+            openForPageParser(folder / "page.pdf", folder.path(), "docx", &cancel, nullptr, pdf, output, parser));
     }
 
     // The page model as the scan leaves it, before the layout.
@@ -459,8 +454,8 @@ TEST_F(PageParserTest, Type3TextTakesItsSizeFromTheFontMatrix) {
 }
 
 // Text drawn without opacity is the words laid invisibly over a picture of
-// them, as text in the invisible render mode is: it is the page's text and
-// shows opaque in its colour, in the runs and in the converted text.
+// them, as text in the invisible render mode is: it is the page's text, in
+// the runs and in the converted text, unpainted in its colour.
 TEST_F(PageParserTest, TextHiddenByItsOpacityIsKeptAsTheInvisibleRenderModeIs) {
     const std::string hidden[] = {"/Clear gs", "/Faint gs", "3 Tr"};
     for (const std::string& how : hidden) {
@@ -469,6 +464,7 @@ TEST_F(PageParserTest, TextHiddenByItsOpacityIsKeptAsTheInvisibleRenderModeIs) {
         const std::vector<QdDocxRunText*> all = runs();
         ASSERT_EQ(all.size(), 14u) << how;
         EXPECT_EQ(all[0]->runProperties.color, (QdRGBA{51, 102, 153, 255})) << how;
+        EXPECT_EQ(all[0]->runProperties.paint, QdTextPaint::Unpainted) << how;
         EXPECT_EQ(wordsOf(convertedText(content)), (std::vector<std::string>{"Please", "refresh"})) << how;
     }
 }

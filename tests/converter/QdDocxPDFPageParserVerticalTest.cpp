@@ -16,7 +16,8 @@
 
 #include "../docx/model/DocxFragments.h"
 #include "../pdf/fonts/FontTestSupport.h"
-#include "../pdf/reader/PdfFileBuilder.h"
+#include "PageParserObjects.h"
+#include "PdfFileBuilder.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
 #include "QdDocxDocument.h"
@@ -87,18 +88,28 @@ std::string toUnicodeMap() {
     return map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
 }
 
+// How the page's CJK font reads its codes: the Encoding of the Type 0 font
+// and, when it names object 10, the dictionary entries and text of that
+// CMap stream and of object 11, another one it may build on.
+struct FontEncoding {
+    std::string value = "/Identity-V";
+    std::string cmapEntries;
+    std::string cmapText;
+    std::string parentText;
+};
+
 // A page with fonts /V1 (the vertical CJK font: full-width characters one
 // em down, half-width digits half an em) and /H1 (Helvetica).
-std::string verticalPagePdf(const std::string& content, const std::string& pageEntries) {
+std::string verticalPagePdf(const std::string& content, const std::string& pageEntries,
+                            const FontEncoding& encoding = {}) {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
     builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
     builder.addObject(3, "<</Type /Page /Parent 2 0 R " + pageEntries +
                              " /Contents 4 0 R /Resources <</Font <</V1 5 0 R /H1 9 0 R>>>>>>");
     builder.addStream(4, "", content);
-    builder.addObject(5,
-                      "<</Type /Font /Subtype /Type0 /BaseFont /MSMincho /Encoding /Identity-V "
-                      "/DescendantFonts [6 0 R] /ToUnicode 8 0 R>>");
+    builder.addObject(5, "<</Type /Font /Subtype /Type0 /BaseFont /MSMincho /Encoding " + encoding.value +
+                             " /DescendantFonts [6 0 R] /ToUnicode 8 0 R>>");
     builder.addObject(6,
                       "<</Type /Font /Subtype /CIDFontType2 /BaseFont /MSMincho /CIDSystemInfo "
                       "<</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor 7 0 R "
@@ -111,7 +122,9 @@ std::string verticalPagePdf(const std::string& content, const std::string& pageE
                       "/ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80>>");
     builder.addStream(8, "", toUnicodeMap());
     builder.addObject(9, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
-    builder.addXRefTable("/Size 10 /Root 1 0 R");
+    builder.addStream(10, encoding.cmapEntries, encoding.cmapText);
+    builder.addStream(11, "/Type /CMap", encoding.parentText);
+    builder.addXRefTable("/Size 12 /Root 1 0 R");
     return builder.bytes();
 }
 
@@ -222,15 +235,9 @@ protected:
     VerticalWritingTest() { useFontStore(); }
 
     void open(const std::string& content, const std::string& pageEntries = "/MediaBox [0 0 612 792]") {
-        writeFile(folder / "page.pdf", verticalPagePdf(content, pageEntries));
-        parser.reset();
-        output.reset();
-        pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "page.pdf").c_str()), nullptr,
-                                              nullptr, nullptr);
-        ASSERT_TRUE(pdf->isOk());
-        output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String("docx"),
-                                                  QdString::stringWithUTF8String((folder / "out.docx").c_str()), 1);
-        parser = std::make_unique<QdDocxPDFPageParser>(output.get(), &cancel, nullptr);
+        writeFile(folder / "page.pdf", verticalPagePdf(content, pageEntries, encoding));
+        ASSERT_TRUE(
+            openForPageParser(folder / "page.pdf", folder.path(), "docx", &cancel, nullptr, pdf, output, parser));
     }
 
     // The page model as the scan leaves it, before the layout.
@@ -250,6 +257,7 @@ protected:
 
     std::vector<QdDocxRunTextBox*> boxes() const { return itemsOf<QdDocxRunTextBox>(parser->page->textBoxes.get()); }
 
+    FontEncoding encoding;
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
@@ -290,6 +298,60 @@ TEST_F(VerticalWritingTest, ColumnsBecomeParagraphsOfOneBoxRightToLeft) {
         EXPECT_NEAR(cell.width, 20, 1e-3) << i;
         EXPECT_NEAR(cell.height, 20, 1e-3) << i;
     }
+}
+
+// An embedded CMap writes vertically when the CMap it builds on (its
+// dictionary's UseCMap) does, or when its dictionary alone says so; a WMode
+// in its own text has the last word.
+TEST_F(VerticalWritingTest, AnEmbeddedCMapWritesAsWhatItBuildsOnOrItsDictionarySays) {
+    const std::string begin = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n";
+    const std::string identity =
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 begincidrange <0000> <FFFF> 0 endcidrange\n";
+    const std::string end = "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const FontEncoding encodings[] = {
+        {"10 0 R", "/Type /CMap /UseCMap 11 0 R", begin + end, begin + "/WMode 1 def\n" + identity + end},
+        {"10 0 R", "/Type /CMap /WMode 1", begin + identity + end, ""},
+    };
+    for (const FontEncoding& given : encodings) {
+        encoding = given;
+        scan(kPoem);
+        EXPECT_EQ(parser->page->textRuns->count(), 0) << given.cmapEntries;
+        ASSERT_EQ(boxes().size(), 1u) << given.cmapEntries;
+        EXPECT_EQ(columnTexts(boxes()[0]), kPoemColumns) << given.cmapEntries;
+    }
+    encoding = {"10 0 R", "/Type /CMap /WMode 1", begin + "/WMode 0 def\n" + identity + end, ""};
+    scan(kPoem);
+    EXPECT_TRUE(boxes().empty()) << "the text's WMode has the last word";
+}
+
+// A producer may set vertical Japanese in a horizontal font, placing each
+// character right below the one before: the columns still read top to
+// bottom, right to left, one paragraph of one box each. Lines of CJK text,
+// even one of a single character above another, stay lines, and so does a
+// small reading set right above its character.
+TEST_F(VerticalWritingTest, CharactersOfAHorizontalFontSetOneBelowTheOtherFormColumns) {
+    encoding.value = "/Identity-H";
+    const std::vector<std::string> columns = {"春眠不覚暁", "処聞啼鳥", "夜来風雨声"};
+    std::ostringstream content;
+    content << "BT /V1 20 Tf ";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const std::vector<std::string> characters = charactersOf(columns[i]);
+        for (size_t j = 0; j < characters.size(); ++j) {
+            content << "1 0 0 1 " << 390 - 40 * static_cast<int>(i) << " " << 683 - 20 * static_cast<int>(j) << " Tm "
+                    << codes(characters[j]) << " Tj ";
+        }
+    }
+    content << "ET\n";
+    const std::string lines = "BT /V1 20 Tf 72 300 Td 30 TL " + codes("春") + " Tj T* " + codes("眠不覚") + " Tj ET\n" +
+                              "BT /V1 10 Tf 77 220 Td " + codes("花") + " Tj /V1 20 Tf -5 -20 Td " + codes("落") +
+                              " Tj ET\n";
+    const QdDocxPage* page = scan(content.str() + lines);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0]->verticalWriting);
+    EXPECT_EQ(columnTexts(boxes()[0]), columns);
+    EXPECT_NEAR(boxes()[0]->textBoxInfo()->x, 410, 1e-3) << "the right edge of the first column";
+    EXPECT_EQ(paragraphValues(boxes()[0], &QdDocxParagraphProperties::lineSpacing), (std::vector<float>{20, 40, 40}));
+    EXPECT_EQ(horizontalRuns(page), "春@72,492 眠@72,522 不@92,522 覚@112,522 花@77,572 落@72,592 ");
 }
 
 TEST_F(VerticalWritingTest, ReadsInTheReferenceToolsOrderAndPlaces) {

@@ -22,10 +22,15 @@ const QdTextMeasurer& measurer() {
     return QdSystemFontMeasurer::shared();
 }
 
+// A substitute counts as installed when fontconfig serves it (the name the
+// output writes is measured in what fontconfig answers), not when a loose
+// match finds a face whose name it contains.
 TEST(QdSystemFontMeasurerTest, RunFontsMustBeInstalledUnderTheirOwnName) {
     EXPECT_TRUE(measurer().isFontInstalled("Arial", true));
     EXPECT_FALSE(measurer().isFontInstalled("Arial-BoldMT", true));
-    EXPECT_TRUE(measurer().isFontInstalled("Arial-BoldMT", false));
+    EXPECT_TRUE(measurer().isFontInstalled("Arial", false));
+    EXPECT_TRUE(measurer().isFontInstalled("Calibri", false));
+    EXPECT_FALSE(measurer().isFontInstalled("Arial-BoldMT", false));
     EXPECT_FALSE(measurer().isFontInstalled("Qzxv Unfound Face", false));
     EXPECT_FALSE(measurer().isFontInstalled("", false));
     EXPECT_FALSE(measurer().isFontInstalled(nullptr, false));

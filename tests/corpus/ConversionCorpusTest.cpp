@@ -29,10 +29,9 @@
 #include <thread>
 #include <vector>
 
-#include "QdRef.h"
-#include "QdString.h"
+#include "CorpusFolder.h"
+#include "FontconfigFontSource.h"
 #include "QdWritingScripts.h"
-#include "SystemFont.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
@@ -63,11 +62,15 @@ constexpr const char* kOfficeTimeLimit = "600";
 constexpr const char* kPictureDocument = "pdfjs/tracemonkey.pdf";
 constexpr size_t kPictureDocumentLeastMedia = 3;
 
-const fs::path kCorpus = QD_CORPUS_DIR;
+const fs::path kCorpus = corpusPath();
 const fs::path kProgram = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
 
 // Files that the reference reader opens but that do not convert, and why.
-const std::map<std::string, std::string> kKnownFailures = {};
+const std::map<std::string, std::string> kKnownFailures = {
+    {"pdfjs/Pages-tree-refs.pdf",
+     "the page tree refers to itself where page 2 should be: the page is named failed, page 1 is converted (the "
+     "reference reader finds the cycle too)"},
+};
 
 const char* const kSubmitDrawnTwice =
     "the button label \"Submit\" is drawn twice over itself (the page text and the button's appearance); the "
@@ -98,6 +101,9 @@ const char* const kAppearancesFromValues =
 const char* const kCJKGaps =
     "the reference tool puts a space wherever CJK characters are set apart; the converter joins characters of one "
     "line, as CJK text is written without spaces";
+const char* const kRightToLeftAsDrawn =
+    "the reference tool gives right-to-left words with their letters in the order the page draws them, left to "
+    "right; the converter reads them from the right, as they are written";
 const char* const kWordsBrokenByPositioning =
     "the reference tool breaks a word wherever its letters are positioned apart; the converter keeps the word whole";
 
@@ -139,6 +145,7 @@ const std::map<std::string, std::string> kLowWordScores = {
      "converter joins them"},
     {"pdfjs/issue13226.pdf", kWordsBrokenByPositioning},
     {"pdfjs/issue13343.pdf", kCJKGaps},
+    {"pdfjs/issue14046.pdf", kRightToLeftAsDrawn},
     {"pdfjs/issue14953.pdf", kReferenceGarbled},
     {"pdfjs/issue15516_reduced.pdf", kLigaturesSplit},
     {"pdfjs/issue15690.pdf", kCJKGaps},
@@ -155,6 +162,7 @@ const std::map<std::string, std::string> kLowWordScores = {
      "the parts of a formula: the reference tool reads them in drawing order, the converter by lines"},
     {"pdfjs/issue5244.pdf", kReferenceGarbled},
     {"pdfjs/issue5256.pdf", kReferenceGarbled},
+    {"pdfjs/issue5677.pdf", kRightToLeftAsDrawn},
     {"pdfjs/issue6901.pdf", kReferenceGarbled},
     {"pdfjs/issue7454.pdf", "footnote asterisks raised after a word join the word; the reference tool sets them apart"},
     {"pdfjs/issue8424.pdf", "a grid of Korean letters: the reference tool reads it by columns, the converter by rows"},
@@ -217,8 +225,11 @@ struct Child {
 
 class CorpusRun {
 public:
-    // `format` is the -f argument and the outputs' extension.
-    CorpusRun(const fs::path& folder, const std::string& format) : folder_(folder), format_(format) {}
+    // `format` is the -f argument and the outputs' extension; the children
+    // get the environment of the tests with `environment` ("NAME=value")
+    // added.
+    CorpusRun(const fs::path& folder, const std::string& format, std::vector<std::string> environment = {})
+        : folder_(folder), format_(format), environment_(std::move(environment)) {}
 
     // Converts every file, keeping at most kParallelChildren running.
     std::map<std::string, ConversionOutcome> convertAll(const std::vector<CorpusFile>& files) {
@@ -247,9 +258,14 @@ private:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messagesText.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        std::vector<const char*> variables;
+        for (const std::string& variable : environment_) variables.push_back(variable.c_str());
+        for (char** variable = environ; *variable; ++variable) variables.push_back(*variable);
+        variables.push_back(nullptr);
         pid_t pid = -1;
         const int spawned =
-            posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char* const*>(arguments.data()), environ);
+            posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char* const*>(arguments.data()),
+                        const_cast<char* const*>(variables.data()));
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             outcomes_[name].messages = "cannot start " + program;
@@ -282,6 +298,7 @@ private:
 
     fs::path folder_;
     std::string format_;
+    std::vector<std::string> environment_;
     std::vector<Child> running_;
     std::map<std::string, ConversionOutcome> outcomes_;
 };
@@ -298,15 +315,20 @@ bool unpack(const fs::path& package, const fs::path& folder) {
 class ConversionCorpusTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+        QD_SKIP_WITHOUT_CORPUS();
         if (!fs::exists(kProgram)) GTEST_SKIP() << "verdocta-convert is not built at " << kProgram;
     }
 
-    void convert(const std::string& prefix, const std::string& format = "docx") {
+    // Converts the files under the prefix into `into` (the test's folder
+    // when empty), with the variables added to the children's environment.
+    void convert(const std::string& prefix, const std::string& format = "docx", const fs::path& into = {},
+                 const std::vector<std::string>& environment = {}) {
         files = corpusFiles(prefix);
         ASSERT_FALSE(files.empty()) << "MANIFEST.tsv lists no file under " << prefix;
+        const fs::path outputs = into.empty() ? folder.path() : into;
+        fs::create_directories(outputs);
         const auto started = std::chrono::steady_clock::now();
-        outcomes = CorpusRun(folder.path(), format).convertAll(files);
+        outcomes = CorpusRun(outputs, format, environment).convertAll(files);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         printf("%zu files converted in %.1f s\n", files.size(), seconds);
     }
@@ -540,6 +562,53 @@ WordMatch wordMatch(const std::map<std::string, size_t>& reference, const std::s
     return match;
 }
 
+// The words of the text in their order: the stretches between blanks.
+std::vector<std::string> wordSequence(const std::string& text) {
+    std::vector<std::string> words(1);
+    for (const char32_t c : codePoints(text)) {
+        if (!isBlank(c)) {
+            words.back() += utf8Of(c);
+        } else if (!words.back().empty()) {
+            words.emplace_back();
+        }
+    }
+    if (words.back().empty()) words.pop_back();
+    return words;
+}
+
+// The Debian packages of the fonts that every machine building the
+// converter has (scripts/install-deps.sh installs them): the least set a
+// conversion must read the same words with.
+const char* const kLeastFontPackages =
+    "fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-noto-cjk";
+
+// Writes into the folder a fontconfig configuration whose only fonts are
+// those of kLeastFontPackages (the system's rules kept), and answers its
+// path; empty when the packages' files cannot be listed.
+fs::path writeLeastFontsConfiguration(const fs::path& folder) {
+    const fs::path fonts = folder / "fonts";
+    fs::create_directories(fonts);
+    std::istringstream listed(commandOutput(std::string("dpkg -L ") + kLeastFontPackages + " 2>/dev/null"));
+    size_t linked = 0;
+    for (std::string line; std::getline(listed, line);) {
+        const fs::path file(line);
+        const std::string extension = file.extension().string();
+        if ((extension != ".ttf" && extension != ".otf" && extension != ".ttc") || !fs::is_regular_file(file)) continue;
+        std::error_code error;
+        fs::create_symlink(file, fonts / file.filename(), error);
+        linked += error ? 0 : 1;
+    }
+    if (linked == 0) return {};
+    const fs::path configuration = folder / "fonts.conf";
+    writeFile(configuration,
+              "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+              "<fontconfig>\n  <dir>" +
+                  fonts.string() + "</dir>\n  <cachedir>" + (folder / "cache").string() +
+                  "</cachedir>\n  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+                  "</fontconfig>\n");
+    return configuration;
+}
+
 bool hasReferenceTool() {
     return std::system("mutool -v >/dev/null 2>&1") == 0;
 }
@@ -576,9 +645,9 @@ std::vector<std::string> wordAttributeValues(const std::string& xml, const std::
     return search.values;
 }
 
-// Whether the font list that text measuring uses holds the name itself.
+// Whether fontconfig serves the name, as the converter asks it.
 bool isInstalledFont(const std::string& name) {
-    return SystemFont_IsFontNameExist(makeOwnedString(name).get(), true);
+    return !FontconfigFontSource::servingFamily(name).empty();
 }
 
 }  // namespace
@@ -697,6 +766,37 @@ TEST_F(ConversionCorpusTest, TextKeepsTheReferenceWords) {
     EXPECT_GE(pooled.score(), kLeastPooledWordScore);
 }
 
+// The fonts a machine has choose the fonts a .docx names and the widths it
+// is measured with, never the words: every word and line decision goes by
+// the PDF's own metrics.
+TEST_F(ConversionCorpusTest, TextWordsAreTheSameWithTheLeastFontsAsWithThoseInstalled) {
+    const fs::path configuration = writeLeastFontsConfiguration(folder / "least-fonts");
+    if (configuration.empty()) GTEST_SKIP() << "dpkg lists no font file of " << kLeastFontPackages;
+    convert("", "txt", folder / "installed");
+    const std::map<std::string, ConversionOutcome> installed = outcomes;
+    convert("", "txt", folder / "least", {"FONTCONFIG_FILE=" + configuration.string()});
+    size_t compared = 0;
+    for (const CorpusFile& file : files) {
+        const ConversionOutcome& least = outcomes.at(file.name);
+        const ConversionOutcome& usual = installed.at(file.name);
+        if (least.exitCode != 0 || usual.exitCode != 0) {
+            EXPECT_EQ(least.exitCode, usual.exitCode) << file.name << "\n" << least.messages << usual.messages;
+            continue;
+        }
+        const std::vector<std::string> leastWords = wordSequence(readFile(least.output));
+        const std::vector<std::string> usualWords = wordSequence(readFile(usual.output));
+        ++compared;
+        if (leastWords == usualWords) continue;
+        const auto [one, other] =
+            std::mismatch(leastWords.begin(), leastWords.end(), usualWords.begin(), usualWords.end());
+        ADD_FAILURE() << file.name << ": word " << (one - leastWords.begin()) << " is \""
+                      << (one == leastWords.end() ? std::string("(none)") : *one) << "\" with the least fonts, \""
+                      << (other == usualWords.end() ? std::string("(none)") : *other) << "\" with those installed";
+    }
+    EXPECT_GT(compared, 0u);
+    printf("%zu text outputs compared\n", compared);
+}
+
 TEST_F(ConversionCorpusTest, SamplePackagesNameOnlyInstalledFonts) {
     convert("samples/");
     const std::vector<std::string> runFontAttributes = {"ascii", "hAnsi", "eastAsia", "cs"};
@@ -759,8 +859,8 @@ TEST_F(ConversionCorpusTest, SamplePackagesOpenInLibreOffice) {
 // Image file names and relationship ids come from each page's own random
 // sequence, so the number of page workers changes nothing in the document.
 TEST_F(ConversionCorpusTest, PicturesConvertTheSameWithOneOrEightWorkers) {
+    QD_SKIP_WITHOUT_CORPUS(kPictureDocument);
     const fs::path input = kCorpus / kPictureDocument;
-    if (!fs::exists(input)) GTEST_SKIP() << "no " << input;
     struct Conversion {
         std::string documentXML;
         std::set<std::string> media;

@@ -2,7 +2,8 @@
 // ways (generic regions with every template, typical prediction and custom
 // AT pixels, refinement, symbols and text, halftones, striped pages of
 // unknown height). Each file's JBIG2 image, read through the filter chain,
-// must be that picture, padding bits aside.
+// must be that picture, padding bits aside, as must the committed coding
+// with template 3 and typical prediction that the corpus lacks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusFolder.h"
 #include "PdfCoreDocument.h"
 #include "PdfCrossRefTable.h"
 #include "PdfDictionaryObject.h"
@@ -80,21 +82,22 @@ int firstDifferentRow(const std::vector<uint8_t>& decoded, const std::vector<uin
 }
 
 TEST(JBIG2CorpusTest, BitmapFilesDecodeToThePicture) {
-    const fs::path folder = fs::path(QD_CORPUS_DIR) / "pdfjs";
-    if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+    QD_SKIP_WITHOUT_CORPUS("pdfjs");
+    const fs::path folder = corpusPath("pdfjs");
     setPdfErrorQuiet(true);
-    int checked = 0;
+    const std::vector<uint8_t> picture = referencePicture("bitmap-reference.pbm");
+    ASSERT_FALSE(picture.empty());
+    // No corpus file codes the picture with template 3 and typical
+    // prediction; the committed one does, made and checked elsewhere.
+    std::vector<fs::path> files = {fs::path(QD_TEST_DATA_DIR) / "jbig2" / "bitmap-template3-tpgdon.pdf"};
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("bitmap-", 0) != 0 || entry.path().extension() != ".pdf") {
-            continue;
-        }
-        const std::vector<uint8_t> picture = referencePicture("bitmap-reference.pbm");
-        ASSERT_FALSE(picture.empty()) << name;
-        ++checked;
-        EXPECT_EQ(firstDifferentRow(decodeFirstJBIG2Image(entry.path()), picture), -1) << name;
+        if (name.rfind("bitmap-", 0) == 0 && entry.path().extension() == ".pdf") files.push_back(entry.path());
     }
-    EXPECT_GT(checked, 0);
+    EXPECT_GT(files.size(), 1u);
+    for (const fs::path& file : files) {
+        EXPECT_EQ(firstDifferentRow(decodeFirstJBIG2Image(file), picture), -1) << file.filename();
+    }
 }
 
 }  // namespace

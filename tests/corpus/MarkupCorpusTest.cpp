@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusFolder.h"
 #include "MarkupTestSupport.h"
 #include "QdTextUtils.h"
 #include "TestFiles.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSamples = fs::path(QD_CORPUS_DIR) / "samples";
+const fs::path kSamples = corpusPath("samples");
 const fs::path kConverter = fs::path(QD_BINARY_DIR) / "bin" / "verdocta-convert";
 const fs::path kInspector = fs::path(QD_BINARY_DIR) / "bin" / "qd-inspect";
 const fs::path kExpatElements = fs::path(QD_TEST_DATA_DIR).parent_path() / "corpus" / "expat-elements.py";
@@ -51,7 +52,7 @@ std::map<std::string, std::string> expatElements(const std::vector<std::string>&
 }
 
 TEST(MarkupCorpus, PackagePartsReadAsExpatReadsThem) {
-    if (!fs::is_directory(kSamples)) GTEST_SKIP() << "no corpus at " << kSamples;
+    QD_SKIP_WITHOUT_CORPUS(kSamples);
     if (!fs::exists(kConverter)) GTEST_SKIP() << "verdocta-convert is not built at " << kConverter;
     if (std::system("python3 -c 'import xml.parsers.expat' 2>/dev/null") != 0) GTEST_SKIP() << "no python3 expat";
     if (std::system("unzip -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no unzip";

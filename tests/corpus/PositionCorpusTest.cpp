@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "CorpusFiles.h"
+#include "CorpusFolder.h"
 #include "FontSubstitution.h"
 #include "GlobalParams.h"
 #include "PdfErrorReporter.h"
@@ -46,7 +47,7 @@ constexpr int kMostPagesPerFile = 40;
 constexpr float kTolerance = 1.0f;
 constexpr double kRequiredAgreement = 0.95;
 
-const fs::path kCorpus = QD_CORPUS_DIR;
+const fs::path kCorpus = corpusPath();
 const fs::path kCMapConfig = fs::path(QD_BINARY_DIR) / "bin/Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile";
 
 struct PlacedChar {
@@ -331,7 +332,8 @@ protected:
     }
 
     void SetUp() override {
-        if (placings_.empty()) GTEST_SKIP() << "no corpus at " << kCorpus << " or no reference tool (mutool)";
+        QD_SKIP_WITHOUT_CORPUS();
+        if (placings_.empty()) GTEST_SKIP() << "the reference tool (mutool) is missing";
     }
 
     static std::vector<std::string> names_;

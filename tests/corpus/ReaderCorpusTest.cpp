@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CorpusFiles.h"
+#include "CorpusFolder.h"
 #include "PdfArrayObject.h"
 #include "PdfCoreDocument.h"
 #include "PdfCrossRefTable.h"
@@ -41,7 +42,7 @@ constexpr int kParallelChildren = 3;
 constexpr int kObjectsSearched = 20000;
 constexpr size_t kStreamsPerFilter = 5;
 
-const fs::path kCorpus = QD_CORPUS_DIR;
+const fs::path kCorpus = corpusPath();
 const fs::path kInspect = fs::path(QD_BINARY_DIR) / "bin" / "qd-inspect";
 
 // Files whose page count differs from the reference tool's for a reason.
@@ -223,7 +224,8 @@ protected:
     }
 
     void SetUp() override {
-        if (outcomes_.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+        QD_SKIP_WITHOUT_CORPUS();
+        if (outcomes_.empty()) GTEST_SKIP() << "no PDF file in " << kCorpus;
     }
 
     static std::map<std::string, OpenOutcome> outcomes_;

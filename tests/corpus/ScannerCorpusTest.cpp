@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CorpusFiles.h"
+#include "CorpusFolder.h"
 #include "FontSubstitution.h"
 #include "GlobalParams.h"
 #include "PdfErrorReporter.h"
@@ -44,7 +45,7 @@ constexpr int kParallelChildren = 3;
 constexpr double kLeastPageScore = 0.97;
 constexpr double kRequiredAgreement = 0.97;
 
-const fs::path kCorpus = QD_CORPUS_DIR;
+const fs::path kCorpus = corpusPath();
 const fs::path kCMapConfig = fs::path(QD_BINARY_DIR) / "bin/Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile";
 
 // The code points of one page, sorted: a multiset.
@@ -90,6 +91,13 @@ const std::map<std::pair<std::string, int>, std::string> kReferenceMistakes = {
      "ToUnicode entries outside the stream's code space range are used (Ł, ł, ć); the reference tool drops them"},
     {{"pdfjs/visibility_expressions.pdf", 1},
      "content whose visibility expression is false ('not B' with B on) is hidden; the reference tool shows it"},
+};
+
+// Pages that no reader reaches, and why: the document opens, the page is
+// reported missing.
+const std::map<std::pair<std::string, int>, std::string> kUnreachablePages = {
+    {{"pdfjs/Pages-tree-refs.pdf", 2},
+     "the page tree refers to itself where page 2 should be; the reference tool finds a cycle there too"},
 };
 
 // Pages whose characters differ from the reference tool's because a feature
@@ -365,7 +373,8 @@ protected:
     }
 
     void SetUp() override {
-        if (scans_.empty()) GTEST_SKIP() << "no corpus at " << kCorpus << " or no reference tool (mutool)";
+        QD_SKIP_WITHOUT_CORPUS();
+        if (scans_.empty()) GTEST_SKIP() << "the reference tool (mutool) is missing";
     }
 
     static std::vector<std::string> names_;
@@ -385,7 +394,10 @@ TEST_F(ScannerCorpusTest, EveryPageScansInTime) {
     for (const FileScan& scan : scans_) {
         for (const auto& [page, outcome] : scan.pages) {
             EXPECT_TRUE(outcome.failure.empty()) << scan.name << " page " << page << " " << outcome.failure;
-            if (outcome.scanned) {
+            if (!outcome.scanned) continue;
+            if (kUnreachablePages.contains({scan.name, page})) {
+                EXPECT_NE(outcome.result, QdPdfScanDrawn) << scan.name << " page " << page << " is reached now";
+            } else {
                 EXPECT_EQ(outcome.result, QdPdfScanDrawn) << scan.name << " page " << page;
             }
         }

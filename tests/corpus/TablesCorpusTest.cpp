@@ -34,13 +34,14 @@
 #include <vector>
 
 #include "CorpusFiles.h"
+#include "CorpusFolder.h"
 #include "TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpus = QD_CORPUS_DIR;
+const fs::path kCorpus = corpusPath();
 const fs::path kTruth = fs::path(QD_TEST_DATA_DIR) / "tables";
 const fs::path kInspect = fs::path(QD_BINARY_DIR) / "bin" / "qd-inspect";
 constexpr const char* kPython = "/usr/bin/python3";
@@ -466,12 +467,12 @@ TEST_F(TablesCorpusTest, TablesOfKnownLayoutAreFoundOnceWithTheirCells) {
 
 TEST_F(TablesCorpusTest, RulingThatIsNoTableMakesNoTable) {
     checkDocuments(truth(kTruth / "negatives.json"));
-    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+    QD_SKIP_WITHOUT_CORPUS();
     checkDocuments(truth(kTruth / "corpus" / "negatives.json"));
 }
 
 TEST_F(TablesCorpusTest, CorpusTablesAreFoundWithMuPDFsWordsInTheirCells) {
-    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+    QD_SKIP_WITHOUT_CORPUS();
     const std::vector<TruthDocument> documents = truth(kTruth / "corpus" / "tables.json");
     ASSERT_FALSE(documents.empty());
     for (const TruthDocument& document : documents) {
@@ -552,7 +553,7 @@ std::string stepFailure(const StepOutcome& outcome) {
 }  // namespace
 
 TEST_F(TablesCorpusTest, EveryCorpusFilePassesTheTableStep) {
-    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+    QD_SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> names = corpusPdfFiles(kCorpus);
     std::vector<StepChild> running;
     size_t failures = 0;

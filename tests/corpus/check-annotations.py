@@ -31,6 +31,7 @@ MuPDF's binding.
 
 import argparse
 import json
+import os
 import re
 import signal
 import subprocess
@@ -269,9 +270,12 @@ def main():
     if arguments.reference:
         print(json.dumps(file_reference(arguments.reference)))
         return 0
-    corpus = Path(arguments.corpus)
-    if not corpus.is_dir() or not arguments.inspect:
-        print(f"No corpus at {corpus} or no qd-inspect: skipped")
+    corpus = Path(os.path.abspath(arguments.corpus))
+    if not corpus.is_dir():
+        print(f"skipped: no corpus folder at {corpus}")
+        return SKIPPED
+    if not arguments.inspect:
+        print("skipped: no qd-inspect")
         return SKIPPED
     try:
         import fitz  # noqa: F401

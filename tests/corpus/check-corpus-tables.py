@@ -17,7 +17,16 @@ through verdocta-convert as .docx and as text, and:
 - in the text every table stands between two rules of 36 em dashes: twice
   as many rules as tables, and where no table nests in another, the rules
   pair up in order and the lines between each pair are one per row of a
-  table qd-inspect reports (the row counts agree as multisets).
+  table qd-inspect reports (the row counts agree as multisets);
+- the text of each cell of each w:tbl against MuPDF's words whose middle
+  lies in the box qd-inspect reports for that cell (outside the tables
+  nested in it), read in lines from the top, each from the left: per table
+  the word F1 (words as the shared fidelity tool cuts them) must be 1.0 and
+  the order (the ratio of the two word sequences, cell after cell) at least
+  0.92, except for the tables listed in KNOWN_LOW with the reason; a listed
+  table that reaches both fails too, so that the list stays true. Each
+  w:tbl is matched to the table qd-inspect reports of the same rows and
+  columns that scores best.
 
 A file that does not convert is left to the conversion tests and only
 counted. Exit status 0 when every check holds, 1 when one fails, 77
@@ -26,11 +35,14 @@ counted. Exit status 0 when every check holds, 1 when one fails, 77
 import argparse
 import collections
 import concurrent.futures
+import difflib
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import xml.etree.ElementTree as ET
 import zipfile
 
@@ -43,6 +55,15 @@ PAGES = 10
 TIME_LIMIT = 180
 RULE = "\u2014" * 36
 MC_FALLBACK = "{http://schemas.openxmlformats.org/markup-compatibility/2006}Fallback"
+LEAST_ORDER = 0.92
+# (file, page, table number on the page as qd-inspect prints it): why its
+# cells cannot match MuPDF's words.
+KNOWN_LOW = {
+    ("pdfjs/issue6127.pdf", 1, 1): "a broken font: MuPDF reads words of unknown characters the page's text lacks",
+    ("pdfjs/issue6127.pdf", 1, 3): "a broken font: MuPDF reads words of unknown characters the page's text lacks",
+    ("pdfjs/issue6127.pdf", 2, 1): "a broken font: MuPDF reads words of unknown characters the page's text lacks",
+    ("pdfjs/issue6127.pdf", 2, 3): "a broken font: MuPDF reads words of unknown characters the page's text lacks",
+}
 
 
 def readable_files(corpus):
@@ -75,13 +96,19 @@ def run(command):
 # What qd-inspect tables reports.
 
 def inspected_tables(output):
-    """(rows, parent) of every table line."""
-    tables = []
+    """Every table line as a dict: page, id, parent, rows, cols and its cells
+    (row, col, box as x, y, width, height)."""
+    tables = {}
     for line in output.splitlines():
         fields = line.split("\t")
         if fields[0] == "table" and len(fields) >= 10:
-            tables.append((int(fields[8]), int(fields[3])))
-    return tables
+            tables[(int(fields[1]), int(fields[2]))] = dict(
+                page=int(fields[1]), id=int(fields[2]), parent=int(fields[3]), rows=int(fields[8]),
+                cols=int(fields[9]), box=[float(v) for v in fields[4:8]], cells=[])
+        elif fields[0] == "cell" and len(fields) >= 15 and (int(fields[1]), int(fields[2])) in tables:
+            tables[(int(fields[1]), int(fields[2]))]["cells"].append(
+                dict(row=int(fields[3]), col=int(fields[4]), box=[float(v) for v in fields[7:11]]))
+    return list(tables.values())
 
 
 # The .docx.
@@ -100,8 +127,7 @@ def table_faults(tbl, number):
     rows = tbl.findall(W + "tr")
     if not rows:
         return ["w:tbl %d has no w:tr" % number]
-    grid = tbl.find(W + "tblGrid")
-    columns = len(grid.findall(W + "gridCol")) if grid is not None else 0
+    columns = grid_columns(tbl)
     above = []
     for r, tr in enumerate(rows):
         cells = [cell[:3] for cell in grid_cells(tr)]
@@ -126,7 +152,135 @@ def docx_faults(path, inspected):
         faults += table_faults(tbl, number)
     if len(tables) != len(inspected):
         faults.append("%d w:tbl for %d tables that qd-inspect reports" % (len(tables), len(inspected)))
-    return faults, len(tables)
+    return faults, tables
+
+
+# The cells' text against MuPDF's words.
+
+def norm_words(text):
+    return re.findall(r"\w+", unicodedata.normalize("NFKC", text).lower())
+
+
+def own_text(element):
+    """The text of a cell without that of the tables nested in it."""
+    out = []
+
+    def walk(node):
+        for child in node:
+            if child.tag == W + "tbl":
+                continue
+            if child.tag == W + "t" and child.text:
+                out.append(child.text)
+            elif child.tag in (W + "tab", W + "br", W + "cr", W + "p"):
+                out.append(" ")
+            walk(child)
+    walk(element)
+    return " ".join("".join(out).split())
+
+
+def grid_columns(tbl):
+    grid = tbl.find(W + "tblGrid")
+    return len(grid.findall(W + "gridCol")) if grid is not None else 0
+
+
+def grid_texts(tbl):
+    """(row, first grid column) -> text of every w:tc that starts a cell."""
+    texts = {}
+    for r, tr in enumerate(tbl.findall(W + "tr")):
+        for column, _span, merge, tc in grid_cells(tr):
+            if merge != "continue":
+                texts[(r, column)] = own_text(tc)
+    return len(tbl.findall(W + "tr")), texts
+
+
+def page_words(document, number):
+    """MuPDF's words of the page in its turned space: (x middle, y middle,
+    top, bottom, word)."""
+    import fitz
+    page = document[number - 1]
+    words = []
+    for x0, y0, x1, y1, word, *_ in page.get_text("words"):
+        box = fitz.Rect(x0, y0, x1, y1) * page.rotation_matrix
+        words.append(((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2, box.y0, box.y1, word))
+    return words
+
+
+def reading_order(words):
+    """Lines from the top, a word joining the first line whose first word's
+    height holds its middle; each line from the left."""
+    lines = []
+    for word in sorted(words, key=lambda w: w[1]):
+        line = next((line for line in lines if line[0][2] <= word[1] <= line[0][3]), None)
+        if line is None:
+            lines.append([word])
+        else:
+            line.append(word)
+    return [word[4] for line in lines for word in sorted(line, key=lambda w: w[0])]
+
+
+def inside(box, x, y):
+    return box[0] <= x <= box[0] + box[2] and box[1] <= y <= box[1] + box[3]
+
+
+def cell_scores(table, texts, words, nested):
+    """Word F1 and order of the table's cells, and the cells whose text
+    differs from MuPDF's."""
+    expected, found, common, differing = [], [], 0, []
+    for cell in sorted(table["cells"], key=lambda c: (c["row"], c["col"])):
+        held = [w for w in words
+                if inside(cell["box"], w[0], w[1]) and not any(inside(box, w[0], w[1]) for box in nested)]
+        want = " ".join(reading_order(held))
+        got = texts.get((cell["row"], cell["col"]), "")
+        a, b = norm_words(want), norm_words(got)
+        expected += a
+        found += b
+        common += sum((collections.Counter(a) & collections.Counter(b)).values())
+        if a != b:
+            differing.append("row %d col %d: %r for %r" % (cell["row"], cell["col"], got, want))
+    if not expected and not found:
+        f1 = 1.0
+    elif common == 0:
+        f1 = 0.0
+    else:
+        precision, recall = common / len(found), common / len(expected)
+        f1 = 2 * precision * recall / (precision + recall)
+    order = difflib.SequenceMatcher(None, expected, found, autojunk=False).ratio() if expected or found else 1.0
+    return f1, order, len(expected), differing
+
+
+def cell_text_results(name, source, inspected, tables):
+    """(line to print, fault or None) per table qd-inspect reports."""
+    import fitz
+    results = []
+    unmatched = [grid_texts(tbl) + (tbl,) for tbl in tables]
+    with fitz.open(source) as document:
+        words = {}
+        for table in inspected:
+            if table["page"] not in words:
+                words[table["page"]] = page_words(document, table["page"])
+            nested = [t["box"] for t in inspected if t["page"] == table["page"] and t["parent"] == table["id"]]
+            candidates = [(cell_scores(table, texts, words[table["page"]], nested), k)
+                          for k, (rows, texts, tbl) in enumerate(unmatched)
+                          if rows == table["rows"] and grid_columns(tbl) == table["cols"]]
+            label = "%s page %d table %d (%d x %d)" % (name, table["page"], table["id"], table["rows"],
+                                                       table["cols"])
+            if not candidates:
+                results.append(("cells   %s: no w:tbl of its shape" % label, "%s: no w:tbl of its shape" % label))
+                continue
+            (f1, order, count, differing), k = max(candidates, key=lambda c: c[0][:2])
+            unmatched.pop(k)
+            known = KNOWN_LOW.get((name, table["page"], table["id"]))
+            low = f1 < 1.0 or order < LEAST_ORDER
+            line = "cells   %s: word F1 %.3f, order %.3f (%d words)%s" % (
+                label, f1, order, count, "; known low: " + known if known else "")
+            line += "".join("\n          " + text for text in differing[:3]) if low else ""
+            fault = None
+            if low and not known:
+                fault = "%s: word F1 %.3f, order %.3f; %s" % (label, f1, order, "; ".join(differing[:3]))
+            elif known and not low:
+                fault = "%s is listed as known low but scores F1 %.3f, order %.3f" % (label, f1, order)
+            results.append((line, fault))
+    return results
 
 
 # The text.
@@ -136,10 +290,10 @@ def text_faults(path, inspected):
     rules = [k for k, line in enumerate(lines) if line == RULE]
     if len(rules) != 2 * len(inspected):
         return ["%d dash rules for %d tables" % (len(rules), len(inspected))]
-    if any(parent for _, parent in inspected):
+    if any(table["parent"] for table in inspected):
         return []
     blocks = sorted(rules[k + 1] - rules[k] - 1 for k in range(0, len(rules), 2))
-    rows = sorted(rows for rows, _ in inspected)
+    rows = sorted(table["rows"] for table in inspected)
     if blocks != rows:
         return ["lines between the rules %s for rows %s" % (blocks, rows)]
     return []
@@ -153,22 +307,24 @@ def inspect_file(arguments, name, pages):
 
 
 def check_file(arguments, name, pages, inspected, folder):
-    """(name, status, faults, w:tbl count)."""
+    """(name, status, faults, w:tbl count, lines of the cells' scores)."""
     source = os.path.join(arguments.corpus, name)
     page_range = "1-%d" % pages
     stem = os.path.join(folder, name.replace("/", "_"))
     faults = []
     code, _ = run([arguments.convert, source, "-p", page_range, "-o", stem + ".docx"])
     if code != 0 or not os.path.exists(stem + ".docx"):
-        return name, "not converted (%s)" % code, [], 0
-    found, count = docx_faults(stem + ".docx", inspected)
+        return name, "not converted (%s)" % code, [], 0, []
+    found, tables = docx_faults(stem + ".docx", inspected)
     faults += ["docx: " + f for f in found]
+    scores = cell_text_results(name, source, inspected, tables) if arguments.words else []
+    faults += ["cells: " + fault for _, fault in scores if fault]
     code, _ = run([arguments.convert, source, "-p", page_range, "-f", "txt", "-o", stem + ".txt"])
     if code != 0 or not os.path.exists(stem + ".txt"):
         faults.append("text: verdocta-convert ended with %s" % code)
     else:
         faults += ["text: " + f for f in text_faults(stem + ".txt", inspected)]
-    return name, "checked", faults, count
+    return name, "checked", faults, len(tables), [line for line, _ in scores]
 
 
 def main():
@@ -179,10 +335,17 @@ def main():
     parser.add_argument("--tables", required=True, help="tests/data/tables/corpus/tables.json")
     parser.add_argument("--jobs", type=int, default=3)
     arguments = parser.parse_args()
+    arguments.corpus = os.path.abspath(arguments.corpus)
     if not os.path.exists(os.path.join(arguments.corpus, "MANIFEST.tsv")):
-        print("skipped: no corpus at %s" % arguments.corpus)
+        print("skipped: no corpus folder (with its MANIFEST.tsv) at %s" % arguments.corpus)
         return SKIP
 
+    try:
+        import fitz  # noqa: F401
+        arguments.words = True
+    except ImportError:
+        print("the cells' words are not compared: MuPDF's binding (python3-fitz) is missing")
+        arguments.words = False
     files = readable_files(arguments.corpus)
     sampled = sampled_files(files, arguments.tables)
     failures = []
@@ -201,11 +364,13 @@ def main():
                     chosen.append((name, pages, inspected))
             results = [pool.submit(check_file, arguments, *item, folder) for item in chosen]
             for result in results:
-                name, status, faults, count = result.result()
+                name, status, faults, count, score_lines = result.result()
                 statuses[status.split(" ")[0]] += 1
                 tables += count
                 print("%-9s %s: %d w:tbl%s" % ("FAILED" if faults else status.split(" ")[0], name, count,
                                                "" if status == "checked" else " (" + status + ")"))
+                for line in score_lines:
+                    print(line)
                 failures += ["%s: %s" % (name, fault) for fault in faults]
     print("%d files inspected, %d converted: %s; %d tables written" % (len(files), len(chosen), dict(statuses),
                                                                           tables))

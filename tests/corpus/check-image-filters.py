@@ -299,9 +299,9 @@ def main():
     parser.add_argument("--inspect", required=True, help="the qd-inspect program")
     parser.add_argument("--corpus", default=str(Path(__file__).resolve().parents[2] / "../shared/corpus"))
     arguments = parser.parse_args()
-    corpus = Path(arguments.corpus)
+    corpus = Path(os.path.abspath(arguments.corpus))
     if not corpus.is_dir():
-        print(f"No corpus at {corpus}: skipped")
+        print(f"skipped: no corpus folder at {corpus}")
         return SKIPPED
     rule = RULES[arguments.filter]
 

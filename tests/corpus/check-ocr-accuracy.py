@@ -260,9 +260,13 @@ def main():
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--jobs", type=int, default=4)
     arguments = parser.parse_args()
+    arguments.corpus = os.path.abspath(arguments.corpus)
+    if not os.path.isdir(arguments.corpus):
+        print("skipped: no corpus folder at %s" % arguments.corpus)
+        return SKIP
     missing = missing_tools()
-    if not os.path.isdir(arguments.corpus) or missing:
-        print("skipped: %s" % (missing or "no corpus"))
+    if missing:
+        print("skipped: %s" % missing)
         return SKIP
 
     pages = chosen_pages(arguments.corpus)

@@ -15,6 +15,7 @@ summary line and the files that failed; exits 1 on any failure, 77
 """
 
 import argparse
+import os
 import re
 import resource
 import subprocess
@@ -82,10 +83,10 @@ def main():
     parser.add_argument("--inspect", required=True)
     parser.add_argument("--corpus", default=str(Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"))
     arguments = parser.parse_args()
-    corpus = Path(arguments.corpus)
+    corpus = Path(os.path.abspath(arguments.corpus))
     files = sorted(corpus.rglob("*.pdf")) if corpus.is_dir() else []
     if not files:
-        print(f"no corpus at {corpus}")
+        print(f"skipped: no corpus folder (with PDF files) at {corpus}")
         return SKIPPED
     import fitz
 

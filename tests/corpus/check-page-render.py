@@ -22,6 +22,7 @@ read the PNG files).
 """
 
 import argparse
+import os
 import operator
 import resource
 import shutil
@@ -108,9 +109,9 @@ def main():
     parser.add_argument("--corpus", default=str(Path(__file__).resolve().parents[2] / "../shared/corpus"))
     parser.add_argument("--dpi", type=int, default=72)
     arguments = parser.parse_args()
-    corpus = Path(arguments.corpus)
+    corpus = Path(os.path.abspath(arguments.corpus))
     if not (corpus / "MANIFEST.tsv").exists():
-        print(f"skipped: no corpus at {corpus}")
+        print(f"skipped: no corpus folder (with its MANIFEST.tsv) at {corpus}")
         return SKIPPED
     if not shutil.which("mutool"):
         print("skipped: mutool is not installed")

@@ -44,6 +44,7 @@ corpus or without LibreOffice. Needs the python3 that has MuPDF's binding.
 """
 
 import argparse
+import os
 import concurrent.futures
 import multiprocessing
 import re
@@ -325,9 +326,9 @@ def main():
     parser.add_argument("--corpus", default=str(Path(__file__).resolve().parents[2] / "../shared/corpus"))
     parser.add_argument("--calibrate", action="store_true", help="score MuPDF's page images instead")
     arguments = parser.parse_args()
-    corpus = Path(arguments.corpus)
+    corpus = Path(os.path.abspath(arguments.corpus))
     if not (corpus / "MANIFEST.tsv").exists():
-        print(f"skipped: no corpus at {corpus}")
+        print(f"skipped: no corpus folder (with its MANIFEST.tsv) at {corpus}")
         return SKIPPED
     if not shutil.which("soffice"):
         print("skipped: LibreOffice (soffice) is missing")

@@ -135,7 +135,7 @@ TEST_F(DataURITest, SizeLimitAppliesUnlessForced) {
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(dataURI(overPath, false), "(null)");
-    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller reports";
 
     std::string forced = dataURI(overPath, true);
     ASSERT_EQ(forced.compare(0, prefix.size(), prefix), 0);

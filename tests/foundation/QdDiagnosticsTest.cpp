@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "TestFiles.h"
 
 TEST(AllocArrayOrExit, ZeroCountOrSizeAnswersNull) {
     EXPECT_EQ(allocArrayOrExit(0, 4), nullptr);
@@ -46,8 +50,23 @@ TEST(DiagnosticsDeathTest, ExitWithMessagePrintsItAndExitsWithOne) {
     EXPECT_EXIT(exitWithMessage("Out of memory\n"), testing::ExitedWithCode(1), "Out of memory");
 }
 
+// Diagnostics go nowhere: no log file appears in the working folder and
+// nothing reaches the standard streams, and closing the log that was never
+// opened, twice, changes neither.
 TEST(CloseDebugLogFile, IsHarmlessWithoutALogFile) {
-    debugLog("value %d", 3);
+    TemporaryFolder folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    debugLog("value %d of %s", 3, "a diagnostic");
     closeDebugLogFile();
     closeDebugLogFile();
+    debugLog("after closing");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(reported, "");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }

@@ -186,7 +186,7 @@ TEST_F(FileUtilsTest, RemoveDirRefusesTreesDeeperThanItsLimit) {
     makeNestedFolders(at("deep"), 300, "d");
     testing::internal::CaptureStderr();
     EXPECT_EQ(qd_removeDirW(wideAt("deep").c_str()), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("qd_removeDirW-into failed"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller reports";
     EXPECT_TRUE(fs::exists(at("deep/d")));
 }
 
@@ -287,12 +287,17 @@ TEST_F(FileUtilsTest, AReservedNameIsTakenOnceAndReleasedOnlyByItsMaker) {
     releaseFileNameReservation(name.c_str());
     EXPECT_EQ(readFile(name), "the output");
 
-    // Another process's reservation, a user's file, a link: none is ours.
-    writeFile(at("other.docx"), "Verdocta: reserved for the output of process 1.\n");
+    // Another process's reservation, one of another host, a user's file, a
+    // link: none is ours, and only the first is of a process of this host.
+    const std::string reserved = "Verdocta: reserved for the output of process ";
+    writeFile(at("other.docx"), reserved + "1 on host " + runHostTag() + ".\n");
     EXPECT_EQ(fileNameReservationOwner(at("other.docx").c_str()), 1);
     releaseFileNameReservation(at("other.docx").c_str());
     EXPECT_TRUE(fs::exists(at("other.docx")));
-    writeFile(at("user.docx"), "Verdocta: reserved for the output of process x.\n");
+    const std::string otherHost = runHostTag() == "00000000" ? "00000001" : "00000000";
+    writeFile(at("elsewhere.docx"), reserved + std::to_string(getpid()) + " on host " + otherHost + ".\n");
+    EXPECT_EQ(fileNameReservationOwner(at("elsewhere.docx").c_str()), 0);
+    writeFile(at("user.docx"), reserved + "x on host " + runHostTag() + ".\n");
     EXPECT_EQ(fileNameReservationOwner(at("user.docx").c_str()), 0);
     ASSERT_EQ(reserveFileName(at("mine.docx").c_str()), 0);
     fs::create_symlink(at("mine.docx"), at("link.docx"));
@@ -381,6 +386,12 @@ TEST_F(FileUtilsTest, RunFoldersAreAlwaysNewAndNamedAfterTheirProcess) {
     EXPECT_NE(first, second);
     EXPECT_TRUE(fs::is_directory(first) && fs::is_directory(second));
     EXPECT_EQ(fs::status(first).permissions() & fs::perms::all, fs::perms::owner_all);
+    // Marked from the start with its own name, and unmarked on request.
+    EXPECT_EQ(readFile(fs::path(first) / kRunFolderMarkName),
+              "Verdocta run folder " + fs::path(first).filename().string() + "\n");
+    EXPECT_EQ(unmarkRunFolder(first), 0);
+    EXPECT_FALSE(fs::exists(fs::path(first) / kRunFolderMarkName));
+    EXPECT_EQ(unmarkRunFolder(first), ENOENT);
 
     EXPECT_EQ(makeRunFolder(at("missing").string(), "out.docx", &error), "");
     EXPECT_EQ(error, ENOENT);
@@ -414,14 +425,39 @@ TEST_F(FileUtilsTest, OnlyRunFoldersOfEndedProcessesOfThisHostAreRemoved) {
     fs::create_directory(at("target"));
     const std::string link = withField(killed.folder, 0, "AB12CD37");
     fs::create_directory_symlink(at("target"), link);
+    // A user's folder of the very shape, without the mark or with a mark
+    // that names another folder.
+    const std::string unmarked = withField(killed.folder, 0, "AB12CD38");
+    writeFile(fs::path(unmarked) / "sub/ch1.tex", "\\chapter{One}");
+    const std::string misnamed = withField(killed.folder, 0, "AB12CD39");
+    writeFile(fs::path(misnamed) / "notes.txt", "mine");
+    fs::copy_file(fs::path(killed.folder) / kRunFolderMarkName, fs::path(misnamed) / kRunFolderMarkName);
+    // Killed before its mark was whole: the folder holds nothing else, and
+    // goes; a begun mark beside a file of anyone's keeps the folder.
+    const std::string unfinished = withField(killed.folder, 0, "AB12CD3A");
+    writeFile(fs::path(unfinished) / kRunFolderMarkName, "Verdocta run f");
+    const std::string markless = withField(killed.folder, 0, "AB12CD3B");
+    fs::create_directory(markless);
+    const std::string begunBesideFile = withField(killed.folder, 0, "AB12CD3C");
+    writeFile(fs::path(begunBesideFile) / kRunFolderMarkName, "Verdocta run f");
+    writeFile(fs::path(begunBesideFile) / "notes.txt", "mine");
+    // What the killed run wrote goes; what is too deep for a run stays, and
+    // so do the folders around it.
+    writeFile(fs::path(finished.folder) / "a/b/c/d/e/deep.txt", "too deep for a run");
+    writeFile(fs::path(finished.folder) / "a/b/part.xml", "<w:p/>");
 
     removeAbandonedRunFolders(folder_.path().string());
     EXPECT_FALSE(fs::exists(killed.folder));
+    EXPECT_FALSE(fs::exists(unfinished));
+    EXPECT_FALSE(fs::exists(markless));
     EXPECT_FALSE(fs::exists(at("killed.docx")));
-    EXPECT_FALSE(fs::exists(finished.folder));
     EXPECT_EQ(readFile(at("finished.docx")), "PK the output");
-    for (const std::string& kept : {mine, init, otherHost, at(".photos/x").string(),
-                                    at(".short." + ended + ".AB12/x").string(), file, at("target").string()}) {
+    EXPECT_FALSE(fs::exists(fs::path(finished.folder) / "a/b/part.xml"));
+    EXPECT_TRUE(fs::exists(fs::path(finished.folder) / kRunFolderMarkName)) << "not emptied: still the run's";
+    for (const std::string& kept :
+         {mine, init, otherHost, at(".photos/x").string(), at(".short." + ended + ".AB12/x").string(), file,
+          at("target").string(), unmarked + "/sub/ch1.tex", misnamed + "/notes.txt", begunBesideFile + "/notes.txt",
+          finished.folder + "/a/b/c/d/e/deep.txt"}) {
         EXPECT_TRUE(fs::exists(kept)) << kept;
     }
     EXPECT_TRUE(fs::is_symlink(link));

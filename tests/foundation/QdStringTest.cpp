@@ -260,7 +260,7 @@ TEST(QdString, ReadTextFileLinesDeliversWholeLines) {
     lines.clear();
     testing::internal::CaptureStderr();
     QdString::readTextFileLines((folder / "missing").c_str(), &lines, collect);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("missing"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller reports";
     EXPECT_TRUE(lines.empty());
     QdString::readTextFileLines(path.c_str(), nullptr, nullptr);
 }

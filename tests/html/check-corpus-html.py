@@ -91,10 +91,6 @@ ROTATION_IGNORED = (
     "595 x 842 pt where the PDF shows them 842 x 595 pt")
 ANNOTATIONS_WITHOUT_APPEARANCE = (
     "the annotation carries no appearance and none is made for it; the reference tool draws it from its entries")
-REFLOWED_LINES = (
-    "the exact layout writes paragraphs that the browser breaks into lines anew, as a word processor does; where "
-    "the installed font's widths or the line height differ from the page's, the lines hold other words than the "
-    "drawn lines and the words drift from their places")
 
 # Files whose words differ from MuPDF's (word F1 below LEAST_WORD_F1 in a
 # layout), and why.
@@ -112,56 +108,39 @@ LOW_WORD_SCORES = {
 
 # Files with fewer than LEAST_PLACED_SHARE of MuPDF's words placed, and why.
 FEW_PLACED_WORDS = {
-    "pdfjs/160F-2019.pdf": REFLOWED_LINES + ": the rows of the form sit 16 to 34 pt lower than drawn (page 1)",
     "pdfjs/90ms_rksj_h_sample.pdf": (
-        REFERENCE_GARBLED + "; and a fault: its second line is joined to the first (\"Hello ASCII日本語テスト\"), "
-        "which the browser breaks after \"日\" (page 1)"),
+        REFERENCE_GARBLED + "; and a fault: its second line is joined to the first (\"Hello ASCII日本語テスト\") "
+        "(page 1)"),
     "pdfjs/ContentStreamNoCycleType3insideType3.pdf": TYPE3_INSIDE_TYPE3,
-    "pdfjs/S2.pdf": "fault: the axis labels with an exponent (\"10-3\", \"10-7\") sit about 10 pt lower than drawn",
     "pdfjs/ThuluthFeatures.pdf": REFERENCE_GARBLED,
     "pdfjs/Type3WordSpacing.pdf": (
-        "fault: the lines of its Type 3 font start at the page's left edge, up to 45 pt left of and 8 to 18 pt "
-        "above their drawn places (page 1)"),
-    "pdfjs/ZapfDingbats.pdf": DINGBATS + "; and a fault: the text of the left column starts about 19 pt right of "
-    "its drawn place (page 1)",
+        "fault: the lines of its Type 3 font are set wider than drawn, their word gaps up to twice the page's "
+        "(page 1)"),
+    "pdfjs/ZapfDingbats.pdf": DINGBATS,
     "pdfjs/annotation-choice-widget.pdf": (
         "fault: the options of its list boxes, one a line in the fields' appearances, run on in lines of several, "
         "and the read-only list box shows none (page 1)"),
-    "samples/002-trivial-libre-office-writer_002-trivial-libre-office-writer.pdf": (
-        REFLOWED_LINES + ": from line 2 of page 1 on, lines end a word later than drawn and every later line shifts"),
-    "samples/009-pdflatex-geotopo_GeoTopo-komprimiert.pdf": (
-        REFLOWED_LINES + ": the text below a displayed formula sits about 16 pt lower (pages 2 and 6), formula lines "
-        "start 20 to 90 pt away from their places (pages 7 and 8)"),
-    "samples/013-reportlab-overlay_reportlab-overlay.pdf": (
-        "fault: the line \"Name: Foo Bar\" breaks after \"Name:\" in a text box narrower than the browser's line, "
-        "so \"Foo Bar\" goes one line down (page 1)"),
     "samples/015-arabic_habibi-oneline-cmap.pdf": REFERENCE_GARBLED,
     "samples/015-arabic_habibi-rotated.pdf": REFERENCE_GARBLED,
     "samples/015-arabic_habibi.pdf": REFERENCE_GARBLED,
-    "samples/026-latex-multicolumn_multicolumn.pdf": (
-        REFLOWED_LINES + ": the left column's text starts about 34 pt right of its drawn place (page 1)"),
 }
 
 # Files with a page among the first two whose ink F1 is below
 # LEAST_PAGE_INK_F1, and why.
 LOW_INK_SCORES = {
-    "pdfjs/160F-2019.pdf": REFLOWED_LINES + ": the rows of the form sit 16 to 34 pt lower than drawn (page 1)",
+    "pdfjs/160F-2019.pdf": (
+        "fault: the grid of the form's table sits up to about 15 pt lower than drawn, its rows taller than the "
+        "page's, while the words in its cells are in place (page 1)"),
     "pdfjs/ContentStreamNoCycleType3insideType3.pdf": TYPE3_INSIDE_TYPE3,
     "pdfjs/ThuluthFeatures.pdf": (
         "fault: the glyphs of its embedded calligraphic font come out as characters that the browser draws in "
         "other fonts (Latin letters and symbols, some over 100 pt high), not as the page's Arabic shapes"),
     "pdfjs/Type3WordSpacing.pdf": (
-        "fault: the glyphs of its Type 3 font are written as characters (□, △) in a browser font, and their lines "
-        "start at the page's left edge, up to 45 pt left of and 8 to 18 pt above their drawn places (page 1)"),
-    "pdfjs/ZapfDingbats.pdf": (
-        "fault: the heading \"Character Sets — Zapf Dingbats\" is not shown on its grey box and the text of the "
-        "left column starts about 19 pt right of its drawn place (page 1); the two lines of the red page header "
-        "run into one line past the page's right edge, and the list's items wander left and right of their "
-        "column (page 2)"),
+        "fault: the glyphs of its Type 3 font are written as characters (□, △) in a browser font, and its lines "
+        "are set wider than drawn (page 1)"),
     "pdfjs/annotation-choice-widget.pdf": (
         "fault: the options of its list boxes, one a line in the fields' appearances, run on in lines of several, "
         "and the read-only list box shows none (page 1)"),
-    "pdfjs/annotation-highlight-without-appearance.pdf": ANNOTATIONS_WITHOUT_APPEARANCE,
     "pdfjs/annotation-line-without-appearance-empty-Rect.pdf": ANNOTATIONS_WITHOUT_APPEARANCE,
     "pdfjs/annotation-line-without-appearance.pdf": ANNOTATIONS_WITHOUT_APPEARANCE,
     "samples/010-pdflatex-forms_pdflatex-forms.pdf": (
@@ -542,8 +521,12 @@ def main():
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--viewer")
     arguments = parser.parse_args()
-    if not os.path.isdir(arguments.corpus) or not viewer_probe.find_chromium():
-        print("skipped: no corpus or no Chromium")
+    arguments.corpus = os.path.abspath(arguments.corpus)
+    if not os.path.isdir(arguments.corpus):
+        print("skipped: no corpus folder at %s" % arguments.corpus)
+        return SKIP
+    if not viewer_probe.find_chromium():
+        print("skipped: no Chromium")
         return SKIP
     if importlib.util.find_spec("fitz") is None or importlib.util.find_spec("numpy") is None:
         print("skipped: no PyMuPDF or no numpy")

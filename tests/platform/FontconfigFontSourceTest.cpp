@@ -56,4 +56,26 @@ TEST(FontconfigFontSourceTest, CJKWindowsFamiliesComeLastWhenAFontOfTheirScriptS
     }
 }
 
+// The names a document's fonts are written under count as installed when
+// fontconfig serves them: the family itself, its configured metric aliases,
+// or for a CJK family a font of its script; a generic fallback does not.
+TEST(FontconfigFontSourceTest, ServingFamilyFollowsFontconfigsAliasesButNotItsFallbacks) {
+    EXPECT_EQ(FontconfigFontSource::servingFamily("Liberation Sans"), "Liberation Sans");
+    EXPECT_EQ(FontconfigFontSource::servingFamily("liberation  sans"), "Liberation Sans") << "blanks and case";
+    EXPECT_EQ(FontconfigFontSource::servingFamily("Calibri"), "Carlito");
+    EXPECT_FALSE(FontconfigFontSource::servingFamily("Arial").empty());
+    EXPECT_EQ(FontconfigFontSource::servingFamily("Qzxv Unfound Face"), "") << "answered by a generic family";
+    EXPECT_EQ(FontconfigFontSource::servingFamily(""), "");
+    for (const std::string& family : FontconfigFontSource::metricCompatibleFamilies()) {
+        EXPECT_FALSE(FontconfigFontSource::servingFamily(family).empty()) << family;
+    }
+    for (const std::string& family : FontconfigFontSource::cjkFamilies()) {
+        EXPECT_FALSE(FontconfigFontSource::servingFamily(family).empty()) << family;
+    }
+    if (!lists(utf8Names(FontconfigFontSource().faceNames()), "URW Bookman")) {
+        GTEST_SKIP() << "URW Bookman is not installed (Debian package fonts-urw-base35)";
+    }
+    EXPECT_EQ(FontconfigFontSource::servingFamily("Bookman Old Style"), "URW Bookman");
+}
+
 }  // namespace

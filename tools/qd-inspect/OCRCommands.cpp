@@ -121,9 +121,10 @@ int inspectOCR(std::span<char*> arguments) {
     if (!inspected.isOk()) return 1;
 
     PageImage image;
-    if (!QdPdfRenderPageToBuffer(&image, inspected.page(), options->dpi) || !image.data) {
+    std::string reason;
+    if (!QdPdfRenderPageToBuffer(&image, inspected.page(), options->dpi, &reason) || !image.data) {
         std::free(image.data);
-        fprintf(stderr, "qd-inspect: page %d cannot be rendered\n", parsed.page.page);
+        fprintf(stderr, "qd-inspect: page %d cannot be rendered: %s\n", parsed.page.page, reason.c_str());
         return 1;
     }
     BlockPrinter printer;

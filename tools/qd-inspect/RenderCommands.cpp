@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "InspectedPage.h"
+#include "MuPdfPageRenderer.h"
 #include "PageImage.h"
 #include "PdfErrorReporter.h"
 #include "QdAutoReleasePool.h"
@@ -117,9 +118,11 @@ int inspectRender(std::span<char*> arguments) {
         parsed.forRecognition ? renderForRecognition(parsed)
                               : RenderPageBitmap(parsed.file, parsed.page, parsed.dpi / 72.0 * 100, parsed.password);
     if (!bitmap) {
-        fprintf(stderr, "qd-inspect: page %d of %s cannot be rendered\n", parsed.page, parsed.file);
+        fprintf(stderr, "qd-inspect: page %d of %s cannot be rendered: %s\n", parsed.page, parsed.file,
+                mupdf_LastRenderError());
         return 1;
     }
+    if (*mupdf_LastRenderError()) fprintf(stderr, "qd-inspect: %s\n", mupdf_LastRenderError());
     if (!bitmap->savePNG(parsed.output)) {
         fprintf(stderr, "qd-inspect: cannot write %s\n", parsed.output);
         return 1;

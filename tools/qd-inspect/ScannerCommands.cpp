@@ -15,6 +15,7 @@
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
 #include "QdPath.h"
+#include "QdPdfImageExporter.h"
 #include "QdPdfScanner.h"
 #include "QdPdfScannerDelegate.h"
 #include "QdRef.h"
@@ -112,6 +113,9 @@ int scanPage(std::span<char*> arguments, bool paths) {
     int result;
     {
         QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(inspected.workFolder().c_str()), nullptr);
+        // Neither listing prints images: writing them, masks composed and
+        // all, would be work for nothing.
+        scanner.setImageExporter(nullptr);
         result = scanner.scanPageAtIndex(inspected.page(), parsed.page, false, annotations);
     }
     return inspected.exitStatus(result);

@@ -18,7 +18,9 @@
 #include "QdDocxDocument.h"
 #include "QdDocxPDFPageParser.h"
 #include "QdDocxPage.h"
+#include "QdDocxParagraph.h"
 #include "QdDocxRunText.h"
+#include "QdDocxRunTextBox.h"
 #include "QdDocxSectionProperties.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableBorder.h"
@@ -184,6 +186,25 @@ std::string cellText(const QdArray* runs, const RunsAsBuilt& kept) {
     return text;
 }
 
+// The text of the cell's turned text boxes, a space between their
+// paragraphs; the page parser gives their runs the blanks between words.
+std::string turnedText(const QdDocxTableCell* cell) {
+    std::string text;
+    for (QdObject* item : *cell->turnedText) {
+        const auto* box = static_cast<const QdDocxRunTextBox*>(item);
+        if (!box->paragraphs) continue;
+        for (QdObject* paragraph : *box->paragraphs) {
+            if (!text.empty()) text += ' ';
+            QdRef<QdArray> runs = static_cast<QdDocxParagraph*>(paragraph)->allLineRuns();
+            for (QdObject* run : *runs) {
+                const auto* textRun = dynamic_cast<const QdDocxRunText*>(run);
+                if (textRun && textRun->text()) text += singleLine(textRun->text()->UTF8String());
+            }
+        }
+    }
+    return text;
+}
+
 int borderStyleOf(const QdDocxTableBorder* border) {
     return border ? border->borderStyle() : 0;
 }
@@ -219,12 +240,17 @@ const QdDocxTableCell* cellHolding(const QdDocxTable* table, const QdDocxTable* 
     return nullptr;
 }
 
+// The text: the runs' in reading order, then the turned text's.
 void printCell(int page, int id, const QdDocxTableCell* cell, const RunsAsBuilt& kept) {
+    std::string text = cellText(cell->textRuns.get(), kept);
+    const std::string turned = turnedText(cell);
+    if (!text.empty() && !turned.empty()) text += ' ';
+    text += turned;
     printf("cell\t%d\t%d\t%d\t%d\t%d\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%d\t%d\t%d\t%d\t%s\n", page, id, cell->rowIndex,
            cell->columnIndex, std::max(1, cell->rowSpan), std::max(1, cell->columnSpan), printed(cell->x),
            printed(cell->y), printed(cell->width), printed(cell->height), borderStyleOf(cell->topBorder.get()),
            borderStyleOf(cell->leftBorder.get()), borderStyleOf(cell->bottomBorder.get()),
-           borderStyleOf(cell->rightBorder.get()), cellText(cell->textRuns.get(), kept).c_str());
+           borderStyleOf(cell->rightBorder.get()), text.c_str());
 }
 
 // The table prepared in `section`, its cells, then its nested tables;

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "PdfByteString.h"
 #include "PdfCoreDocument.h"
@@ -72,8 +74,12 @@ bool ConversionList::addPDFFile(int row, const QString& path) {
         showError(path, QLatin1String(kNotUtf8Message));
         return false;
     }
+    // A named pipe or a device would keep the window waiting on its first
+    // read: only a regular file is opened, as only one can be a PDF.
+    std::error_code error;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!std::filesystem::is_regular_file(std::filesystem::path(utf8.toStdString()), error) ||
+        !file.open(QIODevice::ReadOnly)) {
         showError(path, QLatin1String(kUnreadableMessage));
         return false;
     }

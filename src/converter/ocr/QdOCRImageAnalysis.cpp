@@ -315,14 +315,13 @@ QdArray* detectPictureRegions(PIX* thresholded, const std::vector<QdRect>& textL
     PixHandle mask(pixCreate(pixGetWidth(thresholded), pixGetHeight(thresholded), 1));
     if (!mask) return nullptr;
 
-    // Text lines, with a margin, are not searched.
+    // Text lines, with a margin, are not searched; without a layout the
+    // whole page is.
     if (haveLayout) {
         for (QdRect line : textLines) {
             const PixelRect r = wholeRect(line);
             pixRasterop(mask.get(), r.x - 2, r.y - 2, r.width + 4, r.height + 4, PIX_SET, nullptr, 0, 0);
         }
-    } else {
-        fputs("警告：Tesseract 未能分析版面布局\n", stderr);
     }
     pixInvert(mask.get(), mask.get());
     pixAnd(mask.get(), mask.get(), thresholded);
@@ -360,8 +359,20 @@ QdArray* detectPictureRegions(PIX* thresholded, const std::vector<QdRect>& textL
 
 bool saveBlockImage(PIX* image, const QdOCRRecognizedBlock* block, QdArray* blocks, const char* path) {
     if (!image || !block || !path) return false;
-    PixHandle copy(pixConvertTo32(image));
-    if (!copy) return false;
+    // Only the picture's own rectangle is copied: a noisy scan has many
+    // pictures, and a copy of the whole page for each made a page take
+    // minutes.
+    const PixelRect r = wholeRect(block->box);
+    BoxHandle region(boxCreate(r.x, r.y, r.width, r.height));
+    if (!region) return false;
+    BOX* placed = nullptr;
+    PixHandle clipped(pixClipRectangle(image, region.get(), &placed));
+    BoxHandle placedBox(placed);
+    if (!clipped || !placed) return false;
+    PixHandle picture(pixConvertTo32(clipped.get()));
+    if (!picture) return false;
+    l_int32 left = 0, top = 0;
+    boxGetGeometry(placed, &left, &top, nullptr, nullptr);
 
     // Text lines over the picture are painted out in their own background.
     if (blocks) {
@@ -377,18 +388,12 @@ bool saveBlockImage(PIX* image, const QdOCRRecognizedBlock* block, QdArray* bloc
             }
             l_uint32 fill = 0;
             composeRGBPixel(std::clamp(red, 0, 255), std::clamp(green, 0, 255), std::clamp(blue, 0, 255), &fill);
-            const PixelRect r = wholeRect(other->lineRect);
-            if (r.width <= 0 || r.height <= 0) continue;
-            BoxHandle line(boxCreate(r.x, r.y, r.width, r.height));
-            if (line) pixSetInRectArbitrary(copy.get(), line.get(), fill);
+            const PixelRect line = wholeRect(other->lineRect);
+            if (line.width <= 0 || line.height <= 0) continue;
+            BoxHandle inPicture(boxCreate(line.x - left, line.y - top, line.width, line.height));
+            if (inPicture) pixSetInRectArbitrary(picture.get(), inPicture.get(), fill);
         }
     }
-
-    const PixelRect r = wholeRect(block->box);
-    BoxHandle region(boxCreate(r.x, r.y, r.width, r.height));
-    if (!region) return false;
-    PixHandle picture(pixClipRectangle(copy.get(), region.get(), nullptr));
-    if (!picture) return false;
 
     // Written beside the target under a name of its own, then moved over it.
     const std::string temporary = createFileBeside(path, "qd-picture");

@@ -159,8 +159,7 @@ bool QdOCRTesseract::initEngine() {
     if (!needsLegacyModels(engineMode)) return false;
     api_->End();
     if (!initEngineInMode(kFallbackEngineMode)) return false;
-    std::fprintf(stderr, "Recognition engine mode %d needs legacy models that the language data lacks; using mode %d\n",
-                 engineMode, kFallbackEngineMode);
+    // The exporter tells the user, once for the run.
     engineMode = kFallbackEngineMode;
     engineModeFellBack = true;
     return true;

@@ -23,9 +23,10 @@ bool isOneCharacter(const QdObject* run) {
     return text && text->text() && text->characterCount() == 1;
 }
 
+// The width the PDF gives the run.
 float widthOf(const QdObject* run) {
     auto* text = dynamic_cast<const QdDocxRunText*>(run);
-    return text ? text->width : 0.0f;
+    return text ? text->frame().width : 0.0f;
 }
 
 QdRef<QdArray> runsOfLines(const QdArray* lines) {

@@ -83,11 +83,12 @@ QdRef<QdArray> runsOfLines(const QdArray* lines) {
     return runs;
 }
 
+// The width the PDF gives the line's text, gaps left out.
 float textWidth(const QdDocxRunTextLine* line) {
     float total = 0;
     if (!line->runs) return total;
     for (QdObject* run : *line->runs) {
-        if (auto* text = dynamic_cast<QdDocxRunText*>(run)) total += text->width;
+        if (auto* text = dynamic_cast<QdDocxRunText*>(run)) total += text->frame().width;
     }
     return total;
 }

@@ -204,7 +204,7 @@ struct RunState {
 // a number ("in" / "1998. The ...") or a dash.
 bool startsListItem(const QdDocxRunTextLine* line, const RunState& state) {
     if (line->runs && line->runs->count() > 0 &&
-        isSymbolFontName(static_cast<QdDocxRun*>(line->runs->objectAtIndex(0))->runProperties.fontNames[0])) {
+        static_cast<QdDocxRun*>(line->runs->objectAtIndex(0))->runProperties.symbolFont) {
         return true;
     }
     std::string_view text = textOf(line);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "QdDocxHTMLLinePlacement.h"
 #include "QdDocxImageCleanup.h"
 #include "QdDocxNewArray.h"
 #include "QdDocxPageSection.h"
@@ -295,8 +296,11 @@ void QdDocxPage::writePageHTML(QdHTMLFileWriter* writer) {
         writer->writeAttributeFormat("qd-pdf-padding-left", "%0.2f", outputNumber(page.marginLeft));
     }
     if (layoutMode == 0) {
-        writer->writeAttributeFormat("style", "width: %0.3f%s; height: %0.3f%s;", outputNumber(page.pageWidth / 10.0),
-                                     "rem", outputNumber(page.pageHeight / 10.0), "rem");
+        // The page is where pictures behind the text stack: over its
+        // background, under its text.
+        writer->writeAttributeFormat("style", "width: %0.3f%s; height: %0.3f%s; isolation: isolate;",
+                                     outputNumber(page.pageWidth / 10.0), "rem", outputNumber(page.pageHeight / 10.0),
+                                     "rem");
         writer->writeStartElement("div");
         writer->writeAttribute("class", "qd-pdf-page-content");
         writer->writeAttributeFormat("style", "padding: %0.2f%s %0.2f%s %0.2f%s %0.2f%s;",
@@ -310,6 +314,8 @@ void QdDocxPage::writePageHTML(QdHTMLFileWriter* writer) {
                                      outputNumber(page.marginLeft / page.pageWidth * 100.0),
                                      outputNumber(page.marginRight / page.pageWidth * 100.0));
     }
+    // The page div is the positioned box of the exact layout's lines.
+    const QdDocxHTMLLinePlacement onPage(QdPoint{0, 0});
     for (int32_t i = 0; i < sections->count(); ++i) {
         auto* section = static_cast<QdDocxPageSection*>(sections->objectAtIndex(i));
         section->sectionPropertiesRef = &sectionProperties;

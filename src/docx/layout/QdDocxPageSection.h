@@ -106,6 +106,11 @@ protected:
 
 private:
     void writeBodyInColumns(QdHTMLFileWriter* writer, const QdDocxObject* last);
+    // The text flow reads a section's body in order, each picture after the
+    // last paragraph it sits beside, or with the paragraph whose text it lies
+    // on (an underline, a highlight); one beside no text stays with its
+    // paragraph.
+    void writeFlowingBody(QdHTMLFileWriter* writer, const QdDocxObject* last);
     void writeColumnContainer(QdHTMLFileWriter* writer) const;
     // Opens column `index` and answers its rectangle on the page.
     QdRect openColumn(QdHTMLFileWriter* writer, int32_t index) const;

@@ -2,9 +2,11 @@
 // the section's references and leaves out blank paragraphs; HTML puts the
 // body of a section with several text columns into a grid of columns.
 #include <cstdint>
+#include <vector>
 
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
+#include "QdDocxRunPict.h"
 #include "QdDocxRunTextLine.h"
 #include "QdDocxSeparator.h"
 #include "QdDocxWriting.h"
@@ -74,6 +76,36 @@ void appendGridColumns(QdString* style, const QdDocxSectionProperties& section, 
     style->appendFormat("gap:%s;", spaces->UTF8String());
 }
 
+QdRect pictureBox(const QdDocxRunPict* picture) {
+    const QdRect bounds = picture->bounds();
+    return bounds.width > 0 || bounds.height > 0 ? bounds : picture->frame();
+}
+
+bool overlapsVertically(QdRect a, QdRect b) {
+    return a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool overlapsHorizontally(QdRect a, QdRect b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width;
+}
+
+// The index in `body` of the paragraph a picture is read after: the first
+// whose text it lies on, else the last whose text it stands beside, else
+// `anchor`, the paragraph that holds it.
+int32_t paragraphBeside(const QdArray* body, const QdDocxRunPict* picture, int32_t anchor) {
+    const QdRect box = pictureBox(picture);
+    int32_t beside = anchor;
+    for (int32_t i = 0; i < body->count(); ++i) {
+        const QdDocxParagraph* paragraph = asParagraph(body->objectAtIndex(i));
+        if (!paragraph || paragraph->isBlank() || !paragraph->lines || paragraph->lines->count() == 0) continue;
+        const QdRect text = paragraph->textRect;
+        if (!overlapsVertically(box, text)) continue;
+        if (overlapsHorizontally(box, text)) return i;
+        beside = i;
+    }
+    return beside;
+}
+
 }  // namespace
 
 void QdDocxPageSection::writeDocx(QdXMLFileWriter* writer, int32_t) {
@@ -109,7 +141,12 @@ void QdDocxPageSection::writeText(QdTextFileWriter* writer, bool isInline) {
 void QdDocxPageSection::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
     const QdDocxParagraph* last = isLast ? lastParagraphOfArray(body.get()) : nullptr;
     if (!body) return;
-    if (!paragraphColumns || paragraphColumns->count() < 2) {
+    const bool oneColumn = !paragraphColumns || paragraphColumns->count() < 2;
+    if (oneColumn && currentLayoutMode() == 1) {
+        writeFlowingBody(writer, last);
+        return;
+    }
+    if (oneColumn) {
         for (QdObject* object : *body) {
             auto* node = static_cast<QdDocxObject*>(object);
             node->nodeRect = frame;
@@ -119,6 +156,38 @@ void QdDocxPageSection::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
         return;
     }
     if (body->count() > 0) writeBodyInColumns(writer, last);
+}
+
+void QdDocxPageSection::writeFlowingBody(QdHTMLFileWriter* writer, const QdDocxObject* last) {
+    std::vector<std::vector<QdDocxObject*>> following(static_cast<size_t>(body->count()));
+    for (int32_t i = 0; i < body->count(); ++i) {
+        QdDocxParagraph* paragraph = asParagraph(body->objectAtIndex(i));
+        if (!paragraph || paragraph->isBlank() || !paragraph->runGroups) continue;
+        paragraph->picturesWrittenApart = 1;
+        for (QdObject* group : *paragraph->runGroups) {
+            for (QdObject* run : *static_cast<QdArray*>(group)) {
+                if (auto* picture = dynamic_cast<QdDocxRunPict*>(run)) {
+                    following[static_cast<size_t>(paragraphBeside(body.get(), picture, i))].push_back(picture);
+                }
+            }
+        }
+    }
+    for (int32_t i = 0; i < body->count(); ++i) {
+        auto* node = static_cast<QdDocxObject*>(body->objectAtIndex(i));
+        node->nodeRect = frame;
+        node->sectionPropertiesRef = sectionPropertiesRef;
+        if (!isBlankParagraph(node)) node->writeHTML(writer, node == last);
+        const std::vector<QdDocxObject*>& pictures = following[static_cast<size_t>(i)];
+        if (pictures.empty()) continue;
+        writer->writeStartElement("div");
+        writer->writeAttribute("class", "paragraph-pict");
+        for (QdDocxObject* picture : pictures) {
+            picture->nodeRect = frame;
+            picture->sectionPropertiesRef = sectionPropertiesRef;
+            picture->writeHTML(writer, false);
+        }
+        writer->writeEndElement(false);
+    }
 }
 
 void QdDocxPageSection::writeBodyInColumns(QdHTMLFileWriter* writer, const QdDocxObject* last) {

@@ -106,6 +106,10 @@ public:
     // QdDocxRunTextLine objects, top to bottom.
     QdRef<QdArray> lines;
     uint8_t columnBreakBefore = 0;
+    // Set by a section's text-flow writer, which writes the paragraph's
+    // pictures itself, after the text they sit beside: the paragraph's HTML
+    // writer leaves them out.
+    uint8_t picturesWrittenApart = 0;
     // The column or region the paragraph stands in: indents and tab stops
     // are measured from it.
     QdRect areaRect;
@@ -128,8 +132,10 @@ private:
     QdArray* ensureRunGroups();
     // Steps shared by the WordprocessingML and HTML writers, on the working
     // copies of the paragraph and run properties.
-    void prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run);
-    void applyGroupRules(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run);
+    // `spreadsSlack` false keeps each line's runs and spacing as they are, for
+    // a writer that places the lines itself.
+    void prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run, bool spreadsSlack = true);
+    void applyGroupRules(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run, bool spreadsSlack);
     void placeIndents(QdDocxParagraphProperties& paragraph);
     // With two or more groups: tab runs leave the groups, and each line's
     // runs get the letter spacing that evens its length out.
@@ -138,6 +144,12 @@ private:
     // reference; answers whether there is a tab run.
     bool referenceRunsBeforeTab();
     void writeTextIndent(QdTextFileWriter* writer);
+    // The exact HTML layout breaks the lines where the page breaks them,
+    // inside a QdDocxHTMLLinePlacement: each run group is one line placed
+    // with its baseline on the page's and as wide as the page's line. Needs
+    // one line per group.
+    bool placesLinesInHTML(int32_t layoutMode) const;
+    void writePlacedLinesHTML(QdHTMLFileWriter* writer, const QdDocxParagraphProperties& paragraph);
     void computeSingleGroupSpacing(QdDocxParagraphProperties& properties, float lineHeight) const;
     void computeMultiGroupSpacing(QdDocxParagraphProperties& properties, float lineHeight) const;
 };
@@ -148,6 +160,10 @@ private:
 QdRef<QdArray> makeBlankParagraphs(int32_t alignment, float height, float minimumSize, float leftIndent,
                                    float rightIndent, const QdDocxSectionProperties& section, float top,
                                    const QdDocxRunProperties& run, QdRect area);
+
+// One blank paragraph `height` points high with no space around it, set in
+// the format of `model` and standing just above it.
+QdRef<QdDocxParagraph> makeSpacerParagraph(const QdDocxParagraph* model, float height);
 
 // Appends the CSS declarations of a paragraph to `out`; `options` may be
 // null (exact page layout).

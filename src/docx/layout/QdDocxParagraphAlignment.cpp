@@ -89,7 +89,7 @@ int32_t searchAlignment(int32_t alignment, float dl, float dr, float dc) {
 
 bool lineUsesSymbolFont(const QdDocxRunTextLine* line) {
     if (!line->runs || line->runs->count() == 0) return false;
-    return isSymbolFontName(static_cast<QdDocxRun*>(line->runs->objectAtIndex(0))->runProperties.fontNames[0]);
+    return static_cast<QdDocxRun*>(line->runs->objectAtIndex(0))->runProperties.symbolFont != 0;
 }
 
 int32_t centreRule(bool first, bool second) {
@@ -127,14 +127,6 @@ float wrappedWordWidth(const QdDocxParagraph* paragraph) {
 }
 
 }  // namespace
-
-bool isSymbolFontName(const char* fontName) {
-    if (!fontName) return false;
-    for (const char* symbolFont : {"Symbol", "Wingdings", "Webdings", "Dingbats", "Marlett"}) {
-        if (strstr(fontName, symbolFont)) return true;
-    }
-    return false;
-}
 
 int32_t countAlignedLines(const QdArray* lines, int32_t mode) {
     if (!lines || lines->count() == 0) return 0;

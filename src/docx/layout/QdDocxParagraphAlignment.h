@@ -32,5 +32,3 @@ bool wrapsLikeOneParagraph(const QdArray* paragraphs, int32_t alignment);
 // The alignment that the first lines of exactly three paragraphs share; 0
 // for any other count.
 int32_t alignmentOfThreeParagraphs(const QdArray* paragraphs);
-// The font name of the run is one of a symbol font.
-bool isSymbolFontName(const char* fontName);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "QdDocxComparisons.h"
 #include "QdDocxParagraph.h"
@@ -21,13 +22,18 @@ namespace {
 // Latin text, not in one word.
 constexpr float kWidestGapWithoutBlanks = 0.4f;
 
-// Fonts of symbols and bullets: the run after one joins without a blank.
-bool usesSymbolFont(const QdDocxRunText* run) {
-    const char* name = run->runProperties.fontNames[0];
-    for (const char* symbolFont : {"Symbol", "Wingdings", "Webdings", "Dingbats", "Marlett"}) {
-        if (strstr(name, symbolFont)) return true;
-    }
-    return false;
+// A bullet or sign of a symbol font (one character, or no letters and
+// digits): the run after it joins without a blank. A run of words is not
+// one, whichever font the PDF names for it ("What Operating Systems Do" set
+// in a font called a symbol font keeps its blanks).
+bool isSymbolRun(const QdDocxRunText* run) {
+    if (!run->runProperties.symbolFont) return false;
+    const QdString* text = run->text();
+    if (!text || run->characterCount() <= 1) return true;
+    const std::string_view bytes(text->UTF8String(), static_cast<size_t>(text->byteLength()));
+    return std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
 }
 
 // Thai, Lao, Myanmar and Khmer write the words of a phrase together and part
@@ -74,6 +80,8 @@ public:
 
     void build() {
         if (!runs_) return;
+        const std::vector<QdReadingStep> order = readingOrderOfRuns(runs_);
+        if (!order.empty()) takeReadingOrder(order);
         for (int32_t i = 0; i < runs_->count(); ++i) i = place(runs_->objectAtIndex(i), i);
     }
 
@@ -81,6 +89,48 @@ public:
     const QdString* text() const { return text_.get(); }
 
 private:
+    // A line that holds right-to-left text is placed in reading order, so
+    // that its text, and the runs its writers write, read as the line does;
+    // each run comes after the gap that the reading crosses to reach it. The
+    // blank runs made for gaps stay out of the line, whose runs keep their
+    // order left to right.
+    void takeReadingOrder(const std::vector<QdReadingStep>& order) {
+        const std::vector<float> gaps = gapsBetweenRuns(runs_);
+        ordered_ = QdRef<QdArray>::adopt(new QdArray());
+        for (const QdReadingStep& step : order) {
+            QdObject* run = runs_->objectAtIndex(step.piece);
+            QdDocxRunText* text = asTextRun(run);
+            if (step.readsBackwards && text && text->characterCount() > 1) {
+                ordered_->addObject(turnedCopy(text).get());
+            } else {
+                ordered_->addObject(run);
+            }
+            gaps_.push_back(step.boundary >= 0 ? gaps[static_cast<size_t>(step.boundary)] : 0.0f);
+        }
+        runs_ = ordered_.get();
+    }
+
+    // A copy of the run, where it stands, whose text reads backwards: the
+    // line keeps the run as drawn, so that its groups are built alike
+    // however often.
+    static QdRef<QdDocxRunText> turnedCopy(const QdDocxRunText* run) {
+        QdRef<QdDocxRunText> copy = QdRef<QdDocxRunText>::adopt(run->copy());
+        copy->textGeometry = run->textGeometry;
+        copy->zIndex = run->zIndex;
+        copy->zSpan = run->zSpan;
+        copy->firstZIndex = run->firstZIndex;
+        const QdString* text = run->text();
+        copy->setText(makeOwnedString(
+                          readBackwards(std::string_view(text->UTF8String(), static_cast<size_t>(text->byteLength()))))
+                          .get());
+        return copy;
+    }
+
+    // The gap before the run at `index`, from the one placed before it.
+    float gapBefore(const QdDocxRunText* run, int32_t index) const {
+        return gaps_.empty() ? run->leftX() - previous_->rightX() : gaps_[static_cast<size_t>(index)];
+    }
+
     // Places the run at `index`; answers the index the run now stands at.
     int32_t place(QdObject* object, int32_t index) {
         QdDocxRunText* run = asTextRun(object);
@@ -103,7 +153,7 @@ private:
     // word gap.
     int32_t placeAfterPrevious(QdDocxRunText* run, int32_t index) {
         QdDocxRunText* previous = previous_;
-        float gap = run->leftX() - previous->rightX();
+        const float gap = gapBefore(run, index);
         const float wordGap = previous->wordGapTo(run);
         const bool knowsWordGap = wordGap > 0;
         float limit = std::max(1.0f, previous->priorSpaceWidth / 3.0f);
@@ -131,7 +181,8 @@ private:
     }
 
     static bool overlaps(const QdDocxRunText* previous, const QdDocxRunText* run, float gap) {
-        return gap < -2.0f * previous->frame().height || gap < -0.75f * previous->width || gap < -0.75f * run->width;
+        return gap < -2.0f * previous->frame().height || gap < -0.75f * previous->frame().width ||
+               gap < -0.75f * run->frame().width;
     }
 
     // A gap narrower than the blank and than the room the installed font
@@ -224,7 +275,7 @@ private:
     int32_t placeAfterWordGap(QdDocxRunText* run, float gap, int32_t index, bool knowsWordGap) {
         QdDocxRunText* previous = previous_;
         bool spaced = gap < 1.5f * previous->priorSpaceWidth && (previous->endsWithSpace || run->startsWithSpace);
-        if (isTight(previous, run, gap, knowsWordGap) || usesSymbolFont(previous) || spaced) {
+        if (isTight(previous, run, gap, knowsWordGap) || isSymbolRun(previous) || spaced) {
             joinTight(run, gap);
             return index;
         }
@@ -241,6 +292,7 @@ private:
         blank->letterSpacingTotal += gap - blank->width;
         if (gap > 3.0f * blank->width) blank->letterSpacingTotal -= 1.0f;
         insertObjectAtIndex(runs_, blank.get(), index);
+        if (!gaps_.empty()) gaps_.insert(gaps_.begin() + index, 0.0f);
         group_->addObject(blank.get());
         join(run);
         return index + 1;
@@ -264,6 +316,10 @@ private:
     }
 
     QdArray* runs_;
+    // The line's runs in reading order and the gap before each, for a line
+    // that holds right-to-left text; empty otherwise.
+    QdRef<QdArray> ordered_;
+    std::vector<float> gaps_;
     QdRef<QdArray> group_;
     QdRef<QdString> text_;
     QdDocxRunText* previous_ = nullptr;

@@ -208,3 +208,17 @@ QdRef<QdArray> makeBlankParagraphs(int32_t alignment, float height, float minimu
     }
     return paragraphs;
 }
+
+QdRef<QdDocxParagraph> makeSpacerParagraph(const QdDocxParagraph* model, float height) {
+    const QdDocxParagraphProperties& format = model->paragraphProperties;
+    QdRef<QdDocxParagraph> spacer = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
+    spacer->paragraphProperties =
+        blankParagraphProperties(format.alignment, height, 0, format.leftIndent, format.rightIndent);
+    spacer->runProperties = model->runProperties;
+    spacer->sectionProperties = model->sectionProperties;
+    spacer->sectionProperties.hasBreak = 0;
+    spacer->areaRect = model->areaRect;
+    spacer->contentHeight = height;
+    spacer->textRect = {model->textRect.x, model->textRect.y - height, 2.0f, height};
+    return spacer;
+}

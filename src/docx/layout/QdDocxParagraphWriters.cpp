@@ -5,8 +5,10 @@
 // writers change on the paragraph's own runs stays changed.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "QdConversionContext.h"
+#include "QdDocxHTMLLinePlacement.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxRunCSS.h"
 #include "QdDocxRunTab.h"
@@ -23,6 +25,9 @@ namespace {
 // A pitch this small would be written as 0 twentieths of a point, which
 // WordprocessingML does not read as an exact height.
 constexpr float kSmallestExactPitch = 0.05f;
+// Lines of text are written at least this tall, so that their glyphs are not
+// cut off.
+constexpr float kSmallestTextPitch = 5.0f;
 
 float rightEdge(QdRect rect) {
     return std::max(rect.x, rect.x + rect.width);
@@ -125,6 +130,63 @@ void appendTextFlowCSS(QdString* out, const QdPDF2WordOptions* options, const Qd
     }
 }
 
+bool isBlank(char byte) {
+    return byte == ' ' || byte == '\t';
+}
+
+// The part of a line that shows words, as the PDF places it. The browser
+// drops the blanks at either end of a line, so they take no room there.
+struct LineInk {
+    float left = 0;
+    float right = 0;
+    int32_t words = 0;
+};
+
+// Blanks at one end of a run take about a blank of the fitted font and the
+// run's widening of a character each: as much as a blank the layout adds.
+float blankWidthOf(const QdDocxRunText* run) {
+    return run->spaceWidth + run->extraWidth / static_cast<float>(std::max(1, run->characterCount()));
+}
+
+LineInk inkOfLine(const QdArray* lineRuns) {
+    LineInk ink;
+    bool afterBlank = true;
+    for (const QdObject* item : *lineRuns) {
+        const QdDocxRunText* run = asTextRun(item);
+        if (!run || !run->text()) {
+            afterBlank = true;
+            continue;
+        }
+        const std::string text(run->text()->UTF8String(), static_cast<size_t>(run->text()->byteLength()));
+        size_t first = text.find_first_not_of(" \t");
+        if (first == std::string::npos) {
+            afterBlank = true;
+            continue;
+        }
+        size_t trailing = text.size() - 1 - text.find_last_not_of(" \t");
+        for (char byte : text) {
+            if (!isBlank(byte) && afterBlank) ++ink.words;
+            afterBlank = isBlank(byte);
+        }
+        QdRect frame = run->frame();
+        float blank = blankWidthOf(run);
+        float left = leftEdge(frame) + static_cast<float>(first) * blank;
+        float right = rightEdge(frame) - static_cast<float>(trailing) * blank;
+        bool firstInk = ink.words == 0 || ink.right <= ink.left;
+        ink.left = firstInk ? left : std::min(ink.left, left);
+        ink.right = firstInk ? right : std::max(ink.right, right);
+    }
+    return ink;
+}
+
+// A line of one word cannot be spread: it keeps to the side the paragraph
+// aligns to, so that it ends where the page ends it.
+const char* lastLineAlignment(int32_t alignment, int32_t words) {
+    if (words > 1) return "justify";
+    if (alignment == 1) return "right";
+    return alignment == 2 ? "center" : "left";
+}
+
 }  // namespace
 
 void cssForParagraphProperties(const QdPDF2WordOptions* options, QdString* out,
@@ -154,7 +216,8 @@ void QdDocxParagraph::spreadLineSlack(int32_t alignment) {
     }
 }
 
-void QdDocxParagraph::applyGroupRules(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run) {
+void QdDocxParagraph::applyGroupRules(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run,
+                                      bool spreadsSlack) {
     int32_t groups = runGroups ? runGroups->count() : 0;
     if (groups == 0) {
         if (run.size > paragraph.lineSpacing) run.size = run.sizeCopy = std::floor(paragraph.lineSpacing);
@@ -164,7 +227,7 @@ void QdDocxParagraph::applyGroupRules(QdDocxParagraphProperties& paragraph, QdDo
             paragraph.alignment = 0;
             paragraphProperties.alignment = 0;
         }
-    } else {
+    } else if (spreadsSlack) {
         spreadLineSlack(paragraph.alignment);
     }
 }
@@ -200,8 +263,9 @@ void QdDocxParagraph::placeIndents(QdDocxParagraphProperties& paragraph) {
     }
 }
 
-void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run) {
-    applyGroupRules(paragraph, run);
+void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run,
+                                       bool spreadsSlack) {
+    applyGroupRules(paragraph, run, spreadsSlack);
     placeIndents(paragraph);
 
     // The indents give up a point at a time, so that the text never wraps
@@ -220,7 +284,10 @@ void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdD
 
     if (paragraph.spaceBefore > 0 && paragraph.spaceBefore < 0.5f) paragraph.spaceBefore = 0;
     if (text && text->length() >= 1) {
-        if (paragraph.lineSpacing < 5) paragraph.lineSpacing = 5;
+        // Text smaller than the pitch floor keeps its own pitch: every line
+        // written taller than the PDF's lowers the rest of the page.
+        const float floor = std::min(kSmallestTextPitch, std::max(run.size, kSmallestExactPitch));
+        if (paragraph.lineSpacing < floor) paragraph.lineSpacing = floor;
     } else if (run.size > paragraph.lineSpacing && paragraph.lineSpacing < 5) {
         run.size = run.sizeCopy = 5;
     }
@@ -316,13 +383,62 @@ void QdDocxParagraph::writeText(QdTextFileWriter* writer, bool isInline) {
     }
 }
 
+bool QdDocxParagraph::placesLinesInHTML(int32_t layoutMode) const {
+    return layoutMode == 0 && QdDocxHTMLLinePlacement::current() && lines && runGroups && lines->count() > 0 &&
+           lines->count() == runGroups->count();
+}
+
+void QdDocxParagraph::writePlacedLinesHTML(QdHTMLFileWriter* writer, const QdDocxParagraphProperties& paragraph) {
+    const QdPoint origin = QdDocxHTMLLinePlacement::current()->origin();
+    for (int32_t i = 0; i < runGroups->count(); ++i) {
+        QdRef<QdArray> lineRuns = QdRef<QdArray>::adopt(new QdArray());
+        for (QdObject* run : *static_cast<QdArray*>(runGroups->objectAtIndex(i))) {
+            if (asTextRun(run) || isTabRun(run)) lineRuns->addObject(run);
+        }
+        if (lineRuns->count() == 0) continue;
+        const auto* line = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(i));
+        LineInk ink = inkOfLine(lineRuns.get());
+        if (ink.words == 0) {
+            ink.left = leftEdge(line->box);
+            ink.right = rightEdge(line->box);
+        }
+        writer->writeStartElement("span");
+        writer->writeAttribute("class", "line");
+        // The line's bottom edge is trimmed to its baseline and lifted by its
+        // own height, so the baseline lies on the page's whatever the
+        // browser's font; the word gaps spread to the page's line width.
+        QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
+        style->appendFormat("position: absolute;");
+        appendRem(style.get(), "left: %0.3f%s;", ink.left - origin.x);
+        appendRem(style.get(), "top: %0.3f%s;", line->baseline - origin.y);
+        appendRem(style.get(), "width: %0.3f%s;", std::max(0.0f, ink.right - ink.left));
+        style->appendFormat("transform: translateY(-100%%); text-box: trim-end text alphabetic;");
+        style->appendFormat("white-space: nowrap; text-indent: 0; text-align: left; text-align-last: %s;",
+                            lastLineAlignment(paragraph.alignment, ink.words));
+        writer->writeAttribute("style", style->UTF8String());
+        for (QdObject* run : *lineRuns) {
+            if (QdDocxRunText* text = asTextRun(run)) {
+                text->writeFittedHTML(writer, ink.words > 1);
+            } else {
+                static_cast<QdDocxObject*>(run)->writeHTML(writer, false);
+            }
+        }
+        writer->writeEndElement(true);
+    }
+}
+
 void QdDocxParagraph::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
     convertLeaderRuns();
+    const QdPDF2WordOptions* options = currentWordOptions();
+    const bool placesLines = placesLinesInHTML(layoutModeOf(options));
     QdDocxParagraphProperties paragraph = paragraphProperties;
     QdDocxRunProperties run = runProperties;
     QdDocxSectionProperties section = sectionProperties;
-    prepareForOutput(paragraph, run);
+    prepareForOutput(paragraph, run, !placesLines);
     run.characterSpacing = 0;
+    // The runs write what differs from what the p element carries.
+    run = blockRunProperties(run);
+    paragraph.markRunProperties = run;
 
     QdRef<QdArray> textRuns = QdRef<QdArray>::adopt(new QdArray());
     QdRef<QdArray> pictures = QdRef<QdArray>::adopt(new QdArray());
@@ -334,7 +450,11 @@ void QdDocxParagraph::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
         node->paragraphPropertiesRef = &paragraph;
         node->nodeRect = nodeRect;
         bool isText = asTextRun(child) || isTabRun(child);
-        (isText ? textRuns : pictures)->addObject(child);
+        if (isText) {
+            textRuns->addObject(child);
+        } else if (!picturesWrittenApart) {
+            pictures->addObject(child);
+        }
     }
 
     float width = section.pageWidth > 10 ? section.pageWidth - section.marginLeft - section.marginRight : 524.0f;
@@ -342,15 +462,21 @@ void QdDocxParagraph::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
         (width - paragraph.leftIndent - paragraph.rightIndent) * 0.5f + paragraph.leftIndent > width * 0.5f;
     if (picturesFirst && pictures->count() > 0) writePictureDiv(writer, pictures.get());
 
-    const QdPDF2WordOptions* options = currentWordOptions();
     if (layoutModeOf(options) != 1 || textRuns->count() > 0) {
         writer->writeStartElement("p");
         if (paragraphMarginMode(options) == 0 && !isLast) writer->writeAttribute("class", "lineBreak");
         QdRef<QdString> style = QdRef<QdString>::adopt((new QdString())->initCopy(nullptr));
         cssForParagraphProperties(options, style.get(), paragraph, section);
         cssForRunProperties(options, style.get(), run, nullptr);
+        // The placed lines take no room in the flow: the p keeps the height
+        // its lines had there.
+        if (placesLines) appendRem(style.get(), "height: %0.3f%s;", paragraph.lineSpacing * runGroups->count());
         if (style->hasText()) writer->writeAttribute("style", style->UTF8String());
-        for (QdObject* child : *textRuns) static_cast<QdDocxObject*>(child)->writeHTML(writer, false);
+        if (placesLines) {
+            writePlacedLinesHTML(writer, paragraph);
+        } else {
+            for (QdObject* child : *textRuns) static_cast<QdDocxObject*>(child)->writeHTML(writer, false);
+        }
         writer->writeEndElement(false);
     }
     if (!picturesFirst && pictures->count() > 0) writePictureDiv(writer, pictures.get());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "QdDocxRunText.h"
 #include "QdDocxTextLineRuns.h"
 #include "QdTextMeasurer.h"
+#include "QdWritingScripts.h"
 
 namespace {
 
@@ -26,10 +29,17 @@ const QdString* textOfRun(const QdDocxRun* run) {
     return text ? text->text() : nullptr;
 }
 
-void appendText(QdString* line, const char* separator, const QdDocxRun* run) {
+void appendText(QdString* line, const char* separator, const QdDocxRun* run, bool backwards = false) {
     line->appendBytes(separator, -1);
     const QdString* text = textOfRun(run);
-    if (text && text->hasText()) line->appendBytes(text->UTF8String(), text->byteLength());
+    if (!text || !text->hasText()) return;
+    if (backwards) {
+        const std::string turned =
+            readBackwards(std::string_view(text->UTF8String(), static_cast<size_t>(text->byteLength())));
+        line->appendBytes(turned.data(), static_cast<int32_t>(turned.size()));
+    } else {
+        line->appendBytes(text->UTF8String(), text->byteLength());
+    }
 }
 
 // The run after `before` was drawn right after it in the content stream.
@@ -48,6 +58,32 @@ const char* separatorWithin(const QdDocxRun* before, const QdDocxRun* after, flo
     if (gap < (wordGap > 0 ? wordGap : 1.0f)) return "";
     if (before->zIndex != after->zIndex) return " ";
     return gap < 5.0f ? " " : "\t";
+}
+
+// The text of a line that holds right-to-left text, in reading order: the
+// separators of the gaps the reading crosses, between runs that continue
+// each other in the content stream one way or the other.
+QdRef<QdString> textInReadingOrder(const QdArray* lineRuns, const std::vector<QdReadingStep>& order) {
+    const std::vector<float> gaps = gapsBetweenRuns(lineRuns);
+    QdRef<QdString> lineText = copyOfText(nullptr);
+    for (const QdReadingStep& step : order) {
+        QdDocxRun* run = runAt(lineRuns, step.piece);
+        if (step.boundary < 0) {
+            appendText(lineText.get(), "", run, step.readsBackwards);
+            continue;
+        }
+        QdDocxRun* left = runAt(lineRuns, step.boundary);
+        QdDocxRun* right = runAt(lineRuns, step.boundary + 1);
+        const float gap = gaps[static_cast<size_t>(step.boundary)];
+        const char* separator = " | ";
+        if (continuesRun(left, right)) {
+            separator = separatorWithin(left, right, gap);
+        } else if (continuesRun(right, left)) {
+            separator = separatorWithin(right, left, gap);
+        }
+        appendText(lineText.get(), separator, run, step.readsBackwards);
+    }
+    return lineText;
 }
 
 QdRef<QdDocxRunTextLineSpace> newSpace(QdRect rect, QdDocxRun* before, QdDocxRun* after) {
@@ -135,6 +171,27 @@ QdRef<QdArray> runsLeftToRight(const QdArray* runs) {
     }
 }
 
+constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+
+// A soft hyphen that the PDF draws at the end of a line is the hyphen of a
+// word broken there: it shows where the line breaks, and the output, whose
+// lines break elsewhere, would hide it. It becomes a hyphen.
+void showHyphenAtLineEnd(const QdArray* runs) {
+    for (int32_t i = runs->count() - 1; i >= 0; --i) {
+        auto* run = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(i));
+        if (!run || !run->text()) return;
+        if (run->text()->isWhitespaceOnly()) continue;
+        std::string text(run->text()->UTF8String(), static_cast<size_t>(run->text()->byteLength()));
+        const size_t end = text.find_last_not_of(" \t\n\r\v\f") + 1;
+        if (end < kSoftHyphen.size() || text.compare(end - kSoftHyphen.size(), kSoftHyphen.size(), kSoftHyphen) != 0) {
+            return;
+        }
+        text.replace(end - kSoftHyphen.size(), kSoftHyphen.size(), "-");
+        run->setText(makeOwnedString(text).get());
+        return;
+    }
+}
+
 }  // namespace
 
 QdDocxRunTextLineSpace::QdDocxRunTextLineSpace(QdRect rect, QdDocxRun* runBefore, QdDocxRun* runAfter)
@@ -194,6 +251,7 @@ void QdDocxRunTextLine::arrangeRuns() {
     QdRef<QdArray> merged = mergedRunsByZOrder(runs.get());
     runs = runsLeftToRight(merged.get());
     if (runs->count() == 0) return;
+    showHyphenAtLineEnd(runs.get());
     updateBounds(runs.get());
     spaces = buildSpacesAndText(runs.get());
 }
@@ -216,7 +274,8 @@ QdRef<QdArray> QdDocxRunTextLine::buildSpacesAndText(const QdArray* lineRuns) {
         }
     }
     gaps->addObject(trailingSpace(runAt(lineRuns, lineRuns->count() - 1)).get());
-    text = lineText;
+    const std::vector<QdReadingStep> order = readingOrderOfRuns(lineRuns);
+    text = order.empty() ? lineText : textInReadingOrder(lineRuns, order);
     return gaps;
 }
 

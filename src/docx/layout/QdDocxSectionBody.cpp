@@ -22,6 +22,8 @@ constexpr float kSmallBottomSpace = 8.0f;
 // is written as blank paragraphs.
 constexpr float kLargeSpaceBefore = 48.0f;
 constexpr float kSmallSpaceBefore = 5.0f;
+// A blank paragraph of a point or less is not written.
+constexpr float kSmallestSpacer = 1.0f;
 // How far a table may reach past the section's text and still stand among
 // its paragraphs, and past a column's edges and still stand in it.
 constexpr float kTableAreaMargin = 20.0f;
@@ -302,17 +304,33 @@ void placeTablesAmongColumns(QdDocxPageSection* section, QdArray* tables) {
     tables->removeObjectsInArray(placed.get());
 }
 
+// The space before a section's first paragraph is taken above the whole
+// section, so over text columns it would lower every column: the first
+// column keeps it as a blank paragraph of its own instead.
+void moveSpaceAboveColumnsIntoColumn(QdArray* firstColumn, QdArray* body) {
+    QdDocxParagraph* first = asParagraph(firstColumn->firstObject());
+    if (!first || !(first->paragraphProperties.spaceBefore > kSmallestSpacer)) return;
+    body->addObject(makeSpacerParagraph(first, first->paragraphProperties.spaceBefore).get());
+    first->paragraphProperties.spaceBefore = 0;
+    first->spaceAbove = 0;
+}
+
 void appendColumnObjects(QdDocxPageSection* section, QdArray* body) {
     bool firstOnPage = section->regionKind == QdDocxPageSection::PageRegion && startsPageAfterAnother(section);
+    bool firstColumn = textColumnCount(section) > 1;
     for (QdObject* column : *section->paragraphColumns) {
+        QdRef<QdArray> objects = newArray();
         for (QdObject* object : *static_cast<QdArray*>(column)) {
             QdDocxParagraph* paragraph = firstOnPage ? asParagraph(object) : nullptr;
             if (paragraph) {
-                moveSpaceBeforeIntoBody(paragraph, body);
+                moveSpaceBeforeIntoBody(paragraph, objects.get());
                 firstOnPage = false;
             }
-            body->addObject(object);
+            objects->addObject(object);
         }
+        if (firstColumn) moveSpaceAboveColumnsIntoColumn(objects.get(), body);
+        firstColumn = false;
+        body->addObjectsFromArray(objects.get());
     }
 }
 
@@ -324,8 +342,10 @@ BottomState placeTablesInBottomBand(QdDocxPageSection* section, int32_t columns,
     if (!(section->bottomSpace > 1.0f) || !hasItems(tables) || !last) return state;
     QdArray* body = section->body.get();
     if (columns > 1) {
+        // Only a page's first section starts a page: below a header on the
+        // same page a new-page break would carry the columns onto the next.
         QdRef<QdDocxProperty> property = closingProperty(last, section->sectionProperties, false);
-        applyNewPageRule(section, property->sectionProperties);
+        if (startsPageAfterAnother(section)) applyNewPageRule(section, property->sectionProperties);
         body->addObject(property.get());
         state.closed = true;
     }

@@ -12,11 +12,14 @@
 #include "QdDocxPathMerging.h"
 #include "QdDocxRunImage.h"
 #include "QdDocxRunPath.h"
+#include "QdDocxRunTextBox.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableArea.h"
 #include "QdDocxTableBuilder.h"
-#include "QdDocxTableParser.h"
+#include "QdDocxTableCellRectangles.h"
 #include "QdDocxTableItems.h"
+#include "QdDocxTableParser.h"
+#include "QdDocxTableTurnedText.h"
 
 namespace {
 
@@ -86,7 +89,8 @@ void removeAll(QdArray* list, const QdArray* unwanted) {
 
 // The paths that may carry ruling lines: the page's paths without isolated
 // boxes, blobs, annotation drawings, rectangles inside the page and nested
-// page frames. Null once cancelled.
+// page frames, except rectangles that tile a grid of cells. Null once
+// cancelled.
 QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
     QdRef<QdArray> working = newArray();
     working->addObjectsFromArray(page->paths.get());
@@ -100,7 +104,15 @@ QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
     if (page->isCancelled()) return {};
     removeAll(kept.get(), pathsInsidePageArea(kept.get(), page->pageWidth(), page->pageHeight()).get());
     removeAll(kept.get(), collectPageFrameRectangles(kept.get()).get());
-    return kept;
+    if (page->isCancelled()) return {};
+    QdRef<QdArray> cells = tiledCellRectangles(page->paths.get(), page->textRuns.get());
+    if (cells->count() == 0) return kept;
+    const PathSet candidates(kept->begin(), kept->end()), cellSet(cells->begin(), cells->end());
+    QdRef<QdArray> withCells = newArray();
+    for (QdObject* item : *page->paths) {
+        if (candidates.count(item) || cellSet.count(item)) withCells->addObject(item);
+    }
+    return withCells;
 }
 
 // Flags the straight, thin, axis-aligned paths of the working copy and
@@ -216,10 +228,10 @@ QdDocxTableArea* areaHolding(QdDocxTableArea* area, QdRect frame) {
     return area;
 }
 
-// Each run goes to the first area holding more than half of it. False once
-// cancelled.
-template <typename Add>
-bool distributeRuns(const QdDocxPage* page, const QdArray* areas, const QdArray* runs, Add add) {
+// Each run goes to the first area holding more than half of its frame.
+// False once cancelled.
+template <typename FrameOf, typename Add>
+bool distributeRuns(const QdDocxPage* page, const QdArray* areas, const QdArray* runs, FrameOf frameOf, Add add) {
     std::vector<QdDocxRun*> left;
     for (QdObject* item : *runs) left.push_back(static_cast<QdDocxRun*>(item));
     for (QdObject* item : *areas) {
@@ -227,7 +239,7 @@ bool distributeRuns(const QdDocxPage* page, const QdArray* areas, const QdArray*
         auto* area = static_cast<QdDocxTableArea*>(item);
         std::vector<QdDocxRun*> rest;
         for (QdDocxRun* run : left) {
-            QdDocxTableArea* holder = areaHolding(area, run->frame());
+            QdDocxTableArea* holder = areaHolding(area, frameOf(run));
             if (holder) {
                 add(holder, run);
             } else {
@@ -237,6 +249,16 @@ bool distributeRuns(const QdDocxPage* page, const QdArray* areas, const QdArray*
         left.swap(rest);
     }
     return true;
+}
+
+// The page's text boxes of text turned a quarter turn or set in vertical
+// writing: a cell's header may be set so.
+QdRef<QdArray> turnedTextBoxes(const QdDocxPage* page) {
+    QdRef<QdArray> boxes = newArray();
+    for (QdObject* item : *page->textBoxes) {
+        if (isTurnedTextBox(dynamic_cast<QdDocxRunTextBox*>(item))) boxes->addObject(item);
+    }
+    return boxes;
 }
 
 // The page's largest picture when it lies under the page's middle.
@@ -300,22 +322,34 @@ PathSet carryPageFrame(QdDocxPage* page) {
     return pageFramePaths(parser);
 }
 
-// The text runs that the table's cells, and those of the tables nested in
-// them at any depth, write.
+// The text runs, turned text boxes and pictures that the table's cells, and
+// those of the tables nested in them at any depth, write, and the runs they
+// took in pieces.
 void collectCellRuns(const QdDocxTable* table, std::unordered_set<const QdObject*>& runs) {
     for (QdObject* row : *table->rows) {
-        for (QdObject* cell : *static_cast<QdDocxTableRow*>(row)->cells) {
-            const QdArray* cellRuns = static_cast<QdDocxTableCell*>(cell)->textRuns.get();
-            if (cellRuns) runs.insert(cellRuns->begin(), cellRuns->end());
+        for (QdObject* item : *static_cast<QdDocxTableRow*>(row)->cells) {
+            const auto* cell = static_cast<QdDocxTableCell*>(item);
+            for (const QdArray* list : {cell->textRuns.get(), cell->turnedText.get(), cell->images.get()}) {
+                if (list) runs.insert(list->begin(), list->end());
+            }
         }
     }
+    runs.insert(table->splitRuns->begin(), table->splitRuns->end());
     for (QdObject* nested : *table->nestedTables) collectCellRuns(static_cast<QdDocxTable*>(nested), runs);
 }
 
+// The rectangles that fill cells of the table and of the tables nested in it.
+void collectCellFills(const QdDocxTable* table, std::unordered_set<const QdObject*>& fills) {
+    fills.insert(table->cellFills->begin(), table->cellFills->end());
+    for (QdObject* nested : *table->nestedTables) collectCellFills(static_cast<QdDocxTable*>(nested), fills);
+}
+
 // The tables take the place of their ruling paths and of their text: the
-// paths still flagged (the tables' ruling paths) and the frame's paths
-// leave the drawings, the runs written in cells leave the page text. A run
-// of the area that no cell took stays page text, so it is not lost.
+// paths still flagged (the tables' ruling paths), the frame's paths and the
+// rectangles that became cell shading leave the drawings; the runs, turned
+// text and pictures written in cells leave the page's text, text boxes and
+// pictures. A run of the area that no cell took stays page text, so it is
+// not lost.
 void keepTables(QdDocxPage* page, const QdArray* tables) {
     const PathSet framePaths = carryPageFrame(page);
     page->tableParser->clearUsedPathFlags();
@@ -323,9 +357,12 @@ void keepTables(QdDocxPage* page, const QdArray* tables) {
     page->tables = newArray();
     page->tables->addObjectsFromArray(tables);
 
+    std::unordered_set<const QdObject*> fills;
+    for (QdObject* table : *tables) collectCellFills(static_cast<QdDocxTable*>(table), fills);
     QdRef<QdArray> drawings = newArray();
     for (QdObject* item : *page->paths) {
-        if (!static_cast<QdDocxRunPath*>(item)->tableCandidate && !framePaths.count(item)) drawings->addObject(item);
+        if (!static_cast<QdDocxRunPath*>(item)->tableCandidate && !framePaths.count(item) && !fills.count(item))
+            drawings->addObject(item);
     }
     sortRunsByZOrder(drawings.get());
     page->paths = drawings;
@@ -337,6 +374,13 @@ void keepTables(QdDocxPage* page, const QdArray* tables) {
         if (!taken.count(run)) text->addObject(run);
     }
     page->textRuns = text;
+    for (QdRef<QdArray>* list : {&page->textBoxes, &page->images}) {
+        QdRef<QdArray> kept = newArray();
+        for (QdObject* item : **list) {
+            if (!taken.count(item)) kept->addObject(item);
+        }
+        *list = kept;
+    }
     page->sortObjectsByZOrder();
 }
 
@@ -355,10 +399,16 @@ QdRef<QdArray> findTables(QdDocxPage* page) {
     if (page->isCancelled() || !areas || areas->count() == 0) return {};
     if (!collectExtraPaths(page, areas.get()) || !keepPlausibleAreas(page, areas)) return {};
     if (page->isCancelled() || areas->count() == 0) return {};
+    const auto frameOf = [](const QdDocxRun* run) { return run->frame(); };
     const auto addText = [](QdDocxTableArea* area, QdDocxRun* run) { area->addTextRun(run); };
     const auto addImage = [](QdDocxTableArea* area, QdDocxRun* run) { area->addImage(run); };
-    if (!distributeRuns(page, areas.get(), page->textRuns.get(), addText)) return {};
-    if (!distributeRuns(page, areas.get(), page->images.get(), addImage)) return {};
+    if (!distributeRuns(page, areas.get(), page->textRuns.get(), frameOf, addText)) return {};
+    if (!distributeRuns(page, areas.get(), page->images.get(), frameOf, addImage)) return {};
+    const auto turnedFrame = [](const QdDocxRun* box) {
+        return turnedTextFrame(static_cast<const QdDocxRunTextBox*>(box));
+    };
+    const auto addTurned = [](QdDocxTableArea* area, QdDocxRun* box) { area->turnedText->addObject(box); };
+    if (!distributeRuns(page, areas.get(), turnedTextBoxes(page).get(), turnedFrame, addTurned)) return {};
     QdRef<QdArray> tables = buildTables(page, areas.get());
     if (page->isCancelled()) return {};
     return tables;

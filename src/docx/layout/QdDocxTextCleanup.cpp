@@ -69,9 +69,10 @@ public:
         }
     }
 
-    // The positions after `index` of the runs of its text in the cells
-    // around it, in list order, into `found`.
-    void neighboursAfter(int32_t index, std::vector<int32_t>& found) const {
+    // The positions of the runs of its text in the cells around the run at
+    // `index`, but for itself, in list order, into `found`; with
+    // `afterOnly` those after it only.
+    void neighbours(int32_t index, bool afterOnly, std::vector<int32_t>& found) const {
         found.clear();
         const int32_t at = entryOf_[static_cast<size_t>(index)];
         if (at < 0) return;
@@ -86,7 +87,8 @@ public:
                                           [](const GridEntry& a, const GridEntry& b) { return a.column < b.column; });
             for (; entry != entries_.begin() + static_cast<std::ptrdiff_t>(cells.end); ++entry) {
                 if (entry->column > centre.column + 1) break;
-                if (entry->index > index && entry->text == centre.text) found.push_back(entry->index);
+                const bool placed = afterOnly ? entry->index > index : entry->index != index;
+                if (placed && entry->text == centre.text) found.push_back(entry->index);
             }
         }
         std::sort(found.begin(), found.end());
@@ -132,12 +134,23 @@ void markTaken(const QdArray* runs, const QdArray* group, int32_t index, const s
     }
 }
 
+// The copy stands where the run stands: its left edge within a point and a
+// half (and half the shorter length) of the run's, its baseline within a
+// point, as overprinted copies do.
+bool standsOn(const QdDocxRunText* copy, const QdDocxRunText* run) {
+    const float length = std::min(run->rightX() - run->leftX(), copy->rightX() - copy->leftX());
+    const float reach = std::min(1.5f, 0.5f * length);
+    return std::fabs(copy->leftX() - run->leftX()) <= reach && std::fabs(copy->baselineY() - run->baselineY()) <= 1.0f;
+}
+
 }  // namespace
 
 void mergeOverprintedRuns(QdDocxPage* page) {
+    QdRef<QdArray> unpainted = unpaintedCopiesOfPaintedText(page->textRuns.get());
+    if (unpainted->count() > 0) page->textRuns->removeObjectsInArray(unpainted.get());
     QdRef<QdArray> dropped = overprintedDuplicates(page->textRuns.get(), true);
     // The objects are numbered already: only a removal leaves gaps.
-    if (dropped->count() == 0) return;
+    if (dropped->count() == 0 && unpainted->count() == 0) return;
     page->textRuns->removeObjectsInArray(dropped.get());
     page->sortObjectsByZOrder();
 }
@@ -153,18 +166,39 @@ QdRef<QdArray> overprintedDuplicates(const QdArray* runs, bool emboldenKept) {
     std::vector<int32_t> neighbours;
     for (int32_t i = 0; i < runs->count(); ++i) {
         if (taken[static_cast<size_t>(i)]) continue;
-        grid.neighboursAfter(i, neighbours);
+        grid.neighbours(i, true, neighbours);
         // A run with no neighbour after it is a group of its own, and no
         // later group reaches back to it.
         if (neighbours.empty()) continue;
         QdRef<QdArray> group = copiesAt(runs, i, neighbours, taken);
         if (group->count() < 2) continue;
         auto* kept = static_cast<QdDocxRun*>(group->objectAtIndex(group->count() - 1));
-        if (emboldenKept) kept->runProperties.bold = 1;
+        // Copies of text that paints nothing are no bolder for it.
+        if (emboldenKept && !kept->runProperties.isUnpainted()) kept->runProperties.bold = 1;
         for (int32_t j = 0; j + 1 < group->count(); ++j) dropped->addObject(group->objectAtIndex(j));
         markTaken(runs, group.get(), i, neighbours, taken);
     }
     return dropped;
+}
+
+QdRef<QdArray> unpaintedCopiesOfPaintedText(const QdArray* runs) {
+    QdRef<QdArray> copies = newArray();
+    if (!runs) return copies;
+    const RunGrid grid(runs);
+    std::vector<int32_t> neighbours;
+    for (int32_t i = 0; i < runs->count(); ++i) {
+        auto* run = dynamic_cast<const QdDocxRunText*>(runs->objectAtIndex(i));
+        if (!run || !run->runProperties.isUnpainted()) continue;
+        grid.neighbours(i, false, neighbours);
+        for (int32_t other : neighbours) {
+            auto* painted = static_cast<const QdDocxRunText*>(runs->objectAtIndex(other));
+            if (!painted->runProperties.isUnpainted() && standsOn(run, painted)) {
+                copies->addObject(runs->objectAtIndex(i));
+                break;
+            }
+        }
+    }
+    return copies;
 }
 
 void mergeAdjacentRuns(QdDocxPage* page) {

@@ -10,13 +10,20 @@
 
 class QdDocxPage;
 
-// Every group of runs that repeat one another in place keeps its last run,
-// bold when there was more than one; the page's objects are renumbered.
+// Unpainted copies of painted text leave the page (unpaintedCopiesOfPaintedText);
+// then every group of runs that repeat one another in place keeps its last
+// run, bold when there was more than one and it is painted; the page's
+// objects are renumbered.
 void mergeOverprintedRuns(QdDocxPage* page);
+
+// The unpainted runs that a painted run of the same text repeats in place,
+// in a new array: the searchable copy laid over text that shows (outline
+// lettering under a copy of transparent fill) adds nothing.
+QdRef<QdArray> unpaintedCopiesOfPaintedText(const QdArray* runs);
 
 // The runs that a later run repeats in place: of each group of
 // overprintedCopies all but the last, in a new array. With `emboldenKept`
-// the last run of a group with copies turns bold.
+// the last run of a group with copies turns bold, unless it is unpainted.
 QdRef<QdArray> overprintedDuplicates(const QdArray* runs, bool emboldenKept);
 
 // Runs drawn one right after the other on one baseline with the same

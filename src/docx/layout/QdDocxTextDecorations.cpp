@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "QdDocxImageInfo.h"
 #include "QdDocxNewArray.h"
 #include "QdDocxPage.h"
 #include "QdDocxPathInfo.h"
+#include "QdDocxPictureMedia.h"
 #include "QdDocxRunImage.h"
 #include "QdDocxRunPath.h"
 #include "QdDocxRunText.h"
+#include "QdDocxRunTextBox.h"
 
 namespace {
 
@@ -24,6 +27,13 @@ constexpr float kTallestShading = 100.0f;
 constexpr float kShadingMargin = 2.0f;
 // A ruling line this close to a rectangle's edge draws that edge.
 constexpr float kEdgeDistance = 1.0f;
+// Shares of a run's ascent above its baseline: a line whose middle lies
+// no higher than the first underlines the run, one up to the second (the
+// x-height band, whose middle a strike-through crosses) strikes it.
+constexpr float kUnderlineReach = 0.1f;
+constexpr float kStrikeReach = 0.65f;
+// An underline may start this far below the run's descent.
+constexpr float kUnderlineBelowDescent = 2.0f;
 
 QdDocxRunText* textRunAt(const QdArray* runs, int32_t index) {
     return static_cast<QdDocxRunText*>(runs->objectAtIndex(index));
@@ -71,14 +81,107 @@ bool isOpaqueFilledRectangle(const QdDocxRunPath* path) {
 }
 
 // The text runs still standing (hidden[i] false) drawn before `z` whose
-// frame `covers` holds are marked hidden.
+// frame `covers` holds are marked hidden. Unpainted text is never hidden:
+// nobody saw it anyway, and it is still the page's text.
 template <typename Covers>
 void hideTextUnder(const QdArray* runs, int32_t z, std::vector<bool>& hidden, Covers covers) {
     for (int32_t i = 0; i < runs->count(); ++i) {
         if (hidden[static_cast<size_t>(i)]) continue;
         QdDocxRunText* run = textRunAt(runs, i);
+        if (run->runProperties.isUnpainted()) continue;
         if (run->zIndex < z && covers(run->frame())) hidden[static_cast<size_t>(i)] = true;
     }
+}
+
+void dropTextHiddenByImages(QdDocxPage* page) {
+    const QdArray* runs = page->textRuns.get();
+    if (runs->count() == 0) return;
+    std::vector<bool> hidden(static_cast<size_t>(runs->count()), false);
+    for (QdObject* item : *page->images) {
+        auto* image = static_cast<QdDocxRunImage*>(item);
+        if (!isOpaqueImage(image)) continue;
+        const QdDocxImageInfo* info = image->imageInfo();
+        hideTextUnder(runs, image->zIndex, hidden, [&](QdRect rect) { return imageCovers(image, info, rect); });
+    }
+    for (QdObject* item : *page->paths) {
+        auto* path = static_cast<QdDocxRunPath*>(item);
+        if (!isOpaqueFilledRectangle(path)) continue;
+        const QdRect box = path->bounds();
+        hideTextUnder(runs, path->zIndex, hidden, [&](QdRect rect) { return rectContainsRect(box, rect); });
+    }
+    if (std::find(hidden.begin(), hidden.end(), true) == hidden.end()) return;
+    QdRef<QdArray> visible = newArray();
+    for (int32_t i = 0; i < runs->count(); ++i) {
+        if (!hidden[static_cast<size_t>(i)]) visible->addObject(runs->objectAtIndex(i));
+    }
+    page->textRuns = visible;
+    page->sortObjectsByZOrder();
+}
+
+// A picture and the unpainted text runs lying wholly on it.
+struct PictureOverText {
+    QdDocxRunImage* image;
+    std::vector<QdDocxRunText*> runs;
+};
+
+// The pictures, opaque but for the transparency a PNG may have, that lie
+// over unpainted text runs: a scan under its layer of searchable text.
+std::vector<PictureOverText> picturesOverUnpaintedText(const QdDocxPage* page) {
+    std::vector<QdDocxRunText*> unpainted;
+    for (QdObject* item : *page->textRuns) {
+        auto* run = static_cast<QdDocxRunText*>(item);
+        if (run->runProperties.paint == QdTextPaint::Unpainted) unpainted.push_back(run);
+    }
+    std::vector<PictureOverText> pictures;
+    if (unpainted.empty()) return pictures;
+    for (QdObject* item : *page->images) {
+        auto* image = static_cast<QdDocxRunImage*>(item);
+        const QdDocxImageInfo* info = image->imageInfo();
+        if (info && info->opacity < kOpaque) continue;
+        PictureOverText picture{image, {}};
+        for (QdDocxRunText* run : unpainted) {
+            if (imageCovers(image, info, run->frame())) picture.runs.push_back(run);
+        }
+        if (!picture.runs.empty()) pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+bool holdsPaintedText(const QdDocxRunTextBox* box) {
+    QdRef<QdArray> runs = box->collectSectionRuns();
+    for (QdObject* item : *runs) {
+        auto* run = dynamic_cast<QdDocxRun*>(item);
+        if (run && !run->runProperties.isUnpainted()) return true;
+    }
+    return false;
+}
+
+// Text that paints nothing may as well be drawn first: under the pictures
+// it lies on, it no longer counts as drawn over them. The page's objects are
+// numbered again.
+void drawFirst(QdDocxPage* page, std::vector<QdDocxRunText*> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const QdDocxRunText* a, const QdDocxRunText* b) { return a->zIndex < b->zIndex; });
+    runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+    const auto count = static_cast<int32_t>(runs.size());
+    for (int32_t i = 0; i < count; ++i) runs[static_cast<size_t>(i)]->zIndex = i - count;
+    page->sortObjectsByZOrder();
+}
+
+// Nothing that shows is drawn over the picture: text, a text box of text
+// that is painted, a path or another picture.
+bool nothingShowsOver(const QdDocxPage* page, const QdDocxRunImage* image) {
+    const QdRect frame = image->frame();
+    const int32_t z = image->zIndex;
+    if (textOverlapsAbove(page, frame, z) || pathOverlapsAbove(page, frame, z) ||
+        imageOverlapsBetween(page, frame, z + 1, kHighestDrawingOrder)) {
+        return false;
+    }
+    for (QdObject* item : *page->textBoxes) {
+        auto* box = static_cast<QdDocxRunTextBox*>(item);
+        if (holdsPaintedText(box) && textBoxOverlaps(page, frame)) return false;
+    }
+    return true;
 }
 
 // What the text runs under one decoration line say about it.
@@ -147,9 +250,32 @@ private:
     float tallest_ = 0;
 };
 
+enum class Decoration { None, Underline, Strike };
+
+// What a line of the height whose middle lies at `middle` (page y, down)
+// does to the run, by where it lies against the run's baseline: from a
+// hair above the baseline down through the descent (and a point below it)
+// it underlines, through the lower part of the letters (the x-height band,
+// up to kStrikeReach of the ascent) it strikes; above that it is no
+// decoration of the run. Measured against the ascent, so that an underline
+// a point below the baseline of small print is still one.
+Decoration decorationOf(const QdDocxRunText* run, float lineTop, float middle) {
+    const float baseline = run->baselineY();
+    const float ascent = baseline - run->topY();
+    if (!(ascent > 0)) return Decoration::None;
+    if (middle >= baseline - kUnderlineReach * ascent) {
+        return lineTop < run->bottomY() + kUnderlineBelowDescent ? Decoration::Underline : Decoration::None;
+    }
+    return middle >= baseline - kStrikeReach * ascent ? Decoration::Strike : Decoration::None;
+}
+
 // Underlines and strikes the text that the line decorates; whether it did.
 bool applyDecorationLine(const RunsByTop& textRuns, const QdDocxRunPath* line, const QdDocxPathInfo& info) {
-    QdRect box = line->bounds();
+    const QdRect bounds = line->bounds();
+    const float middle = bounds.y + bounds.height / 2;
+    // Moved up a point, the box meets the frame of text a line underlines
+    // just below its descent.
+    QdRect box = bounds;
     box.y -= 1.0f;
     DecorationCandidates underlined;
     DecorationCandidates struck;
@@ -158,10 +284,15 @@ bool applyDecorationLine(const RunsByTop& textRuns, const QdDocxRunPath* line, c
         if (!(run->runProperties.color == info.strokeRGBA())) continue;
         const QdRect overlap = rectIntersection(entry->frame, box);
         if (!(overlap.width > 0 && overlap.height > 0) || !(overlap.width > run->width / 2)) continue;
-        if (run->baselineY() > box.y) {
-            struck.add(run);
-        } else if (run->bottomY() + 1.0f > box.y) {
-            underlined.add(run);
+        switch (decorationOf(run, bounds.y, middle)) {
+            case Decoration::Underline:
+                underlined.add(run);
+                break;
+            case Decoration::Strike:
+                struck.add(run);
+                break;
+            case Decoration::None:
+                break;
         }
     }
     bool used = false;
@@ -222,28 +353,23 @@ bool near(float a, float b) {
 }  // namespace
 
 void removeTextHiddenByImages(QdDocxPage* page) {
-    const QdArray* runs = page->textRuns.get();
-    if (runs->count() == 0) return;
-    std::vector<bool> hidden(static_cast<size_t>(runs->count()), false);
-    for (QdObject* item : *page->images) {
-        auto* image = static_cast<QdDocxRunImage*>(item);
-        if (!isOpaqueImage(image)) continue;
-        const QdDocxImageInfo* info = image->imageInfo();
-        hideTextUnder(runs, image->zIndex, hidden, [&](QdRect rect) { return imageCovers(image, info, rect); });
+    dropTextHiddenByImages(page);
+    placeUnpaintedTextUnderPictures(page);
+}
+
+void placeUnpaintedTextUnderPictures(QdDocxPage* page) {
+    const std::vector<PictureOverText> pictures = picturesOverUnpaintedText(page);
+    if (pictures.empty()) return;
+    std::vector<QdDocxRunText*> covered;
+    for (const PictureOverText& picture : pictures) {
+        covered.insert(covered.end(), picture.runs.begin(), picture.runs.end());
     }
-    for (QdObject* item : *page->paths) {
-        auto* path = static_cast<QdDocxRunPath*>(item);
-        if (!isOpaqueFilledRectangle(path)) continue;
-        const QdRect box = path->bounds();
-        hideTextUnder(runs, path->zIndex, hidden, [&](QdRect rect) { return rectContainsRect(box, rect); });
+    drawFirst(page, std::move(covered));
+    for (const PictureOverText& picture : pictures) {
+        if (!nothingShowsOver(page, picture.image)) continue;
+        picture.image->wrapMode = QdDocxRunPict::InFrontOfText;
+        for (QdDocxRunText* run : picture.runs) run->runProperties.paint = QdTextPaint::UnpaintedUnderPicture;
     }
-    if (std::find(hidden.begin(), hidden.end(), true) == hidden.end()) return;
-    QdRef<QdArray> visible = newArray();
-    for (int32_t i = 0; i < runs->count(); ++i) {
-        if (!hidden[static_cast<size_t>(i)]) visible->addObject(runs->objectAtIndex(i));
-    }
-    page->textRuns = visible;
-    page->sortObjectsByZOrder();
 }
 
 void detectTextDecorationLines(QdDocxPage* page) {

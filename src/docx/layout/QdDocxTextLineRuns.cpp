@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <vector>
 
 #include "QdDocxComparisons.h"
 #include "QdDocxNewArray.h"
@@ -192,6 +194,155 @@ bool sortRunsByZIndex(QdArray* runs) {
     return true;
 }
 
+namespace {
+
+// The run's text bytes up to a NUL; empty without text.
+std::string_view bytesOfRun(const QdDocxRun* run) {
+    const QdString* text = textOfRun(run);
+    if (!text || !text->hasText()) return {};
+    return {text->UTF8String(), strnlen(text->UTF8String(), static_cast<size_t>(text->byteLength()))};
+}
+
+bool holdsRightToLeftText(const QdArray* group) {
+    return std::any_of(group->begin(), group->end(), [](const QdObject* run) {
+        return directionOfText(bytesOfRun(static_cast<const QdDocxRun*>(run))) == QdTextDirection::RightToLeft;
+    });
+}
+
+// The group's text as drawn, left to right in drawing order.
+std::string textInDrawingOrder(const QdArray* group, bool insertSpaces) {
+    const QdString* firstText = textOfRun(runAt(group, 0));
+    std::string text =
+        firstText ? std::string(firstText->UTF8String(), static_cast<size_t>(firstText->byteLength())) : std::string();
+    float right = runAt(group, 0)->rightX();
+    for (int32_t i = 1; i < group->count(); ++i) {
+        QdDocxRun* run = runAt(group, i);
+        if (insertSpaces) {
+            if (isWordGap(runAt(group, i - 1), run, run->leftX() - right)) text += ' ';
+            right = run->rightX();
+        }
+        text += bytesOfRun(run);
+    }
+    return text;
+}
+
+// A piece of a group's text: a run and the combining marks drawn right
+// after it, which belong to its letter wherever they stand.
+struct Cluster {
+    QdDocxRun* lead;
+    std::string text;
+    float right;
+};
+
+// The group's text in reading order, which sets right-to-left text from
+// the right end of what the page shows.
+std::string textInReadingOrder(const QdArray* group, bool insertSpaces) {
+    std::vector<Cluster> clusters;
+    for (QdObject* item : *group) {
+        auto* run = static_cast<QdDocxRun*>(item);
+        const std::string_view text = bytesOfRun(run);
+        if (!clusters.empty() && isOnlyCombiningMarks(text)) {
+            clusters.back().text += text;
+            clusters.back().right = std::max(clusters.back().right, run->rightX());
+        } else {
+            clusters.push_back({run, std::string(text), run->rightX()});
+        }
+    }
+    std::stable_sort(clusters.begin(), clusters.end(),
+                     [](const Cluster& a, const Cluster& b) { return a.lead->leftX() < b.lead->leftX(); });
+    std::vector<QdTextDirection> directions;
+    for (const Cluster& cluster : clusters) directions.push_back(directionOfText(cluster.text));
+    // The rightmost edge reached up to each cluster.
+    std::vector<float> reach;
+    for (const Cluster& cluster : clusters) {
+        reach.push_back(reach.empty() ? cluster.right : std::max(reach.back(), cluster.right));
+    }
+    std::string text;
+    for (const QdReadingStep& step : readingOrderOfPieces(directions)) {
+        const auto boundary = static_cast<size_t>(step.boundary);
+        if (insertSpaces && step.boundary >= 0) {
+            const Cluster& after = clusters[boundary + 1];
+            if (isWordGap(clusters[boundary].lead, after.lead, after.lead->leftX() - reach[boundary])) text += ' ';
+        }
+        const std::string& piece = clusters[static_cast<size_t>(step.piece)].text;
+        text += step.readsBackwards ? readBackwards(piece) : piece;
+    }
+    return text;
+}
+
+// The reading order of the pieces from `first` to `last` read from the
+// right: one piece at a time, but a stretch that starts and ends with a
+// piece read left to right (digits, and letters when `keepsLetters`) and
+// holds no other pieces but neutral ones reads left to right. `entering` is
+// the gap the first piece read is read after.
+void appendReadFromTheRight(const std::vector<QdTextDirection>& directions, int32_t first, int32_t last,
+                            int32_t entering, bool keepsLetters, std::vector<QdReadingStep>& steps) {
+    const auto at = [&directions](int32_t i) { return directions[static_cast<size_t>(i)]; };
+    const auto kept = [&](int32_t i) {
+        return at(i) == QdTextDirection::Digits || (keepsLetters && at(i) == QdTextDirection::LeftToRight);
+    };
+    int32_t boundary = entering;
+    for (int32_t end = last; end >= first;) {
+        int32_t start = end;
+        if (kept(end)) {
+            for (int32_t p = end - 1; p >= first && (kept(p) || at(p) == QdTextDirection::Neutral); --p) {
+                if (kept(p)) start = p;
+            }
+        }
+        for (int32_t i = start; i <= end; ++i) {
+            steps.push_back({i, i == start ? boundary : i - 1, start == end && at(i) == QdTextDirection::Neutral});
+        }
+        boundary = start - 1;
+        end = start - 1;
+    }
+}
+
+}  // namespace
+
+std::vector<QdReadingStep> readingOrderOfPieces(const std::vector<QdTextDirection>& directions) {
+    const auto count = static_cast<int32_t>(directions.size());
+    std::vector<QdReadingStep> steps;
+    steps.reserve(directions.size());
+    const auto rightToLeft = std::count(directions.begin(), directions.end(), QdTextDirection::RightToLeft);
+    const auto leftToRight = std::count(directions.begin(), directions.end(), QdTextDirection::LeftToRight);
+    if (rightToLeft > leftToRight) {
+        appendReadFromTheRight(directions, 0, count - 1, -1, true, steps);
+        return steps;
+    }
+    for (int32_t i = 0; i < count;) {
+        if (directions[static_cast<size_t>(i)] != QdTextDirection::RightToLeft) {
+            steps.push_back({i, i - 1, false});
+            ++i;
+            continue;
+        }
+        int32_t last = i;
+        for (int32_t j = i + 1; j < count && directions[static_cast<size_t>(j)] != QdTextDirection::LeftToRight; ++j) {
+            if (directions[static_cast<size_t>(j)] == QdTextDirection::RightToLeft) last = j;
+        }
+        appendReadFromTheRight(directions, i, last, i - 1, false, steps);
+        i = last + 1;
+    }
+    return steps;
+}
+
+std::vector<QdReadingStep> readingOrderOfRuns(const QdArray* runs) {
+    if (!hasItems(runs) || !holdsRightToLeftText(runs)) return {};
+    std::vector<QdTextDirection> directions;
+    for (QdObject* run : *runs) directions.push_back(directionOfText(bytesOfRun(static_cast<QdDocxRun*>(run))));
+    return readingOrderOfPieces(directions);
+}
+
+std::vector<float> gapsBetweenRuns(const QdArray* runs) {
+    std::vector<float> gaps;
+    if (!hasItems(runs)) return gaps;
+    float reach = runAt(runs, 0)->rightX();
+    for (int32_t i = 1; i < runs->count(); ++i) {
+        gaps.push_back(runAt(runs, i)->leftX() - reach);
+        reach = std::max(reach, runAt(runs, i)->rightX());
+    }
+    return gaps;
+}
+
 QdDocxRunText* mergeRuns(const QdArray* group, bool insertSpaces) {
     if (!hasItems(group)) return nullptr;
     auto* first = dynamic_cast<QdDocxRunText*>(group->objectAtIndex(0));
@@ -199,21 +350,12 @@ QdDocxRunText* mergeRuns(const QdArray* group, bool insertSpaces) {
 
     // Gathered as bytes and made a string once: a group holds a character
     // per run.
-    const QdString* firstText = first->text();
-    std::string text =
-        firstText ? std::string(firstText->UTF8String(), static_cast<size_t>(firstText->byteLength())) : std::string();
-    float right = first->rightX();
+    const std::string text =
+        holdsRightToLeftText(group) ? textInReadingOrder(group, insertSpaces) : textInDrawingOrder(group, insertSpaces);
     float total = first->width;
     QdRect frame = first->frame();
     for (int32_t i = 1; i < group->count(); ++i) {
         QdDocxRun* run = runAt(group, i);
-        if (insertSpaces) {
-            if (isWordGap(runAt(group, i - 1), run, run->leftX() - right)) text += ' ';
-            right = run->rightX();
-        }
-        const QdString* piece = textOfRun(run);
-        if (piece && piece->hasText())
-            text.append(piece->UTF8String(), strnlen(piece->UTF8String(), static_cast<size_t>(piece->byteLength())));
         if (auto* textRun = dynamic_cast<QdDocxRunText*>(run)) {
             total += textRun->width;
             // The gap after the merged run follows its last piece.

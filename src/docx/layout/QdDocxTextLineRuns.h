@@ -5,8 +5,12 @@
 // empty input gives an empty result, never an error.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "QdArray.h"
 #include "QdRef.h"
+#include "QdWritingScripts.h"
 
 class QdDocxRun;
 class QdDocxRunText;
@@ -41,8 +45,39 @@ bool sortRunsByZIndex(QdArray* runs);
 // frame, drawing order and sequence cover the whole group. With
 // `insertSpaces` a blank goes between neighbours set a word gap apart (the
 // PDF font's word gap, or more than 1 point where that is not known).
+// A group that holds right-to-left text is read as readingOrderOfPieces
+// has it, a combining mark staying with the piece drawn before it.
 // The other runs are not changed. Null for a null or empty group.
 QdDocxRunText* mergeRuns(const QdArray* group, bool insertSpaces);
+
+// One piece of text in the order a row of pieces is read.
+struct QdReadingStep {
+    // The piece's place in the row, counted from the left.
+    int32_t piece = 0;
+    // The gap of the row it is read after: the one between the pieces
+    // `boundary` and `boundary` + 1 from the left; -1 for the first piece.
+    int32_t boundary = -1;
+    // A neutral piece (blanks and signs) read from the right: its own
+    // characters read backwards too (readBackwards).
+    bool readsBackwards = false;
+};
+// The order in which a row of pieces, set left to right with these
+// directions, is read. Right-to-left pieces read from the right end of
+// their stretch, digits among them left to right. A row mostly of
+// right-to-left text reads from its right end altogether, its stretches of
+// other letters and digits left to right; any other row reads from the
+// left, its stretches of right-to-left text (with the blanks, signs and
+// digits between their pieces) from their right end.
+std::vector<QdReadingStep> readingOrderOfPieces(const std::vector<QdTextDirection>& directions);
+// readingOrderOfPieces of runs in left-to-right order, by their texts
+// (neutral for runs without text); empty when none reads right to left, as
+// the runs are then read in their order.
+std::vector<QdReadingStep> readingOrderOfRuns(const QdArray* runs);
+// The gaps of runs in left-to-right order, the one between the runs b and
+// b + 1 at b: each from the rightmost edge the runs before it reach, which
+// a combining mark or a ligature that overlaps its neighbour does not pull
+// back.
+std::vector<float> gapsBetweenRuns(const QdArray* runs);
 // The first run and the runs that directly continue it: drawn right after
 // it, on its baseline, with its properties, touching, overlapping or less
 // than a point apart (and less than a word gap of the PDF font).

@@ -19,6 +19,9 @@ bool shadingsEqual(const QdDocxShading& a, const QdDocxShading& b);
 // The width rounded to quarter points times the number of lines the style
 // draws (0, 1, 2 or 3).
 float borderWidthForCount(const QdDocxBorder& border);
-// First font name, size within 1 point, colour, highlight, bold, italic,
-// underline, strike and vertical alignment.
+// Size within 1 point, colour, highlight, bold, italic, underline, strike,
+// vertical alignment, how the text is painted and whether the PDF's font is
+// one of symbols. Not the font name: which installed font a run is written
+// in differs from machine to machine, and the layout's decisions that ask
+// this must not.
 bool runPropertiesEqual(const QdDocxRunProperties& a, const QdDocxRunProperties& b);

@@ -240,21 +240,22 @@ void writeNavigationBarRight(QdHTMLFileWriter* writer) {
 }
 
 // The thumbnail's source: its file in the package, or inline from the work
-// folder when the resource mode inlines thumbnails and the file is there.
-void writeThumbnailSource(QdHTMLFileWriter* writer, const std::string& workFolder, int32_t position,
-                          int32_t resourceMode) {
+// folder when the resource mode inlines thumbnails. An inline thumbnail that
+// cannot be read fails the package, which would not carry its file.
+void writeThumbnailSource(QdHTMLFileWriter* writer, QdDocxDocument* document, int32_t position, int32_t resourceMode) {
     const std::string name = thumbnailName(position);
-    if (resourceMode >= 2) {
-        const std::string path = workFolder + "/tempMedia/thumbnails/" + name;
-        int32_t length = 0;
-        const std::unique_ptr<char, decltype(&free)> uri(dataURIForImageFile(path.c_str(), true, &length), &free);
-        if (uri) {
-            fprintf(stderr, "文件读取成功，大小为 %d 字节\n", length);
-            writer->writeAttribute("src", uri.get());
-            return;
-        }
+    if (resourceMode < 2) {
+        writer->writeAttribute("src", ("images/thumbnails/" + name).c_str());
+        return;
     }
-    writer->writeAttribute("src", ("images/thumbnails/" + name).c_str());
+    const std::string path = std::string(document->workFolder()->UTF8String()) + "/tempMedia/thumbnails/" + name;
+    errno = 0;
+    const std::unique_ptr<char, decltype(&free)> uri(dataURIForImageFile(path.c_str(), true, nullptr), &free);
+    if (uri) {
+        writer->writeAttribute("src", uri.get());
+    } else {
+        document->recordFailure(withSystemReason("Cannot read the thumbnail " + path, errno));
+    }
 }
 
 void writeThumbnailsPanel(QdHTMLFileWriter* writer, QdDocxDocument* document, int32_t resourceMode) {
@@ -283,7 +284,6 @@ void writeThumbnailsPanel(QdHTMLFileWriter* writer, QdDocxDocument* document, in
     writer->writeAttribute("class", "qd-pdf-panel-content");
     writer->writeAttribute("id", "qd-pdf-panel-content");
     // One thumbnail for each page the content shows, and no other.
-    const std::string workFolder = document->workFolder()->UTF8String();
     for (const auto& [position, path] : document->htmlPageParts()) {
         writer->writeStartElement("div");
         writer->writeAttribute("class", "qd-pdf-panel-content-item-thumbnail");
@@ -294,7 +294,7 @@ void writeThumbnailsPanel(QdHTMLFileWriter* writer, QdDocxDocument* document, in
         writer->writeStartElement("div");
         writer->writeAttribute("class", "thumbnail-image");
         writer->writeStartElement("img");
-        writeThumbnailSource(writer, workFolder, position, resourceMode);
+        writeThumbnailSource(writer, document, position, resourceMode);
         writer->writeEndElement(true);
         writer->writeEndElement(false);
         writer->writeEndElement(false);
@@ -423,14 +423,9 @@ bool copyViewerFile(QdDocxDocument* document, const char* name, const std::strin
 bool imageIsAFile(const std::string& path, int32_t resourceMode) {
     if (resourceMode >= 3) return false;
     if (resourceMode < 2) return true;
+    // A file that cannot be measured was not inlined either.
     struct stat status;
-    if (stat(path.c_str(), &status) != 0) {
-        fprintf(stderr, "无法打开文件: %s\n", systemErrorText(errno).c_str());
-        return true;
-    }
-    if (status.st_size <= kHTMLInlineImageLimit) return false;
-    fputs("文件大小超过限制（最大支持32KB）\n", stderr);
-    return true;
+    return stat(path.c_str(), &status) != 0 || status.st_size > kHTMLInlineImageLimit;
 }
 
 // Moves each image file once; answers how many moved, or -1 after a failure.
@@ -503,28 +498,32 @@ int renameWithoutReplacing(const std::string& source, const std::string& target)
     return errno;
 }
 
+// The archive is made inside the work folder, so that a run killed while
+// zipping leaves nothing but its work folder.
+constexpr const char* kArchiveName = "/package.zip";
+
 bool placeOutput(QdDocxDocument* document, const std::string& folder, const HTMLOptions& options) {
     const std::string output = document->outputPath()->UTF8String();
     std::string source = folder;
     if (options.zip != 0) {
-        source = folder + ".zip";
+        source = folder + kArchiveName;
         errno = 0;
         if (!zipPackageFolder(folder, source)) {
-            document->recordFailure(withSystemReason("Cannot zip the package into " + source, errno) +
-                                    "; the package stays in " + folder);
+            document->recordFailure(withSystemReason("Cannot zip the package into " + output, errno));
             return false;
         }
+    } else if (const int failure = unmarkRunFolder(folder); failure != 0) {
+        document->recordFailure(withSystemReason("Cannot write the output " + output, failure));
+        return false;
     }
     // The work folder is private to the run; the output folder gets the
     // mode any new folder of the user's would.
     if (source == folder) chmod(folder.c_str(), 0777 & ~currentUmask());
     const int failure = renameWithoutReplacing(source, output);
     if (failure != 0) {
-        if (source != folder) deleteFileOrDirectoryW(widePath(source).c_str());
-        const std::string reason = failure == EEXIST || failure == ENOTEMPTY
-                                       ? "Cannot write the output " + output + ": something of that name exists"
-                                       : withSystemReason("Cannot write the output " + output, failure);
-        document->recordFailure(reason + "; the package stays in " + folder);
+        document->recordFailure(failure == EEXIST || failure == ENOTEMPTY
+                                    ? "Cannot write the output " + output + ": something of that name exists"
+                                    : withSystemReason("Cannot write the output " + output, failure));
         return false;
     }
     if (source != folder) deleteFileOrDirectoryW(widePath(folder).c_str());
@@ -626,14 +625,12 @@ void writeHTMLIndex(QdDocxDocument* document) {
     }
 }
 
-// A package that could not be completed goes with the work folder; a complete
-// one that could not be placed stays there for the user.
+// A package that could not be completed or placed goes with the work
+// folder: a failed run leaves nothing behind.
 bool writeHTMLPackage(QdDocxDocument* document) {
     if (document->hasFailed()) return false;
     const std::string folder = document->workFolder()->UTF8String();
-    if (!assemblePackage(document, folder)) {
-        deleteFileOrDirectoryW(widePath(folder).c_str());
-        return false;
-    }
-    return placeOutput(document, folder, currentHTMLOptions());
+    if (assemblePackage(document, folder) && placeOutput(document, folder, currentHTMLOptions())) return true;
+    deleteFileOrDirectoryW(widePath(folder).c_str());
+    return false;
 }

@@ -38,8 +38,9 @@ void writeHTMLIndex(QdDocxDocument* document);
 void writeHTMLNavigationBar(QdDocxDocument* document);
 // Moves the images into the package, copies the viewer files, removes the
 // work files and zips or moves the work folder to the output path. False,
-// with the document's failure naming the path, when any step failed; the
-// work folder then stays, and the output path is left as it was.
+// with the document's failure naming the path and the system's reason, when
+// any step failed; the work folder is then removed, and the output path is
+// left as it was.
 bool writeHTMLPackage(QdDocxDocument* document);
 
 // Writes every line of a text file whole, each on a new line at the writer's

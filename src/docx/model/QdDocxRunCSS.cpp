@@ -15,6 +15,10 @@
 
 namespace {
 
+// The outline of outlined text, as thin as a PDF's usual hairline stroke
+// around a letter of the size.
+constexpr const char* kOutlineWidth = "0.04em";
+
 std::string recordFontName(const QdDocxRunProperties& properties) {
     return std::string(properties.fontNames[0],
                        strnlen(properties.fontNames[0], QdDocxRunProperties::fontNameCapacity));
@@ -34,6 +38,19 @@ QdRGBA readableColor(QdRGBA color, int layoutMode) {
 
 void appendColor(QdString* out, const char* property, const QdRGBA& color) {
     out->appendFormat("%s: #%s;", property, rgbHexText(color).data());
+}
+
+// Unpainted text is transparent, so that it stays searchable over the
+// picture of it; outlined text shows only its outline.
+void appendTextColor(QdString* out, const QdDocxRunProperties& properties, QdRGBA color) {
+    if (properties.isUnpainted()) {
+        out->appendFormat("color: transparent;");
+    } else if (properties.paint == QdTextPaint::Outlined) {
+        out->appendFormat("color: transparent;");
+        out->appendFormat("-webkit-text-stroke: %s #%s;", kOutlineWidth, rgbHexText(color).data());
+    } else {
+        appendColor(out, "color", color);
+    }
 }
 
 float cssFontSize(const QdDocxRunProperties& properties, int layoutMode) {
@@ -81,12 +98,16 @@ void appendTypeface(QdString* out, const QdDocxRunProperties& properties, const 
     }
     QdRGBA color = readableColor(properties.color, layoutMode);
     if (!reference) {
-        appendColor(out, "color", color);
+        appendTextColor(out, properties, color);
         if (properties.bold) out->appendFormat("font-weight: bold;");
         if (properties.italic) out->appendFormat("font-style: italic;");
         return;
     }
-    if (!colorsNearlyEqual(color, readableColor(reference->color, layoutMode))) appendColor(out, "color", color);
+    if (!colorsNearlyEqual(color, readableColor(reference->color, layoutMode)) ||
+        properties.isUnpainted() != reference->isUnpainted() ||
+        (properties.paint == QdTextPaint::Outlined) != (reference->paint == QdTextPaint::Outlined)) {
+        appendTextColor(out, properties, color);
+    }
     if ((properties.bold != 0) != (reference->bold != 0)) {
         out->appendFormat("font-weight: %s;", properties.bold ? "bold" : "normal");
     }
@@ -119,4 +140,12 @@ void cssForRunProperties(const QdPDF2WordOptions* options, QdString* out, const 
         out->appendFormat("transform: scaleX(%0.2f);", outputNumber(properties.scale / 100.0));
         out->appendFormat("transform-origin: left;");
     }
+}
+
+QdDocxRunProperties blockRunProperties(const QdDocxRunProperties& properties) {
+    QdDocxRunProperties block = properties;
+    block.underline = 0;
+    block.strike = 0;
+    block.isHighlighted = 0;
+    return block;
 }

@@ -1,6 +1,5 @@
 #include "QdDocxRunImage.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -71,11 +70,9 @@ void appendTransform(QdString* style, const QdDocxImageInfo* image) {
 // size limit, as the package moves larger files); else the file in images.
 void writeImageSource(QdHTMLFileWriter* writer, const std::string& path, int32_t resourceMode) {
     if (resourceMode > 1) {
-        int32_t length = 0;
-        const std::unique_ptr<char, decltype(&free)> uri(dataURIForImageFile(path.c_str(), resourceMode != 2, &length),
+        const std::unique_ptr<char, decltype(&free)> uri(dataURIForImageFile(path.c_str(), resourceMode != 2, nullptr),
                                                          &free);
         if (uri) {
-            fprintf(stderr, "文件读取成功，大小为 %d 字节\n", length);
             writer->writeAttribute("src", uri.get());
             return;
         }

@@ -465,7 +465,12 @@ void QdDocxRunPath::writeHTML(QdHTMLFileWriter* writer, bool) {
     writer->writeAttributeFormat("qd-pdf-height", "%0.2f", outputNumber(info.height));
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
     const int layoutMode = currentLayoutMode();
-    if (layoutMode == 0) appendPageLayoutStyle(style.get(), info);
+    if (layoutMode == 0) {
+        appendPageLayoutStyle(style.get(), info);
+        // The div is what is positioned: its z-index puts the shape on the
+        // side of the text the page paints it on.
+        style->appendFormat("z-index: %d;", htmlZIndex());
+    }
     if (layoutMode == 1) appendTextFlowStyle(style.get(), info, kind, sectionPropertiesRef, nodeRect);
     writer->writeAttribute("style", style->UTF8String());
 

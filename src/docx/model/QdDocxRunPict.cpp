@@ -11,6 +11,8 @@ namespace {
 constexpr int64_t kZIndexStep = 1024;
 constexpr int64_t kBehindTextOffset = -251657216;
 constexpr int64_t kInFrontOfTextOffset = 251659264;
+// Below every z-index of a page's pictures in front of the text.
+constexpr int32_t kHTMLBehindTextOffset = 1000000;
 // Room for the shapes of one page part before the next page's numbers.
 constexpr int64_t kShapesPerPage = int64_t{1} << 32;
 
@@ -31,6 +33,10 @@ int32_t QdDocxRunPict::wordZIndex() const {
     if (wrapMode == InFrontOfText) value = value * kZIndexStep + kInFrontOfTextOffset;
     // The markup holds 32-bit values: past two million pictures the value wraps.
     return static_cast<int32_t>(value);
+}
+
+int32_t QdDocxRunPict::htmlZIndex() const {
+    return wrapMode == BehindText ? drawingOrder - kHTMLBehindTextOffset : drawingOrder;
 }
 
 void QdDocxRunPict::writeDrawingAnchorStart(QdXMLFileWriter* writer) const {

@@ -26,8 +26,11 @@ public:
     // 1024 − 251657216 behind the text, drawingOrder × 1024 + 251659264 in
     // front of it, drawingOrder for other wrap modes.
     int32_t wordZIndex() const;
-    // The z-index of the HTML writers.
-    int32_t htmlZIndex() const { return drawingOrder; }
+    // The z-index of the HTML writers: drawingOrder for a picture in front
+    // of the text; behind it, drawingOrder less a million, so that the
+    // page's text, which is not positioned, paints over it and the pictures
+    // keep their order among themselves.
+    int32_t htmlZIndex() const;
 
     // Opens w:drawing > wp:anchor for the DrawingML writers: its attributes
     // and wp:simplePos. Its relativeHeight is unsigned, so pictures on

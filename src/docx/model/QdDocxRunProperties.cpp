@@ -135,13 +135,15 @@ void appendSizes(std::string& markup, const QdDocxRunProperties& properties) {
 
 // The w:rPr of one property record, but for its character spacing, which
 // changes from run to run while the rest stays: the children follow the
-// schema's order of CT_RPr: rFonts, b, bCs, i, strike, noProof, color,
-// spacing, w, sz, szCs, highlight, u, shd, vertAlign. The font name goes
-// through the writer's escaping as it is written; everything else is ASCII
-// that needs none.
+// schema's order of CT_RPr: rFonts, b, bCs, i, strike, outline, noProof,
+// vanish, color, spacing, w, sz, szCs, highlight, u, shd, vertAlign. The
+// font name goes through the writer's escaping as it is written; everything
+// else is ASCII that needs none.
 struct RunPropertiesMarkup {
     // The record with a character spacing of 0.
     QdDocxRunProperties properties;
+    // Written as hidden text.
+    bool vanish = false;
     std::string font;
     // From the end of rFonts to the end of color.
     std::string beforeSpacing;
@@ -149,9 +151,10 @@ struct RunPropertiesMarkup {
     std::string afterSpacing;
 };
 
-void buildMarkup(RunPropertiesMarkup& markup, const QdDocxRunProperties& properties) {
+void buildMarkup(RunPropertiesMarkup& markup, const QdDocxRunProperties& properties, bool vanish) {
     markup.properties = properties;
     markup.properties.characterSpacing = 0;
+    markup.vanish = vanish;
     markup.font = cleanFontName(properties);
     std::string& before = markup.beforeSpacing;
     before = "/>";
@@ -161,7 +164,9 @@ void buildMarkup(RunPropertiesMarkup& markup, const QdDocxRunProperties& propert
     }
     if (properties.italic) appendElement(before, "i");
     if (properties.strike > 0) appendElement(before, "strike", "true");
+    if (properties.paint == QdTextPaint::Outlined) appendElement(before, "outline");
     appendElement(before, "noProof");
+    if (vanish) appendElement(before, "vanish");
     appendElement(before, "color", rgbHexText(properties.color).data());
     std::string& after = markup.afterSpacing;
     after.clear();
@@ -189,7 +194,7 @@ void buildMarkup(RunPropertiesMarkup& markup, const QdDocxRunProperties& propert
 
 // The markup of the record: runs of a paragraph mostly share a few
 // records, so each thread keeps the markup of the last few it wrote.
-const RunPropertiesMarkup& markupOf(const QdDocxRunProperties& properties) {
+const RunPropertiesMarkup& markupOf(const QdDocxRunProperties& properties, bool vanish) {
     constexpr size_t kKept = 4;
     thread_local std::array<RunPropertiesMarkup, kKept> kept;
     thread_local std::array<bool, kKept> filled{};
@@ -197,16 +202,46 @@ const RunPropertiesMarkup& markupOf(const QdDocxRunProperties& properties) {
     QdDocxRunProperties key = properties;
     key.characterSpacing = 0;
     for (size_t i = 0; i < kKept; ++i) {
-        if (filled[i] && memcmp(&kept[i].properties, &key, sizeof key) == 0) return kept[i];
+        if (filled[i] && kept[i].vanish == vanish && memcmp(&kept[i].properties, &key, sizeof key) == 0) {
+            return kept[i];
+        }
     }
     RunPropertiesMarkup& markup = kept[next];
-    buildMarkup(markup, key);
+    buildMarkup(markup, key, vanish);
     filled[next] = true;
     next = (next + 1) % kKept;
     return markup;
 }
 
+// Written as bytes rather than element by element: a page writes a w:rPr for
+// every run. Every part that holds runs binds the word namespace to "w".
+void writeMarkup(QdXMLFileWriter* writer, const QdDocxRunProperties& properties, bool vanish) {
+    const RunPropertiesMarkup& markup = markupOf(properties, vanish);
+    // Ends the start tag of the element the properties belong to.
+    writer->writeCharacters(nullptr);
+    writer->writeString("<w:rPr><w:rFonts");
+    for (const char* attribute : {" w:ascii=\"", " w:hAnsi=\"", " w:cs=\"", " w:eastAsia=\""}) {
+        writer->writeString(attribute);
+        writer->writeEscaped(markup.font.data(), markup.font.size());
+        writer->writeString("\"");
+    }
+    writer->writeBytes(markup.beforeSpacing.data(), markup.beforeSpacing.size());
+    if (properties.characterSpacing != 0) {
+        const std::string spacing = spacingElement(properties.characterSpacing);
+        writer->writeBytes(spacing.data(), spacing.size());
+    }
+    writer->writeBytes(markup.afterSpacing.data(), markup.afterSpacing.size());
+}
+
 }  // namespace
+
+bool isSymbolFontName(const char* fontName) {
+    if (!fontName) return false;
+    for (const char* symbolFont : {"Symbol", "Wingdings", "Webdings", "Dingbats", "Marlett"}) {
+        if (strstr(fontName, symbolFont)) return true;
+    }
+    return false;
+}
 
 QdDocxRunProperties makeDefaultRunProperties() {
     // Every run starts from these: built once, copied after.
@@ -245,22 +280,10 @@ std::string cleanFontName(const QdDocxRunProperties& properties) {
     return name;
 }
 
-// Written as bytes rather than element by element: a page writes a w:rPr for
-// every run. Every part that holds runs binds the word namespace to "w".
 void writeRunProperties(QdXMLFileWriter* writer, const QdDocxRunProperties& properties) {
-    const RunPropertiesMarkup& markup = markupOf(properties);
-    // Ends the start tag of the element the properties belong to.
-    writer->writeCharacters(nullptr);
-    writer->writeString("<w:rPr><w:rFonts");
-    for (const char* attribute : {" w:ascii=\"", " w:hAnsi=\"", " w:cs=\"", " w:eastAsia=\""}) {
-        writer->writeString(attribute);
-        writer->writeEscaped(markup.font.data(), markup.font.size());
-        writer->writeString("\"");
-    }
-    writer->writeBytes(markup.beforeSpacing.data(), markup.beforeSpacing.size());
-    if (properties.characterSpacing != 0) {
-        const std::string spacing = spacingElement(properties.characterSpacing);
-        writer->writeBytes(spacing.data(), spacing.size());
-    }
-    writer->writeBytes(markup.afterSpacing.data(), markup.afterSpacing.size());
+    writeMarkup(writer, properties, false);
+}
+
+void writeTextRunProperties(QdXMLFileWriter* writer, const QdDocxRunProperties& properties) {
+    writeMarkup(writer, properties, properties.paint == QdTextPaint::Unpainted);
 }

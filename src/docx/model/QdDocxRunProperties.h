@@ -10,6 +10,20 @@
 
 class QdXMLFileWriter;
 
+// How the PDF paints a run's text, and so how the output shows it.
+enum class QdTextPaint : uint8_t {
+    // Filled in the run's colour.
+    Filled,
+    // Only its outline is stroked, in the run's colour.
+    Outlined,
+    // Not painted at all, as a scan's layer of searchable text is: the text
+    // stays the document's, but nobody sees it.
+    Unpainted,
+    // Not painted, and lying under a picture that stands in front of the
+    // text: the picture hides it, and it stays ordinary text.
+    UnpaintedUnderPicture,
+};
+
 struct QdDocxRunProperties {
     static constexpr int32_t fontNameCount = 4;
     static constexpr size_t fontNameCapacity = kRecordNameCapacity;
@@ -53,7 +67,20 @@ struct QdDocxRunProperties {
     // 0 baseline, 1 superscript, 2 subscript.
     int32_t verticalAlign = 0;
     uint8_t flagB = 1;
+    // The PDF names the run's font as one of symbols or pictures (Symbol,
+    // Wingdings...), whatever installed font the run is written in: the
+    // layout's decisions go by the PDF's font, so that they come out the
+    // same on every machine.
+    uint8_t symbolFont = 0;
+    QdTextPaint paint = QdTextPaint::Filled;
+
+    // The text is painted neither filled nor stroked.
+    bool isUnpainted() const { return paint == QdTextPaint::Unpainted || paint == QdTextPaint::UnpaintedUnderPicture; }
 };
+
+// The font name is one of a font of symbols or pictures: it holds "Symbol",
+// "Wingdings", "Webdings", "Dingbats" or "Marlett".
+bool isSymbolFontName(const char* fontName);
 
 // "en-US", "Times New Roman" for the font names and the fallback, size 12,
 // opaque black text and highlight, scale 100.
@@ -72,5 +99,9 @@ std::string firstFontNameOrFallback(const QdDocxRunProperties& properties);
 // "Bold" or "Italic" removed; at most 1023 bytes.
 std::string cleanFontName(const QdDocxRunProperties& properties);
 
-// A w:rPr element.
+// A w:rPr element, outlined text marked as such.
 void writeRunProperties(QdXMLFileWriter* writer, const QdDocxRunProperties& properties);
+// The w:rPr of a text run: as writeRunProperties, and unpainted text that no
+// picture hides is hidden text, so that it is kept but not shown. Not for
+// paragraph marks, whose hiding would join paragraphs.
+void writeTextRunProperties(QdXMLFileWriter* writer, const QdDocxRunProperties& properties);

@@ -34,7 +34,29 @@ void moveGeometryTo(QdGlyphGeometry& geometry, QdRect box) {
     geometry.bottomPoint = {box.x, box.y + box.height};
 }
 
+// Unpainted text under a picture only has to be found and copied: written
+// at half its size it keeps within the room the PDF gives its line, and
+// cannot wrap where the PDF's line did not and push the page on.
+constexpr float kCoveredTextScale = 0.5f;
+constexpr float kSmallestCoveredSize = 1.0f;
+// A fitted line's letter spacing is this share of the run's, as in the
+// ordinary spacing: the line's word gaps make up the rest.
+constexpr float kFittedSpacingShare = 0.98f;
+// Less spacing than this, in points, rounds to none.
+constexpr float kLeastFittedSpacing = 0.005f;
+// The most a justified line widens a blank by, in ems: a run's widening
+// up to this much at each of its blanks is its word gaps', not its letters'.
+constexpr float kMostGapSpread = 0.5f;
+
+void shrinkCoveredText(QdDocxRunProperties& properties) {
+    if (properties.paint != QdTextPaint::UnpaintedUnderPicture) return;
+    properties.size = std::max(kSmallestCoveredSize, properties.size * kCoveredTextScale);
+}
+
 // The size after rounding to half points, and the factor widths scale by.
+// The share of the size that stands in for a blank the PDF does not give.
+constexpr float kBlankShareOfSize = 0.25f;
+
 struct FittedSize {
     float size;
     float ratio;
@@ -280,7 +302,12 @@ QdDocxRunText* QdDocxRunText::splitTrailingSeparator(bool* removed) {
 
 void QdDocxRunText::roundFontSizeToHalfPoints() {
     float oldWidth = width;
-    priorSpaceWidth = spaceWidth;
+    // The blank of the PDF's own metrics, taken before the first fitting,
+    // stays through every later one: the installed font's blank, which
+    // differs from machine to machine, says nothing about where the PDF ends
+    // a word. Without one, a quarter of the size stands in.
+    if (priorSpaceWidth < 0.1f)
+        priorSpaceWidth = spaceWidth >= 0.1f ? spaceWidth : kBlankShareOfSize * runProperties.size;
     FittedSize fitted = halfPointSize(runProperties.size);
     width *= fitted.ratio;
     float scaledSpace = spaceWidth * fitted.ratio;
@@ -292,7 +319,6 @@ void QdDocxRunText::roundFontSizeToHalfPoints() {
     runProperties.size = runProperties.sizeCopy = fitted.size;
     runProperties.characterSpacing = extra;
     extraWidth = extra;
-    if (priorSpaceWidth < 0.1f) priorSpaceWidth = spaceWidth;
 }
 
 void QdDocxRunText::writeDocx(QdXMLFileWriter* writer) {
@@ -303,8 +329,9 @@ void QdDocxRunText::writeDocx(QdXMLFileWriter* writer) {
         properties.size = std::max(6.0f, properties.size + perCharacter);
         properties.characterSpacing = 0;
     }
+    shrinkCoveredText(properties);
     startWordElement(writer, "r");
-    writeRunProperties(writer, properties);
+    writeTextRunProperties(writer, properties);
     startWordElement(writer, "t");
     if (isRecognized && text_->indexOfCharacter('\n') >= 0) {
         writeRecognizedLines(writer, properties);
@@ -331,7 +358,7 @@ void QdDocxRunText::writeRecognizedLines(QdXMLFileWriter* writer, const QdDocxRu
             writeWordElement(writer, "br");
             writer->writeEndElement();
             startWordElement(writer, "r");
-            writeRunProperties(writer, properties);
+            writeTextRunProperties(writer, properties);
             startWordElement(writer, "t");
         }
         writer->writeCharacters(line.c_str());
@@ -350,14 +377,59 @@ void QdDocxRunText::writeText(QdTextFileWriter* writer, bool) {
 }
 
 void QdDocxRunText::writeHTML(QdHTMLFileWriter* writer, bool) {
-    writer->writeStartElementInline("span", true);
+    writeSpanHTML(writer, false, 0);
+}
+
+int32_t QdDocxRunText::innerBlankCount() const {
+    const std::string text(text_->UTF8String(), static_cast<size_t>(text_->byteLength()));
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return 0;
+    return static_cast<int32_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(first),
+                                           text.begin() + static_cast<std::ptrdiff_t>(text.find_last_not_of(' ')),
+                                           ' '));
+}
+
+void QdDocxRunText::writeFittedHTML(QdHTMLFileWriter* writer, bool gapsSpread) {
+    const float gapShare = gapsSpread ? static_cast<float>(innerBlankCount()) * kMostGapSpread * runProperties.size : 0;
+    writeSpanHTML(writer, true, gapShare);
+}
+
+void QdDocxRunText::writeSpanHTML(QdHTMLFileWriter* writer, bool fitted, float gapShare) {
     QdDocxRunProperties properties = runProperties;
     properties.characterSpacing = isRecognized ? 0.0f : spacingPerCharacter();
+    shrinkCoveredText(properties);
+    float spacing = properties.characterSpacing;
+    if (spacing > 0 && gapShare > 0) {
+        const auto count = static_cast<float>(std::max(1, characterCount()));
+        spacing = std::max(0.0f, spacing * count - gapShare) / count;
+    }
+    // The tenths of a point of the ordinary letter spacing add up over a
+    // line to more than its word gaps can give back.
+    const float share = spacing * kFittedSpacingShare;
+    const float fittedSpacing = std::fabs(share) < kLeastFittedSpacing ? 0.0f : std::floor(share * 100.0f) / 100.0f;
+    if (fitted) properties.characterSpacing = 0;
+    // An underline or strike-through of the page ends with the word: blanks
+    // at either end stay outside the decorated span, where the browser may
+    // widen them to fit the line.
+    const std::string text(text_->UTF8String(), static_cast<size_t>(text_->byteLength()));
+    size_t begin = 0;
+    size_t end = text.size();
+    const size_t firstInk = text.find_first_not_of(' ');
+    if ((properties.underline > 0 || properties.strike > 0) && firstInk != std::string::npos) {
+        begin = firstInk;
+        end = text.find_last_not_of(' ') + 1;
+    }
+    if (begin > 0) writer->writeText(false, text.substr(0, begin).c_str(), false);
+    writer->writeStartElementInline("span", true);
     QdRef<QdString> css = QdRef<QdString>::adopt(new QdString());
     cssForRunProperties(currentWordOptions(), css.get(), properties, paragraphPropertiesRef);
+    if (fitted && fittedSpacing != 0 && std::isfinite(fittedSpacing)) {
+        css->appendFormat("letter-spacing: %0.4f%s;", outputNumber(pointsToRem(fittedSpacing)), "rem");
+    }
     if (css->hasText()) writer->writeAttribute("style", css->UTF8String());
-    writer->writeText(false, text_->UTF8String(), false);
+    writer->writeText(false, text.substr(begin, end - begin).c_str(), false);
     writer->writeEndElement(true);
+    if (end < text.size()) writer->writeText(false, text.substr(end).c_str(), false);
 }
 
 QdDocxRunText* QdDocxRunText::copy() const {

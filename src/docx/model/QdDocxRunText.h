@@ -19,12 +19,21 @@ public:
     QdRect frame() const override;
 
     // w:r with the run properties and a w:t; recognised text with line
-    // feeds becomes runs separated by w:br.
+    // feeds becomes runs separated by w:br. Unpainted text is hidden text,
+    // or under a picture ordinary text at half its size.
     void writeDocx(QdXMLFileWriter* writer) override;
-    // The text's bytes, nothing more.
+    // The text's bytes, nothing more, painted or not.
     void writeText(QdTextFileWriter* writer, bool isInline) override;
-    // An inline span styled by what differs from the paragraph.
+    // An inline span styled by what differs from the paragraph; unpainted
+    // text is transparent.
     void writeHTML(QdHTMLFileWriter* writer, bool isLast) override;
+    // The span of a line that its writer fits to the page's line width: the
+    // letter spacing is written to a hundredth of a point and a little below
+    // the run's, so that the browser's line is no wider than the page's and
+    // its word gaps take up the rest. With `gapsSpread`, the line's word
+    // gaps are widened to fit it, and they take the run's widening first:
+    // a justified line is widened at its blanks, not between its letters.
+    void writeFittedHTML(QdHTMLFileWriter* writer, bool gapsSpread);
 
     // A text run with this one's properties, text, language, widths and
     // indexes; its drawing order and geometry are those of a new run.
@@ -58,8 +67,10 @@ public:
 
     // Width of one blank in the run's font and size, points.
     float spaceWidth = 0;
-    // The blank width before the last font fitting (or the fitted one when
-    // that was below 0.1).
+    // The blank width of the PDF's own metrics, as it stood before the first
+    // font fitting (a quarter of the size when that was below 0.1); later
+    // fittings keep it. Word and line decisions go by it, never by the
+    // installed font's blank.
     float priorSpaceWidth = 0;
     // Width of the text in the chosen installed font, points.
     float width = 0;
@@ -93,6 +104,11 @@ private:
     void noteSpaceFlags();
     // letterSpacingTotal spread over the characters.
     float spacingPerCharacter() const;
+    // `fitted`: writeFittedHTML's letter spacing, of which the line's word
+    // gaps take `gapShare` points.
+    void writeSpanHTML(QdHTMLFileWriter* writer, bool fitted, float gapShare);
+    // Blanks between the text's first and last character that are not blanks.
+    int32_t innerBlankCount() const;
     void writeRecognizedLines(QdXMLFileWriter* writer, const QdDocxRunProperties& properties);
 
     QdRef<QdString> text_;

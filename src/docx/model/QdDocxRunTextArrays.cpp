@@ -20,7 +20,7 @@ Join joinOnBaseline(QdDocxRunText* q, QdDocxRunText* r, float gap, QdArray* line
     const bool knowsWordGap = wordGap > 0;
     float small = std::max(1.0f, q->priorSpaceWidth / 3.0f);
     if (knowsWordGap) small = std::min(small, wordGap);
-    if (gap < -0.75f * q->width) return Join::Stop;
+    if (gap < -0.75f * q->frame().width) return Join::Stop;
     if (gap < small) {
         q->letterSpacingTotal += gap * 0.5f;
         r->letterSpacingTotal += gap * 0.5f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QdDocxFlowContent.h"
+#include "QdDocxHTMLLinePlacement.h"
 #include "QdDocxNewArray.h"
 #include "QdDocxValueNames.h"
 #include "QdDocxWriting.h"
@@ -208,6 +209,8 @@ void QdDocxRunTextBox::writeText(QdTextFileWriter* writer, bool) {
 }
 
 void QdDocxRunTextBox::writeHTML(QdHTMLFileWriter* writer, bool) {
+    // The box may be turned or written vertically: the browser lays out its lines.
+    const QdDocxHTMLLinePlacement inBox;
     QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
     writer->writeStartElement("div");
     writer->writeAttribute("class", "textbox");

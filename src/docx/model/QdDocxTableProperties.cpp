@@ -251,7 +251,7 @@ void writeRowProperties(QdXMLFileWriter* writer, const QdDocxRowProperties& row)
 }
 
 // The children follow the schema's order of CT_TcPr: tcW, gridSpan, vMerge,
-// tcBorders, shd, noWrap, tcMar, tcFitText, vAlign, hideMark.
+// tcBorders, shd, noWrap, tcMar, textDirection, tcFitText, vAlign, hideMark.
 void writeCellProperties(QdXMLFileWriter* writer, const QdDocxTableProperties& table, const QdDocxCellProperties& cell,
                          int32_t firstColumn, int32_t columnSpan, int32_t firstRow, int32_t rowSpan) {
     startWordElement(writer, "tcPr");
@@ -273,6 +273,8 @@ void writeCellProperties(QdXMLFileWriter* writer, const QdDocxTableProperties& t
     if (cell.shading.pattern != 0) writeCellShading(writer, cell.shading);
     writeTrueElement(writer, "noWrap", cell.noWrap);
     if (allMarginTypesSet(cell.margins)) writeMargins(writer, "tcMar", cell.margins);
+    if (cell.textDirection == 1 || cell.textDirection == 2)
+        writeWordElement(writer, "textDirection", cell.textDirection == 1 ? "tbRl" : "btLr");
     writeTrueElement(writer, "tcFitText", cell.fitText);
     if (cell.verticalAlign > 0) writeWordElement(writer, "vAlign", verticalAlignmentName(cell.verticalAlign));
     writeTrueElement(writer, "hideMark", cell.hideMark);

@@ -108,6 +108,9 @@ struct QdDocxCellProperties {
     int32_t verticalAlign = 0;
     // mergeStateName code; 3 is written without a value.
     int32_t verticalMerge = 0;
+    // How the cell's lines run: 0 across, as usual (not written), 1 down
+    // the cell ("tbRl"), 2 up it ("btLr").
+    int32_t textDirection = 0;
 };
 
 QdDocxCellProperties makeDefaultCellProperties();

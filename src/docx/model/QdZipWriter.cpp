@@ -513,65 +513,40 @@ int32_t QdZipWriter::close() {
 }
 
 int32_t QdZipWriter::_addFileToZip(QdZipWriter* archive, const char* filePath, const char* entryName) {
-    if (!archive || !filePath || !entryName) {
-        fputs("Error: null parameter in _addFileToZip\n", stderr);
-        return QdZipErrorArguments;
-    }
+    if (!archive || !filePath || !entryName) return QdZipErrorArguments;
     struct stat status;
-    if (stat(filePath, &status) != 0) {
-        fprintf(stderr, "File not found or inaccessible: %s\n", filePath);
-        return QdZipErrorNotFound;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        fprintf(stderr, "Not a regular file: %s\n", filePath);
-        return QdZipErrorArguments;
-    }
-    const int32_t result = archive->addFile(entryName, filePath);
-    if (result != QdZipOK) fprintf(stderr, "Error adding file to zip: %s (as entry: %s)\n", filePath, entryName);
-    return result;
+    if (stat(filePath, &status) != 0) return QdZipErrorNotFound;
+    if (!S_ISREG(status.st_mode)) return QdZipErrorArguments;
+    return archive->addFile(entryName, filePath);
 }
 
 int32_t QdZipWriter::_addFolderToZip(QdZipWriter* archive, const char* folderPath, const char* prefix) {
-    if (!archive || !folderPath) {
-        fputs("Error: invalid arguments to _addFolderToZip\n", stderr);
-        return QdZipErrorArguments;
-    }
+    if (!archive || !folderPath) return QdZipErrorArguments;
     return archive->addFolder(folderPath, prefix ? prefix : "", 0);
 }
 
 int32_t QdZipWriter::addFolder(const std::string& folderPath, const std::string& prefix, int depth) {
     std::unique_ptr<DIR, DirCloser> folder(depth <= kMaxFolderDepth ? opendir(folderPath.c_str()) : nullptr);
-    if (!folder) {
-        fprintf(stderr, "Cannot open directory: %s\n", folderPath.c_str());
-        return QdZipErrorNotFound;
-    }
+    if (!folder) return QdZipErrorNotFound;
     // Sorted, so that the same folder always gives the same archive.
     std::vector<std::string> names;
     while (const dirent* item = readdir(folder.get())) {
         const std::string name = item->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        // A run folder's mark is the run's, no part of the package.
+        if (name != "." && name != ".." && !(depth == 0 && name == kRunFolderMarkName)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     const std::string base = folderPath.empty() || folderPath.back() == '/' ? folderPath : folderPath + "/";
     for (const std::string& name : names) {
         const std::string fullPath = base + name;
         struct stat status;
-        if (lstat(fullPath.c_str(), &status) != 0) {
-            fprintf(stderr, "Error getting file status: %s\n", fullPath.c_str());
-            return QdZipErrorNotFound;
-        }
+        if (lstat(fullPath.c_str(), &status) != 0) return QdZipErrorNotFound;
         std::string entryName = prefix.empty() ? name : prefix + "/" + name;
         std::replace(entryName.begin(), entryName.end(), '\\', '/');
         if (S_ISDIR(status.st_mode)) {
-            if (addFolder(fullPath, entryName, depth + 1) != QdZipOK) {
-                fprintf(stderr, "Error adding folder to zip: %s\n", entryName.c_str());
-                return QdZipErrorFolder;
-            }
+            if (addFolder(fullPath, entryName, depth + 1) != QdZipOK) return QdZipErrorFolder;
         } else if (S_ISREG(status.st_mode) && !isOwnOutput(status)) {
-            if (addFolderItem(fullPath, entryName) != QdZipOK) {
-                fprintf(stderr, "Error adding file to zip: %s (as %s)\n", fullPath.c_str(), entryName.c_str());
-                return QdZipErrorFolder;
-            }
+            if (addFolderItem(fullPath, entryName) != QdZipOK) return QdZipErrorFolder;
         }
     }
     return QdZipOK;
@@ -580,53 +555,35 @@ int32_t QdZipWriter::addFolder(const std::string& folderPath, const std::string&
 int32_t QdZipWriter::addFolderItem(const std::string& filePath, const std::string& entryName) {
     const auto deflated = deflatedEntries_.find(entryName);
     if (deflated == deflatedEntries_.end()) return _addFileToZip(this, filePath.c_str(), entryName.c_str());
-    const int32_t result = addDeflatedFile(entryName.c_str(), filePath.c_str(), deflated->second);
-    if (result != QdZipOK) fprintf(stderr, "Error adding deflated file to zip: %s\n", filePath.c_str());
-    return result;
+    return addDeflatedFile(entryName.c_str(), filePath.c_str(), deflated->second);
 }
 
 int32_t qd_zip_folder_w(const char16_t* folderPath, const char16_t* archivePath,
                         const std::map<std::string, QdDeflatedContent>& deflatedEntries) {
     if (!folderPath || !archivePath || !folderPath[0] || !archivePath[0]) {
-        fputs("Error: null parameter in qd_zip_folder_w\n", stderr);
+        errno = EINVAL;
         return QdZipErrorFolder;
     }
     const std::string folder = fileSystemPath(folderPath);
     const std::string archive = fileSystemPath(archivePath);
     struct stat status;
-    if (stat(folder.c_str(), &status) != 0) {
-        fprintf(stderr, "Error getting file status: %s\n", folder.c_str());
-        return QdZipErrorFolder;
-    }
+    if (stat(folder.c_str(), &status) != 0) return QdZipErrorFolder;
     if (!S_ISDIR(status.st_mode)) {
-        fprintf(stderr, "Error: not a directory: %s\n", folder.c_str());
+        errno = ENOTDIR;
         return QdZipErrorFolder;
     }
     const std::string temporary = temporaryArchivePath(archive);
     std::unique_ptr<QdZipWriter> writer = QdZipWriter::create(temporary);
-    if (!writer) {
-        const int reason = errno;
-        fprintf(stderr, "Error opening zip file for writing: %s\n", temporary.c_str());
-        errno = reason;
-        return QdZipErrorFolder;
-    }
+    if (!writer) return QdZipErrorFolder;
     for (const auto& [name, content] : deflatedEntries) writer->setDeflatedEntry(name, content);
-    // The caller learns why from errno, which messages and clean-up must not
-    // change.
-    int reason = 0;
+    // The caller learns why from errno, which clean-up must not change; a
+    // failure the system gave no reason for is a failed write.
     errno = 0;
-    if (QdZipWriter::_addFolderToZip(writer.get(), folder.c_str(), nullptr) != QdZipOK) {
-        reason = errno;
-        fprintf(stderr, "Error adding folder to zip: %s\n", folder.c_str());
-    } else if (writer->close() != QdZipOK) {
-        reason = errno;
-        fprintf(stderr, "Error closing zip file: %s\n", temporary.c_str());
-    } else if (rename(temporary.c_str(), archive.c_str()) != 0) {
-        reason = errno;
-        fprintf(stderr, "Error replacing zip file: %s (errno: %d)\n", archive.c_str(), reason);
-    } else {
+    if (QdZipWriter::_addFolderToZip(writer.get(), folder.c_str(), nullptr) == QdZipOK && writer->close() == QdZipOK &&
+        rename(temporary.c_str(), archive.c_str()) == 0) {
         return QdZipOK;
     }
+    const int reason = errno != 0 ? errno : EIO;
     writer.reset();
     unlink(temporary.c_str());
     errno = reason;

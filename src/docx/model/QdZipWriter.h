@@ -58,7 +58,8 @@ public:
 
     // Every regular file below the folder, recursively, named by the prefix,
     // "/" and its path relative to the folder. Folders get no entry of their
-    // own; symbolic links and special files are skipped.
+    // own; symbolic links, special files and the mark of a run folder
+    // (kRunFolderMarkName, at the top) are skipped.
     static int32_t _addFolderToZip(QdZipWriter* archive, const char* folderPath, const char* prefix);
     static int32_t _addFileToZip(QdZipWriter* archive, const char* filePath, const char* entryName);
 
@@ -111,8 +112,9 @@ private:
 // Zips every regular file below the folder into the archive; 0 on success.
 // The archive is written under a temporary name beside it and renamed over
 // the archive path only once complete, so a failure leaves neither a partial
-// file nor a damaged earlier archive behind; errno then says why, when the
-// system told. Files named in `deflatedEntries` (by entry name) are deflate
+// file nor a damaged earlier archive behind; errno then says why (EIO for a
+// write that failed without the system's reason). Nothing is printed: the
+// caller reports. Files named in `deflatedEntries` (by entry name) are deflate
 // segments of the content given, copied as QdZipWriter::addDeflatedFile does.
 int32_t qd_zip_folder_w(const char16_t* folderPath, const char16_t* archivePath,
                         const std::map<std::string, QdDeflatedContent>& deflatedEntries = {});

@@ -28,7 +28,10 @@ QdDocxTable* QdDocxTable::copy() const {
     table->nestedTables = nestedTables;
     table->rows = rows;
     table->textRuns = textRuns;
+    table->splitRuns = splitRuns;
+    table->cellFills = cellFills;
     table->images = images;
+    table->turnedText = turnedText;
     table->cellGroups = cellGroups;
     table->anchorParagraph = anchorParagraph;
     if (textBoxInfo) table->textBoxInfo = QdRef<QdDocxTextBoxInfo>::adopt(textBoxInfo->copy());

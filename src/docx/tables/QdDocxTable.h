@@ -95,9 +95,17 @@ public:
     QdRef<QdArray> rows = newArray();
     // QdDocxTableCellGroup.
     QdRef<QdArray> cellGroups = newArray();
-    // Shared with the area.
+    // The area's runs, with a run that reached over cell edges replaced by
+    // the pieces the cells took.
     QdRef<QdArray> textRuns = newArray();
+    // Page runs the cells took in pieces: they leave the page's text.
+    QdRef<QdArray> splitRuns = newArray();
+    // QdDocxRunPath: filled rectangles of the page's drawings that became
+    // the shading of the cells they fill; they leave the drawings.
+    QdRef<QdArray> cellFills = newArray();
     QdRef<QdArray> images = newArray();
+    // Shared with the area: QdDocxRunTextBox of turned text lying in it.
+    QdRef<QdArray> turnedText = newArray();
     int32_t minZ = 0, maxZ = 0;
     int32_t contentMinZ = 0, contentMaxZ = 0;
     QdRef<QdDocxTextBoxInfo> textBoxInfo;

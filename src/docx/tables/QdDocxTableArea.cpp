@@ -42,6 +42,7 @@ QdDocxTableArea* QdDocxTableArea::copy() const {
     area->paths = paths;
     area->textRuns = textRuns;
     area->images = images;
+    area->turnedText = turnedText;
     area->lines = lines;
     area->shortLines = shortLines;
     area->overlappingShapes = overlappingShapes;

@@ -51,6 +51,9 @@ public:
     QdRef<QdArray> paths = newArray();
     QdRef<QdArray> textRuns = newArray();
     QdRef<QdArray> images = newArray();
+    // QdDocxRunTextBox: text turned a quarter turn, or set in vertical
+    // writing, that lies in the area.
+    QdRef<QdArray> turnedText = newArray();
     // QdDocxTableLine: the merged lines; validation moves the short ones out.
     QdRef<QdArray> lines = newArray();
     QdRef<QdArray> shortLines = newArray();

@@ -74,8 +74,5 @@ void QdDocxTableBorder::removeSharedLines(const QdDocxTableBorder* other) {
 }
 
 int32_t QdDocxTableBorder::borderStyle() const {
-    if (!keptLines || keptLines->count() == 0 || !start || !end) return 1;
-    float measure = 0;
-    return borderStyleForEdgeLines(keptLines.get(), &measure, start->x, start->y, end->x, end->y,
-                                   QdRGBA{255, 255, 255, 255});
+    return borderEntry().style;
 }

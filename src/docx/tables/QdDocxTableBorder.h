@@ -29,11 +29,12 @@ public:
     void removeSharedLines(const QdDocxTableBorder* other);
     // Fills edgeLines, paths and keptLines from lines.
     void resolveLines();
-    // The border-style index the edge draws: 1 without lines, else the
-    // style of its kept lines against white.
+    // The border-style index of the edge's border entry.
     int32_t borderStyle() const;
     // The border entry the cell writes for this edge: nil without lines,
-    // else the kept lines' style, darkest colour and stroke width.
+    // else the kept lines' style, darkest colour and stroke width; without
+    // kept lines, a white line where the ruling is white (a white stroke,
+    // or a white gap between the filled boxes of two cells), else nil.
     QdDocxBorder borderEntry() const;
     // The darkest stroke (else thin-fill) colour of the kept lines, 0..255.
     QdRGBA color() const;

@@ -12,17 +12,22 @@
 #include <vector>
 
 #include "QdDocxBorderStyles.h"
+#include "QdDocxComparisons.h"
 #include "QdDocxPage.h"
 #include "QdDocxPathInfo.h"
 #include "QdDocxRunPath.h"
+#include "QdDocxRunText.h"
+#include "QdDocxRunTextBox.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableArea.h"
 #include "QdDocxTableBorder.h"
 #include "QdDocxTableCell.h"
 #include "QdDocxTableEdgeLines.h"
+#include "QdDocxTableItems.h"
 #include "QdDocxTableLine.h"
 #include "QdDocxTablePoint.h"
-#include "QdDocxTableItems.h"
+#include "QdDocxTableRunPieces.h"
+#include "QdDocxTableTurnedText.h"
 
 namespace {
 
@@ -72,6 +77,7 @@ public:
                 rowSpan.high = std::max(rowSpan.high, y.high);
             }
             makeMonotonic(row.lows, row.highs);
+            row.span = rowSpan;
             rows_.push_back(std::move(row));
             rowLows_.push_back(rowSpan.low);
             rowHighs_.push_back(rowSpan.high);
@@ -92,6 +98,16 @@ public:
         }
     }
 
+    // The cells, left to right, of the first row whose height holds y;
+    // null when none does.
+    const std::vector<QdDocxTableCell*>* rowHolding(float y) const {
+        const auto [first, end] = indexRange(rowLows_, rowHighs_, {y, y});
+        for (size_t i = first; i < end; ++i) {
+            if (rows_[i].span.low <= y && y <= rows_[i].span.high) return &rows_[i].cells;
+        }
+        return nullptr;
+    }
+
     // Any cell at all, row by row: for the rare question no nearby cell
     // answers.
     template <class Visit>
@@ -105,6 +121,7 @@ private:
     struct Row {
         std::vector<QdDocxTableCell*> cells;
         std::vector<float> lows, highs;
+        Span span;
     };
 
     // Lows become the minimum from each index to the end, highs the maximum
@@ -283,41 +300,184 @@ bool addNestedTables(const QdDocxTableArea* area, QdDocxTable* table, const Cell
     return true;
 }
 
-// Each text run goes to the cell holding the largest part of its frame: the
-// one holding more than half when there is one, and otherwise still one
-// cell rather than none, as a run in no cell would be written nowhere. A
-// run that overlaps no cell stays page text. The cells are new, so a run
-// seen once is appended without searching the cell's list for it.
-bool placeTextRuns(const QdArray* runs, const CellLattice& lattice, const QdDocxPage* page) {
-    std::unordered_set<const QdObject*> seen;
-    for (QdObject* object : *runs) {
-        if (isCancelled(page)) return false;
-        if (!object || !seen.insert(object).second) continue;
-        QdDocxRun* run = static_cast<QdDocxRun*>(object);
-        QdDocxTableCell* cell = cellOverlappingMost(lattice, run->frame());
-        if (!cell) continue;
-        if (!cell->textRuns) cell->textRuns = newArray();
-        cell->textRuns->addObject(run);
+// Where the letters of a line of text stand, as a share of the font size
+// above the baseline: the row a run belongs to is the one its letters are
+// drawn in, whatever the font says of its ascent and descent.
+constexpr float kLetterBodyShare = 0.35f;
+
+void addRunToCell(QdDocxTableCell* cell, QdDocxRun* run) {
+    if (!cell->textRuns) cell->textRuns = newArray();
+    cell->textRuns->addObject(run);
+}
+
+// The cell of the row whose width holds x, else the nearest one.
+QdDocxTableCell* cellAlongRow(const std::vector<QdDocxTableCell*>& cells, float x) {
+    QdDocxTableCell* nearest = nullptr;
+    double nearestDistance = std::numeric_limits<double>::infinity();
+    for (QdDocxTableCell* cell : cells) {
+        const Span span = horizontalSpan(cell->rect());
+        const double distance = std::max({static_cast<double>(span.low) - x, 0.0, static_cast<double>(x) - span.high});
+        if (distance < nearestDistance) {
+            nearest = cell;
+            nearestDistance = distance;
+        }
     }
+    return nearest;
+}
+
+// The edges between the cells of a row, left to right.
+std::vector<float> innerEdges(const std::vector<QdDocxTableCell*>& cells) {
+    std::vector<float> edges;
+    for (size_t k = 0; k + 1 < cells.size(); ++k) edges.push_back(horizontalSpan(cells[k]->rect()).high);
+    std::sort(edges.begin(), edges.end());
+    return edges;
+}
+
+float middleX(const QdDocxRun* run) {
+    const QdRect frame = run->frame();
+    return frame.x + frame.width / 2;
+}
+
+// The cells of the row the run's letters are drawn in; null when none is.
+const std::vector<QdDocxTableCell*>* rowOfLetters(const CellLattice& lattice, const QdDocxRun* run) {
+    const float letters = run->baselineY() - kLetterBodyShare * run->runProperties.size;
+    const std::vector<QdDocxTableCell*>* row = std::isfinite(letters) ? lattice.rowHolding(letters) : nullptr;
+    return row && !row->empty() ? row : nullptr;
+}
+
+// Puts the run, or the pieces it is cut into, into the cells; what the
+// cells took joins `placed`.
+void placeTextRun(QdDocxTable* table, QdDocxRun* run, const CellLattice& lattice, QdArray* placed) {
+    QdDocxTableCell* overlapping = cellOverlappingMost(lattice, run->frame());
+    const std::vector<QdDocxTableCell*>* row = overlapping ? rowOfLetters(lattice, run) : nullptr;
+    const auto* textRun = dynamic_cast<const QdDocxRunText*>(run);
+    const std::vector<QdRef<QdDocxRunText>> pieces =
+        row && textRun ? splitRunAtEdges(textRun, innerEdges(*row)) : std::vector<QdRef<QdDocxRunText>>();
+    if (pieces.empty()) {
+        placed->addObject(run);
+        if (row) {
+            addRunToCell(cellAlongRow(*row, middleX(run)), run);
+        } else if (overlapping) {
+            addRunToCell(overlapping, run);
+        }
+        return;
+    }
+    for (const QdRef<QdDocxRunText>& piece : pieces) {
+        addRunToCell(cellAlongRow(*row, middleX(piece.get())), piece.get());
+        placed->addObject(piece.get());
+    }
+    table->splitRuns->addObject(run);
+}
+
+// Each text run goes to the row its letters are drawn in, and within it to
+// the cell holding its middle; a run whose words lie in several cells of the
+// row is cut into a piece per cell, the pieces taking its place among the
+// table's runs. A run drawn in no row goes to the cell holding most of
+// its frame, and one that overlaps no cell stays page text.
+bool placeTextRuns(QdDocxTable* table, const CellLattice& lattice, const QdDocxPage* page) {
+    std::unordered_set<const QdObject*> seen;
+    QdRef<QdArray> placed = newArray();
+    for (QdObject* object : *table->textRuns) {
+        if (isCancelled(page)) return false;
+        if (object && seen.insert(object).second)
+            placeTextRun(table, static_cast<QdDocxRun*>(object), lattice, placed.get());
+    }
+    table->textRuns = placed;
     return true;
+}
+
+// The cell holding the point, else the one the frame overlaps most.
+QdDocxTableCell* cellHoldingMiddle(const CellLattice& lattice, QdRect frame) {
+    const float x = frame.x + frame.width / 2, y = frame.y + frame.height / 2;
+    QdDocxTableCell* holder = nullptr;
+    lattice.forEachCellNear({x, y, 0, 0}, [&](QdDocxTableCell* cell) {
+        if (!holder && cellHoldsPoint(cell, x, y)) holder = cell;
+    });
+    return holder ? holder : cellOverlappingMost(lattice, frame);
+}
+
+// Each turned text box and each picture goes to the cell holding its
+// middle, else to the one its frame overlaps most.
+void placeTurnedTextAndImages(const QdDocxTable* table, const CellLattice& lattice) {
+    for (QdObject* item : *table->turnedText) {
+        const QdRect frame = turnedTextFrame(static_cast<const QdDocxRunTextBox*>(item));
+        if (QdDocxTableCell* cell = cellHoldingMiddle(lattice, frame)) cell->turnedText->addObject(item);
+    }
+    for (QdObject* item : *table->images) {
+        if (QdDocxTableCell* cell = cellHoldingMiddle(lattice, static_cast<QdDocxRun*>(item)->frame())) {
+            cell->images->addObject(item);
+        }
+    }
 }
 
 // A filled path larger than 3 points each way that covers the middle of a
 // cell may be the cell's shading.
+bool isShadingCandidate(const QdDocxRunPath* path) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    const QdRect box = path->pathFrame;
+    return info && info->filled && box.width > 3 && box.height > 3;
+}
+
+void addShadingPath(QdDocxTableCell* cell, QdDocxRunPath* path) {
+    if (!cell->shadingPaths) cell->shadingPaths = newArray();
+    cell->shadingPaths->addObject(path);
+}
+
 bool placeShadingPaths(const QdArray* paths, const CellLattice& lattice, const QdDocxPage* page) {
     std::unordered_set<const QdObject*> seen;
     for (QdObject* object : *paths) {
         if (isCancelled(page)) return false;
         if (!object || !seen.insert(object).second) continue;
         QdDocxRunPath* path = static_cast<QdDocxRunPath*>(object);
-        const QdDocxPathInfo* info = path->pathInfo();
+        if (!isShadingCandidate(path)) continue;
         const QdRect box = path->pathFrame;
-        if (!info || !info->filled || !(box.width > 3) || !(box.height > 3)) continue;
         lattice.forEachCellNear(box, [&](QdDocxTableCell* cell) {
-            if (!rectContainsRect(box, innerRect(cell->rect()))) return;
-            if (!cell->shadingPaths) cell->shadingPaths = newArray();
-            cell->shadingPaths->addObject(path);
+            if (rectContainsRect(box, innerRect(cell->rect()))) addShadingPath(cell, path);
         });
+    }
+    return true;
+}
+
+// A drawn rectangle fills the cells it lies on when it covers nearly all of
+// each cell whose middle it covers and reaches no further than their ruling
+// lines: a row or a cell shaded under the lines.
+constexpr float kFilledCellShare = 0.85f;
+constexpr float kFillReachOverLines = 3.0f;
+
+// The cells a filled rectangle of the page's drawings paints whole; none
+// when it paints a part of a cell or reaches beyond them.
+std::vector<QdDocxTableCell*> cellsFilledBy(const QdDocxRunPath* path, const CellLattice& lattice) {
+    std::vector<QdDocxTableCell*> cells;
+    const QdDocxPathInfo* info = path->pathInfo();
+    const bool plainFill = info && (!info->stroked || colorsNearlyEqual(info->strokeRGBA(), info->fillRGBA()));
+    if (!plainFill || path->kind != QdDocxRunPath::Rectangle || !isShadingCandidate(path)) return cells;
+    const QdRect box = path->pathFrame;
+    QdRect reach;
+    bool partly = false;
+    lattice.forEachCellNear(box, [&](QdDocxTableCell* cell) {
+        const QdRect rect = cell->rect();
+        if (!rectContainsRect(box, innerRect(rect))) return;
+        partly = partly || areaOf(rectIntersection(rect, box)) < kFilledCellShare * areaOf(rect);
+        reach = cells.empty() ? rect : rectUnion(reach, rect);
+        cells.push_back(cell);
+    });
+    const QdRect grownReach{reach.x - kFillReachOverLines, reach.y - kFillReachOverLines,
+                            reach.width + 2 * kFillReachOverLines, reach.height + 2 * kFillReachOverLines};
+    if (partly || cells.empty() || !rectContainsRect(grownReach, box)) cells.clear();
+    return cells;
+}
+
+// Filled rectangles drawn under the table become the shading of the cells
+// they fill and leave the page's drawings, so that the shading moves with
+// its rows wherever the table is placed.
+bool takeCellFills(QdDocxTable* table, const QdArray* shapes, const CellLattice& lattice, const QdDocxPage* page) {
+    for (QdObject* object : *shapes) {
+        if (isCancelled(page)) return false;
+        auto* path = static_cast<QdDocxRunPath*>(object);
+        const std::vector<QdDocxTableCell*> cells = cellsFilledBy(path, lattice);
+        if (cells.empty()) continue;
+        for (QdDocxTableCell* cell : cells) addShadingPath(cell, path);
+        table->cellFills->addObject(path);
     }
     return true;
 }
@@ -338,6 +498,7 @@ QdRef<QdDocxTable> buildTableFromArea(QdDocxTableArea* area, QdDocxPage* page) {
     table->contentMaxZ = area->contentMaxZ;
     table->textRuns = area->textRuns;
     table->images = area->images;
+    table->turnedText = area->turnedText;
 
     QdRef<QdArray> allCells = newArray();
     if (!makeRowsAndCells(area->pointRows.get(), table.get(), allCells.get(), page)) return {};
@@ -349,8 +510,10 @@ QdRef<QdDocxTable> buildTableFromArea(QdDocxTableArea* area, QdDocxPage* page) {
 
     const CellLattice lattice(table->rows.get());
     if (!addNestedTables(area, table.get(), lattice, page)) return {};
-    if (!placeTextRuns(area->textRuns.get(), lattice, page)) return {};
+    if (!placeTextRuns(table.get(), lattice, page)) return {};
+    placeTurnedTextAndImages(table.get(), lattice);
     if (!placeShadingPaths(area->paths.get(), lattice, page)) return {};
+    if (!takeCellFills(table.get(), area->overlappingShapes.get(), lattice, page)) return {};
     return table;
 }
 

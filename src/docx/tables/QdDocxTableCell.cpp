@@ -130,6 +130,9 @@ QdDocxTableCell* QdDocxTableCell::copy() const {
     auto* cell = new QdDocxTableCell();
     cell->cellProperties = cellProperties;
     cell->textRuns = textRuns;
+    cell->turnedText = turnedText;
+    cell->images = images;
+    cell->pictureParagraph = pictureParagraph;
     cell->sections = sections;
     cell->shadingPaths = shadingPaths;
     cell->nestedTables = nestedTables;

@@ -131,6 +131,10 @@ public:
     // of the row's (else the table's) first paragraph, shrunk to fit the
     // row between its borders, at least 1 point.
     void emptyParagraphFormats(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run);
+    // Anchors the cell's pictures to its first paragraph, else to a
+    // picture paragraph of the empty paragraph's formats at the cell's top,
+    // and registers their files with the page's document.
+    void anchorImages();
 
     // Writers, called by the row's. A member of a merged cell writes the
     // merged cell (its top-left member), a continuation (the first column
@@ -152,6 +156,15 @@ public:
     // first.
     QdRef<QdArray> shadingPaths;
     QdRef<QdArray> textRuns = newArray();
+    // QdDocxRunTextBox of text turned a quarter turn, or set in vertical
+    // writing, whose middle lies in the cell; written after its sections.
+    QdRef<QdArray> turnedText = newArray();
+    // QdDocxRunImage whose middle lies in the cell: anchored to the cell's
+    // first paragraph, so that they move with it.
+    QdRef<QdArray> images = newArray();
+    // The empty paragraph that holds the cell's pictures when it has no
+    // paragraph of its own; null otherwise.
+    QdRef<QdDocxParagraph> pictureParagraph;
     // QdDocxPageSection: the cell's content once laid out; null before.
     QdRef<QdArray> sections;
     QdRef<QdDocxTableBorder> topBorder, bottomBorder, leftBorder, rightBorder;

@@ -76,12 +76,70 @@ bool paintsCell(const QdDocxRunPath* path, const QdRect& cell) {
     return path->kind == QdDocxRunPath::Rectangle && overlapRatio(cell, path->pathFrame) > 0.65f;
 }
 
+// Filled boxes of neighbouring cells face each other across a white gap
+// no wider than this: the gap is the ruling between them.
+constexpr float kWidestCellGap = 3.6f;
+constexpr float kNarrowestCellGap = 0.5f;
+constexpr int32_t kSingleBorderStyle = 2;
+
+// Where the line lies across its edge.
+float positionAcross(const QdDocxTableLine* line) {
+    return line->horizontal ? line->y1 : line->x1;
+}
+
+// A side of a box filled under a cell (not a thin bar, which draws a line).
+bool isCellFillSide(const QdDocxTableLine* line) {
+    const QdDocxPathInfo* info = infoOf(line->ownerPath.get());
+    return info && info->filled && !info->stroked && line->ownerPath->kind == QdDocxRunPath::Rectangle;
+}
+
+// The widest white gap between the filled boxes of the cells on either side
+// of the edge; 0 when no two boxes face each other across one.
+float gapBetweenCellFills(const QdArray* edgeLines) {
+    float gap = 0;
+    for (QdObject* a : *edgeLines) {
+        const auto* first = static_cast<const QdDocxTableLine*>(a);
+        if (!isCellFillSide(first)) continue;
+        for (QdObject* b : *edgeLines) {
+            const auto* second = static_cast<const QdDocxTableLine*>(b);
+            if (!isCellFillSide(second) || second->ownerPath.get() == first->ownerPath.get()) continue;
+            const float apart = std::fabs(positionAcross(first) - positionAcross(second));
+            if (apart > kNarrowestCellGap && apart <= kWidestCellGap) gap = std::max(gap, apart);
+        }
+    }
+    return gap;
+}
+
+// The widest stroke along the edge drawn in the page's white, which draws
+// nothing on the page but parts the shading of the cells on either side;
+// 0 without one.
+float whiteStrokeWidth(const QdArray* edgeLines) {
+    float width = 0;
+    for (QdObject* item : *edgeLines) {
+        const QdDocxPathInfo* info = infoOf(static_cast<const QdDocxTableLine*>(item)->ownerPath.get());
+        if (info && info->stroked && colorsNearlyEqual(info->strokeRGBA(), kWhite)) {
+            width = std::max(width, std::max(info->lineWidth, kThinnestDrawnBorder));
+        }
+    }
+    return width;
+}
+
+// An edge whose ruling is white, a white stroke or the gap between two
+// filled cells, is a white border: the cells stay apart and the white shows
+// between their shadings.
+QdDocxBorder whiteEdgeEntry(const QdArray* edgeLines) {
+    const float width = std::max(gapBetweenCellFills(edgeLines), whiteStrokeWidth(edgeLines));
+    if (!(width > 0)) return {kNilBorderStyle, 0, QdRGBA{0, 0, 0, 255}, 0, 0};
+    return {kSingleBorderStyle, std::ceil(4 * width) / 4, kWhite, 0, 0};
+}
+
 }  // namespace
 
 QdDocxBorder QdDocxTableBorder::borderEntry() const {
     if (!lines || lines->count() == 0 || !start || !end) {
         return {kNilBorderStyle, 0, QdRGBA{0, 0, 0, 255}, 0, 0};
     }
+    if (!keptLines || keptLines->count() == 0) return whiteEdgeEntry(edgeLines.get());
     QdDocxBorder entry;
     entry.color = color();
     float measure = 0;

@@ -3,14 +3,19 @@
 // stands in a positioned container. Lengths are points / 10 in "rem"; the
 // exact page layout (layoutMode 0) writes absolute geometry, the text flow
 // (layoutMode 1) percentages of the page.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <optional>
 
 #include "QdDocxComparisons.h"
+#include "QdDocxHTMLLinePlacement.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxRunCSS.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
+#include "QdDocxTableTurnedText.h"
 #include "QdDocxTextBoxInfo.h"
 #include "QdDocxValueNames.h"
 #include "QdDocxWriting.h"
@@ -46,6 +51,18 @@ double percentOf(double points, double whole) {
     return outputNumber(points * 100.0 / whole);
 }
 
+// A picture in a cell that the page paints before the cell's text, such as
+// the cell's shading, lies under that text; the layout only keeps the text
+// outside the table off it.
+void sendPicturesUnderLaterText(const QdArray* images, const QdArray* textRuns) {
+    int32_t lastText = INT32_MIN;
+    for (const QdObject* run : *textRuns) lastText = std::max(lastText, static_cast<const QdDocxRun*>(run)->zIndex);
+    for (QdObject* item : *images) {
+        auto* image = static_cast<QdDocxRunPict*>(item);
+        if (image->zIndex < lastText) image->wrapMode = QdDocxRunPict::BehindText;
+    }
+}
+
 void writeStyle(QdHTMLFileWriter* writer, const QdString* css) {
     if (css->hasText()) writer->writeAttribute("style", css->UTF8String());
 }
@@ -59,15 +76,21 @@ void appendAlignment(QdString* css, int32_t alignment) {
     if (alignment > 0) css->appendFormat("text-align: %s;", alignmentName(alignment));
 }
 
+// The top-left corner of a floating table's container in the exact layout.
+QdPoint containerOrigin(const QdDocxTable& table) {
+    const QdDocxBorder* borders = table.tableProperties.borders.entries;
+    return QdPoint{table.box.x - borders[Side::Left].width, table.box.y - borders[Side::Top].width};
+}
+
 // The container of a floating table: where the table's frame stands, its
 // outer border included.
 QdRef<QdString> containerCss(const QdDocxTable& table, int layoutMode) {
     QdRef<QdString> css = emptyString();
-    const QdDocxBorder* borders = table.tableProperties.borders.entries;
     if (layoutMode == kExactLayout) {
+        const QdPoint origin = containerOrigin(table);
         css->appendFormat("position: absolute;");
-        css->appendFormat("top: %0.2f%s;", rem(table.box.y - borders[Side::Top].width), "rem");
-        css->appendFormat("left: %0.2f%s;", rem(table.box.x - borders[Side::Left].width), "rem");
+        css->appendFormat("top: %0.2f%s;", rem(origin.y), "rem");
+        css->appendFormat("left: %0.2f%s;", rem(origin.x), "rem");
     } else if (layoutMode == kTextFlow) {
         const QdDocxSectionProperties* owner = table.sectionPropertiesRef;
         double pageWidth = owner ? owner->pageWidth : kDefaultPageWidth;
@@ -84,7 +107,9 @@ QdRef<QdString> containerCss(const QdDocxTable& table, int layoutMode) {
         css->appendFormat("width: %0.2f%%;", percentOf(frame.width, pageWidth));
     }
     css->appendFormat("text-align: left;");
-    css->appendFormat("z-index: %d;", table.htmlZIndex());
+    // A table holds the page's text: over the pictures behind the text,
+    // under those in front of it.
+    css->appendFormat("z-index: 0;");
     return css;
 }
 
@@ -130,6 +155,10 @@ void cellCssAndSpans(QdHTMLFileWriter* writer, QdString* css, const QdDocxCellPr
     if (properties.verticalAlign == 1 || properties.verticalAlign == 2) {
         css->appendFormat("vertical-align: %s;", properties.verticalAlign == 1 ? "center" : "bottom");
     }
+    // Lines running up the cell are lines running down it turned half a turn.
+    if (properties.textDirection == kCellTextDown) css->appendFormat("writing-mode: vertical-rl;");
+    if (properties.textDirection == kCellTextUp)
+        css->appendFormat("writing-mode: vertical-rl; transform: rotate(180deg);");
     if (layoutMode != kExactLayout) return;
     // A cell whose column the grid does not know states its width.
     const bool inGrid =
@@ -143,10 +172,13 @@ void cellCssAndSpans(QdHTMLFileWriter* writer, QdString* css, const QdDocxCellPr
 
 void QdDocxTable::writeHTML(QdHTMLFileWriter* writer, bool) {
     if (!writer) return;
+    // The lines of the cells' paragraphs are placed from the container.
+    std::optional<QdDocxHTMLLinePlacement> inContainer;
     if (floating) {
         writer->writeStartElement("div");
         writer->writeAttribute("class", "table-container");
         writeStyle(writer, containerCss(*this, currentLayoutMode()).get());
+        inContainer.emplace(containerOrigin(*this));
     }
     writer->writeStartElement("table");
     writer->writeAttribute("class", "table");
@@ -261,9 +293,14 @@ void QdDocxTableCell::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
     }
 
     const int layoutMode = currentLayoutMode();
+    sendPicturesUnderLaterText(images.get(), textRuns.get());
     writer->writeStartElement("td");
     QdRef<QdString> css = emptyString();
-    cellCssAndSpans(writer, css.get(), propertiesForWriting(), *this, table(), layoutMode);
+    const QdDocxCellProperties properties = propertiesForWriting();
+    cellCssAndSpans(writer, css.get(), properties, *this, table(), layoutMode);
+    // Turned lines are the browser's to lay out.
+    std::optional<QdDocxHTMLLinePlacement> turned;
+    if (properties.textDirection == kCellTextDown || properties.textDirection == kCellTextUp) turned.emplace();
     writeStyle(writer, css.get());
 
     if (nestedTables->count() > 0) {
@@ -277,12 +314,16 @@ void QdDocxTableCell::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
         }
     }
 
-    if (sections && sections->count() > 0) {
-        for (QdObject* object : *sections) {
-            auto* section = static_cast<QdDocxPageSection*>(object);
-            section->sectionPropertiesRef = sectionPropertiesRef;
-            section->writeHTML(writer, false);
+    if ((sections && sections->count() > 0) || turnedText->count() > 0 || pictureParagraph) {
+        if (sections) {
+            for (QdObject* object : *sections) {
+                auto* section = static_cast<QdDocxPageSection*>(object);
+                section->sectionPropertiesRef = sectionPropertiesRef;
+                section->writeHTML(writer, false);
+            }
         }
+        writeTurnedTextHTML(turnedText.get(), writer);
+        if (pictureParagraph) pictureParagraph->writeHTML(writer, false);
     } else {
         QdDocxParagraphProperties paragraph;
         QdDocxRunProperties run;

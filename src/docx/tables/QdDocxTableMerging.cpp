@@ -306,6 +306,8 @@ QdDocxTableCellGroup::QdDocxTableCellGroup(QdArray* memberBlock) : block(QdRef<Q
             nestedTables->addObjectsFromArray(member->nestedTables.get());
             member->group = this;
             member->cellProperties.verticalMerge = 0;
+            turnedText->addObjectsFromArray(member->turnedText.get());
+            images->addObjectsFromArray(member->images.get());
             if (!member->textRuns) continue;
             for (QdObject* run : *member->textRuns) {
                 if (seenRuns.insert(run).second) textRuns->addObject(run);

@@ -6,15 +6,20 @@
 #include <cstring>
 
 #include "QdDocxComparisons.h"
+#include "QdDocxDocument.h"
 #include "QdDocxPage.h"
 #include "QdDocxPageSection.h"
+#include "QdDocxParagraph.h"
+#include "QdDocxRunImage.h"
 #include "QdDocxRunTextArrays.h"
+#include "QdDocxRunTextBox.h"
 #include "QdDocxSectionBody.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
+#include "QdDocxTableItems.h"
+#include "QdDocxTableTurnedText.h"
 #include "QdDocxTextBoxInfo.h"
 #include "QdDocxTextRegion.h"
-#include "QdDocxTableItems.h"
 
 namespace {
 
@@ -85,6 +90,14 @@ void QdDocxTable::prepareForOutput() {
         row->finish();
     }
     layoutCellsAndOuterBorders();
+    // Every cell is laid out: an empty cell takes the formats of its row's
+    // first paragraph for the one that holds its pictures.
+    for (QdObject* row : *rows) {
+        for (QdObject* cell : *static_cast<QdDocxTableRow*>(row)->cells) {
+            if (!static_cast<QdDocxTableCell*>(cell)->group) static_cast<QdDocxTableCell*>(cell)->anchorImages();
+        }
+    }
+    for (QdObject* group : *cellGroups) static_cast<QdDocxTableCellGroup*>(group)->anchorImages();
 
     textBoxInfo = QdRef<QdDocxTextBoxInfo>::adopt(new QdDocxTextBoxInfo());
     textBoxInfo->transform = QdMatrix{};
@@ -159,8 +172,15 @@ void QdDocxTable::setFloatingPlacement() {
 
 void QdDocxTableCell::layoutContent() {
     if (group) return;
+    // Turned text alone sets the way the cell's lines run; beside text that
+    // runs across, it follows that text across.
+    const bool hasRuns = textRuns && textRuns->count() > 0;
+    cellProperties.textDirection =
+        !hasRuns && turnedText->count() > 0
+            ? cellTextDirectionOf(static_cast<const QdDocxRunTextBox*>(turnedText->objectAtIndex(0)))
+            : kCellTextAcross;
     QdDocxPage* page = row && row->table ? row->table->page : nullptr;
-    if (!textRuns || textRuns->count() == 0 || !page) {
+    if (!hasRuns || !page) {
         sections = QdRef<QdArray>();
         return;
     }
@@ -198,4 +218,27 @@ void QdDocxTableCell::layoutContent() {
         if (overflow > 0) firstSection->trimVerticalSpace(overflow);
     }
     for (QdObject* section : *laidOut) assembleSectionBody(static_cast<QdDocxPageSection*>(section));
+}
+
+void QdDocxTableCell::anchorImages() {
+    if (images->count() == 0) return;
+    QdDocxParagraph* holder = firstParagraph();
+    if (!holder) {
+        pictureParagraph = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
+        emptyParagraphFormats(pictureParagraph->paragraphProperties, pictureParagraph->runProperties);
+        pictureParagraph->textRect = {x, y + borderWidthForCount(cellProperties.borders.entries[Side::Top]), 0, 0};
+        pictureParagraph->areaRect = rect();
+        holder = pictureParagraph.get();
+    }
+    QdDocxPage* page = row && row->table ? row->table->page : nullptr;
+    for (QdObject* item : *images) {
+        auto* image = static_cast<QdDocxRunImage*>(item);
+        // Nothing of the page's text lies over a picture in a cell.
+        image->wrapMode = QdDocxRunPict::InFrontOfText;
+        if (page && page->document && image->imageFile && image->imageFile->hasText()) {
+            image->relationshipID =
+                QdRef<QdString>::adopt(page->document->addImageRelationship(image->imageFile.get()));
+        }
+    }
+    holder->addAnchoredPictures(images.get());
 }

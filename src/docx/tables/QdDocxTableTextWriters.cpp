@@ -8,6 +8,7 @@
 #include "QdDocxPageSection.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
+#include "QdDocxTableTurnedText.h"
 #include "QdTextFileWriter.h"
 
 namespace {
@@ -78,15 +79,16 @@ void QdDocxTableCell::writeText(QdTextFileWriter* writer, bool) {
         nested->prepareForOutput();
         nested->writeText(writer, false);
     }
-    if (!sections || sections->count() == 0) {
+    if ((!sections || sections->count() == 0) && turnedText->count() == 0) {
         writer->writeText(" ");
-    } else {
+    } else if (sections) {
         for (QdObject* object : *sections) {
             auto* section = static_cast<QdDocxPageSection*>(object);
             section->sectionPropertiesRef = sectionPropertiesRef;
             section->writeText(writer, true);
         }
     }
+    writeTurnedTextText(turnedText.get(), writer);
     writeSpannedColumns(writer, columnSpan);
 }
 

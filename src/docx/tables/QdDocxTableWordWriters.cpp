@@ -11,9 +11,11 @@
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxParagraphProperties.h"
+#include "QdDocxRunImage.h"
 #include "QdDocxSeparator.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
+#include "QdDocxTableTurnedText.h"
 #include "QdDocxValueNames.h"
 #include "QdDocxWriting.h"
 #include "QdString.h"
@@ -154,6 +156,29 @@ bool sectionsEndWithParagraph(const QdArray* sections) {
     }
     return dynamic_cast<const QdDocxParagraph*>(last) != nullptr;
 }
+
+// While a cell writes its content, its pictures stand from its left edge:
+// Word and its readers place a picture anchored in a cell from the cell,
+// whatever the frame it names.
+class PicturesFromCellEdge {
+public:
+    PicturesFromCellEdge(const QdArray* images, float cellLeft) : images_(images), cellLeft_(cellLeft) {
+        shift(-cellLeft_);
+    }
+    ~PicturesFromCellEdge() { shift(cellLeft_); }
+    PicturesFromCellEdge(const PicturesFromCellEdge&) = delete;
+    PicturesFromCellEdge& operator=(const PicturesFromCellEdge&) = delete;
+
+private:
+    void shift(float by) const {
+        for (QdObject* item : *images_) {
+            if (QdDocxImageInfo* info = static_cast<QdDocxRunImage*>(item)->imageInfo()) info->x += by;
+        }
+    }
+
+    const QdArray* images_;
+    float cellLeft_;
+};
 
 }  // namespace
 
@@ -315,13 +340,19 @@ void QdDocxTableCell::writeDocx(QdXMLFileWriter* writer) {
         }
     }
 
+    const PicturesFromCellEdge pictures(images.get(), x);
     const bool hasSections = sections && sections->count() > 0;
     if (hasSections) {
         for (QdObject* item : *sections) static_cast<QdDocxPageSection*>(item)->writeDocx(writer, 0);
     }
+    writeTurnedTextDocx(turnedText.get(), writer);
+    if (pictureParagraph) pictureParagraph->writeDocx(writer);
     // A cell ends with a paragraph; one whose sections end with none (all
-    // blank, or a nested table last) gets the empty one too.
-    if (!hasSections || !sectionsEndWithParagraph(sections.get())) {
+    // blank, or a nested table last) and that holds no turned text and no
+    // picture paragraph gets the empty one too.
+    const bool endsWithParagraph =
+        turnedText->count() > 0 || pictureParagraph || (hasSections && sectionsEndWithParagraph(sections.get()));
+    if (!endsWithParagraph) {
         QdDocxParagraphProperties paragraph;
         QdDocxRunProperties run;
         emptyParagraphFormats(paragraph, run);

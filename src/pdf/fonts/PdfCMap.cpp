@@ -121,6 +121,7 @@ PdfCMap* PdfCMap::parseStream(const PdfByteString& collection, Stream& stream, E
         if (chain.refused) return nullptr;
         if (parent) cmap->inherit(*parent);
     }
+    cmap->takeDictionaryWritingMode(stream);
     stream.restart();
     int64_t read = 0;
     PdfPostScriptTokenizer tokens(
@@ -253,9 +254,22 @@ void PdfCMap::useCMap(PdfCMapCache* cache, const PdfByteString& parentName) {
     if (parent) inherit(*parent);
 }
 
+// A CMap that builds on a vertical one writes vertically too unless its
+// text says otherwise.
 void PdfCMap::inherit(const PdfCMap& parent) {
     identity_ = parent.identity_;
+    writingMode_ = parent.writingMode_;
     if (!parent.vectors_.empty()) copyVector(0, parent, 0);
+}
+
+// An embedded CMap may give its writing mode in its stream's dictionary
+// only; a WMode in its text still has the last word.
+void PdfCMap::takeDictionaryWritingMode(Stream& stream) {
+    const PdfDictionaryObject* dictionary = stream.streamDict();
+    if (!dictionary) return;
+    PdfObjectValue mode;
+    dictionary->valueForKey("WMode", mode);
+    if (mode.isInteger()) writingMode_ = mode.integerValue() == 1 ? 1 : 0;
 }
 
 // The source tree is at most four levels deep, like every tree addCodes

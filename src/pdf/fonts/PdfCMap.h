@@ -2,7 +2,7 @@
 // four bytes and gives each code a CID. Named CMaps are read from the files
 // of the configuration store's CMap folders and shared through its cache;
 // embedded ones are parsed from the font's Encoding stream. Either may
-// inherit another CMap with usecmap.
+// inherit another CMap with usecmap, its writing mode included.
 #pragma once
 
 #include <array>
@@ -93,6 +93,7 @@ private:
     void parseCidList(PdfPostScriptTokenizer& tokens, uint32_t start, uint32_t last, int bytes);
     void useCMap(PdfCMapCache* cache, const PdfByteString& parentName);
     void inherit(const PdfCMap& parent);
+    void takeDictionaryWritingMode(Stream& stream);
     void copyVector(uint32_t destination, const PdfCMap& source, uint32_t sourceVector);
     void addCodes(uint32_t start, uint32_t end, int bytes, uint32_t firstCid);
     bool addRun(uint32_t start, uint32_t lastByte, int bytes, uint32_t firstCid, uint32_t rangeEnd);

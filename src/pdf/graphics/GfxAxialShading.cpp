@@ -27,12 +27,5 @@ void GfxAxialShading::colorAt(double t, GfxColor& color) const {
     t = std::isnan(t) ? domain_[0] : std::clamp(t, low, high);
     FunctionValues in{};
     in[0] = t;
-    FunctionValues values{};
-    for (int i = 0; i < getFunctionCount() && i < kGfxColorMaxComps; ++i) {
-        FunctionValues out{};
-        Function& function = getFunction(i);
-        function.transform(in, out);
-        for (int j = 0; j < function.getOutputSize() && i + j < kGfxColorMaxComps; ++j) values[i + j] = out[j];
-    }
-    for (int k = 0; k < kGfxColorMaxComps; ++k) color.c[k] = doubleToColor(values[k]);
+    evaluateFunctions(in, color);
 }

@@ -1,5 +1,8 @@
 #include "GfxFunctionShading.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "GraphicsSupport.h"
 
 std::unique_ptr<GfxFunctionShading> GfxFunctionShading::parse(const PdfDictionaryObject& dictionary) {
@@ -12,4 +15,15 @@ std::unique_ptr<GfxFunctionShading> GfxFunctionShading::parse(const PdfDictionar
 
 std::unique_ptr<GfxShading> GfxFunctionShading::copy() const {
     return std::make_unique<GfxFunctionShading>(*this);
+}
+
+void GfxFunctionShading::colorAt(double x, double y, GfxColor& color) const {
+    const auto held = [](double value, double first, double second) {
+        return std::isnan(value) ? std::min(first, second)
+                                 : std::clamp(value, std::min(first, second), std::max(first, second));
+    };
+    FunctionValues in{};
+    in[0] = held(x, domain_[0], domain_[1]);
+    in[1] = held(y, domain_[2], domain_[3]);
+    evaluateFunctions(in, color);
 }

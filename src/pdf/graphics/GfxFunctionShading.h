@@ -11,6 +11,10 @@ public:
 
     std::unique_ptr<GfxShading> copy() const override;
 
+    // The colour at (x, y) of the domain, each held to its range first (NaN
+    // counts as the minimum).
+    void colorAt(double x, double y, GfxColor& color) const;
+
     // x min, x max, y min, y max, in the order of the Domain array.
     const double* getDomain() const { return domain_; }
     const PdfMatrix& getMatrix() const { return matrix_; }

@@ -1,5 +1,8 @@
 #include "GfxRadialShading.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "GraphicsSupport.h"
 
 std::unique_ptr<GfxRadialShading> GfxRadialShading::parse(const PdfDictionaryObject& dictionary) {
@@ -14,4 +17,12 @@ std::unique_ptr<GfxRadialShading> GfxRadialShading::parse(const PdfDictionaryObj
 
 std::unique_ptr<GfxShading> GfxRadialShading::copy() const {
     return std::make_unique<GfxRadialShading>(*this);
+}
+
+void GfxRadialShading::colorAt(double t, GfxColor& color) const {
+    const double low = std::min(domain_[0], domain_[1]);
+    const double high = std::max(domain_[0], domain_[1]);
+    FunctionValues in{};
+    in[0] = std::isnan(t) ? domain_[0] : std::clamp(t, low, high);
+    evaluateFunctions(in, color);
 }

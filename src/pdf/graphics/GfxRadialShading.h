@@ -10,6 +10,9 @@ public:
 
     std::unique_ptr<GfxShading> copy() const override;
 
+    // The colour at parameter t, as GfxAxialShading::colorAt.
+    void colorAt(double t, GfxColor& color) const;
+
     // x0, y0, r0, x1, y1, r1.
     const double* getCoords() const { return coords_; }
     double getT0() const { return domain_[0]; }

@@ -120,6 +120,17 @@ bool GfxShading::parseFunctions(const PdfDictionaryObject& dictionary, bool opti
     return true;
 }
 
+void GfxShading::evaluateFunctions(const FunctionValues& in, GfxColor& color) const {
+    FunctionValues values{};
+    for (int i = 0; i < getFunctionCount() && i < kGfxColorMaxComps; ++i) {
+        FunctionValues out{};
+        Function& function = getFunction(i);
+        function.transform(in, out);
+        for (int j = 0; j < function.getOutputSize() && i + j < kGfxColorMaxComps; ++j) values[i + j] = out[j];
+    }
+    for (int k = 0; k < kGfxColorMaxComps; ++k) color.c[k] = doubleToColor(values[k]);
+}
+
 bool GfxShading::readCoords(const PdfDictionaryObject& dictionary, int count, double* coords) {
     static const char* const message = "Missing or invalid Coords in shading dictionary";
     PdfObjectValue value;

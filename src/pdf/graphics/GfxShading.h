@@ -1,6 +1,5 @@
 // Shadings: colour that varies over an area, described by functions or by a
-// mesh of vertices or patches. Only the axial kind is evaluated by the rest
-// of the system; the others are parsed, copied and kept.
+// mesh of vertices or patches. The image kit rasterises every kind.
 #pragma once
 
 #include <memory>
@@ -43,6 +42,11 @@ public:
     const double* getBBox() const { return bbox_; }
     int getFunctionCount() const { return static_cast<int>(functions_.size()); }
     Function& getFunction(int i) const { return *functions_[i]; }
+    // The functions' outputs at `in` as a colour: function i writes its
+    // outputs from component i on, so n one-output functions and one
+    // n-output function fill the same components. Not thread-safe: sampled
+    // and calculator functions cache their last evaluation.
+    void evaluateFunctions(const FunctionValues& in, GfxColor& color) const;
 
 protected:
     explicit GfxShading(int type) : type_(type) {}

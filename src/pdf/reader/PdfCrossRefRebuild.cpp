@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
+#include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "BaseStream.h"
@@ -21,24 +22,49 @@ constexpr int kLineBuffer = 256;
 // The dictionary of a cross-reference or object stream fits in this many
 // bytes; reading no further keeps a scan of binary data short.
 constexpr int64_t kLargestStreamHead = 1 << 20;
+// A trailer dictionary fits in this many bytes.
+constexpr int64_t kLargestTrailer = 1 << 16;
 
+// The file format's white space, NUL included: damaged files carry NULs
+// where spaces were.
 bool isLineSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\f' || c == '\r' || c == '\n';
+    return c == ' ' || c == '\t' || c == '\f' || c == '\r' || c == '\n' || c == '\0';
 }
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Decimal digits at `text`, saturating at INT_MAX; the text after them.
-const char* readNumber(const char* text, int64_t& value) {
-    value = 0;
-    for (; isDigit(*text); ++text) value = std::min<int64_t>(value * 10 + (*text - '0'), INT_MAX);
-    return text;
+std::string_view skipSpace(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && isLineSpace(text[i])) ++i;
+    return text.substr(i);
 }
 
-bool startsWith(const char* text, const char* prefix) {
-    return strncmp(text, prefix, strlen(prefix)) == 0;
+// Decimal digits at the start of `text`, saturating at INT_MAX; the text
+// after them.
+std::string_view readNumber(std::string_view text, int64_t& value) {
+    value = 0;
+    size_t i = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) value = std::min<int64_t>(value * 10 + (text[i] - '0'), INT_MAX);
+    return text.substr(i);
+}
+
+// Reads a line as Stream::readLine does, but tells its length: a line may
+// hold NUL bytes.
+int readLineBytes(BaseStream& file, char* line, int size) {
+    if (file.peekChar() < 0) return -1;
+    int stored = 0;
+    while (stored < size) {
+        const int c = file.readChar();
+        if (c < 0 || c == '\n') break;
+        if (c == '\r') {
+            if (file.peekChar() == '\n') file.readChar();
+            break;
+        }
+        line[stored++] = static_cast<char>(c);
+    }
+    return stored;
 }
 
 PdfObjectValue nullValue() {
@@ -60,6 +86,7 @@ bool PdfCrossRefRebuild::run() {
     table_.objectStreamsToIndex_.clear();
     scanLines();
     findStreamObjects();
+    if (table_.trailer_.isNone()) useTrailerWithoutKeyword();
     // Object streams of an encrypted file can only be read once the file is
     // unlocked.
     PdfObjectValue encrypt;
@@ -84,22 +111,81 @@ void PdfCrossRefRebuild::scanLines() {
     char line[kLineBuffer];
     for (;;) {
         const int64_t lineStart = file.position();
-        if (!file.readLine(line, kLineBuffer)) break;
-        takeLine(line, lineStart);
+        const int length = readLineBytes(file, line, kLineBuffer);
+        if (length < 0) break;
+        takeLine(std::string_view(line, static_cast<size_t>(length)), lineStart);
     }
 }
 
-void PdfCrossRefRebuild::takeLine(const char* line, int64_t lineStart) {
-    const char* text = line;
-    while (isLineSpace(*text)) ++text;
-    const int64_t keywordPosition = lineStart + (text - line);
-    if (startsWith(text, "trailer")) {
+void PdfCrossRefRebuild::takeLine(std::string_view line, int64_t lineStart) {
+    const std::string_view text = skipSpace(line);
+    const int64_t keywordPosition = lineStart + static_cast<int64_t>(line.size() - text.size());
+    if (text.starts_with("trailer")) {
         takeTrailer(keywordPosition);
-    } else if (startsWith(text, "endstream")) {
+    } else if (text.starts_with("endstream")) {
         table_.streamEnds_.push_back(keywordPosition);
-    } else if (isDigit(*text)) {
+    } else if (!text.empty() && isDigit(text.front())) {
         takeObjectHeader(text, lineStart);
     }
+    takeObjectsAfterEnd(line, lineStart);
+    noteTrailerCandidate(line, lineStart);
+}
+
+// Objects that follow an "endobj" on the same line: files whose line ends
+// were lost still hold them.
+void PdfCrossRefRebuild::takeObjectsAfterEnd(std::string_view line, int64_t lineStart) {
+    constexpr std::string_view kEndObj = "endobj";
+    for (size_t at = line.find(kEndObj); at != std::string_view::npos; at = line.find(kEndObj, at + 1)) {
+        const std::string_view rest = skipSpace(line.substr(at + kEndObj.size()));
+        if (!rest.empty() && isDigit(rest.front())) {
+            takeObjectHeader(rest, lineStart + static_cast<int64_t>(line.size() - rest.size()));
+        }
+    }
+}
+
+// A trailer whose keyword was damaged or lost is still a dictionary naming
+// the Root: the dictionary opened last before each "/Root" is kept, to be
+// read only when no trailer with its keyword turns up.
+void PdfCrossRefRebuild::noteTrailerCandidate(std::string_view line, int64_t lineStart) {
+    const size_t root = line.find("/Root");
+    if (root != std::string_view::npos) {
+        const size_t open = line.substr(0, root).find("<<");
+        const int64_t start = open != std::string_view::npos ? lineStart + static_cast<int64_t>(open) : openDictionary_;
+        if (start >= 0 && (trailerCandidates_.empty() || trailerCandidates_.back() != start)) {
+            trailerCandidates_.push_back(start);
+            if (trailerCandidates_.size() > kTrailerCandidates) trailerCandidates_.pop_front();
+        }
+    }
+    const size_t open = line.rfind("<<");
+    if (open != std::string_view::npos) openDictionary_ = lineStart + static_cast<int64_t>(open);
+}
+
+bool PdfCrossRefRebuild::useTrailerWithoutKeyword() {
+    for (auto start = trailerCandidates_.rbegin(); start != trailerCandidates_.rend(); ++start) {
+        PdfObjectValue trailer = readObjectAt(*start, kLargestTrailer);
+        if (!namesRoot(trailer)) continue;
+        reportPdfError(PdfErrorCategory::SyntaxWarning, *start, "Trailer dictionary without its keyword");
+        table_.trailer_ = std::move(trailer);
+        return true;
+    }
+    return false;
+}
+
+PdfObjectValue PdfCrossRefRebuild::readObjectAt(int64_t position, int64_t length) {
+    PdfObjectValue value;
+    std::unique_ptr<BaseStream> stream = table_.baseStream_->makeSubStream(position, true, length, nullValue());
+    if (!stream) return value;
+    PdfObjectParser parser(nullptr, std::make_unique<PdfTokenReader>(std::move(stream)), false);
+    parser.readObject(value);
+    return value;
+}
+
+bool PdfCrossRefRebuild::namesRoot(const PdfObjectValue& value) {
+    const PdfDictionaryObject* dictionary = value.dictionaryValue();
+    if (!dictionary) return false;
+    PdfObjectValue root;
+    dictionary->rawValueForKey("Root", root);
+    return root.isRef();
 }
 
 void PdfCrossRefRebuild::takeTrailer(int64_t keywordPosition) {
@@ -107,31 +193,27 @@ void PdfCrossRefRebuild::takeTrailer(int64_t keywordPosition) {
     if (!parser) return;
     PdfObjectValue trailer;
     parser->readObject(trailer);
-    const PdfDictionaryObject* dictionary = trailer.dictionaryValue();
-    if (!dictionary) return;
-    PdfObjectValue root;
-    dictionary->rawValueForKey("Root", root);
-    if (!root.isRef()) return;
+    if (!namesRoot(trailer)) return;
     table_.trailer_ = trailer;
     trailerPosition_ = keywordPosition;
 }
 
-// "number generation obj" at a line start defines the object there.
-void PdfCrossRefRebuild::takeObjectHeader(const char* text, int64_t lineStart) {
+// "number generation obj" at `position` defines the object there.
+void PdfCrossRefRebuild::takeObjectHeader(std::string_view text, int64_t position) {
     int64_t number;
     int64_t generation;
     text = readNumber(text, number);
-    if (number <= 0 || !isLineSpace(*text)) return;
-    while (isLineSpace(*text)) ++text;
-    if (!isDigit(*text)) return;
+    if (number <= 0 || text.empty() || !isLineSpace(text.front())) return;
+    text = skipSpace(text);
+    if (text.empty() || !isDigit(text.front())) return;
     text = readNumber(text, generation);
-    if (!isLineSpace(*text)) return;
-    while (isLineSpace(*text)) ++text;
-    if (!startsWith(text, "obj") || !table_.reserveEntry(number)) return;
+    if (text.empty() || !isLineSpace(text.front())) return;
+    text = skipSpace(text);
+    if (!text.starts_with("obj") || !table_.reserveEntry(number)) return;
     PdfCrossRefEntry& entry = table_.entries_[number];
     if (entry.type != PdfCrossRefEntry::Free && entry.generation > generation) return;
     table_.setEntry(static_cast<int>(number),
-                    {lineStart - table_.start_, static_cast<int>(generation), PdfCrossRefEntry::Uncompressed});
+                    {position - table_.start_, static_cast<int>(generation), PdfCrossRefEntry::Uncompressed});
 }
 
 // Looks at the dictionary of every object found: cross-reference streams
@@ -170,9 +252,7 @@ void PdfCrossRefRebuild::takeStreamObject(const ObjectStart& object, int64_t len
     }
     const int64_t position = table_.start_ + object.offset;
     takeCatalogCandidate(value, object.number, position);
-    PdfObjectValue root;
-    dictionary->rawValueForKey("Root", root);
-    if (dictionary->isOfType("XRef") && root.isRef() && position > trailerPosition_) {
+    if (dictionary->isOfType("XRef") && namesRoot(value) && position > trailerPosition_) {
         table_.trailer_ = value;
         trailerPosition_ = position;
     }

@@ -385,18 +385,29 @@ void PdfCrossRefTable::loadObject(int number, int generation, PdfObjectValue& ou
     }
 }
 
+// The object under its number whatever generation the reference names: a
+// table holds one object per number, and references whose generation went
+// wrong (a writer's slip, a damaged digit) still mean it. Strings and
+// streams are decrypted under the object's own generation.
 void PdfCrossRefTable::loadUncompressed(int number, int generation, const PdfCrossRefEntry& entry, PdfObjectValue& out,
                                         int recursion) {
-    if (generation != entry.generation || entry.offset < 0 || entry.offset >= fileSize_ - start_) return;
+    if (entry.offset < 0 || entry.offset >= fileSize_ - start_) return;
     std::unique_ptr<PdfObjectParser> parser = parserAt(entry.offset, this, true);
     if (!parser) return;
     PdfObjectValue header[3];
     for (PdfObjectValue& token : header) parser->readObject(token, true);
     if (!header[0].isInteger() || header[0].integerValue() != number || !header[1].isInteger() ||
-        header[1].integerValue() != generation || !header[2].isCommand("obj")) {
+        !header[2].isCommand("obj")) {
         return;
     }
-    parser->readObject(out, false, encrypted_ ? &fileKey_ : nullptr, number, generation, recursion);
+    const int ownGeneration = header[1].integerValue();
+    if (ownGeneration != generation && !generationMismatchReported_) {
+        reportPdfError(PdfErrorCategory::SyntaxWarning, -1,
+                       "Object {0:d} is referred to with generation {1:d} instead of {2:d}", number, generation,
+                       ownGeneration);
+        generationMismatchReported_ = true;
+    }
+    parser->readObject(out, false, encrypted_ ? &fileKey_ : nullptr, number, ownGeneration, recursion);
 }
 
 void PdfCrossRefTable::loadCompressed(int number, const PdfCrossRefEntry& entry, PdfObjectValue& out, int recursion) {

@@ -124,6 +124,7 @@ private:
     // into itself ends.
     std::unordered_set<int64_t> sectionsRead_;
     bool entryLimitReported_ = false;
+    bool generationMismatchReported_ = false;
     // Filled only by a rebuild: positions of "endstream" keywords at line starts.
     std::vector<int64_t> streamEnds_;
     // Object streams whose members a rebuild could not list before the

@@ -132,13 +132,14 @@ bool PdfDocumentCatalog::readPageTreeRoot(const PdfDictionaryObject& catalog) {
 }
 
 // Pages below a node of the tree, each node counted once however often it
-// is referenced.
+// is referenced. A kid that is no dictionary holds the place of one page,
+// as it does when the tree is walked.
 int PdfDocumentCatalog::countPageTree(const PdfObjectValue& raw, std::vector<bool>& visited, int depth) {
-    if (raw.isRef() && !visit(raw, visited)) return 0;
+    if (raw.isRef() && !visit(raw, visited)) return isBeyond(raw, visited) ? 1 : 0;
     PdfObjectValue node;
     raw.resolve(crossRefTable_, node, 0);
     const PdfDictionaryObject* dictionary = node.dictionaryValue();
-    return dictionary ? countKids(*dictionary, visited, depth) : 0;
+    return dictionary ? countKids(*dictionary, visited, depth) : 1;
 }
 
 int PdfDocumentCatalog::countKids(const PdfDictionaryObject& node, std::vector<bool>& visited, int depth) {
@@ -161,6 +162,10 @@ int PdfDocumentCatalog::countKids(const PdfDictionaryObject& node, std::vector<b
         }
     }
     return static_cast<int>(sum);
+}
+
+bool PdfDocumentCatalog::isBeyond(const PdfObjectValue& raw, const std::vector<bool>& visited) {
+    return raw.refNumber() < 0 || raw.refNumber() >= static_cast<int>(visited.size());
 }
 
 bool PdfDocumentCatalog::visit(const PdfObjectValue& raw, std::vector<bool>& visited) {
@@ -241,7 +246,11 @@ bool PdfDocumentCatalog::readNode(PdfPagesNode& node, int n) {
         return false;
     }
     PdfObjectValue value;
-    crossRefTable_->fetchObject(node.reference.number, node.reference.generation, value, 0);
+    if (node.direct.isNone()) {
+        crossRefTable_->fetchObject(node.reference.number, node.reference.generation, value, 0);
+    } else {
+        value = node.direct;
+    }
     const PdfDictionaryObject* dictionary = value.dictionaryValue();
     if (!dictionary) {
         reportPdfError(PdfErrorCategory::SyntaxError, -1, "Page tree object is wrong type ({0:s})", value.kindName());
@@ -306,32 +315,31 @@ std::unique_ptr<PdfPageAttributes> PdfDocumentCatalog::attributesOfParentLink(co
     return attributes;
 }
 
+// Every kid keeps its place, so that the pages after one that cannot be
+// read keep their numbers: a kid that is no dictionary becomes a page that
+// is not ok when it is asked for. A kid written in the Kids array itself
+// is read as it stands.
 void PdfDocumentCatalog::readChildren(PdfPagesNode& node, const PdfObjectValue& kids) {
     const PdfArrayObject* items = kids.arrayValue();
     for (int i = 0; i < items->count(); ++i) {
-        PdfObjectValue reference;
-        items->rawItemAt(i, reference);
-        if (!reference.isRef()) {
-            reportPdfError(PdfErrorCategory::SyntaxError, -1, "Page tree reference is wrong type ({0:s})",
-                           reference.kindName());
-            continue;
-        }
+        PdfObjectValue raw;
         PdfObjectValue kid;
+        items->rawItemAt(i, raw);
         items->itemAt(i, kid);
-        const PdfDictionaryObject* dictionary = kid.dictionaryValue();
-        if (!dictionary) {
-            reportPdfError(PdfErrorCategory::SyntaxError, -1, "Page tree object is wrong type ({0:s})", kid.kindName());
-            continue;
-        }
         PdfObjectValue count;
-        dictionary->valueForKey("Count", count);
+        if (const PdfDictionaryObject* dictionary = kid.dictionaryValue()) dictionary->valueForKey("Count", count);
         const int pages = count.isInteger() ? std::max(count.integerValue(), 0) : 1;
-        node.children.push_back(std::make_unique<PdfPagesNode>(
-            PdfObjectRef{reference.refNumber(), reference.refGeneration()}, pages, &node));
+        const PdfObjectRef reference =
+            raw.isRef() ? PdfObjectRef{raw.refNumber(), raw.refGeneration()} : PdfObjectRef{};
+        auto child = std::make_unique<PdfPagesNode>(reference, pages, &node);
+        if (!raw.isRef()) child->direct = std::move(kid);
+        node.children.push_back(std::move(child));
     }
 }
 
+// A kid written in place cannot be its own ancestor.
 bool PdfDocumentCatalog::isInPath(const PdfPagesNode& node) const {
+    if (!node.direct.isNone()) return false;
     for (const PdfPagesNode* ancestor = node.parent; ancestor; ancestor = ancestor->parent) {
         if (ancestor->reference == node.reference) return true;
     }

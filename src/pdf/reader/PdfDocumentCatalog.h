@@ -35,7 +35,9 @@ struct PdfPagesNode {
     PdfPagesNode(PdfObjectRef reference, int count, PdfPagesNode* parent);
     ~PdfPagesNode();
 
+    // (−1, −1) for a kid written in its parent's Kids, which `direct` holds.
     PdfObjectRef reference;
+    PdfObjectValue direct;
     int count;  // pages below
     PdfPagesNode* parent;
     int depth;  // 0 for the root
@@ -60,8 +62,8 @@ public:
 
     int pageCount() const { return pageCount_; }
     // Page n (1-based), loaded when its slot is empty; the same object until
-    // it is released. A page that cannot be read is a blank one; null only
-    // for a number outside 1..pageCount.
+    // it is released. A page that cannot be read is a blank one that is not
+    // ok; null only for a number outside 1..pageCount.
     PdfPageObject* pageAtIndex(int n);
     void releasePage(int n);
     // (−1, −1) until page n has been loaded.
@@ -96,6 +98,8 @@ private:
     // Marks a reference as visited; false when it was already, or names no
     // object of the file.
     static bool visit(const PdfObjectValue& raw, std::vector<bool>& visited);
+    // True for a reference that names no object of the file.
+    static bool isBeyond(const PdfObjectValue& raw, const std::vector<bool>& visited);
 
     PdfCoreDocument* document_ = nullptr;
     PdfCrossRefTable* crossRefTable_ = nullptr;

@@ -8,9 +8,12 @@
 
 std::shared_ptr<PdfFile> PdfFile::open(const char* path) {
     if (!path) return nullptr;
+    // Opening a named pipe would wait for a writer; without blocking it
+    // opens at once and is refused below. Reads of a regular file are the
+    // same either way.
     int descriptor;
     do {
-        descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+        descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return nullptr;
     struct stat status;

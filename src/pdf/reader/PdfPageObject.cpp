@@ -20,7 +20,7 @@ void PdfPageObject::initBlank(PdfCoreDocument* document, int number) {
     attributes_ = std::make_unique<PdfPageAttributes>();
     annots_.initNull();
     contents_.initNull();
-    ok_ = true;
+    ok_ = false;
 }
 
 bool PdfPageObject::initWithPageDictionary(PdfCoreDocument* document, int number, const PdfDictionaryObject& dictionary,

@@ -20,7 +20,8 @@ public:
     ~PdfPageObject();
 
     // A 50 x 50 page with nothing on it: what a page that cannot be read
-    // becomes.
+    // becomes. It is not ok, so that a caller counts the page as failed
+    // rather than converting an empty one.
     void initBlank(PdfCoreDocument* document, int number);
     // Takes the attributes over. False (a page not ok) when Annots or
     // Contents is of a kind that cannot hold them.

@@ -11,28 +11,26 @@ namespace {
 // when loading throws.
 class FetchScope {
 public:
-    FetchScope(std::vector<std::pair<int, int>>& chain, int number, int generation) : chain_(chain) {
-        chain_.emplace_back(number, generation);
-    }
+    FetchScope(std::vector<int>& chain, int number) : chain_(chain) { chain_.push_back(number); }
     ~FetchScope() { chain_.pop_back(); }
     FetchScope(const FetchScope&) = delete;
     FetchScope& operator=(const FetchScope&) = delete;
 
 private:
-    std::vector<std::pair<int, int>>& chain_;
+    std::vector<int>& chain_;
 };
 
 }  // namespace
 
 PdfReferenceResolver::~PdfReferenceResolver() = default;
 
-bool PdfReferenceResolver::isBeingFetched(int number, int generation) const {
-    return std::find(fetching_.begin(), fetching_.end(), std::make_pair(number, generation)) != fetching_.end();
+bool PdfReferenceResolver::isBeingFetched(int number) const {
+    return std::find(fetching_.begin(), fetching_.end(), number) != fetching_.end();
 }
 
 void PdfReferenceResolver::fetchObject(int number, int generation, PdfObjectValue& out, int recursion) {
     out.initNull();
-    if (isBeingFetched(number, generation)) {
+    if (isBeingFetched(number)) {
         reportPdfError(PdfErrorCategory::SyntaxError, -1, "Object {0:d} {1:d} refers to itself while it is read",
                        number, generation);
         return;
@@ -43,7 +41,7 @@ void PdfReferenceResolver::fetchObject(int number, int generation, PdfObjectValu
         return;
     }
     try {
-        FetchScope scope(fetching_, number, generation);
+        FetchScope scope(fetching_, number);
         loadObject(number, generation, out, recursion);
     } catch (const std::bad_alloc&) {
         reportPdfError(PdfErrorCategory::SyntaxError, -1, "Object {0:d} {1:d} is too large to be read", number,

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 class PdfObjectValue;
@@ -44,8 +43,10 @@ protected:
     virtual void loadObject(int number, int generation, PdfObjectValue& out, int recursion) = 0;
 
 private:
-    bool isBeingFetched(int number, int generation) const;
+    bool isBeingFetched(int number) const;
 
-    std::vector<std::pair<int, int>> fetching_;
+    // Object numbers alone: an object is read whatever generation a
+    // reference names.
+    std::vector<int> fetching_;
     int64_t noEndstreamFrom_ = INT64_MAX;
 };

@@ -2,15 +2,29 @@
 
 #include <math.h>
 #include <mupdf/fitz.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+
+#include "MuPdfRenderBudget.h"
 
 /* Each step that may throw has a function of its own: its fz_try holds no
  * more than the calls of that step, and what it sets across the jump is
  * volatile. The steps after it run only once it has succeeded, so every
  * caller frees exactly what was made. */
 
-/* The renderer's messages are the only ones a conversion shows: MuPDF's own
+/* Why the calling thread's last render failed: page workers render at once,
+ * and each caller reads its own reason. */
+static _Thread_local char lastError[160];
+
+static void setRenderError(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(lastError, sizeof lastError, format, arguments);
+    va_end(arguments);
+}
+
+/* The renderer's reasons are the only ones a caller hears: MuPDF's own
  * notes on damaged files are dropped. */
 static void dropMessage(void* user, const char* message) {
     (void)user;
@@ -27,10 +41,18 @@ static bool registerHandlers(fz_context* ctx) {
     return true;
 }
 
+/* Read as PDF whatever the file's name: MuPDF would choose its reader by the
+ * extension, and a PDF named "scan.cbz" or "notes.txt" would not open, or
+ * would be drawn as plain text. */
 static fz_document* openDocument(fz_context* ctx, const char* path) {
+    fz_stream* volatile stream = NULL;
     fz_document* volatile document = NULL;
     fz_try(ctx) {
-        document = fz_open_document(ctx, path);
+        stream = fz_open_file(ctx, path);
+        document = fz_open_document_with_stream(ctx, "application/pdf", stream);
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, stream);
     }
     fz_catch(ctx) {
         return NULL;
@@ -87,25 +109,32 @@ static bool boundPage(fz_context* ctx, fz_page* page, fz_rect* bounds) {
 }
 
 /* Draws the page's contents, then its annotations and form fields, into
- * `samples` (3 bytes per pixel over `box`) cleared to white. */
-static bool drawPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_irect box, unsigned char* samples) {
+ * `samples` (3 bytes per pixel over `box`) cleared to white, as far as the
+ * budget goes. A drawing the budget stopped counts as drawn: the samples
+ * hold what was drawn by then. */
+static bool drawPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_irect box, unsigned char* samples,
+                     MuPdfRenderBudget* budget) {
     fz_pixmap* volatile pixmap = NULL;
+    fz_device* volatile drawing = NULL;
     fz_device* volatile device = NULL;
     fz_try(ctx) {
         pixmap = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), box, NULL, 0, samples);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
-        device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_page_contents(ctx, page, device, ctm, NULL);
-        fz_run_page_annots(ctx, page, device, ctm, NULL);
-        fz_run_page_widgets(ctx, page, device, ctm, NULL);
+        drawing = fz_new_draw_device(ctx, fz_identity, pixmap);
+        device = mupdf_NewBudgetDevice(ctx, drawing, box, budget);
+        fz_run_page_contents(ctx, page, device, ctm, &budget->cookie);
+        if (!mupdf_RenderBudgetSpent(budget)) fz_run_page_annots(ctx, page, device, ctm, &budget->cookie);
+        if (!mupdf_RenderBudgetSpent(budget)) fz_run_page_widgets(ctx, page, device, ctm, &budget->cookie);
         fz_close_device(ctx, device);
+        fz_close_device(ctx, drawing);
     }
     fz_always(ctx) {
         fz_drop_device(ctx, device);
+        fz_drop_device(ctx, drawing);
         fz_drop_pixmap(ctx, pixmap);
     }
     fz_catch(ctx) {
-        return false;
+        return mupdf_RenderBudgetSpent(budget);
     }
     return true;
 }
@@ -143,6 +172,8 @@ typedef struct RenderLimits {
     int64_t maxPixels;
     int64_t maxSide;
     bool wholeDpi;
+    /* The work the drawing may take; 0 for the default of its size. */
+    int64_t work;
 } RenderLimits;
 
 static bool fitsLimits(int64_t width, int64_t height, const RenderLimits* limits) {
@@ -198,11 +229,18 @@ static double fittingZoom(fz_rect bounds, double zoom, int32_t rotation, const R
     return zoom;
 }
 
+/* The work a page of `pixels` pixels may take: enough to cover every
+ * pixel many times over and to draw a dense page of paths and text. */
+static int64_t workBudgetFor(int64_t pixels, const RenderLimits* limits) {
+    if (limits->work > 0) return limits->work;
+    return MUPDF_WORK_FLOOR + MUPDF_WORK_PER_PIXEL * pixels;
+}
+
 static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pageNumber, double zoom, int32_t rotation,
-                                     const RenderLimits* limits) {
+                                     const RenderLimits* limits, MuPdfRenderBudget* budget) {
     fz_rect bounds;
     if (!boundPage(ctx, page, &bounds)) {
-        fprintf(stderr, "Error, pdf page (%d) has no bounds\n", pageNumber);
+        setRenderError("page %d has no bounds", pageNumber);
         return NULL;
     }
     const double drawnZoom = fittingZoom(bounds, zoom, rotation, limits);
@@ -212,20 +250,21 @@ static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pag
     int64_t height;
     pixelSize(bounds, ctm, &box, &width, &height);
     if (width < 1 || height < 1 || width * height > MUPDF_MAX_RENDER_PIXELS || !fitsLimits(width, height, limits)) {
-        fprintf(stderr, "Error, pdf page (%d) cannot be rendered at %lld x %lld pixels\n", pageNumber,
-                (long long)width, (long long)height);
+        setRenderError("page %d cannot be drawn at %lld x %lld pixels", pageNumber, (long long)width,
+                       (long long)height);
         return NULL;
     }
     MuPdfRenderedPage* rendered = calloc(1, sizeof *rendered);
     unsigned char* samples = malloc((size_t)width * 4 * (size_t)height);
     if (rendered == NULL || samples == NULL) {
-        fprintf(stderr, "Error, no memory for pdf page (%d)\n", pageNumber);
+        setRenderError("no memory to draw page %d", pageNumber);
         free(rendered);
         free(samples);
         return NULL;
     }
-    if (!drawPage(ctx, page, ctm, box, samples)) {
-        fprintf(stderr, "Error, pdf page (%d) cannot be drawn\n", pageNumber);
+    budget->workLeft = workBudgetFor(width * height, limits);
+    if (!drawPage(ctx, page, ctm, box, samples, budget)) {
+        setRenderError("page %d cannot be drawn", pageNumber);
         free(rendered);
         free(samples);
         return NULL;
@@ -235,56 +274,69 @@ static MuPdfRenderedPage* renderPage(fz_context* ctx, fz_page* page, int32_t pag
     rendered->height = (int32_t)height;
     rendered->zoom = drawnZoom;
     rendered->samples = samples;
+    rendered->incomplete = mupdf_RenderBudgetSpent(budget);
+    if (rendered->incomplete) {
+        setRenderError("page %d is drawn only in part: it takes more %s than a page image may", pageNumber,
+                       budget->memorySpent ? "memory" : "work");
+    }
     return rendered;
 }
 
-static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* document, const char* path,
-                                             int32_t pageNumber, double zoom, int32_t rotation, const char* password,
-                                             const RenderLimits* limits) {
+static MuPdfRenderedPage* renderFromDocument(fz_context* ctx, fz_document* document, int32_t pageNumber, double zoom,
+                                             int32_t rotation, const char* password, const RenderLimits* limits,
+                                             MuPdfRenderBudget* budget) {
     if (!unlockDocument(ctx, document, password)) {
-        fputs("cannot open password document\n", stderr);
+        setRenderError("the password does not open the document");
         return NULL;
     }
     const int count = countPages(ctx, document);
     if (count < 0) {
-        fprintf(stderr, "Error, pdf count wrong, %s\n", path);
+        setRenderError("the pages of the document cannot be counted");
         return NULL;
     }
     fz_page* page = pageNumber >= 1 && pageNumber <= count ? loadPage(ctx, document, pageNumber - 1) : NULL;
     if (page == NULL) {
-        fprintf(stderr, "Error, pdf page (%d) is null\n", pageNumber);
+        setRenderError("page %d cannot be loaded", pageNumber);
         return NULL;
     }
-    MuPdfRenderedPage* rendered = renderPage(ctx, page, pageNumber, zoom, rotation, limits);
+    MuPdfRenderedPage* rendered = renderPage(ctx, page, pageNumber, zoom, rotation, limits, budget);
     fz_drop_page(ctx, page);
     return rendered;
 }
 
 static MuPdfRenderedPage* renderWithContext(fz_context* ctx, const char* path, int32_t pageNumber, double zoom,
-                                            int32_t rotation, const char* password, const RenderLimits* limits) {
+                                            int32_t rotation, const char* password, const RenderLimits* limits,
+                                            MuPdfRenderBudget* budget) {
     if (!registerHandlers(ctx)) {
-        fputs("cannot register document\n", stderr);
+        setRenderError("the document handlers cannot be registered");
         return NULL;
     }
     fz_document* document = openDocument(ctx, path);
     if (document == NULL) {
-        fputs("cannot open document\n", stderr);
+        setRenderError("the document cannot be opened");
         return NULL;
     }
-    MuPdfRenderedPage* rendered = renderFromDocument(ctx, document, path, pageNumber, zoom, rotation, password, limits);
+    MuPdfRenderedPage* rendered =
+        renderFromDocument(ctx, document, pageNumber, zoom, rotation, password, limits, budget);
     fz_drop_document(ctx, document);
     return rendered;
 }
 
 static MuPdfRenderedPage* render(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
                                  const char* password, bool antialias, const RenderLimits* limits) {
+    lastError[0] = '\0';
     if (path == NULL) {
-        fputs("cannot open document\n", stderr);
+        setRenderError("the document cannot be opened");
         return NULL;
     }
-    fz_context* ctx = fz_new_context(NULL, NULL, FZ_STORE_DEFAULT);
+    /* Opening the document is not metered: its work is bounded by the
+     * file, and a page drawing starts with a budget of its own. */
+    MuPdfRenderBudget budget;
+    mupdf_InitRenderBudget(&budget, INT64_MAX, MUPDF_RENDERER_BYTES);
+    const fz_alloc_context allocator = mupdf_BudgetAllocator(&budget);
+    fz_context* ctx = fz_new_context(&allocator, NULL, MUPDF_STORE_BYTES);
     if (ctx == NULL) {
-        fputs("cannot create mupdf context\n", stderr);
+        setRenderError("no memory for a renderer");
         return NULL;
     }
     fz_set_error_callback(ctx, dropMessage, NULL);
@@ -294,14 +346,14 @@ static MuPdfRenderedPage* render(const char* path, int32_t pageNumber, double zo
      * same MuPDF build does: the pixels are for recognition and previews,
      * and colour management would only slow them down. */
     fz_disable_icc(ctx);
-    MuPdfRenderedPage* rendered = renderWithContext(ctx, path, pageNumber, zoom, rotation, password, limits);
+    MuPdfRenderedPage* rendered = renderWithContext(ctx, path, pageNumber, zoom, rotation, password, limits, &budget);
     fz_drop_context(ctx);
     return rendered;
 }
 
 MuPdfRenderedPage* mupdf_RenderToBMP(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
                                      const char* password, bool antialias) {
-    const RenderLimits none = {0, 0, false};
+    const RenderLimits none = {0, 0, false, 0};
     return render(path, pageNumber, zoom, rotation, password, antialias, &none);
 }
 
@@ -311,18 +363,28 @@ static int64_t pixelBound(int64_t maxPixels) {
 
 MuPdfRenderedPage* mupdf_RenderToBMPWithin(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
                                            const char* password, bool antialias, int64_t maxPixels) {
-    const RenderLimits limits = {pixelBound(maxPixels), 0, false};
+    const RenderLimits limits = {pixelBound(maxPixels), 0, false, 0};
+    return render(path, pageNumber, zoom, rotation, password, antialias, &limits);
+}
+
+MuPdfRenderedPage* mupdf_RenderToBMPWithBudget(const char* path, int32_t pageNumber, double zoom, int32_t rotation,
+                                               const char* password, bool antialias, int64_t maxPixels, int64_t work) {
+    const RenderLimits limits = {pixelBound(maxPixels), 0, false, work > 0 ? work : 0};
     return render(path, pageNumber, zoom, rotation, password, antialias, &limits);
 }
 
 MuPdfRenderedPage* mupdf_RenderToBMPAtDpi(const char* path, int32_t pageNumber, int32_t dpi, int32_t rotation,
                                           const char* password, bool antialias, int64_t maxPixels, int32_t maxSide) {
     if (dpi < 1) {
-        fprintf(stderr, "Error, pdf page (%d) cannot be rendered at %d dpi\n", pageNumber, dpi);
+        setRenderError("page %d cannot be drawn at %d dpi", pageNumber, dpi);
         return NULL;
     }
-    const RenderLimits limits = {pixelBound(maxPixels), maxSide > 0 ? maxSide : 0, true};
+    const RenderLimits limits = {pixelBound(maxPixels), maxSide > 0 ? maxSide : 0, true, 0};
     return render(path, pageNumber, zoomOfDpi(dpi), rotation, password, antialias, &limits);
+}
+
+const char* mupdf_LastRenderError(void) {
+    return lastError;
 }
 
 void mupdf_ReleaseRenderedPage(MuPdfRenderedPage* page) {

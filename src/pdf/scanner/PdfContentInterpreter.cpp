@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "ContentOperatorTable.h"
+#include "GfxPattern.h"
+#include "GfxShading.h"
 #include "GlobalParams.h"
 #include "PdfArrayObject.h"
 #include "PdfCoreDocument.h"
@@ -112,14 +114,18 @@ void PdfContentInterpreter::drawContents(const PdfObjectValue& contents, bool to
         return;
     }
     PdfObjectParser parser(crossRefTable_, std::make_unique<PdfTokenReader>(crossRefTable_, contents), false);
-    ParserScope scope(parser_, &parser);
-    runLoop();
+    runParser(parser);
     // What the page's contents leave open ends with them, before the
     // annotations are drawn.
     if (topLevel) {
         closeMarkedContent(0);
         uncountedMarkedContent_ = 0;
     }
+}
+
+void PdfContentInterpreter::runParser(PdfObjectParser& parser) {
+    ParserScope scope(parser_, &parser);
+    runLoop();
 }
 
 void PdfContentInterpreter::runLoop() {

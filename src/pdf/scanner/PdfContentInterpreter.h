@@ -12,6 +12,9 @@
 // heap, a failed export) leave the interpreter through drawContents and end
 // the page's drawing; every state and parser is owned, so nothing leaks.
 //
+// What a page draws again and again is read once per drawing: a form's
+// XObject, resources and decoded content, a pattern's or shading's parse.
+//
 // One interpreter per page drawing, on the thread that draws the page.
 #pragma once
 
@@ -60,8 +63,9 @@ public:
     static constexpr int kMaxFormDepth = 100;
     static constexpr int kMaxSoftMaskDepth = 20;
     // Forms drawn in one page drawing at most: nested forms that each draw
-    // the next several times would otherwise multiply without end.
-    static constexpr int kMaxFormsDrawn = 1 << 20;
+    // the next several times would otherwise multiply without end, and
+    // every path they paint becomes part of the page model.
+    static constexpr int kMaxFormsDrawn = 1 << 16;
     // Saved states (q) nest at most this deep; a q beyond it and its Q are
     // ignored. Every save copies the state, colour spaces included.
     static constexpr int kMaxSaveDepth = 1024;
@@ -70,6 +74,17 @@ public:
     static constexpr int kMaxMarkedContentDepth = 1 << 16;
     // Dash arrays keep at most this many values.
     static constexpr int kMaxDashValues = 1024;
+    // A form drawn again in the same drawing is not fetched, its resources
+    // not resolved and its content not decoded again: the drawing keeps
+    // this many forms at most, with this many bytes of content in all.
+    static constexpr size_t kMaxKeptForms = 1024;
+    static constexpr int64_t kMaxKeptFormBytes = int64_t{64} << 20;
+    // Patterns and shadings named by reference are parsed once per drawing
+    // and kept, this many of each at most. The functions of the shadings a
+    // drawing parses hold this many values in all (beyond those of small
+    // ones); a shading that would exceed it is not drawn.
+    static constexpr size_t kMaxKeptPaints = 1024;
+    static constexpr int64_t kMaxShadingItems = int64_t{1} << 23;
 
     // `receiver` and `resources` may be null; without `cropBox` the page box
     // is the only clip. The abort callback must be given. Fonts of indirect
@@ -106,6 +121,8 @@ public:
     // How many BT operators and text-showing operations ran so far.
     int textObjectCount() const { return textObjectCount_; }
     int showCount() const { return showCount_; }
+    // How many times the content stream of a form was decoded so far.
+    int formStreamReads() const { return formStreamReads_; }
 
 private:
     friend class ContentOperatorTable;
@@ -126,6 +143,15 @@ private:
         PdfFontDictionary* fonts = nullptr;
         // By ResourceKind: each a Dictionary, or None when it is missing.
         std::array<PdfObjectValue, kResourceKinds> dictionaries;
+    };
+    // A form drawn by reference, as the drawing keeps it: the XObject
+    // resolved, its resources (without fonts, which are kept by owner
+    // anyway) and, once read, its decoded content.
+    struct FormRecord {
+        PdfObjectValue form;
+        std::unique_ptr<ResourceNode> resources;
+        std::shared_ptr<const std::vector<uint8_t>> content;
+        bool contentTooLarge = false;
     };
     struct MarkedContent {
         enum Kind { OptionalContent = 0, ActualText = 1, Other = 2 };
@@ -167,20 +193,35 @@ private:
     int64_t streamPosition() const;
 
     // Loop and dispatch (PdfContentInterpreter.cpp).
+    void runParser(PdfObjectParser& parser);
     void runLoop();
     bool cancelledAfterOperator();
     bool isAborted();
     void addToOperatorCounter(int64_t amount);
 
     // Resource stack (PdfContentInterpreterResources.cpp).
+    std::unique_ptr<ResourceNode> resourceNodeOf(const PdfDictionaryObject* resources, const FormId* owner) const;
+    static std::unique_ptr<ResourceNode> copyOf(const ResourceNode& node);
     void pushResources(const PdfDictionaryObject* resources, const FormId* owner);
+    void pushResources(std::unique_ptr<ResourceNode> node);
     void popResources();
+    // An XObject by name, and its entry as stored; a form the drawing keeps
+    // is not fetched again.
+    bool lookupXObject(const char* name, PdfObjectValue& out, PdfObjectValue& raw);
     PdfFontDictionary* loadFonts(ResourceNode& node);
     GfxFont* lookupFont(const char* tag);
     bool lookupResource(ResourceKind kind, const char* name, PdfObjectValue& out, PdfObjectValue* raw) const;
-    std::unique_ptr<GfxPattern> lookupPattern(const char* name) const;
-    std::unique_ptr<GfxShading> lookupShading(const char* name) const;
     PdfOptionalContentSet* optionalContent();
+
+    // Patterns and shadings (PdfContentInterpreterShadings.cpp).
+    std::unique_ptr<GfxPattern> lookupPattern(const char* name);
+    std::unique_ptr<GfxPattern> keptPattern(const PdfObjectValue& value, const PdfObjectValue& raw);
+    // The shading, named: one the drawing keeps, or else the one parsed
+    // into `parsed`; null when it cannot be had.
+    const GfxShading* lookupShading(const char* name, std::unique_ptr<GfxShading>& parsed);
+    // Whether the drawing may still parse the shading, whose cost is then
+    // taken from what it may spend.
+    bool affordsShading(const PdfObjectValue& shading);
 
     // State stack.
     // Makes an unlinked copy of the state current; the state it replaced is
@@ -309,7 +350,12 @@ private:
     void drawAppearance(const PdfObjectValue& appearance, const PdfDictionaryObject& dictionary, const double* bbox,
                         double xMin, double yMin, double xMax, double yMax);
     void drawAnnotationBorder(const PdfAnnotationBorder& border, double xMin, double yMin, double xMax, double yMax);
-    void runFormBody(const PdfObjectValue& form, const PdfDictionaryObject* resources, const FormId* owner,
+    // The record of a form drawn by reference, made on its first drawing;
+    // null once the drawing keeps kMaxKeptForms others.
+    FormRecord* formRecord(const FormId& id, const PdfObjectValue& form);
+    std::shared_ptr<const std::vector<uint8_t>> formContent(FormRecord& record);
+    void drawFormContents(const PdfObjectValue& form, FormRecord* record);
+    void runFormBody(const PdfObjectValue& form, std::unique_ptr<ResourceNode> resources, FormRecord* record,
                      const PdfMatrix& matrix, const double* bbox, bool transparencyGroup);
     void drawSoftMask(const PdfDictionaryObject& group);
     void reportShadingFill(const GfxShading& shading, const std::string& name);
@@ -366,6 +412,13 @@ private:
     bool formsLimitReported_ = false;
     bool formDepthReported_ = false;
     std::vector<FormId> formsBeingDrawn_;
+    std::map<FormId, FormRecord> forms_;
+    std::map<FormId, std::unique_ptr<GfxPattern>> patterns_;
+    std::map<FormId, std::unique_ptr<GfxShading>> shadings_;
+    int64_t shadingItemsLeft_ = kMaxShadingItems;
+    bool shadingLimitReported_ = false;
+    int64_t keptFormBytes_ = 0;
+    int formStreamReads_ = 0;
     bool contentVisible_ = true;
     std::vector<MarkedContent> markedContent_;
     // The outermost ActualText span open, if any.

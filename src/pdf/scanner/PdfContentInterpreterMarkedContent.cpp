@@ -54,9 +54,13 @@ void PdfContentInterpreter::opBeginMarkedContent(PdfObjectValue* args, int count
         if (const PdfDictionaryObject* dictionary = properties.dictionaryValue()) {
             dictionary->valueForKey("ActualText", actualText);
         }
-        if (actualText.isString()) {
+        // An empty replacement would take painted glyphs off the page (a
+        // line-end hyphen tagged as no text): they are reported as drawn.
+        std::vector<uint32_t> units;
+        if (actualText.isString()) units = PdfEmbeddedFile::decodeTextString(*actualText.stringValue());
+        if (!units.empty()) {
             actualText_ = std::make_unique<ActualTextSpan>();
-            actualText_->units = PdfEmbeddedFile::decodeTextString(*actualText.stringValue());
+            actualText_->units = std::move(units);
             entry.kind = MarkedContent::ActualText;
         }
     }

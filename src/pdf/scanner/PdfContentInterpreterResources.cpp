@@ -1,7 +1,5 @@
 // The stack of resource dictionaries: the page's, then one per form or
 // annotation appearance being drawn; lookups go from the innermost outward.
-#include "GfxPattern.h"
-#include "GfxShading.h"
 #include "PdfContentInterpreter.h"
 #include "PdfCrossRefTable.h"
 #include "PdfDictionaryObject.h"
@@ -14,7 +12,8 @@ constexpr const char* kResourceKeys[] = {"XObject", "ColorSpace", "Pattern", "Sh
 
 }  // namespace
 
-void PdfContentInterpreter::pushResources(const PdfDictionaryObject* resources, const FormId* owner) {
+std::unique_ptr<PdfContentInterpreter::ResourceNode> PdfContentInterpreter::resourceNodeOf(
+    const PdfDictionaryObject* resources, const FormId* owner) const {
     auto node = std::make_unique<ResourceNode>();
     if (resources) {
         resources->rawValueForKey("Font", node->fontEntry);
@@ -28,6 +27,24 @@ void PdfContentInterpreter::pushResources(const PdfDictionaryObject* resources, 
         node->hasOwner = true;
         node->owner = *owner;
     }
+    return node;
+}
+
+// The copy starts without fonts: loadFonts finds the owner's again.
+std::unique_ptr<PdfContentInterpreter::ResourceNode> PdfContentInterpreter::copyOf(const ResourceNode& node) {
+    auto copy = std::make_unique<ResourceNode>();
+    copy->fontEntry = node.fontEntry;
+    copy->hasOwner = node.hasOwner;
+    copy->owner = node.owner;
+    copy->dictionaries = node.dictionaries;
+    return copy;
+}
+
+void PdfContentInterpreter::pushResources(const PdfDictionaryObject* resources, const FormId* owner) {
+    pushResources(resourceNodeOf(resources, owner));
+}
+
+void PdfContentInterpreter::pushResources(std::unique_ptr<ResourceNode> node) {
     resources_.push_back(std::move(node));
 }
 
@@ -68,6 +85,23 @@ GfxFont* PdfContentInterpreter::lookupFont(const char* tag) {
     return nullptr;
 }
 
+bool PdfContentInterpreter::lookupXObject(const char* name, PdfObjectValue& out, PdfObjectValue& raw) {
+    const int slot = static_cast<int>(ResourceKind::XObject);
+    for (auto node = resources_.rbegin(); node != resources_.rend(); ++node) {
+        const PdfDictionaryObject* dictionary = (*node)->dictionaries[slot].dictionaryValue();
+        if (!dictionary || !dictionary->findEntry(name)) continue;
+        dictionary->rawValueForKey(name, raw);
+        const auto known = raw.isRef() ? forms_.find({raw.refNumber(), raw.refGeneration()}) : forms_.end();
+        if (known != forms_.end()) {
+            out = known->second.form;
+            return true;
+        }
+        dictionary->valueForKey(name, out);
+        return true;
+    }
+    return false;
+}
+
 bool PdfContentInterpreter::lookupResource(ResourceKind kind, const char* name, PdfObjectValue& out,
                                            PdfObjectValue* raw) const {
     const int slot = static_cast<int>(kind);
@@ -79,27 +113,4 @@ bool PdfContentInterpreter::lookupResource(ResourceKind kind, const char* name, 
         return true;
     }
     return false;
-}
-
-std::unique_ptr<GfxPattern> PdfContentInterpreter::lookupPattern(const char* name) const {
-    PdfObjectValue value;
-    std::unique_ptr<GfxPattern> pattern;
-    if (lookupResource(ResourceKind::Pattern, name, value, nullptr)) pattern = GfxPattern::parse(value);
-    if (!pattern) {
-        error("Unknown pattern '{0:s}'", name);
-        return nullptr;
-    }
-    pattern->setName(name);
-    return pattern;
-}
-
-std::unique_ptr<GfxShading> PdfContentInterpreter::lookupShading(const char* name) const {
-    PdfObjectValue value;
-    if (!lookupResource(ResourceKind::Shading, name, value, nullptr)) {
-        error("Unknown shading '{0:s}'", name);
-        return nullptr;
-    }
-    std::unique_ptr<GfxShading> shading = GfxShading::parse(value);
-    if (shading) shading->setName(name);
-    return shading;
 }

@@ -7,11 +7,15 @@
 #include "GfxDeviceColorSpace.h"
 #include "GfxShading.h"
 #include "GfxShadingPattern.h"
+#include "MemStream.h"
 #include "PdfArrayObject.h"
 #include "PdfContentInterpreter.h"
+#include "PdfCrossRefTable.h"
 #include "PdfDictionaryObject.h"
 #include "PdfDrawingReceiver.h"
 #include "PdfGraphicsState.h"
+#include "PdfObjectParser.h"
+#include "PdfTokenReader.h"
 #include "Stream.h"
 
 namespace {
@@ -80,7 +84,7 @@ void PdfContentInterpreter::opXObject(PdfObjectValue* args, int) {
     const char* name = args[0].nameValue();
     PdfObjectValue object;
     PdfObjectValue ref;
-    if (!lookupResource(ResourceKind::XObject, name, object, &ref)) {
+    if (!lookupXObject(name, object, ref)) {
         error("XObject '{0:s}' is unknown", name);
         return;
     }
@@ -132,8 +136,15 @@ void PdfContentInterpreter::drawForm(const PdfObjectValue& ref, const PdfObjectV
         error("Bad form bounding box");
         return;
     }
-    PdfObjectValue resources;
-    dictionary.valueForKey("Resources", resources);
+    FormRecord* record = ref.isRef() ? formRecord(id, form) : nullptr;
+    std::unique_ptr<ResourceNode> resources;
+    if (record) {
+        resources = copyOf(*record->resources);
+    } else {
+        PdfObjectValue resourcesEntry;
+        dictionary.valueForKey("Resources", resourcesEntry);
+        resources = resourceNodeOf(resourcesEntry.dictionaryValue(), ref.isRef() ? &id : nullptr);
+    }
 
     const bool visibleBefore = contentVisible_;
     const std::string keyBefore = state_->formNameKey;
@@ -142,8 +153,7 @@ void PdfContentInterpreter::drawForm(const PdfObjectValue& ref, const PdfObjectV
     state_->formDepth = formDepth_;
     state_->formNameKey = cut(key.c_str(), kMaxFormNameKeyLength);
     if (ref.isRef()) formsBeingDrawn_.push_back(id);
-    runFormBody(form, resources.dictionaryValue(), ref.isRef() ? &id : nullptr, readMatrix(dictionary), bbox,
-                isTransparencyGroup(dictionary));
+    runFormBody(form, std::move(resources), record, readMatrix(dictionary), bbox, isTransparencyGroup(dictionary));
     if (ref.isRef()) formsBeingDrawn_.pop_back();
     state_->formNameKey = keyBefore;
     --formDepth_;
@@ -151,12 +161,63 @@ void PdfContentInterpreter::drawForm(const PdfObjectValue& ref, const PdfObjectV
     contentVisible_ = visibleBefore;
 }
 
+PdfContentInterpreter::FormRecord* PdfContentInterpreter::formRecord(const FormId& id, const PdfObjectValue& form) {
+    const auto known = forms_.find(id);
+    if (known != forms_.end()) return &known->second;
+    if (forms_.size() >= kMaxKeptForms) return nullptr;
+    PdfObjectValue resources;
+    form.streamValue()->streamDict()->valueForKey("Resources", resources);
+    FormRecord record;
+    record.form = form;
+    record.resources = resourceNodeOf(resources.dictionaryValue(), &id);
+    return &forms_.emplace(id, std::move(record)).first->second;
+}
+
+// The form's content decoded in full, once: null, and never tried again,
+// when it does not fit what the drawing keeps of its forms.
+std::shared_ptr<const std::vector<uint8_t>> PdfContentInterpreter::formContent(FormRecord& record) {
+    if (record.content || record.contentTooLarge) return record.content;
+    ++formStreamReads_;
+    Stream& stream = *record.form.streamValue();
+    const int64_t room = kMaxKeptFormBytes - keptFormBytes_;
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    stream.restart();
+    uint8_t block[16 << 10];
+    for (int got; (got = stream.readBlock(block, sizeof block)) > 0;) {
+        if (static_cast<int64_t>(bytes->size()) + got > room) {
+            record.contentTooLarge = true;
+            return nullptr;
+        }
+        bytes->insert(bytes->end(), block, block + got);
+    }
+    bytes->shrink_to_fit();
+    keptFormBytes_ += static_cast<int64_t>(bytes->size());
+    record.content = std::move(bytes);
+    return record.content;
+}
+
+// A form drawn by reference runs from its kept content; anything else, and
+// a form too large to keep, from its stream.
+void PdfContentInterpreter::drawFormContents(const PdfObjectValue& form, FormRecord* record) {
+    const std::shared_ptr<const std::vector<uint8_t>> content = record ? formContent(*record) : nullptr;
+    if (!content) {
+        ++formStreamReads_;
+        drawContents(form, false);
+        return;
+    }
+    PdfObjectValue noDictionary;
+    auto stream =
+        std::make_unique<MemStream>(content->data(), 0, static_cast<int64_t>(content->size()), std::move(noDictionary));
+    PdfObjectParser parser(crossRefTable_, std::make_unique<PdfTokenReader>(std::move(stream)), false);
+    runParser(parser);
+}
+
 // Whatever the form's content leaves open (saved states, a pending clip,
 // marked content) ends with it.
-void PdfContentInterpreter::runFormBody(const PdfObjectValue& form, const PdfDictionaryObject* resources,
-                                        const FormId* owner, const PdfMatrix& matrix, const double* bbox,
+void PdfContentInterpreter::runFormBody(const PdfObjectValue& form, std::unique_ptr<ResourceNode> resources,
+                                        FormRecord* record, const PdfMatrix& matrix, const double* bbox,
                                         bool transparencyGroup) {
-    pushResources(resources, owner);
+    pushResources(std::move(resources));
     std::unique_ptr<PdfGraphicsState> entryState = pushStateCopy();
     state_->clearPath();
     const int saveDepthBefore = saveDepth_;
@@ -176,7 +237,7 @@ void PdfContentInterpreter::runFormBody(const PdfObjectValue& form, const PdfDic
     }
     baseMatrix_ = state_->getCTM();
 
-    drawContents(form, false);
+    drawFormContents(form, record);
 
     baseMatrix_ = baseMatrixBefore;
     closeMarkedContent(markedContentBefore);
@@ -205,7 +266,8 @@ void PdfContentInterpreter::drawSoftMask(const PdfDictionaryObject& group) {
 void PdfContentInterpreter::opShadingFill(PdfObjectValue* args, int) {
     if (!contentVisible_) return;
     const char* name = args[0].nameValue();
-    std::unique_ptr<GfxShading> shading = lookupShading(name);
+    std::unique_ptr<GfxShading> parsed;
+    const GfxShading* shading = lookupShading(name, parsed);
     if (!shading) return;
     std::unique_ptr<PdfGraphicsState> saved = pushStateCopy();
     if (shading->hasBBox()) {
@@ -304,7 +366,7 @@ void PdfContentInterpreter::drawAppearance(const PdfObjectValue& appearance, con
     dictionary.valueForKey("Resources", resources);
     ++formDepth_;
     state_->formDepth = formDepth_;
-    runFormBody(appearance, resources.dictionaryValue(), nullptr, fitted, bbox, false);
+    runFormBody(appearance, resourceNodeOf(resources.dictionaryValue(), nullptr), nullptr, fitted, bbox, false);
     --formDepth_;
     state_->formDepth = formDepth_;
 }

@@ -1,7 +1,6 @@
 #include "QdPdfDocument.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "GfxColor.h"
 #include "PdfCoreDocument.h"
@@ -27,10 +26,7 @@ int32_t colorByte(GfxColorComp component) {
 
 QdPdfDocument::QdPdfDocument(const QdString* path, const QdString* cmapPath, const QdString* ownerPassword,
                              const QdString* userPassword) {
-    if (!path) {
-        fputs("error, strPdfFile == NULL.\n", stderr);
-        return;
-    }
+    if (!path) return;
     path_ = QdRef<QdString>::retain(const_cast<QdString*>(path));
     cmapPath_ = QdRef<QdString>::retain(const_cast<QdString*>(cmapPath));
     ownerPassword_ = QdRef<QdString>::retain(const_cast<QdString*>(ownerPassword));

@@ -1,19 +1,20 @@
 #include "QdPdfImageExport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "GfxColorSpace.h"
 #include "GfxDeviceColorSpace.h"
-#include "ImageRowReader.h"
 #include "PdfArrayObject.h"
 #include "PdfDictionaryObject.h"
 #include "PdfImageColorMap.h"
 #include "PdfObjectValue.h"
 #include "QdPdfImageComposition.h"
 #include "QdPdfImageKitFiles.h"
+#include "QdPdfImageSampling.h"
 #include "Stream.h"
 
 namespace {
@@ -29,56 +30,65 @@ uint8_t componentByte(GfxColorComp c) {
     return static_cast<uint8_t>(std::clamp<int64_t>((static_cast<int64_t>(c) * 255 + 32768) >> 16, 0, 255));
 }
 
-// Rows of the stream's samples through the colour map, as blue, green, red;
-// a row the data no longer supplies stays black. False when the samples
-// cannot be read at all.
-bool fillWithColors(QdBitmap& bitmap, Stream& stream, const PdfImageColorMap& colorMap) {
-    const int components = colorMap.getComponentCount();
-    ImageRowReader reader(&stream, bitmap.width(), components, colorMap.getBitsPerComponent());
-    if (!reader.valid()) return false;
-    reader.restart();
-    for (int32_t y = 0; y < bitmap.height(); ++y) {
-        const uint8_t* samples = reader.nextRow();
-        if (!samples) break;
-        uint8_t* out = bitmap.row(y);
-        GfxRGB rgb;
-        for (int32_t x = 0; x < bitmap.width(); ++x, samples += components, out += 3) {
-            colorMap.toRGB(samples, rgb);
-            out[0] = componentByte(rgb.b);
-            out[1] = componentByte(rgb.g);
-            out[2] = componentByte(rgb.r);
-        }
-    }
-    return true;
+// One pixel through the colour map, as blue, green, red.
+void colorPixel(const void* context, const uint8_t* samples, uint8_t* pixel) {
+    GfxRGB rgb;
+    static_cast<const PdfImageColorMap*>(context)->toRGB(samples, rgb);
+    pixel[0] = componentByte(rgb.b);
+    pixel[1] = componentByte(rgb.g);
+    pixel[2] = componentByte(rgb.r);
 }
 
-// A 1-bit stencil: where the colour map gives black the paint, opaque;
-// elsewhere transparent. Rows the data no longer supplies take the alpha
-// the colour map's Decode gives them: opaque for [0 1], clear for [1 0].
-bool fillWithStencil(QdBitmap& bitmap, Stream& stream, const PdfImageColorMap& colorMap, const uint8_t paint[3]) {
-    ImageRowReader reader(&stream, bitmap.width(), 1, 1);
-    if (!reader.valid()) return false;
-    reader.restart();
+// The stream's samples through the colour map, as blue, green, red, at the
+// bitmap's size; rows the data no longer supplies stay black. False when
+// the samples cannot be read at all.
+bool fillWithColors(QdBitmap& bitmap, Stream& stream, int width, int height, const PdfImageColorMap& colorMap) {
+    return QdPdfFillFromSamples(stream, width, height, colorMap.getComponentCount(), colorMap.getBitsPerComponent(),
+                                bitmap, colorPixel, &colorMap) >= 0;
+}
+
+struct StencilPaint {
+    const PdfImageColorMap* colorMap;
+    uint8_t paint[3];
+};
+
+// Where the colour map gives black the paint, opaque; elsewhere
+// transparent black.
+void stencilPixel(const void* context, const uint8_t* samples, uint8_t* pixel) {
+    const auto& stencil = *static_cast<const StencilPaint*>(context);
+    GfxGray gray;
+    stencil.colorMap->toGray(samples, gray);
+    const float cover = 1.0f - componentByte(gray) / 255.0f;
+    for (int i = 0; i < 3; ++i) pixel[i] = static_cast<uint8_t>(stencil.paint[i] * cover);
+    pixel[3] = cover == 1.0f ? 255 : 0;
+}
+
+// A 1-bit stencil in the paint at the bitmap's size. Rows the data no
+// longer supplies take the alpha the colour map's Decode gives them: opaque
+// for [0 1], clear for [1 0].
+bool fillWithStencil(QdBitmap& bitmap, Stream& stream, int width, int height, const PdfImageColorMap& colorMap,
+                     const uint8_t paint[3]) {
+    const StencilPaint stencil{&colorMap, {paint[0], paint[1], paint[2]}};
+    const int32_t filled = QdPdfFillFromSamples(stream, width, height, 1, 1, bitmap, stencilPixel, &stencil);
+    if (filled < 0) return false;
     const auto missingAlpha =
         static_cast<uint8_t>(-static_cast<int64_t>(std::trunc(colorMap.getDecodeLow(0) + colorMap.getDecodeRange(0))));
-    int32_t y = 0;
-    for (; y < bitmap.height(); ++y) {
-        const uint8_t* samples = reader.nextRow();
-        if (!samples) break;
-        uint8_t* out = bitmap.row(y);
-        GfxGray gray;
-        for (int32_t x = 0; x < bitmap.width(); ++x, out += 4) {
-            colorMap.toGray(samples + x, gray);
-            const float cover = 1.0f - componentByte(gray) / 255.0f;
-            for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(paint[i] * cover);
-            out[3] = cover == 1.0f ? 255 : 0;
-        }
-    }
-    for (; y < bitmap.height(); ++y) {
+    for (int32_t y = filled; y < bitmap.height(); ++y) {
         uint8_t* out = bitmap.row(y);
         for (int32_t x = 0; x < bitmap.width(); ++x, out += 4) out[3] = missingAlpha;
     }
     return true;
+}
+
+// A bitmap of the image's size under the bound. An image of more samples
+// than a bitmap may hold is refused all the same: every one of its rows
+// would be decoded, however few pixels it is written with.
+std::unique_ptr<QdBitmap> boundedBitmap(int width, int height, QdPdfPixelBound bound, QdPixelFormat format) {
+    if (width < 1 || height < 1 || width > QdBitmap::kMaxPixels / height) return nullptr;
+    int32_t boundedWidth = 0;
+    int32_t boundedHeight = 0;
+    QdPdfBoundedImageSize(width, height, bound, boundedWidth, boundedHeight);
+    return QdPdfCreateImageBitmap(boundedWidth, boundedHeight, format);
 }
 
 // The still-encoded JPEG data of a DCT stream, copied to a new file.
@@ -88,21 +98,23 @@ QdString* copyEncodedMask(Stream& stream, const char* name, const QdString* fold
     QdRef<QdString> path = QdPdfNewImageFilePath(folder, name, "Mask", "_Mask1", QdPdfImageFormat::JPEG);
     FILE* file = fopen(path->UTF8String(), "wb");
     if (!file) {
-        QdPdfReportImageFileProblem(kQdPdfSaveFailedMessage, path->UTF8String());
+        QdPdfReportImageWriteFailure(path->UTF8String(), errno);
         return nullptr;
     }
     source->restart();
     uint8_t block[64 << 10];
     int64_t copied = 0;
     bool written = true;
-    for (int got; written && (got = source->readBlock(block, sizeof block)) > 0;) {
+    for (int got; written && copied <= kMaxCopiedMaskBytes && (got = source->readBlock(block, sizeof block)) > 0;) {
         copied += got;
-        written = copied <= kMaxCopiedMaskBytes && fwrite(block, 1, static_cast<size_t>(got), file) == size_t(got);
+        written = fwrite(block, 1, static_cast<size_t>(got), file) == size_t(got);
     }
-    written = fclose(file) == 0 && written && copied > 0;
-    if (written) return path.take();
+    written = fclose(file) == 0 && written;
+    const int writeError = written ? 0 : errno;
+    // Too much data, or none, is the stream's fault; a failed write, the disk's.
+    if (written && copied > 0 && copied <= kMaxCopiedMaskBytes) return path.take();
     remove(path->UTF8String());
-    QdPdfReportImageFileProblem(kQdPdfSaveFailedMessage, path->UTF8String());
+    if (!written) QdPdfReportImageWriteFailure(path->UTF8String(), writeError);
     return nullptr;
 }
 
@@ -199,26 +211,26 @@ bool readExplicitMask(const PdfObjectValue& value, MaskImage& mask) {
 }  // namespace
 
 QdString* ExportPDFStreamToImage(Stream* stream, int width, int height, const PdfImageColorMap* colorMap, const int*,
-                                 bool, const char* name, const QdString* folder) {
+                                 bool, const char* name, const QdString* folder, QdPdfPixelBound bound) {
     if (!stream || !colorMap || !colorMap->isOk()) return nullptr;
-    std::unique_ptr<QdBitmap> bitmap = QdPdfCreateImageBitmap(width, height, QdPixelFormat::BGR24);
-    if (!bitmap || !fillWithColors(*bitmap, *stream, *colorMap)) return nullptr;
+    std::unique_ptr<QdBitmap> bitmap = boundedBitmap(width, height, bound, QdPixelFormat::BGR24);
+    if (!bitmap || !fillWithColors(*bitmap, *stream, width, height, *colorMap)) return nullptr;
     return QdPdfSaveImage(*bitmap, folder, name, "Image", "", QdPdfImageFormat::PNG);
 }
 
 QdString* ExportPDFStreamToImageMask(Stream* stream, int width, int height, const PdfImageColorMap* colorMap, bool,
                                      bool inlineImg, GfxColorComp red, GfxColorComp green, GfxColorComp blue,
-                                     const char* name, const QdString* folder) {
+                                     const char* name, const QdString* folder, QdPdfPixelBound bound) {
     if (!stream || !colorMap || !colorMap->isOk()) return nullptr;
     if (stream->streamKind() == StreamKind::DCT && !inlineImg) return copyEncodedMask(*stream, name, folder);
     if (colorMap->getBitsPerComponent() == 1) {
-        std::unique_ptr<QdBitmap> bitmap = QdPdfCreateImageBitmap(width, height, QdPixelFormat::BGRA32);
+        std::unique_ptr<QdBitmap> bitmap = boundedBitmap(width, height, bound, QdPixelFormat::BGRA32);
         const uint8_t paint[3] = {componentByte(blue), componentByte(green), componentByte(red)};
-        if (!bitmap || !fillWithStencil(*bitmap, *stream, *colorMap, paint)) return nullptr;
+        if (!bitmap || !fillWithStencil(*bitmap, *stream, width, height, *colorMap, paint)) return nullptr;
         return QdPdfSaveImage(*bitmap, folder, name, "Mask", "_Mask3", QdPdfImageFormat::PNG);
     }
-    std::unique_ptr<QdBitmap> bitmap = QdPdfCreateImageBitmap(width, height, QdPixelFormat::BGR24);
-    if (!bitmap || !fillWithColors(*bitmap, *stream, *colorMap)) return nullptr;
+    std::unique_ptr<QdBitmap> bitmap = boundedBitmap(width, height, bound, QdPixelFormat::BGR24);
+    if (!bitmap || !fillWithColors(*bitmap, *stream, width, height, *colorMap)) return nullptr;
     return QdPdfSaveImage(*bitmap, folder, name, "Mask", "_Mask4", QdPdfImageFormat::PNG);
 }
 
@@ -226,8 +238,8 @@ namespace {
 
 // The image part of a masked export; null unless its file was written.
 QdString* exportMaskedImageSamples(Stream* stream, int width, int height, const PdfImageColorMap* colorMap,
-                                   const char* name, const QdString* folder) {
-    QdString* image = ExportPDFStreamToImage(stream, width, height, colorMap, nullptr, false, name, folder);
+                                   const char* name, const QdString* folder, QdPdfPixelBound bound) {
+    QdString* image = ExportPDFStreamToImage(stream, width, height, colorMap, nullptr, false, name, folder, bound);
     if (fileExists(image)) return image;
     qdRelease(image);
     return nullptr;
@@ -238,26 +250,26 @@ QdString* exportMaskedImageSamples(Stream* stream, int width, int height, const 
 QdString* ExportPDFStreamToImageMasked(Stream* stream, int width, int height, const PdfImageColorMap* colorMap,
                                        Stream* maskStream, int maskWidth, int maskHeight,
                                        const PdfImageColorMap* maskColorMap, bool maskInvert, const char* name,
-                                       const QdString* folder) {
-    QdString* image = exportMaskedImageSamples(stream, width, height, colorMap, name, folder);
+                                       const QdString* folder, QdPdfPixelBound bound) {
+    QdString* image = exportMaskedImageSamples(stream, width, height, colorMap, name, folder, bound);
     if (!image) return nullptr;
     char maskName[kIntermediateNameSize];
     intermediateName(maskName, name, "_Mask");
     QdString* mask = ExportPDFStreamToImageMask(maskStream, maskWidth, maskHeight, maskColorMap, maskInvert, false,
-                                                kGfxColorOne, kGfxColorOne, kGfxColorOne, maskName, folder);
+                                                kGfxColorOne, kGfxColorOne, kGfxColorOne, maskName, folder, bound);
     return composeWithMask(image, mask, name, folder);
 }
 
 QdString* ExportPDFStreamToImageMaskedSoft(Stream* stream, int width, int height, const PdfImageColorMap* colorMap,
                                            Stream* maskStream, int maskWidth, int maskHeight,
                                            const PdfImageColorMap* maskColorMap, const double*, const char* name,
-                                           const QdString* folder) {
-    QdString* image = exportMaskedImageSamples(stream, width, height, colorMap, name, folder);
+                                           const QdString* folder, QdPdfPixelBound bound) {
+    QdString* image = exportMaskedImageSamples(stream, width, height, colorMap, name, folder, bound);
     if (!image) return nullptr;
     char maskName[kIntermediateNameSize];
     intermediateName(maskName, name, "_SMask");
-    QdString* mask =
-        ExportPDFStreamToImage(maskStream, maskWidth, maskHeight, maskColorMap, nullptr, false, maskName, folder);
+    QdString* mask = ExportPDFStreamToImage(maskStream, maskWidth, maskHeight, maskColorMap, nullptr, false, maskName,
+                                            folder, bound);
     return composeWithMask(image, mask, name, folder);
 }
 

@@ -4,12 +4,16 @@
 // tiling-pattern painter reads an image XObject on its own.
 //
 // Every exporter answers the path of the file it wrote (a new reference for
-// the caller) or null when nothing was written. Sizes come from the file:
-// an image over QdBitmap::kMaxPixels is dropped with a message before
-// anything is allocated.
+// the caller) or null when nothing was written. An image is written with
+// one pixel per sample, or with fewer where `bound` asks for fewer (its
+// masks alike, so that they stay in step): its pixels follow the size it is
+// drawn at, whatever the file says its samples are. An image of more than
+// QdBitmap::kMaxPixels samples is dropped before anything is allocated or
+// decoded, however small it is drawn.
 #pragma once
 
 #include "GfxColor.h"
+#include "QdPdfImageSampling.h"
 
 class PdfImageColorMap;
 class QdString;
@@ -20,7 +24,8 @@ class Stream;
 // longer supplies black. Colour-key ranges and the inline flag are taken
 // and have no effect.
 QdString* ExportPDFStreamToImage(Stream* stream, int width, int height, const PdfImageColorMap* colorMap,
-                                 const int* maskColors, bool inlineImg, const char* name, const QdString* folder);
+                                 const int* maskColors, bool inlineImg, const char* name, const QdString* folder,
+                                 QdPdfPixelBound bound = {});
 
 // A stencil mask painted in red, green, blue (16.16 fixed point), name
 // default "Mask". A DCT-encoded mask that is not inline is copied as its
@@ -31,7 +36,8 @@ QdString* ExportPDFStreamToImage(Stream* stream, int width, int height, const Pd
 // map's Decode.
 QdString* ExportPDFStreamToImageMask(Stream* stream, int width, int height, const PdfImageColorMap* colorMap,
                                      bool invert, bool inlineImg, GfxColorComp red, GfxColorComp green,
-                                     GfxColorComp blue, const char* name, const QdString* folder);
+                                     GfxColorComp blue, const char* name, const QdString* folder,
+                                     QdPdfPixelBound bound = {});
 
 // An image with an explicit mask: the image and the mask (in white) are
 // exported under "<name>" and "<name>_Mask", then composed into
@@ -39,14 +45,14 @@ QdString* ExportPDFStreamToImageMask(Stream* stream, int width, int height, cons
 QdString* ExportPDFStreamToImageMasked(Stream* stream, int width, int height, const PdfImageColorMap* colorMap,
                                        Stream* maskStream, int maskWidth, int maskHeight,
                                        const PdfImageColorMap* maskColorMap, bool maskInvert, const char* name,
-                                       const QdString* folder);
+                                       const QdString* folder, QdPdfPixelBound bound = {});
 
 // An image with a soft mask: as above with the soft mask exported as a gray
 // picture under "<name>_SMask". The Matte colour is taken and not used.
 QdString* ExportPDFStreamToImageMaskedSoft(Stream* stream, int width, int height, const PdfImageColorMap* colorMap,
                                            Stream* maskStream, int maskWidth, int maskHeight,
                                            const PdfImageColorMap* maskColorMap, const double* matte, const char* name,
-                                           const QdString* folder);
+                                           const QdString* folder, QdPdfPixelBound bound = {});
 
 // An image XObject read from its own dictionary (no resources: a named
 // colour space must be a device space), exported by the exporter its

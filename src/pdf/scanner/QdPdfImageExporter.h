@@ -4,6 +4,7 @@
 #pragma once
 
 #include "GfxColor.h"
+#include "QdPdfImageSampling.h"
 
 class PdfImageColorMap;
 class QdString;
@@ -42,6 +43,9 @@ struct QdPdfScannedImage {
     bool maskInvert = false;
     // SoftMasked: the Matte colour, one value per image component, or null.
     const double* matte = nullptr;
+    // Set by the scanner, not the interpreter: the most pixels the drawing
+    // needs (the image's drawn size at its delegate's resolution).
+    QdPdfPixelBound bound;
 };
 
 class QdPdfImageExporter {

@@ -1,6 +1,7 @@
 #include "QdPdfImageKitFiles.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,8 @@
 #include "QdTextUtils.h"
 
 namespace {
+
+thread_local std::optional<QdPdfImageWriteFailure> threadWriteFailure;
 
 const char* extensionOf(QdPdfImageFormat format) {
     return format == QdPdfImageFormat::JPEG ? "JPEG" : "PNG";
@@ -49,19 +52,15 @@ QdRef<QdString> QdPdfNewImageFilePath(const QdString* folder, const char* name, 
 
 std::unique_ptr<QdBitmap> QdPdfCreateImageBitmap(int64_t width, int64_t height, QdPixelFormat format) {
     if (width < 1 || height < 1) return nullptr;
-    if (width > QdBitmap::kMaxPixels / height) {
-        fprintf(stderr, "Image of %lld x %lld pixels is too large: dropped\n", static_cast<long long>(width),
-                static_cast<long long>(height));
-        return nullptr;
-    }
+    if (width > QdBitmap::kMaxPixels / height) return nullptr;
     return QdBitmap::create(static_cast<int32_t>(width), static_cast<int32_t>(height), format);
 }
 
-bool QdPdfSaveImageFile(const QdBitmap& bitmap, const QdString* path, QdPdfImageFormat format, int quality,
-                        const char* failureMessage) {
+bool QdPdfSaveImageFile(const QdBitmap& bitmap, const QdString* path, QdPdfImageFormat format, int quality) {
     const std::string file = path ? path->UTF8String() : "";
+    errno = 0;
     const bool saved = format == QdPdfImageFormat::JPEG ? bitmap.saveJPEG(file, quality) : bitmap.savePNG(file);
-    if (!saved) QdPdfReportImageFileProblem(failureMessage, file.c_str());
+    if (!saved) QdPdfReportImageWriteFailure(file.c_str(), errno);
     return saved;
 }
 
@@ -71,6 +70,12 @@ QdString* QdPdfSaveImage(const QdBitmap& bitmap, const QdString* folder, const c
     return QdPdfSaveImageFile(bitmap, path.get(), format) ? path.take() : nullptr;
 }
 
-void QdPdfReportImageFileProblem(const char* message, const char* path) {
-    fprintf(stderr, "%s%s\n", message ? message : "", path ? path : "");
+void QdPdfReportImageWriteFailure(const char* path, int error) {
+    if (!threadWriteFailure) threadWriteFailure = QdPdfImageWriteFailure{path ? path : "", error};
+}
+
+std::optional<QdPdfImageWriteFailure> QdPdfTakeImageWriteFailure() {
+    std::optional<QdPdfImageWriteFailure> failure;
+    failure.swap(threadWriteFailure);
+    return failure;
 }

@@ -82,8 +82,6 @@ QdString* QdPdfSaveOptimizedImage(const QdString* imagePath, const char* name, c
 
     const QdPdfImageFormat format = transparent ? QdPdfImageFormat::PNG : QdPdfImageFormat::JPEG;
     QdRef<QdString> newPath = QdPdfNewImageFilePath(folder, name, "", "_Opt", format);
-    if (!QdPdfSaveImageFile(*bitmap, newPath.get(), format, jpegQuality(quality), kQdPdfOptimizedSaveFailedMessage)) {
-        return nullptr;
-    }
+    if (!QdPdfSaveImageFile(*bitmap, newPath.get(), format, jpegQuality(quality))) return nullptr;
     return newPath.take();
 }

@@ -6,9 +6,6 @@
 
 class QdString;
 
-// What a failed save of an optimised copy says, followed by the path.
-inline constexpr const char* kQdPdfOptimizedSaveFailedMessage = "Failed to save optimized image!\n";
-
 // The image is taken to be at 144 dpi: at `dpi` below 95% of that it is
 // scaled down by dpi / 144. A scaled copy is saved as
 // "IMG_<name>_Opt_<random>.JPEG" at `quality` (0 to 1), or as ".PNG" when

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "MuPdfPageRenderer.h"
 #include "PdfCoreDocument.h"
@@ -61,15 +63,24 @@ std::unique_ptr<QdBitmap> bitmapFromRenderedPage(const MuPdfRenderedPage& render
 
 // Writes the bitmap beside `outputPath` and renames it over the path once
 // complete, so that a failed write leaves neither a partial image nor a
-// damaged earlier file.
-bool saveBitmap(const QdBitmap& bitmap, const std::string& outputPath, PageImageFormat format, float quality) {
+// damaged earlier file. Answers 0 or the errno of the step that failed.
+int saveBitmap(const QdBitmap& bitmap, const std::string& outputPath, PageImageFormat format, float quality) {
+    errno = 0;
     const std::string temporary = createFileBeside(outputPath, "page-image");
-    if (temporary.empty()) return false;
+    if (temporary.empty()) return errno ? errno : EIO;
     const bool written =
         format == PageImageFormat::PNG ? bitmap.savePNG(temporary) : bitmap.saveJPEG(temporary, jpegQuality(quality));
-    if (written && std::rename(temporary.c_str(), outputPath.c_str()) == 0) return true;
+    if (written && std::rename(temporary.c_str(), outputPath.c_str()) == 0) return 0;
+    const int error = errno ? errno : EIO;
     unlink(temporary.c_str());
-    return false;
+    return error;
+}
+
+void noteFailure(QdPageImageFailure* failure, int writeError, std::string reason) {
+    if (!failure) return;
+    failure->notWritten = writeError != 0;
+    failure->writeError = writeError;
+    failure->reason = std::move(reason);
 }
 
 // The password MuPDF opens the file with: the owner password the document
@@ -92,29 +103,53 @@ std::unique_ptr<QdBitmap> RenderPageBitmap(const char* pdfPath, int pageNumber, 
     return bitmap;
 }
 
-bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, const char* password, float quality) {
+bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, const char* password, float quality,
+                   QdPageImageFailure* failure) {
     // No encoder: nothing is rendered.
     const PageImageFormat format = outputPath ? formatForPath(outputPath) : PageImageFormat::None;
-    if (format == PageImageFormat::None || !pdfPath || !*pdfPath) return false;
+    if (format == PageImageFormat::None || !pdfPath || !*pdfPath) {
+        noteFailure(failure, 0, "no image format or no PDF file");
+        return false;
+    }
     MuPdfRenderedPage* rendered =
         mupdf_RenderToBMPWithin(pdfPath, pageNumber, kPageImageZoom, 0, password, false, kPageImageMaxPixels);
-    if (!rendered) return false;
+    if (!rendered) {
+        noteFailure(failure, 0, mupdf_LastRenderError());
+        return false;
+    }
+    const bool incomplete = rendered->incomplete;
     const std::unique_ptr<QdBitmap> bitmap = bitmapFromRenderedPage(*rendered);
     mupdf_ReleaseRenderedPage(rendered);
-    return bitmap && saveBitmap(*bitmap, outputPath, format, quality);
+    if (!bitmap) {
+        noteFailure(failure, 0, "no memory for the page image");
+        return false;
+    }
+    const int writeError = saveBitmap(*bitmap, outputPath, format, quality);
+    if (writeError != 0) {
+        noteFailure(failure, writeError, "");
+    } else if (incomplete && failure) {
+        failure->incomplete = true;
+        failure->reason = mupdf_LastRenderError();
+    }
+    return writeError == 0;
 }
 
-bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi) {
-    if (!out) return false;
+bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi, std::string* reason) {
+    const auto fail = [reason](const char* why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    if (reason) reason->clear();
+    if (!out) return fail("no record to fill");
     *out = PageImage();
-    if (!page || !page->isOk() || !page->document()) return false;
+    if (!page || !page->isOk() || !page->document()) return fail("the page cannot be read");
     const PdfCoreDocument& document = *page->document();
-    if (!document.fileName() || document.fileName()->length() == 0) return false;
+    if (!document.fileName() || document.fileName()->length() == 0) return fail("the document has no file");
 
     MuPdfRenderedPage* rendered =
         mupdf_RenderToBMPAtDpi(document.fileName()->data(), page->number(), dpi, 0, renderPassword(document), false,
                                kRecognitionImageMaxPixels, kRecognitionImageMaxSide);
-    if (!rendered) return false;
+    if (!rendered) return fail(mupdf_LastRenderError());
     // The samples already have the record's layout and are taken over as
     // they are; the bounds keep the row length well within 32 bits.
     out->data = rendered->samples;
@@ -125,6 +160,7 @@ bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi) {
     out->bytesPerRow = static_cast<int32_t>(int64_t{rendered->width} * 4);
     out->resolution = static_cast<int32_t>(std::lround(rendered->zoom * 72 / 100));
     out->layout = kPageImageRGBA;
+    if (rendered->incomplete && reason) *reason = mupdf_LastRenderError();
     mupdf_ReleaseRenderedPage(rendered);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "PageImage.h"
 #include "QdBitmap.h"
@@ -24,8 +25,22 @@ constexpr int64_t kPageImageMaxPixels = int64_t{1} << 22;
 
 // Page `pageNumber` (1-based) of the file at `pdfPath` at `zoom` percent
 // (100: one pixel per point), as BGRA32 with alpha 255. Null for an empty
-// path or a page that cannot be rendered.
+// path or a page that cannot be rendered. A page drawn only in part (see
+// mupdf_RenderToBMP) comes as far as it was drawn, and
+// mupdf_LastRenderError then says why.
 std::unique_ptr<QdBitmap> RenderPageBitmap(const char* pdfPath, int pageNumber, double zoom, const char* password);
+
+// Why SavePageImage failed: the page could not be drawn (`reason`), or its
+// file could not be written (`writeError`, the system's reason). Also what
+// a written image lacks: `incomplete` when the page took more work or
+// memory to draw than a page image may, and the image shows what was drawn
+// by then (`reason` says which bound it met).
+struct QdPageImageFailure {
+    bool notWritten = false;
+    int writeError = 0;
+    bool incomplete = false;
+    std::string reason;
+};
 
 // Renders the page at 33.333333 % (24 dpi), or smaller when that would
 // exceed kPageImageMaxPixels, and writes it to `outputPath` in the format its
@@ -33,9 +48,11 @@ std::unique_ptr<QdBitmap> RenderPageBitmap(const char* pdfPath, int pageNumber, 
 // trunc(quality x 100) held to 1..100. The image is written beside the
 // output under a name of its own and renamed over it once complete. False
 // for any other extension, a page that cannot be rendered or a file that
-// cannot be written; nothing is then left at the output path or beside it,
-// and a file already there is kept.
-bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, const char* password, float quality);
+// cannot be written, with the reason in `failure` when given; nothing is
+// then left at the output path or beside it, and a file already there is
+// kept.
+bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, const char* password, float quality,
+                   QdPageImageFailure* failure = nullptr);
 
 // Fills `out` with the reader's `page` drawn from its document's file (with
 // the owner password the document was opened with, else its user password)
@@ -45,7 +62,8 @@ bool SavePageImage(const char* outputPath, const char* pdfPath, int pageNumber, 
 // asked for: every pixel measure of the page follows it. The record holds
 // RGBA pixels with alpha 255, 4 bytes each, rows of width x 4 bytes, and
 // owns its data (free it with free). False, and an empty record (as
-// PageImage() makes it), for a page that is not ok, a document without a file name, a dpi
-// below 1, or a render or allocation that fails (a message on standard
-// error).
-bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi);
+// PageImage() makes it), for a page that is not ok, a document without a
+// file name, a dpi below 1, or a render or allocation that fails; `reason`,
+// when given, then says why. A page drawn only in part fills the record
+// with what was drawn, and `reason` says so; it is left empty otherwise.
+bool QdPdfRenderPageToBuffer(PageImage* out, PdfPageObject* page, int32_t dpi, std::string* reason = nullptr);

@@ -2,32 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
-#include <vector>
 
-#include "GfxAxialShading.h"
+#include "GfxPatternColorSpace.h"
 #include "GfxShadingPattern.h"
 #include "GfxTilingPattern.h"
-#include "PdfDictionaryObject.h"
 #include "PdfPath.h"
 #include "QdArray.h"
 #include "QdDrawingSurface.h"
 #include "QdPath.h"
-#include "QdPdfImageExport.h"
 #include "QdPdfImageKitFiles.h"
 #include "QdPdfPathConversion.h"
+#include "QdPdfPatternCell.h"
 #include "QdPdfRasterContext.h"
+#include "QdPdfShadingRaster.h"
 #include "QdRef.h"
 #include "QdString.h"
-#include "Stream.h"
 
 namespace {
 
-// A pen of this width strokes a path with a tiling pattern.
-constexpr float kPatternPenWidth = 5.0f;
-// Colour stops sampled along an axial shading.
-constexpr size_t kAxialColorStops = 256;
+constexpr QdMatrix kIdentity{1, 0, 0, 1, 0, 0};
 
 QdMatrix toQdMatrix(const PdfMatrix& m) {
     return matrixFromDoubles(m.data());
@@ -39,38 +33,33 @@ QdMatrix patternMatrix(const GfxPattern& pattern) {
     if (const auto* shading = dynamic_cast<const GfxShadingPattern*>(&pattern)) {
         return toQdMatrix(shading->getMatrix());
     }
-    return {1, 0, 0, 1, 0, 0};
+    return kIdentity;
 }
 
-uint8_t componentByte(GfxColorComp c) {
-    return static_cast<uint8_t>(std::clamp<int64_t>((static_cast<int64_t>(c) * 255 + 32768) >> 16, 0, 255));
+bool invert(QdMatrix m, QdMatrix& inverse) {
+    PdfMatrix result;
+    if (!invertMatrix({m.a, m.b, m.c, m.d, m.tx, m.ty}, result)) return false;
+    inverse = toQdMatrix(result);
+    return true;
 }
 
-QdArgbColor opaqueColor(const GfxColorSpace& colorSpace, const GfxColor& color) {
-    GfxRGB rgb;
-    colorSpace.toRGB(color, rgb);
-    QdArgbColor argb;
-    argb.red = componentByte(rgb.r);
-    argb.green = componentByte(rgb.g);
-    argb.blue = componentByte(rgb.b);
-    return argb;
-}
-
-// The path's subpaths mapped by `m`, every figure closed; null when nothing
-// of two points or more is left.
-std::unique_ptr<QdGraphicsPath> shapeUnder(const PdfPath* pdfPath, QdMatrix m, QdRect* outBox) {
+// The path's subpaths mapped by `m`, every figure closed with `closeAll`
+// (a fill); null when nothing of two points or more is left.
+std::unique_ptr<QdGraphicsPath> shapeUnder(const PdfPath* pdfPath, QdMatrix m, QdRect* outBox, bool closeAll) {
     QdRef<QdPath> path = QdRef<QdPath>::adopt(QdPdfCreateQdPathFromPath(pdfPath, true));
     if (!path) return nullptr;
     QdRef<QdPath> mapped = QdRef<QdPath>::adopt(path->transformedCopy(m.a, m.b, m.c, m.d, m.tx, m.ty));
     if (!mapped) return nullptr;
     if (outBox) *outBox = mapped->boundingBox();
-    return GraphicsPathFromQdPath(mapped.get(), true);
+    return GraphicsPathFromQdPath(mapped.get(), closeAll);
 }
 
-std::unique_ptr<QdGraphicsPath> rectangleShape(QdRect r) {
+// The rectangle's corners under `m`, as a closed figure.
+std::unique_ptr<QdGraphicsPath> quadrilateral(QdRect r, QdMatrix m) {
     auto shape = std::make_unique<QdGraphicsPath>(QdGraphicsFillMode::Winding);
-    const QdPoint corners[4] = {
-        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    const QdPoint corners[4] = {transformPoint(m, r.x, r.y), transformPoint(m, r.x + r.width, r.y),
+                                transformPoint(m, r.x + r.width, r.y + r.height),
+                                transformPoint(m, r.x, r.y + r.height)};
     for (int i = 0; i < 3; ++i) shape->addLine(corners[i], corners[i + 1]);
     shape->closeFigure();
     return shape;
@@ -93,6 +82,17 @@ QdRect roundedClipBounds(const QdDrawingSurface& surface) {
     return {std::round(bounds.x), std::round(bounds.y), std::ceil(bounds.width), std::ceil(bounds.height)};
 }
 
+// The smallest rectangle of whole units holding `r`.
+QdRect outwardRect(QdRect r) {
+    const float left = std::floor(r.x);
+    const float top = std::floor(r.y);
+    return {left, top, std::ceil(r.x + r.width) - left, std::ceil(r.y + r.height) - top};
+}
+
+bool hasArea(QdRect r) {
+    return r.width > 0 && r.height > 0;
+}
+
 // The surface's pixels inside `covered` (page points) saved under the tail.
 QdString* saveCovered(const QdDrawingSurface& surface, QdRect covered, QdMatrix scale, const char* name,
                       const char* defaultName, const char* tail, const QdString* folder) {
@@ -101,107 +101,64 @@ QdString* saveCovered(const QdDrawingSurface& surface, QdRect covered, QdMatrix 
     return QdPdfSaveImage(*bitmap, folder, name, defaultName, tail, QdPdfImageFormat::PNG);
 }
 
-// A linear gradient in world space equal to the axis (start, end) of
-// pattern space seen through `toWorld`: the colour stays constant along the
-// lines that `toWorld` makes of the lines across the axis, which a skewing
-// map does not keep at right angles to the mapped axis.
-bool worldAxis(QdMatrix toWorld, QdPoint start, QdPoint end, QdPoint& worldStart, QdPoint& worldEnd) {
-    const double dx = end.x - start.x;
-    const double dy = end.y - start.y;
-    const double det = static_cast<double>(toWorld.a) * toWorld.d - static_cast<double>(toWorld.b) * toWorld.c;
-    const double lengthSquared = dx * dx + dy * dy;
-    if (!(std::fabs(det) > 1e-12) || !(lengthSquared > 0)) return false;
-    // The parameter's gradient in world space.
-    const double gx = (toWorld.d * dx - toWorld.b * dy) / det / lengthSquared;
-    const double gy = (-toWorld.c * dx + toWorld.a * dy) / det / lengthSquared;
-    const double gradientSquared = gx * gx + gy * gy;
-    if (!(gradientSquared > 0) || !std::isfinite(gradientSquared)) return false;
-    worldStart = transformPoint(toWorld, start.x, start.y);
-    worldEnd = {static_cast<float>(worldStart.x + gx / gradientSquared),
-                static_cast<float>(worldStart.y + gy / gradientSquared)};
-    return std::isfinite(worldEnd.x) && std::isfinite(worldEnd.y);
-}
-
-// The shading's colours at evenly spaced places of its domain, opaque:
-// enough stops that a stitched or non-linear function keeps its colours.
-std::vector<QdGradientStop> axialColorStops(const GfxAxialShading& axial) {
-    std::vector<QdGradientStop> stops(kAxialColorStops);
-    const double t0 = axial.getT0(), t1 = axial.getT1();
-    for (size_t i = 0; i < stops.size(); ++i) {
-        const double offset = static_cast<double>(i) / (stops.size() - 1);
-        GfxColor color;
-        axial.colorAt(t0 + (t1 - t0) * offset, color);
-        stops[i] = {offset, opaqueColor(axial.getColorSpace(), color)};
+// The shading's picture over what the shape can show, laid into the shape
+// (or along its outline, `strokeWidth` wide) inside the shading's BBox.
+void paintShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxShading& shading, QdMatrix toWorld,
+                  bool stroke, float strokeWidth, bool withBackground) {
+    QdMatrix deviceToWorld;
+    if (!invert(surface.transform(), deviceToWorld)) return;
+    surface.save();
+    if (shading.hasBBox()) {
+        const double* b = shading.getBBox();
+        const QdRect box = {float(b[0]), float(b[1]), float(b[2] - b[0]), float(b[3] - b[1])};
+        surface.intersectClip(*quadrilateral(box, toWorld));
     }
-    return stops;
+    const QdRect area = QdPdfPaintableArea(surface, shape, stroke ? strokeWidth : 0);
+    const QdPdfShadingPicture picture =
+        hasArea(area)
+            ? QdPdfRasterizeShading(shading, multiplyMatrices(toWorld, surface.transform()), area, withBackground)
+            : QdPdfShadingPicture{};
+    if (picture.bitmap) {
+        // One picture pixel on one device pixel is taken as it is; a
+        // coarser picture is smoothed.
+        surface.setInterpolation(picture.toDevice.a > 1 ? QdInterpolation::Bilinear : QdInterpolation::NearestNeighbor);
+        const QdBrush brush = QdBrush::texture(picture.bitmap, multiplyMatrices(picture.toDevice, deviceToWorld));
+        if (stroke) {
+            surface.strokePath(shape, QdPen(brush, strokeWidth));
+        } else {
+            surface.fillPath(shape, brush);
+        }
+    }
+    surface.restore();
 }
 
 }  // namespace
 
-void QdPdfFillPathWithAxialShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxShading& shading,
-                                   QdMatrix toWorld) {
-    const auto* axial = dynamic_cast<const GfxAxialShading*>(&shading);
-    if (!axial) return;
-    const QdPoint start{static_cast<float>(axial->getX0()), static_cast<float>(axial->getY0())};
-    const QdPoint end{static_cast<float>(axial->getX1()), static_cast<float>(axial->getY1())};
-    if (std::fabs(end.x - start.x) < 0.01f && std::fabs(end.y - start.y) < 0.01f) return;
-    QdPoint worldStart, worldEnd;
-    if (!worldAxis(toWorld, start, end, worldStart, worldEnd)) return;
-    surface.fillPath(shape, QdBrush::linearGradient(worldStart, worldEnd, axialColorStops(*axial),
-                                                    axial->getExtendStart(), axial->getExtendEnd()));
+QdArgbColor QdPdfUncolouredPatternColor(const GfxColorSpace& space, const GfxColor& color) {
+    const auto* pattern = dynamic_cast<const GfxPatternColorSpace*>(&space);
+    if (!pattern || !pattern->getUnder()) return {};
+    return QdPdfOpaqueColor(*pattern->getUnder(), color);
 }
 
 void QdPdfFillPathWithShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxShading& shading,
                               QdMatrix toWorld) {
-    if (shading.getType() == 2) QdPdfFillPathWithAxialShading(surface, shape, shading, toWorld);
+    paintShading(surface, shape, shading, toWorld, false, 0, false);
 }
 
 void QdPDFPatternTiling(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxPattern& pattern,
-                        QdMatrix toWorld, bool stroke, const char* name, const QdString* folder) {
+                        QdMatrix toWorld, bool stroke, const QdPdfPatternPaint& paint, const QdString* folder) {
     const auto* tiling = dynamic_cast<const GfxTilingPattern*>(&pattern);
     if (!tiling) return;
-    const PdfDictionaryObject* resources = tiling->getResources().dictionaryValue();
-    if (!resources) return;
-    PdfObjectValue xObjects;
-    resources->valueForKey("XObject", xObjects);
-    const PdfDictionaryObject* images = xObjects.dictionaryValue();
-    if (!images) return;
-
-    QdRef<QdString> tilePath;
-    for (int i = 0; i < images->count(); ++i) {
-        PdfObjectValue xObject;
-        images->valueAt(i, xObject);
-        Stream* stream = xObject.streamValue();
-        PdfDictionaryObject* dictionary = stream ? stream->streamDict() : nullptr;
-        if (!dictionary) continue;
-        PdfObjectValue subtype;
-        dictionary->valueForKey("Subtype", subtype);
-        if (!subtype.isName("Image")) continue;
-        if (QdString* exported = ExportPDFImageXObjectToImage(stream, name, folder)) {
-            tilePath = QdRef<QdString>::adopt(exported);
-        }
-    }
-    if (!tilePath) return;
-    std::shared_ptr<QdBitmap> tile = QdBitmap::load(tilePath->UTF8String());
-    if (!tile) return;
-    tile->flipVertically();
-
-    const QdBrush brush = QdBrush::texture(std::move(tile), toWorld);
-    surface.setSmoothing(true);
-    surface.setInterpolation(QdInterpolation::NearestNeighbor);
-    if (stroke) {
-        surface.strokePath(shape, QdPen(brush, kPatternPenWidth));
-    } else {
-        surface.fillPath(shape, brush);
-    }
+    const QdPdfPatternCell cell(*tiling, paint, folder);
+    cell.paint(surface, shape, toWorld, stroke);
 }
 
 void QdPdfFillPathWithPattern(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxPattern& pattern,
-                              QdMatrix toWorld, bool stroke, const char* name, const QdString* folder) {
+                              QdMatrix toWorld, bool stroke, const QdPdfPatternPaint& paint, const QdString* folder) {
     if (pattern.getType() == 1) {
-        QdPDFPatternTiling(surface, shape, pattern, toWorld, stroke, name, folder);
+        QdPDFPatternTiling(surface, shape, pattern, toWorld, stroke, paint, folder);
     } else if (const auto* shadingPattern = dynamic_cast<const GfxShadingPattern*>(&pattern)) {
-        QdPdfFillPathWithAxialShading(surface, shape, shadingPattern->getShading(), toWorld);
+        paintShading(surface, shape, shadingPattern->getShading(), toWorld, stroke, paint.strokeWidth, true);
     }
 }
 
@@ -209,33 +166,52 @@ QdString* QdPdfDrawPatternInContextSize(float width, float height, const PdfPath
                                         const GfxPattern* fillPattern, const GfxPattern* strokePattern, bool stroke,
                                         bool fill, QdMatrix pathMatrix, QdMatrix baseMatrix, QdMatrix scale,
                                         QdMatrix pageTransform, const QdArray* clipPaths, QdRect* outRect,
-                                        const char* name, const QdString* folder) {
+                                        const char* name, const QdString* folder, const QdPdfPatternPaint* fillPaint,
+                                        const QdPdfPatternPaint* strokePaint) {
     const std::string baseName = name && *name ? name : "Pattern";
     const QdPdfRasterSize size = QdPdfMeasureRaster(width, height, scale);
     std::unique_ptr<QdDrawingSurface> surface = fillSurface(size, scale);
     if (!surface) return nullptr;
 
     QdRect box;
-    std::unique_ptr<QdGraphicsPath> shape = shapeUnder(pdfPath, pathMatrix, &box);
-    if (!shape) return nullptr;
+    std::unique_ptr<QdGraphicsPath> shape = shapeUnder(pdfPath, pathMatrix, &box, true);
+    std::unique_ptr<QdGraphicsPath> outline = shapeUnder(pdfPath, pathMatrix, nullptr, false);
+    if (!shape || !outline) return nullptr;
     QdPdfIntersectClipPaths(*surface, clipPaths, pageTransform, nullptr);
-    if (box.width > 0 && box.height > 0) surface->intersectClip(*shape);
-    // The path's own region is part of the clip, so its bounds are asked
-    // for even without clip paths; the page bounds the file.
-    const QdRect covered = rectIntersection({0, 0, size.contextWidth, size.contextHeight}, roundedClipBounds(*surface));
-    if (surface->isVisibleClipEmpty() || !(covered.width > 0 && covered.height > 0)) return nullptr;
+    const QdPdfPatternPaint defaultPaint;
+    const QdPdfPatternPaint& fillWith = fillPaint ? *fillPaint : defaultPaint;
+    const QdPdfPatternPaint& strokeWith = strokePaint ? *strokePaint : defaultPaint;
+    const bool filling = fill && fillPattern;
+    const bool stroking = stroke && strokePattern;
+
+    // What the paints can reach inside the clip: the path's region for the
+    // fill, its box grown by the line's width for the stroke.
+    QdRect reach{};
+    if (filling && hasArea(box)) {
+        surface->save();
+        surface->intersectClip(*shape);
+        if (!surface->isVisibleClipEmpty()) reach = roundedClipBounds(*surface);
+        surface->restore();
+    }
+    if (stroking) {
+        const float grow = std::max(strokeWith.strokeWidth, 1.0f);
+        const QdRect line = rectIntersection(roundedClipBounds(*surface), outwardRect(rectInset(box, -grow, -grow)));
+        reach = hasArea(reach) ? rectUnion(reach, line) : line;
+    }
+    const QdRect covered = rectIntersection({0, 0, size.contextWidth, size.contextHeight}, reach);
+    if (surface->isVisibleClipEmpty() || !hasArea(covered)) return nullptr;
 
     std::string fileName = baseName;
-    if (fill && fillPattern) {
+    if (filling) {
         const QdMatrix toPage =
             multiplyMatrices(multiplyMatrices(patternMatrix(*fillPattern), baseMatrix), pageTransform);
-        QdPdfFillPathWithPattern(*surface, *shape, *fillPattern, toPage, false, fileName.c_str(), folder);
+        QdPdfFillPathWithPattern(*surface, *shape, *fillPattern, toPage, false, fillWith, folder);
         fileName += "_" + fillPattern->getName();
     }
-    if (stroke && strokePattern) {
+    if (stroking) {
         const QdMatrix toPage =
             multiplyMatrices(multiplyMatrices(patternMatrix(*strokePattern), baseMatrix), pageTransform);
-        QdPdfFillPathWithPattern(*surface, *shape, *strokePattern, toPage, true, fileName.c_str(), folder);
+        QdPdfFillPathWithPattern(*surface, *outline, *strokePattern, toPage, true, strokeWith, folder);
         fileName += "_" + strokePattern->getName();
     }
     surface->resetClip();
@@ -255,21 +231,26 @@ QdString* QdPdfDrawShadingInContextSize(float width, float height, const PdfPath
     if (!surface) return nullptr;
     QdPdfIntersectClipPaths(*surface, clipPaths, pageTransform, nullptr);
     const QdRect page{0, 0, size.contextWidth, size.contextHeight};
-    const QdRect clipBounds = clipPaths && clipPaths->count() > 0 ? roundedClipBounds(*surface) : page;
+    QdRect reach = clipPaths && clipPaths->count() > 0 ? roundedClipBounds(*surface) : page;
     if (surface->isVisibleClipEmpty()) return nullptr;
 
+    QdRect extent;
     if (shading->hasBackground()) {
-        surface->fillRect(clipBounds, QdBrush::solid(opaqueColor(shading->getColorSpace(), shading->getBackground())));
+        surface->fillRect(reach, QdBrush::solid(QdPdfOpaqueColor(shading->getColorSpace(), shading->getBackground())));
+    } else if (QdPdfShadingExtent(*shading, extent)) {
+        // The file holds no more than the shading can paint.
+        reach = rectIntersection(reach, outwardRect(boundingRectUnderMatrix(extent, shadingMatrix)));
     }
+    const QdRect covered = rectIntersection(page, reach);
+    if (!hasArea(covered)) return nullptr;
+    surface->intersectClip(*quadrilateral(covered, kIdentity));
     // Without a shape of its own the shading covers the whole clip.
-    std::unique_ptr<QdGraphicsPath> shape = shapeUnder(clipShape, shadingMatrix, nullptr);
-    if (!shape) shape = rectangleShape(rectIntersection(page, clipBounds));
+    std::unique_ptr<QdGraphicsPath> shape = shapeUnder(clipShape, shadingMatrix, nullptr, true);
+    if (!shape) shape = quadrilateral(covered, kIdentity);
     QdPdfFillPathWithShading(*surface, *shape, *shading, shadingMatrix);
     surface->resetClip();
     surface->restore();
 
-    const QdRect covered = rectIntersection(page, clipBounds);
-    if (!(covered.width > 0 && covered.height > 0)) return nullptr;
     if (outRect) *outRect = covered;
     return saveCovered(*surface, covered, scale, name, "Shading", "_Shading", folder);
 }

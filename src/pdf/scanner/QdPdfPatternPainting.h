@@ -5,14 +5,15 @@
 // the clip paths (QdPath items mapped into page points by their transform
 // followed by `pageTransform`; null for none), and saves what shows.
 //
-// Tiling patterns are painted as the last image of their resources
-// stretched over the lattice, one image pixel per pattern unit; shadings as
-// a two-colour linear gradient for the axial kind and not at all for the
-// others.
+// Shadings of every kind are drawn by QdPdfShadingRaster, clipped to their
+// BBox; tiling patterns by QdPdfPatternCell, which draws what the cell's
+// content stream paints at every place of the lattice.
 #pragma once
 
+#include "QdBrush.h"
 #include "QdGeometry.h"
 
+class GfxColorSpace;
 class GfxPattern;
 class GfxShading;
 class PdfPath;
@@ -20,26 +21,46 @@ class QdArray;
 class QdDrawingSurface;
 class QdGraphicsPath;
 class QdString;
+struct GfxColor;
+
+// How a pattern paints besides its own content.
+struct QdPdfPatternPaint {
+    // The colour an uncoloured tiling pattern (PaintType 2) paints with.
+    QdArgbColor color;
+    // A stroke's width in world units; 0 or less strokes one device pixel
+    // wide.
+    float strokeWidth = 1;
+    // How many pattern cells the paint lies inside already.
+    int depth = 0;
+};
+
+// The colour an uncoloured tiling pattern takes from a colour of a pattern
+// space: its components in the underlying space; black without one.
+QdArgbColor QdPdfUncolouredPatternColor(const GfxColorSpace& space, const GfxColor& color);
 
 // "IMG_<name>[_<fill pattern>][_<stroke pattern>]_<random>.PNG" (name
 // default "Pattern"): the path (user space, mapped into page points by
 // `pathMatrix`) filled with `fillPattern` when `fill` and stroked with
-// `strokePattern` when `stroke`, inside the clip. A pattern's space is
-// mapped by its Matrix, then `baseMatrix` (the base matrix of the content
-// stream the pattern is used in), then `pageTransform`. `outRect` receives
-// the rectangle the file covers in page points, within the page. A new
-// reference for the caller, or null when nothing shows or nothing was
-// written.
+// `strokePattern` when `stroke`, inside the clip; the paints give the
+// colours of uncoloured patterns and the stroke's width in page points
+// (black and 1 when null). A pattern's space is mapped by its Matrix, then
+// `baseMatrix` (the base matrix of the content stream the pattern is used
+// in), then `pageTransform`. `outRect` receives the rectangle the file
+// covers in page points, within the page. A new reference for the caller,
+// or null when nothing shows or nothing was written.
 QdString* QdPdfDrawPatternInContextSize(float width, float height, const PdfPath* pdfPath,
                                         const GfxPattern* fillPattern, const GfxPattern* strokePattern, bool stroke,
                                         bool fill, QdMatrix pathMatrix, QdMatrix baseMatrix, QdMatrix scale,
                                         QdMatrix pageTransform, const QdArray* clipPaths, QdRect* outRect,
-                                        const char* name, const QdString* folder);
+                                        const char* name, const QdString* folder,
+                                        const QdPdfPatternPaint* fillPaint = nullptr,
+                                        const QdPdfPatternPaint* strokePaint = nullptr);
 
 // "IMG_<name>_Shading_<random>.PNG" (name default "Shading"): a shading
 // fill (the sh operator) inside `clipShape` (shading space) and the clip,
 // over its Background when it has one; `shadingMatrix` maps shading space
-// into page points. `outRect` and the answer as above.
+// into page points. The file covers no more than the shading can paint.
+// `outRect` and the answer as above.
 QdString* QdPdfDrawShadingInContextSize(float width, float height, const PdfPath* clipShape, const GfxShading* shading,
                                         QdMatrix shadingMatrix, QdMatrix scale, QdMatrix pageTransform,
                                         const QdArray* clipPaths, QdRect* outRect, const char* name,
@@ -48,23 +69,18 @@ QdString* QdPdfDrawShadingInContextSize(float width, float height, const PdfPath
 // The painters draw in the surface's world space; `shape` is in that space
 // and `toWorld` maps pattern or shading space into it.
 
-// Fills or strokes the shape with a tiling pattern, or fills it with an
-// axial shading pattern; other patterns paint nothing. Tiles are exported under the name and folder.
+// Fills the shape with the pattern, or strokes it `paint.strokeWidth` wide;
+// a shading pattern shows its Background where its shading paints nothing.
+// Images of tiling patterns pass through files of the folder.
 void QdPdfFillPathWithPattern(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxPattern& pattern,
-                              QdMatrix toWorld, bool stroke, const char* name, const QdString* folder);
+                              QdMatrix toWorld, bool stroke, const QdPdfPatternPaint& paint, const QdString* folder);
 
-// The last image XObject of the pattern's resources as the tile, repeated
-// in both directions; nothing without one.
+// A tiling pattern's cell, drawn from its content stream, repeated over
+// the lattice of its steps.
 void QdPDFPatternTiling(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxPattern& pattern,
-                        QdMatrix toWorld, bool stroke, const char* name, const QdString* folder);
+                        QdMatrix toWorld, bool stroke, const QdPdfPatternPaint& paint, const QdString* folder);
 
-// Axial shadings as QdPdfFillPathWithAxialShading; other kinds paint
-// nothing.
+// A shading of any kind inside the shape and its BBox, without its
+// Background.
 void QdPdfFillPathWithShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxShading& shading,
                               QdMatrix toWorld);
-
-// A linear gradient of the shading's colours along its axis, continued
-// beyond an end that the shading extends; nothing for an axis shorter than
-// 0.01 in both directions.
-void QdPdfFillPathWithAxialShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const GfxShading& shading,
-                                   QdMatrix toWorld);

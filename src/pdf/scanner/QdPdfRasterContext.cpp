@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "QdArray.h"
@@ -35,8 +34,6 @@ std::unique_ptr<QdDrawingSurface> QdPdfCreateRasterSurface(const QdPdfRasterSize
     const int64_t height = size.surfaceHeight;
     if (width < 1 || height < 1) return nullptr;
     if (width > kQdPdfMaxRasterSide || height > kQdPdfMaxRasterSide || width * height > QdBitmap::kMaxPixels) {
-        fprintf(stderr, "Raster of %lld x %lld pixels is too large: dropped\n", static_cast<long long>(width),
-                static_cast<long long>(height));
         return nullptr;
     }
     return QdDrawingSurface::create(static_cast<int32_t>(width), static_cast<int32_t>(height));
@@ -68,8 +65,8 @@ std::unique_ptr<QdBitmap> QdPdfCropBitmapToRect(const QdBitmap& bitmap, QdRect p
     const auto width = static_cast<int64_t>(r.width);
     const auto height = static_cast<int64_t>(r.height);
     if (width < 1 || height < 1) return nullptr;
-    std::unique_ptr<QdBitmap> crop = QdBitmap::create(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                                                      QdPixelFormat::BGRA32);
+    std::unique_ptr<QdBitmap> crop =
+        QdBitmap::create(static_cast<int32_t>(width), static_cast<int32_t>(height), QdPixelFormat::BGRA32);
     if (!crop) return nullptr;
     crop->fill(255, 255, 255, 0);
     // Rows and columns of the source that the crop shows, whole pixels.
@@ -94,6 +91,34 @@ std::unique_ptr<QdBitmap> QdPdfCropBitmapToRect(const QdBitmap& bitmap, QdRect p
 
 QdRect QdPdfPixelRectOfPageRect(QdRect pageRect, QdMatrix scale) {
     return rectIntegral(boundingRectUnderMatrix(pageRect, scale));
+}
+
+QdRect QdPdfPaintableArea(const QdDrawingSurface& surface, const QdGraphicsPath& shape, float margin) {
+    const QdMatrix m = surface.transform();
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const QdGraphicsFigure& figure : shape.figures()) {
+        for (const QdPoint p : figure.points) {
+            const double x = double(m.a) * p.x + double(m.c) * p.y + m.tx;
+            const double y = double(m.b) * p.x + double(m.d) * p.y + m.ty;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    }
+    // A margin of world units is at most this long in device pixels.
+    const double grow =
+        std::fabs(margin) * std::sqrt(double(m.a) * m.a + double(m.b) * m.b + double(m.c) * m.c + double(m.d) * m.d);
+    const QdRect clip = surface.clip().deviceBounds();
+    left = std::max({left - grow, 0.0, double(clip.x)});
+    top = std::max({top - grow, 0.0, double(clip.y)});
+    right = std::min({right + grow, double(surface.width()), double(clip.x) + clip.width});
+    bottom = std::min({bottom + grow, double(surface.height()), double(clip.y) + clip.height});
+    // NaN fails these too.
+    if (!(right > left && bottom > top)) return {};
+    left = std::floor(left);
+    top = std::floor(top);
+    return {float(left), float(top), float(std::ceil(right) - left), float(std::ceil(bottom) - top)};
 }
 
 std::unique_ptr<QdBitmap> QdPdfSurfaceBitmapCroppedTo(const QdDrawingSurface& surface, QdRect pixelRect) {

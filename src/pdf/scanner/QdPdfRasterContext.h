@@ -29,9 +29,9 @@ struct QdPdfRasterSize {
 // under `scale`.
 QdPdfRasterSize QdPdfMeasureRaster(float width, float height, QdMatrix scale);
 
-// A transparent surface of the raster size. Null when a side is below 1,
-// and null with a message when a side exceeds kQdPdfMaxRasterSide or the
-// area QdBitmap::kMaxPixels: nothing is allocated for such sizes.
+// A transparent surface of the raster size. Null when a side is below 1 or
+// exceeds kQdPdfMaxRasterSide, or the area QdBitmap::kMaxPixels: nothing is
+// allocated for such sizes.
 std::unique_ptr<QdDrawingSurface> QdPdfCreateRasterSurface(const QdPdfRasterSize& size);
 
 // Intersects the surface's clip with each clip path (QdPath items, or null
@@ -50,6 +50,11 @@ std::unique_ptr<QdBitmap> QdPdfCropBitmapToRect(const QdBitmap& bitmap, QdRect p
 // The pixel rectangle of `pageRect` (page points) under `scale`, made
 // integral.
 QdRect QdPdfPixelRectOfPageRect(QdRect pageRect, QdMatrix scale);
+
+// The whole device pixels that painting the shape (world space) can touch:
+// the box of its points, grown by `margin` world units for a stroke, within
+// the surface and the clip's bounds; no width when nothing can show.
+QdRect QdPdfPaintableArea(const QdDrawingSurface& surface, const QdGraphicsPath& shape, float margin);
 
 // The surface's pixels, cropped to `pixelRect` when that has positive width
 // and height and is not the whole surface. Null when memory runs out.

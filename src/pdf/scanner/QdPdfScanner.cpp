@@ -1,5 +1,6 @@
 #include "QdPdfScanner.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -106,6 +107,62 @@ bool repairedCharacterBytes(const uint32_t* unicode, int count, std::string& tex
     FixUnusualUTF8Text(bytes);
     text.assign(bytes);
     return true;
+}
+
+// The unit square under the CTM meets the clip box (touching counts):
+// an image wholly clipped away is not written.
+bool liesInClipBox(const PdfGraphicsState& state) {
+    const PdfBox& clip = state.getClipBox();
+    const PdfMatrix& m = state.getCTM();
+    double xMin = 0;
+    double yMin = 0;
+    double xMax = 0;
+    double yMax = 0;
+    for (int corner = 0; corner < 4; ++corner) {
+        double x = 0;
+        double y = 0;
+        transformPoint(m, corner & 1, corner >> 1, x, y);
+        if (!std::isfinite(x) || !std::isfinite(y)) return true;
+        xMin = corner == 0 ? x : std::min(xMin, x);
+        yMin = corner == 0 ? y : std::min(yMin, y);
+        xMax = corner == 0 ? x : std::max(xMax, x);
+        yMax = corner == 0 ? y : std::max(yMax, y);
+    }
+    return xMin <= clip.x2 && clip.x1 <= xMax && yMin <= clip.y2 && clip.y1 <= yMax;
+}
+
+// The pixels one side of the unit square needs at the resolution: its
+// length under the CTM, in points, at `dpi`. 0, no bound, for a side that
+// is not a finite length.
+int32_t drawnPixels(double dx, double dy, int32_t dpi) {
+    const double pixels = std::ceil(std::hypot(dx, dy) * dpi / 72.0);
+    if (!std::isfinite(pixels)) return 0;
+    return static_cast<int32_t>(std::clamp(pixels, 1.0, static_cast<double>(INT32_MAX)));
+}
+
+// What an image drawn under the CTM needs at the resolution; no bound
+// without one.
+QdPdfPixelBound drawnPixelBound(const PdfMatrix& ctm, int32_t dpi) {
+    if (dpi <= 0) return {};
+    return {drawnPixels(ctm[0], ctm[1], dpi), drawnPixels(ctm[2], ctm[3], dpi)};
+}
+
+// Whether an export made under `made` has the pixels `needed` asks for; a
+// side of 0 is unbounded.
+bool holdsBound(QdPdfPixelBound made, QdPdfPixelBound needed) {
+    const auto holds = [](int32_t have, int32_t need) { return have == 0 || (need != 0 && need <= have); };
+    return holds(made.width, needed.width) && holds(made.height, needed.height);
+}
+
+// The bound of an export that replaces one made under `made` but drawn
+// larger now: at least twice as large, so that an image drawn larger and
+// larger is written again only a few times.
+QdPdfPixelBound grownBound(QdPdfPixelBound made, QdPdfPixelBound needed) {
+    const auto grown = [](int32_t have, int32_t need) {
+        if (have == 0 || need == 0) return 0;
+        return std::max(need, have > INT32_MAX / 2 ? INT32_MAX : 2 * have);
+    };
+    return {grown(made.width, needed.width), grown(made.height, needed.height)};
 }
 
 int scanResultOf(PdfDrawResult result) {
@@ -246,17 +303,22 @@ void QdPdfScanner::qdpdf_callBack_didScanImage(const PdfGraphicsState* state, co
     if (image.kind == QdPdfImageKind::Plain && state->formOpacity < kMinVisibleOpacity) return;
     if (image.kind == QdPdfImageKind::StencilMask && state->getFillColorSpace().isNonMarking()) return;
     if (!delegate_ || !imageExporter_) return;
-    if (!visibleArea_.showsRectangle(state->getCTM(), 0, 0, 1, 1)) return;
+    if (!visibleArea_.showsRectangle(state->getCTM(), 0, 0, 1, 1) || !liesInClipBox(*state)) return;
     char safeKey[kSafeKeySize];
     safeFileNameFromPath(nameKey ? nameKey : "", safeKey, sizeof(safeKey));
+    QdPdfScannedImage bounded = image;
+    bounded.bound = drawnPixelBound(state->getCTM(), delegate_->imageResolution());
     const std::string cacheKey = imageCacheKey(ref, image);
-    if (!cacheKey.empty()) {
-        if (auto cached = imageCache_.find(cacheKey); cached != imageCache_.end()) {
-            delegate_->didScanImage(this, state, cached->second.get());
+    const auto cached = cacheKey.empty() ? imageCache_.end() : imageCache_.find(cacheKey);
+    if (cached != imageCache_.end()) {
+        if (holdsBound(cached->second.bound, bounded.bound)) {
+            delegate_->didScanImage(this, state, cached->second.item.get());
             return;
         }
+        bounded.bound = grownBound(cached->second.bound, bounded.bound);
     }
-    QdRef<QdString> file = QdRef<QdString>::adopt(imageExporter_->exportImage(image, safeKey, tempMediaFolder_.get()));
+    QdRef<QdString> file =
+        QdRef<QdString>::adopt(imageExporter_->exportImage(bounded, safeKey, tempMediaFolder_.get()));
     if (!file || !fileExistsAtPath(file.get())) return;
     QdRef<QdPdfXObjectImage> item = QdRef<QdPdfXObjectImage>::adopt(new QdPdfXObjectImage);
     item->setFilePath(file.get());
@@ -268,7 +330,7 @@ void QdPdfScanner::qdpdf_callBack_didScanImage(const PdfGraphicsState* state, co
         item->pixelWidth = static_cast<float>(pixelWidth);
         item->pixelHeight = static_cast<float>(pixelHeight);
     }
-    if (!cacheKey.empty()) imageCache_.emplace(cacheKey, item);
+    if (!cacheKey.empty()) imageCache_[cacheKey] = {item, bounded.bound};
     delegate_->didScanImage(this, state, item.get());
 }
 

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "PdfDrawingReceiver.h"
+#include "QdPdfImageSampling.h"
 #include "QdPdfVisibleArea.h"
 #include "QdPdfXObject.h"
 #include "QdRef.h"
@@ -82,7 +83,10 @@ public:
                                            const char* nameKey) override;
     // Exports the image once per page (see imageCacheKey) and reports it.
     // Plain images are dropped under a nearly transparent form, stencil
-    // masks painted in a non-marking colour space.
+    // masks painted in a non-marking colour space, and every image that
+    // lies wholly outside the clip box. The file has no more pixels than the
+    // image's drawn size needs at the delegate's image resolution; drawn
+    // larger later on the page, the image is written again.
     void qdpdf_callBack_didScanImage(const PdfGraphicsState* state, const PdfObjectValue* ref,
                                      const QdPdfScannedImage& image, const char* nameKey) override;
 
@@ -98,8 +102,13 @@ private:
     QdRef<QdString> tempFolder_;
     QdRef<QdString> tempMediaFolder_;
     const std::atomic<bool>* cancelFlag_;
+    // An exported image and the bound it was written under.
+    struct ExportedImage {
+        QdRef<QdPdfXObjectImage> item;
+        QdPdfPixelBound bound;
+    };
     // Exported images of the page being scanned, by imageCacheKey.
-    std::unordered_map<std::string, QdRef<QdPdfXObjectImage>> imageCache_;
+    std::unordered_map<std::string, ExportedImage> imageCache_;
     std::unique_ptr<QdPdfImageExporter> imageExporter_;
     // The strings of the one-byte characters reported so far, by byte: a
     // page shows the same few letters thousands of times, and its receivers

@@ -9,6 +9,8 @@
 // retains what it keeps.
 #pragma once
 
+#include <cstdint>
+
 #include "PdfMatrix.h"
 
 class GfxShading;
@@ -50,4 +52,9 @@ public:
     // pattern; the shading carries its resource name.
     virtual void didScanShadingFill(QdPdfScanner* scanner, const PdfGraphicsState* state,
                                     const GfxShading* shading) = 0;
+    // The resolution, in dots per inch, at which the delegate writes the
+    // page's images: an image is exported with no more pixels than its
+    // drawn size needs at it. 0 exports every image with one pixel per
+    // sample.
+    virtual int32_t imageResolution() const { return 0; }
 };

@@ -1,17 +1,19 @@
 #include "conversion/ConversionList.h"
 
+#include <sys/stat.h>
+
 #include <clocale>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "ConversionTestEnvironment.h"
+#include "TestDocuments.h"
 #include "conversion/ConversionColumns.h"
 #include "settings/ProfileStore.h"
 
@@ -19,13 +21,6 @@ namespace {
 
 [[maybe_unused]] const ::testing::Environment* const conversionEnvironment =
     ::testing::AddGlobalTestEnvironment(new ConversionTestEnvironment);
-
-const QString kSamples = QStringLiteral(QD_CORPUS_DIR "/samples/");
-
-QString samplePath(const char* prefix) {
-    const QStringList names = QDir(kSamples).entryList({QLatin1String(prefix) + QLatin1Char('*')}, QDir::Files);
-    return names.isEmpty() ? QString() : kSamples + names.first();
-}
 
 bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -57,54 +52,52 @@ protected:
     }
 
     QTemporaryDir folder;
+    const QString onePage = writeDocument(folder.filePath(QStringLiteral("one page.pdf")), shortDocument(1));
+    const QString fourPages = writeDocument(folder.filePath(QStringLiteral("four pages.pdf")), shortDocument(4));
     std::unique_ptr<QStandardItemModel> model = makeConversionListModel();
     ConversionList list{*model};
 };
 
 TEST_F(ConversionListTest, AddedFileFillsEveryCellOfItsRow) {
-    const QString first = samplePath("001-");
-    const QString second = samplePath("004-");
-    ASSERT_FALSE(first.isEmpty());
-    ASSERT_FALSE(second.isEmpty());
-
-    ASSERT_TRUE(add(first));
+    ASSERT_TRUE(add(onePage));
     setProfileOutputFormat(QStringLiteral("txt"));
     // Inserted above the first row, at the index given.
-    ASSERT_TRUE(list.addPDFFile(0, second));
+    ASSERT_TRUE(list.addPDFFile(0, fourPages));
 
     EXPECT_TRUE(recordingPrompts().records().isEmpty());
     ASSERT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(cell(0, FileNameColumn), QFileInfo(second).fileName());
-    EXPECT_EQ(cell(0, FileSizeColumn), fileSizeText(QFileInfo(second).size()));
+    EXPECT_EQ(cell(0, FileNameColumn), QFileInfo(fourPages).fileName());
+    EXPECT_EQ(cell(0, FileSizeColumn), fileSizeText(QFileInfo(fourPages).size()));
     EXPECT_EQ(cell(0, PageCountColumn), QStringLiteral("4"));
     EXPECT_EQ(cell(0, PageRangeColumn), QStringLiteral("All Pages"));
     EXPECT_EQ(cell(0, IndicatorColumn), QStringLiteral("0%"));
     EXPECT_EQ(cell(0, FormatColumn), QStringLiteral("txt"));
     EXPECT_EQ(cell(0, StatusColumn), QStringLiteral("Ready!"));
-    EXPECT_EQ(cell(0, FileSrcColumn), second);
+    EXPECT_EQ(cell(0, FileSrcColumn), fourPages);
     EXPECT_EQ(cell(0, FileDesColumn), QString());
     EXPECT_EQ(cell(0, PDFPasswordColumn), QString());
     EXPECT_EQ(cell(0, RowIndexColumn), QStringLiteral("2"));
     EXPECT_EQ(cell(0, PageIndexColumn), QString());
-    EXPECT_EQ(cell(1, FileSrcColumn), first);
+    EXPECT_EQ(cell(1, FileSrcColumn), onePage);
     EXPECT_EQ(cell(1, FormatColumn), QStringLiteral("docx"));
     EXPECT_EQ(cell(1, RowIndexColumn), QStringLiteral("1"));
 
     // Ids are never reused: a row added after a removal gets a new one.
     ASSERT_TRUE(list.deleteRow(0));
-    ASSERT_TRUE(add(second));
+    ASSERT_TRUE(add(fourPages));
     EXPECT_EQ(cell(1, RowIndexColumn), QStringLiteral("3"));
 }
 
 TEST_F(ConversionListTest, RefusedFilesShowTheirMessageAndAddNoRow) {
-    const QString sample = samplePath("001-");
-    ASSERT_FALSE(sample.isEmpty());
-    ASSERT_TRUE(add(sample));
+    ASSERT_TRUE(add(onePage));
     const QString textFile = folder.filePath(QStringLiteral("notes.pdf"));
     ASSERT_TRUE(writeBytes(textFile, "These are plain notes, not a PDF document.\n"));
     const QString missing = folder.filePath(QStringLiteral("missing.pdf"));
     const QString folderNamedPdf = folder.filePath(QStringLiteral("folder.pdf"));
     ASSERT_TRUE(QDir().mkpath(folderNamedPdf));
+    // A named pipe would block the first read for ever.
+    const QString pipe = folder.filePath(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString unreadable = QStringLiteral(
         "\n\nSorry, can't open this file, because the file is unreadable and may not be accessible, or "
         "does not exist");
@@ -115,11 +108,12 @@ TEST_F(ConversionListTest, RefusedFilesShowTheirMessageAndAddNoRow) {
         PromptIcon icon;
     };
     const Case cases[] = {
-        {sample,
-         QStringLiteral("message\tWarning\t") + sample + QStringLiteral("\nYou have previously added this file."),
+        {onePage,
+         QStringLiteral("message\tWarning\t") + onePage + QStringLiteral("\nYou have previously added this file."),
          PromptIcon::Information},
         {missing, QStringLiteral("message\tError\t") + missing + unreadable, PromptIcon::Stop},
         {folderNamedPdf, QStringLiteral("message\tError\t") + folderNamedPdf + unreadable, PromptIcon::Stop},
+        {pipe, QStringLiteral("message\tError\t") + pipe + unreadable, PromptIcon::Stop},
         {textFile,
          QStringLiteral("message\tError\t") + textFile +
              QStringLiteral(
@@ -158,24 +152,18 @@ TEST_F(ConversionListTest, PdfWithoutPagesIsAdded) {
 }
 
 TEST_F(ConversionListTest, DuplicateTestTrimsTheCellButKeepsCase) {
-    const QString sample = samplePath("001-");
-    ASSERT_FALSE(sample.isEmpty());
-    ASSERT_TRUE(add(sample));
-    setCellText(*model, 0, FileSrcColumn, QStringLiteral("  ") + sample + QStringLiteral(" "));
-    EXPECT_TRUE(list.isFileAlreadyAdded(sample));
-    EXPECT_FALSE(list.isFileAlreadyAdded(sample.toUpper()));
+    ASSERT_TRUE(add(onePage));
+    setCellText(*model, 0, FileSrcColumn, QStringLiteral("  ") + onePage + QStringLiteral(" "));
+    EXPECT_TRUE(list.isFileAlreadyAdded(onePage));
+    EXPECT_FALSE(list.isFileAlreadyAdded(onePage.toUpper()));
 }
 
 class ConversionListPasswordTest : public ConversionListTest {
 protected:
     void SetUp() override {
         ConversionListTest::SetUp();
-        const QString source = samplePath("004-");
-        ASSERT_FALSE(source.isEmpty());
         encrypted = folder.filePath(QStringLiteral("locked copy.pdf"));
-        const int exitCode = QProcess::execute(
-            QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
-                                     QStringLiteral("256"), QStringLiteral("--"), source, encrypted});
+        const int exitCode = writeEncryptedCopy(fourPages, encrypted);
         if (exitCode < 0) GTEST_SKIP() << "qpdf is not installed";
         ASSERT_EQ(exitCode, 0);
     }
@@ -218,9 +206,7 @@ TEST_F(ConversionListPasswordTest, FinishedPromptGivesPasswordAndPageCount) {
 
     // A file that needs no password keeps an empty one, whatever the last
     // prompt returned.
-    const QString open = samplePath("001-");
-    ASSERT_FALSE(open.isEmpty());
-    ASSERT_TRUE(add(open));
+    ASSERT_TRUE(add(onePage));
     EXPECT_EQ(cell(1, PDFPasswordColumn), QString());
     EXPECT_EQ(cell(1, PageCountColumn), QStringLiteral("1"));
 }
@@ -231,7 +217,7 @@ TEST_F(ConversionListTest, LongPathIsKeptWhole) {
     ASSERT_TRUE(QDir().mkpath(path));
     path += QStringLiteral("/long.pdf");
     ASSERT_GT(path.size(), 300);
-    ASSERT_TRUE(QFile::copy(samplePath("001-"), path));
+    writeDocument(path, shortDocument(1));
 
     ASSERT_TRUE(add(path));
     EXPECT_EQ(cell(0, FileSrcColumn), path);

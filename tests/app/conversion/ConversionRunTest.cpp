@@ -1,4 +1,4 @@
-// Runs of the conversion list with real documents: each row's cells as they
+// Runs of the conversion list with documents built here: each row's cells as they
 // change, the messages, the results and what a cancel leaves behind.
 #include <QDir>
 #include <QFile>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ConversionTestEnvironment.h"
+#include "TestDocuments.h"
 #include "TestFiles.h"
 #include "conversion/ConversionColumns.h"
 #include "conversion/ConversionRun.h"
@@ -26,16 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSamples = fs::path(QD_CORPUS_DIR) / "samples";
-const fs::path kFourPages = kSamples / "004-pdflatex-4-pages_pdflatex-4-pages.pdf";
-const fs::path kOnePage = kSamples / "001-trivial_minimal-document.pdf";
-const fs::path kManyPages = kSamples / "009-pdflatex-geotopo_GeoTopo-komprimiert.pdf";
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr int kRunTimeoutMs = 120000;
-
-QString qPath(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 bool pythonDocxInstalled() {
     return std::system((std::string(kPython) + " -c 'import docx' 2>/dev/null").c_str()) == 0;
@@ -75,8 +68,6 @@ private:
 class ConversionRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kFourPages) || !fs::exists(kOnePage) || !fs::exists(kManyPages))
-            GTEST_SKIP() << "the corpus samples are missing under " << kSamples;
         // Without the reader's CMap configuration beside the program every
         // document fails.
         ASSERT_TRUE(fs::exists(fs::path(QD_BINARY_DIR) / "bin/Resources.bundle/QdPDFParser.bundle/PDFCMap/cmapfile"))
@@ -106,11 +97,9 @@ protected:
         setCellText(*model_, row, RowIndexColumn, id);
         return id;
     }
-    // A copy of a sample under a name of its own, so that rows differ.
-    QString copyOf(const fs::path& sample, const QString& name) {
-        const QString path = sources_.filePath(name);
-        EXPECT_TRUE(QFile::copy(qPath(sample), path));
-        return path;
+    // A document of `pageCount` pages named `name`, so that rows differ.
+    QString document(const QString& name, int pageCount) {
+        return writeDocument(sources_.filePath(name), shortDocument(pageCount));
     }
     QString pair(int row) const {
         return cellText(*model_, row, IndicatorColumn) + QLatin1Char('/') + cellText(*model_, row, StatusColumn);
@@ -135,10 +124,10 @@ protected:
 // two that succeed, each success is opened once, and the run beeps for its
 // last success.
 TEST_F(ConversionRunTest, RowsEndSuccessFailedSuccessWithRisingTraces) {
-    const QString gone = copyOf(kOnePage, QStringLiteral("gone.pdf"));
-    const QString first = addRow(qPath(kFourPages), 4, QStringLiteral("1-3"));
+    const QString gone = document(QStringLiteral("gone.pdf"), 1);
+    const QString first = addRow(document(QStringLiteral("four pages.pdf"), 4), 4, QStringLiteral("1-3"));
     const QString second = addRow(gone, 1);
-    const QString third = addRow(qPath(kOnePage), 1);
+    const QString third = addRow(document(QStringLiteral("one page.pdf"), 1), 1);
     ASSERT_TRUE(QFile::remove(gone));
     ProgressTraces traces(*model_);
     QSignalSpy ended(&run_, &ConversionRun::runEnded);
@@ -170,8 +159,8 @@ TEST_F(ConversionRunTest, RowsEndSuccessFailedSuccessWithRisingTraces) {
 
     const QString firstOutput = cellText(*model_, 0, FileDesColumn);
     const QString thirdOutput = cellText(*model_, 2, FileDesColumn);
-    EXPECT_EQ(firstOutput, output_.filePath(QStringLiteral("004-pdflatex-4-pages_pdflatex-4-pages.docx")));
-    EXPECT_EQ(thirdOutput, output_.filePath(QStringLiteral("001-trivial_minimal-document.docx")));
+    EXPECT_EQ(firstOutput, output_.filePath(QStringLiteral("four pages.docx")));
+    EXPECT_EQ(thirdOutput, output_.filePath(QStringLiteral("one page.docx")));
     EXPECT_TRUE(cellText(*model_, 1, FileDesColumn).isEmpty());
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.at(0).at(0).toString(), firstOutput);
@@ -195,7 +184,7 @@ TEST_F(ConversionRunTest, RowsEndSuccessFailedSuccessWithRisingTraces) {
 // A second run converts every row again, beside the earlier results, and
 // does not open them when the user switched that off.
 TEST_F(ConversionRunTest, SecondRunWritesBesideTheFirstResultAndHonoursTheOpenSwitch) {
-    addRow(qPath(kOnePage), 1);
+    addRow(document(QStringLiteral("one page.pdf"), 1), 1);
     QSignalSpy ended(&run_, &ConversionRun::runEnded);
     ASSERT_TRUE(runToEnd(ended));
     {
@@ -209,8 +198,7 @@ TEST_F(ConversionRunTest, SecondRunWritesBesideTheFirstResultAndHonoursTheOpenSw
     ASSERT_TRUE(runToEnd(ended));
 
     EXPECT_EQ(pair(0), "100%/Success");
-    EXPECT_EQ(cellText(*model_, 0, FileDesColumn),
-              output_.filePath(QStringLiteral("001-trivial_minimal-document (2).docx")));
+    EXPECT_EQ(cellText(*model_, 0, FileDesColumn), output_.filePath(QStringLiteral("one page (2).docx")));
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -228,7 +216,7 @@ TEST_F(ConversionRunTest, PageRangeBeyondTheDocumentStopsTheRunAtThatRow) {
         recordingPrompts().reset();
         for (int row = 0; row < 3; ++row) {
             const QString name = QStringLiteral("case%1-row%2.pdf").arg(c.badRow).arg(row);
-            addRow(copyOf(row == c.badRow ? kFourPages : kOnePage, name), row == c.badRow ? 4 : 1,
+            addRow(document(name, row == c.badRow ? 4 : 1), row == c.badRow ? 4 : 1,
                    row == c.badRow ? QStringLiteral("7") : QStringLiteral("All Pages"));
         }
         QSignalSpy ended(&run_, &ConversionRun::runEnded);
@@ -261,8 +249,9 @@ TEST_F(ConversionRunTest, CancelEndsTheRowFailedAndLeavesNothingBehind) {
     PreferencesValues oneThread;
     oneThread.threadMaxIndex = 0;
     ASSERT_TRUE(oneThread.saveSettings().saved);
-    const QString cancelled = addRow(qPath(kManyPages), 117);
-    addRow(qPath(kOnePage), 1);
+    const QString cancelled =
+        addRow(writeDocument(sources_.filePath(QStringLiteral("long.pdf")), longDocument()), kLongDocumentPages);
+    addRow(document(QStringLiteral("one page.pdf"), 1), 1);
     ProgressTraces traces(*model_);
     QSignalSpy ended(&run_, &ConversionRun::runEnded);
     QSignalSpy cancelSignal(&run_, &ConversionRun::cancelRequested);
@@ -299,8 +288,8 @@ TEST_F(ConversionRunTest, CancelEndsTheRowFailedAndLeavesNothingBehind) {
 // The running row removed from the list: its end finds no row, and the run
 // ends there instead of starting over at row 0.
 TEST_F(ConversionRunTest, RemovingTheRunningRowEndsTheRun) {
-    addRow(copyOf(kOnePage, QStringLiteral("first.pdf")), 1);
-    const QString kept = addRow(copyOf(kOnePage, QStringLiteral("second.pdf")), 1);
+    addRow(document(QStringLiteral("first.pdf"), 1), 1);
+    const QString kept = addRow(document(QStringLiteral("second.pdf"), 1), 1);
     ProgressTraces traces(*model_);
     QSignalSpy ended(&run_, &ConversionRun::runEnded);
 
@@ -318,7 +307,7 @@ TEST_F(ConversionRunTest, RemovingTheRunningRowEndsTheRun) {
 
 // A row the converter cannot take any page of fails and opens nothing.
 TEST_F(ConversionRunTest, RowWithoutPagesFails) {
-    addRow(qPath(kOnePage), 0);
+    addRow(document(QStringLiteral("one page.pdf"), 1), 0);
     QSignalSpy ended(&run_, &ConversionRun::runEnded);
     QSignalSpy opened(&run_, &ConversionRun::openResult);
 
@@ -332,7 +321,7 @@ TEST_F(ConversionRunTest, RowWithoutPagesFails) {
 // No run starts into a folder it cannot write: every row is reset, the
 // message is shown, and only an accepted message opens the chooser.
 TEST_F(ConversionRunTest, MissingOutputFolderStartsNoRun) {
-    addRow(qPath(kOnePage), 1);
+    addRow(document(QStringLiteral("one page.pdf"), 1), 1);
     setCellText(*model_, 0, IndicatorColumn, QStringLiteral("100%"));
     setCellText(*model_, 0, StatusColumn, QStringLiteral("Success"));
     setCellText(*model_, 0, FileDesColumn, QStringLiteral("/old/result.docx"));

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Drives the real main window through verdocta-gui-driver and checks what a
 user would see: rows, their traces from the moment Convert is pressed, the
-messages shown and the results opened.
+messages shown and the results opened. The documents are the ones
+verdocta-test-documents writes: one page, four pages, and a long one that
+converts for long enough to be cancelled.
 
-usage: check-gui-driver.py DRIVER CORPUS"""
+usage: check-gui-driver.py DRIVER TEST_DOCUMENTS"""
 import os
 import shutil
 import subprocess
@@ -12,12 +14,18 @@ import tempfile
 from pathlib import Path
 
 DRIVER = None
-CORPUS = None
+# Name of each document written by verdocta-test-documents: its path and
+# its page count.
+DOCUMENTS = {}
 FAILURES = []
 
 
-def sample(prefix):
-    return next((CORPUS / "samples").glob(prefix + "*.pdf"))
+def document(name):
+    return DOCUMENTS[name][0]
+
+
+def page_count(name):
+    return DOCUMENTS[name][1]
 
 
 def check(condition, what):
@@ -61,8 +69,8 @@ def never_goes_down(trace):
 
 def test_rows_convert_one_after_another(folder):
     files = [folder / "a.pdf", folder / "b.pdf"]
-    shutil.copy(sample("004"), files[0])
-    shutil.copy(sample("001"), files[1])
+    shutil.copy(document("four.pdf"), files[0])
+    shutil.copy(document("one.pdf"), files[1])
     code, records, out = drive(folder, files)
     check(code == 0, f"rows: exit {code}")
     rows, traces = rows_of(records), traces_of(records)
@@ -81,14 +89,15 @@ def test_rows_convert_one_after_another(folder):
 
 def test_range_beyond_the_pages_is_refused(folder):
     long = folder / "long.pdf"
-    shutil.copy(sample("009"), long)
-    code, records, _ = drive(folder, [long], "--range", "0=200", "--cancel-after", "1", threads=0)
+    shutil.copy(document("long.pdf"), long)
+    pages = page_count("long.pdf")
+    code, records, _ = drive(folder, [long], "--range", f"0={pages + 1}", "--cancel-after", "1", threads=0)
     rows = rows_of(records)
-    check(code == 0, f"range 200: exit {code}")
+    check(code == 0, f"range {pages + 1}: exit {code}")
     messages = [r for r in records if r[0] == "message" and "page range" in r[2]]
-    check(len(messages) == 1 and '"long.pdf", 117 Pages' in messages[0][2]
-          and "max page number is 117!" in messages[0][2], f"range 200 messages {messages}")
-    check(rows.get(0, [""] * 6)[2] == "All Pages", f"range 200 row {rows.get(0)}")
+    check(len(messages) == 1 and f'"long.pdf", {pages} Pages' in messages[0][2]
+          and f"max page number is {pages}!" in messages[0][2], f"range {pages + 1} messages {messages}")
+    check(rows.get(0, [""] * 6)[2] == "All Pages", f"range {pages + 1} row {rows.get(0)}")
 
 
 def test_range_of_a_middle_row_is_checked_when_its_field_is_left(folder):
@@ -96,8 +105,8 @@ def test_range_of_a_middle_row_is_checked_when_its_field_is_left(folder):
     # which checks the range before Convert is pressed: the row falls back to
     # all pages and the whole list converts.
     files = [folder / "first.pdf", folder / "middle.pdf", folder / "last.pdf"]
-    for file, prefix in zip(files, ("001", "004", "002")):
-        shutil.copy(sample(prefix), file)
+    for file, name in zip(files, ("one.pdf", "four.pdf", "one.pdf")):
+        shutil.copy(document(name), file)
     code, records, _ = drive(folder, files, "--range", "1=7")
     rows = rows_of(records)
     check(code == 0, f"range 7: exit {code}")
@@ -110,7 +119,8 @@ def test_range_of_a_middle_row_is_checked_when_its_field_is_left(folder):
 
 def test_password_opens_the_encrypted_copy(folder):
     encrypted = folder / "locked.pdf"
-    subprocess.run(["qpdf", "--encrypt", "user", "owner", "256", "--", str(sample("004")), str(encrypted)], check=True)
+    subprocess.run(["qpdf", "--encrypt", "user", "owner", "256", "--", str(document("four.pdf")), str(encrypted)],
+                   check=True)
     code, records, _ = drive(folder, [encrypted], "--password", "user")
     rows = rows_of(records)
     check(code == 0 and rows.get(0, [""] * 6)[1] == "4", f"password: exit {code}, rows {rows}")
@@ -119,8 +129,8 @@ def test_password_opens_the_encrypted_copy(folder):
 
 def test_cancel_fails_the_row_and_keeps_the_next(folder):
     files = [folder / "long.pdf", folder / "next.pdf"]
-    shutil.copy(sample("009"), files[0])
-    shutil.copy(sample("001"), files[1])
+    shutil.copy(document("long.pdf"), files[0])
+    shutil.copy(document("one.pdf"), files[1])
     code, records, out = drive(folder, files, "--cancel-after", "1", threads=0)
     rows, traces = rows_of(records), traces_of(records)
     check(code == 0, f"cancel: exit {code}")
@@ -129,19 +139,25 @@ def test_cancel_fails_the_row_and_keeps_the_next(folder):
     check(list(out.iterdir()) == [], f"cancel left {list(out.iterdir())}")
 
 
+def write_documents(tool, folder):
+    written = subprocess.run([tool, str(folder)], capture_output=True, text=True, check=True)
+    for line in written.stdout.splitlines():
+        name, pages = line.split("\t")
+        DOCUMENTS[name] = (folder / name, int(pages))
+
+
 def main():
-    global DRIVER, CORPUS
-    DRIVER, CORPUS = sys.argv[1], Path(sys.argv[2])
-    if not (CORPUS / "samples").is_dir():
-        print(f"no corpus at {CORPUS}; skipped")
-        return 0
-    for test in (test_rows_convert_one_after_another, test_range_beyond_the_pages_is_refused,
-                 test_range_of_a_middle_row_is_checked_when_its_field_is_left,
-                 test_password_opens_the_encrypted_copy, test_cancel_fails_the_row_and_keeps_the_next):
-        with tempfile.TemporaryDirectory() as folder:
-            before = len(FAILURES)
-            test(Path(folder))
-            print(f"{test.__name__}: {'ok' if len(FAILURES) == before else 'FAILED'}")
+    global DRIVER
+    DRIVER = sys.argv[1]
+    with tempfile.TemporaryDirectory() as documents:
+        write_documents(sys.argv[2], Path(documents))
+        for test in (test_rows_convert_one_after_another, test_range_beyond_the_pages_is_refused,
+                     test_range_of_a_middle_row_is_checked_when_its_field_is_left,
+                     test_password_opens_the_encrypted_copy, test_cancel_fails_the_row_and_keeps_the_next):
+            with tempfile.TemporaryDirectory() as folder:
+                before = len(FAILURES)
+                test(Path(folder))
+                print(f"{test.__name__}: {'ok' if len(FAILURES) == before else 'FAILED'}")
     for failure in FAILURES:
         print(failure)
     return 1 if FAILURES else 0

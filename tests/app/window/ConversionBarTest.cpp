@@ -5,11 +5,9 @@
 #include "window/ConversionBar.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -21,6 +19,7 @@
 
 #include "conversion/ConversionColumns.h"
 #include "conversion/ConversionTestEnvironment.h"
+#include "conversion/TestDocuments.h"
 #include "dialogs/PasswordPrompt.h"
 #include "settings/PreferencesValues.h"
 #include "settings/ProfileStore.h"
@@ -32,12 +31,6 @@
 namespace {
 
 constexpr int kRunTimeoutMs = 120000;
-
-QString sample(const char* prefix) {
-    const QDir samples(QStringLiteral(QD_CORPUS_DIR "/samples"));
-    const QStringList names = samples.entryList({QLatin1String(prefix) + QLatin1Char('*')}, QDir::Files);
-    return names.isEmpty() ? QString() : samples.filePath(names.first());
-}
 
 QString convertImage(const char* state) {
     return skinImageFile(QStringLiteral("Status/Convert/") + QLatin1String(state) + QStringLiteral(".png"));
@@ -70,6 +63,7 @@ protected:
         setProfileOutputFormat(QStringLiteral("docx"));
         QFile::remove(settingsFilePath());
         ASSERT_TRUE(m_output.isValid());
+        ASSERT_TRUE(m_sources.isValid());
         m_bar.setOutputFolderSource([this] { return m_output.path(); });
     }
     void TearDown() override { QFile::remove(settingsFilePath()); }
@@ -79,6 +73,10 @@ protected:
     bool addFile(const QString& path) { return m_bar.conversionList().addPDFFile(m_model->rowCount(), path); }
 
     QTemporaryDir m_output;
+    QTemporaryDir m_sources;
+    const QString m_onePage = writeDocument(m_sources.filePath(QStringLiteral("one page.pdf")), shortDocument(1));
+    const QString m_fourPages = writeDocument(m_sources.filePath(QStringLiteral("four pages.pdf")), shortDocument(4));
+    const QString m_long = writeDocument(m_sources.filePath(QStringLiteral("long.pdf")), longDocument());
     std::unique_ptr<QStandardItemModel> m_model = makeConversionListModel();
     SkinListView m_view{m_model.get()};
     ConversionBar m_bar{m_model.get(), &m_view, nullptr};
@@ -127,12 +125,10 @@ TEST_F(ConversionBarTest, AnimationTickTurnsTheListsConvertingIcon) {
 }
 
 TEST_F(ConversionBarTest, CancelQuestionDecidesWhetherTheRunStops) {
-    const QString manyPages = sample("009-");
-    if (manyPages.isEmpty()) GTEST_SKIP() << "samples/009 is missing from the corpus";
     PreferencesValues oneThread;
     oneThread.threadMaxIndex = 0;
     ASSERT_TRUE(oneThread.saveSettings().saved);
-    ASSERT_TRUE(addFile(manyPages));
+    ASSERT_TRUE(addFile(m_long));
     QSignalSpy ended(&m_bar.conversionRun(), &ConversionRun::runEnded);
 
     convert()->click();
@@ -177,11 +173,8 @@ TEST_F(ConversionBarTest, CancelQuestionDecidesWhetherTheRunStops) {
 // Remove only asks the window to remove the selection; Clear keeps the
 // running row even when its status no longer says it converts.
 TEST_F(ConversionBarTest, RemoveAndClearSpareTheRunningRow) {
-    const QString manyPages = sample("009-");
-    const QString onePage = sample("001-");
-    if (manyPages.isEmpty() || onePage.isEmpty()) GTEST_SKIP() << "samples are missing from the corpus";
-    ASSERT_TRUE(addFile(manyPages));
-    ASSERT_TRUE(addFile(onePage));
+    ASSERT_TRUE(addFile(m_long));
+    ASSERT_TRUE(addFile(m_onePage));
     QSignalSpy removeSignal(&m_bar, &ConversionBar::removeSelectedRequested);
     QSignalSpy clearedSignal(&m_bar, &ConversionBar::listCleared);
     QSignalSpy ended(&m_bar.conversionRun(), &ConversionRun::runEnded);
@@ -209,22 +202,17 @@ TEST_F(ConversionBarTest, RemoveAndClearSpareTheRunningRow) {
 }
 
 TEST_F(ConversionBarTest, AddButtonAddsTheChosenFilesThroughThePasswordPrompt) {
-    const QString fourPages = sample("004-");
-    const QString onePage = sample("001-");
-    if (fourPages.isEmpty() || onePage.isEmpty()) GTEST_SKIP() << "samples are missing from the corpus";
-    const QString encrypted = m_output.filePath(QStringLiteral("locked.pdf"));
-    const int exitCode = QProcess::execute(
-        QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
-                                 QStringLiteral("256"), QStringLiteral("--"), fourPages, encrypted});
+    const QString encrypted = m_sources.filePath(QStringLiteral("locked.pdf"));
+    const int exitCode = writeEncryptedCopy(m_fourPages, encrypted);
     if (exitCode < 0) GTEST_SKIP() << "qpdf is not installed";
     ASSERT_EQ(exitCode, 0);
-    ASSERT_TRUE(addFile(onePage));
+    ASSERT_TRUE(addFile(m_onePage));
     QSignalSpy added(&m_bar, &ConversionBar::filesAdded);
 
     // The dialog's answer: a file already listed, the encrypted copy and a
     // missing file.
-    const QString missing = m_output.filePath(QStringLiteral("gone.pdf"));
-    m_bar.setFileChooser([&](QWidget*) { return QStringList{onePage, encrypted, missing}; });
+    const QString missing = m_sources.filePath(QStringLiteral("gone.pdf"));
+    m_bar.setFileChooser([&](QWidget*) { return QStringList{m_onePage, encrypted, missing}; });
     answerNextPasswordPrompt(QStringLiteral("user"));
     button("addButton")->click();
 

@@ -27,6 +27,7 @@
 #include "conversion/ConversionList.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/ConversionTestEnvironment.h"
+#include "conversion/TestDocuments.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsFile.h"
 #include "skin/SkinButton.h"
@@ -44,10 +45,6 @@
 
 namespace {
 
-const QString kSamples = QStringLiteral(QD_CORPUS_DIR "/samples/");
-const QString kOnePage = kSamples + QStringLiteral("001-trivial_minimal-document.pdf");
-const QString kFourPages = kSamples + QStringLiteral("004-pdflatex-4-pages_pdflatex-4-pages.pdf");
-const QString kManyPages = kSamples + QStringLiteral("009-pdflatex-geotopo_GeoTopo-komprimiert.pdf");
 constexpr int kRunTimeoutMs = 120000;
 
 // A PDF of one page of `width` x `height` points, filled black, written with
@@ -99,8 +96,6 @@ struct OpenedPaths {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QFileInfo::exists(kOnePage) || !QFileInfo::exists(kFourPages) || !QFileInfo::exists(kManyPages))
-            GTEST_SKIP() << "the corpus samples are missing under " << kSamples.toStdString();
         recordingPrompts().reset();
         // Recognition needs language data the tests do not have.
         setProfileOCRSwitch(false);
@@ -120,12 +115,13 @@ protected:
         return *window_;
     }
 
-    // A copy of `sample` named `name` in the test's folder.
-    QString copyOf(const QString& sample, const QString& name) {
-        const QString path = files_.filePath(name);
-        EXPECT_TRUE(QFile::copy(sample, path));
-        return path;
+    // A document of `pageCount` pages named `name` in the test's folder.
+    QString document(const QString& name, int pageCount) {
+        return writeDocument(files_.filePath(name), shortDocument(pageCount));
     }
+    // The long document in the test's folder, slow enough to convert that a
+    // test closes or destroys the window while it converts.
+    QString longDocumentFile() { return writeDocument(files_.filePath(QStringLiteral("long.pdf")), longDocument()); }
 
     // Drops `paths` as file URLs and lets the window add them.
     void drop(const QStringList& paths) {
@@ -207,9 +203,9 @@ TEST_F(MainWindowTest, DroppingThreeFilesFillsTheList) {
     QString deep = files_.path();
     while (deep.size() < 300) deep += QLatin1Char('/') + QString(60, QLatin1Char('d'));
     ASSERT_TRUE(QDir().mkpath(deep));
-    const QString longPath = copyOf(kFourPages, deep.mid(files_.path().size() + 1) + QStringLiteral("/long.pdf"));
-    const QStringList paths = {copyOf(kOnePage, QStringLiteral("one.pdf")), longPath,
-                               copyOf(kFourPages, QStringLiteral("four.pdf"))};
+    const QString longPath = document(deep.mid(files_.path().size() + 1) + QStringLiteral("/long.pdf"), 4);
+    const QStringList paths = {document(QStringLiteral("one.pdf"), 1), longPath,
+                               document(QStringLiteral("four.pdf"), 4)};
     MainWindow& shown = window();
     shown.show();
     ASSERT_FALSE(controlsEnabled());
@@ -234,7 +230,7 @@ TEST_F(MainWindowTest, DroppingThreeFilesFillsTheList) {
 TEST_F(MainWindowTest, EmptyViewAddsFilesLikeTheBar) {
     MainWindow& shown = window();
     shown.show();
-    const QStringList paths = {copyOf(kOnePage, QStringLiteral("a.pdf")), copyOf(kOnePage, QStringLiteral("b.pdf"))};
+    const QStringList paths = {document(QStringLiteral("a.pdf"), 1), document(QStringLiteral("b.pdf"), 1)};
     shown.conversionBar().setFileChooser([&paths](QWidget*) { return paths; });
 
     shown.emptyListView().addFilesButton()->click();
@@ -252,7 +248,7 @@ TEST_F(MainWindowTest, EmptyViewAddsFilesLikeTheBar) {
 TEST_F(MainWindowTest, ClickShowsTheRowsSettings) {
     MainWindow& shown = window();
     shown.show();
-    shown.addFiles({copyOf(kOnePage, QStringLiteral("a.pdf")), copyOf(kFourPages, QStringLiteral("b.pdf"))});
+    shown.addFiles({document(QStringLiteral("a.pdf"), 1), document(QStringLiteral("b.pdf"), 4)});
     setCellText(shown.model(), 0, PageRangeColumn, QStringLiteral("1"));
     setCellText(shown.model(), 1, PageRangeColumn, QStringLiteral("2-3"));
     SkinListView& list = shown.listView();
@@ -374,7 +370,7 @@ TEST_F(MainWindowTest, DeleteRowSelectionRules) {
     MainWindow& shown = window();
     QStringList paths;
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"})
-        paths.append(copyOf(kOnePage, QLatin1String(name)));
+        paths.append(document(QLatin1String(name), 1));
     shown.addFiles(paths);
     ASSERT_EQ(shown.model().rowCount(), 5);
 
@@ -418,8 +414,8 @@ TEST_F(MainWindowTest, DeleteRowSelectionRules) {
 
 TEST_F(MainWindowTest, NoSelectionSelectsEveryRemainingRow) {
     MainWindow& shown = window();
-    shown.addFiles({copyOf(kOnePage, QStringLiteral("a.pdf")), copyOf(kOnePage, QStringLiteral("b.pdf")),
-                    copyOf(kOnePage, QStringLiteral("c.pdf"))});
+    shown.addFiles({document(QStringLiteral("a.pdf"), 1), document(QStringLiteral("b.pdf"), 1),
+                    document(QStringLiteral("c.pdf"), 1)});
     shown.listView().clearSelection();
     shown.deleteRow(0);
     EXPECT_EQ(selectedRows(), (std::vector<int>{0, 1}));
@@ -436,8 +432,8 @@ TEST_F(MainWindowTest, RowMenuEntriesAndCommands) {
     EXPECT_EQ(entries, (QStringList{"32780 Delete", "-", "32781 Open Sourece File", "32790 Open Sourece Directory",
                                     "32782 Open Output File", "32783 Open Output Directory"}));
 
-    const QString source = copyOf(kOnePage, QStringLiteral("a.pdf"));
-    shown.addFiles({source, copyOf(kOnePage, QStringLiteral("b.pdf"))});
+    const QString source = document(QStringLiteral("a.pdf"), 1);
+    shown.addFiles({source, document(QStringLiteral("b.pdf"), 1)});
     setCellText(shown.model(), 0, FileDesColumn, QStringLiteral("/out/a.docx"));
     for (const int command :
          {RowMenuOpenSourceFile, RowMenuOpenSourceFolder, RowMenuOpenOutputFile, RowMenuOpenOutputFolder})
@@ -487,7 +483,7 @@ TEST_F(MainWindowTest, CloseWhileConvertingAsksAndClosesAfterTheEnd) {
     QTemporaryDir output;
     ASSERT_TRUE(output.isValid());
     MainWindow& shown = window();
-    shown.addFiles({kManyPages, copyOf(kOnePage, QStringLiteral("next.pdf"))});
+    shown.addFiles({longDocumentFile(), document(QStringLiteral("next.pdf"), 1)});
     ASSERT_EQ(shown.model().rowCount(), 2);
     shown.show();
     ConversionRun& run = shown.conversionBar().conversionRun();
@@ -517,7 +513,7 @@ TEST_F(MainWindowTest, CloseWhileConvertingAsksAndClosesAfterTheEnd) {
     shown.close();
     EXPECT_EQ(recordingPrompts().records().size(), recordsBefore);
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(copyOf(kOnePage, QStringLiteral("late.pdf")))});
+    data.setUrls({QUrl::fromLocalFile(document(QStringLiteral("late.pdf"), 1))});
     QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     enter.ignore();
     QCoreApplication::sendEvent(&shown, &enter);
@@ -536,7 +532,7 @@ TEST_F(MainWindowTest, ConvertedResultIsOpenedOnce) {
     ASSERT_TRUE(output.isValid());
     MainWindow& shown = window();
     shown.show();
-    shown.addFiles({copyOf(kOnePage, QStringLiteral("one.pdf"))});
+    shown.addFiles({document(QStringLiteral("one.pdf"), 1)});
     shown.optionPanel().outputFolderField()->setText(output.path());
     auto* convert = shown.conversionBar().findChild<QAbstractButton*>(QStringLiteral("convertButton"));
     ASSERT_NE(convert, nullptr);
@@ -562,8 +558,8 @@ TEST_F(MainWindowTest, RowsConvertInTurnPastAFileThatWentAway) {
     ASSERT_TRUE(output.isValid());
     MainWindow& shown = window();
     shown.show();
-    const QString gone = copyOf(kFourPages, QStringLiteral("gone.pdf"));
-    shown.addFiles({copyOf(kFourPages, QStringLiteral("four.pdf")), gone, copyOf(kOnePage, QStringLiteral("one.pdf"))});
+    const QString gone = document(QStringLiteral("gone.pdf"), 4);
+    shown.addFiles({document(QStringLiteral("four.pdf"), 4), gone, document(QStringLiteral("one.pdf"), 1)});
     ASSERT_EQ(shown.model().rowCount(), 3);
     ASSERT_TRUE(QFile::remove(gone));
     shown.optionPanel().outputFolderField()->setText(output.path());
@@ -615,7 +611,7 @@ TEST_F(MainWindowTest, DestroyedWhileConvertingEndsCleanly) {
     QTemporaryDir output;
     ASSERT_TRUE(output.isValid());
     MainWindow& shown = window();
-    shown.addFiles({kManyPages});
+    shown.addFiles({longDocumentFile()});
     ConversionRun& run = shown.conversionBar().conversionRun();
     run.start(output.path());
     ASSERT_TRUE(run.isConverting());

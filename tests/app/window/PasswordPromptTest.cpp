@@ -1,14 +1,12 @@
-// The password prompt on an AES-256 copy of a four-page sample: it unrolls
+// The password prompt on an AES-256 copy of a four-page document: it unrolls
 // before it shows its controls, Finish waits for a non-blank password, a
 // wrong password keeps the prompt open and the right one gives the page
 // count. Only Cancel and Finish end it.
 #include "dialogs/PasswordPrompt.h"
 
-#include <QDir>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,16 +14,11 @@
 #include <vector>
 
 #include "conversion/ConversionTestEnvironment.h"
+#include "conversion/TestDocuments.h"
 
 namespace {
 
 constexpr int kWaitMs = 5000;
-
-QString fourPageSample() {
-    const QDir samples(QStringLiteral(QD_CORPUS_DIR "/samples"));
-    const QStringList names = samples.entryList({QStringLiteral("004*")}, QDir::Files);
-    return names.isEmpty() ? QString() : samples.filePath(names.first());
-}
 
 // Records the prompt's height at each resize and whether the password field
 // was shown then.
@@ -50,13 +43,10 @@ class PasswordPromptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         recordingPrompts().reset();
-        const QString source = fourPageSample();
-        if (source.isEmpty()) GTEST_SKIP() << "samples/004 is missing from the corpus";
         ASSERT_TRUE(m_folder.isValid());
+        const QString source = writeDocument(m_folder.filePath(QStringLiteral("four pages.pdf")), shortDocument(4));
         m_encrypted = m_folder.filePath(QStringLiteral("locked.pdf"));
-        const int exitCode = QProcess::execute(
-            QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
-                                     QStringLiteral("256"), QStringLiteral("--"), source, m_encrypted});
+        const int exitCode = writeEncryptedCopy(source, m_encrypted);
         if (exitCode < 0) GTEST_SKIP() << "qpdf is not installed";
         ASSERT_EQ(exitCode, 0);
     }
@@ -74,10 +64,15 @@ protected:
     static QPushButton* finish(PasswordPrompt& prompt) {
         return prompt.findChild<QPushButton*>(QStringLiteral("finishButton"));
     }
-    // Types `text` and waits for the Finish state timer to have looked at it.
+    // Types `text` and waits for the Finish state timer to have looked at it:
+    // a tick's time at least, and on a loaded machine until Finish stands as
+    // the text asks (enabled for anything but blanks).
     static void type(PasswordPrompt& prompt, const QString& text) {
         field(prompt)->setText(text);
         QTest::qWait(250);
+        const bool enabled = !text.trimmed().isEmpty();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finish(prompt)->isEnabled() == enabled; }, kWaitMs))
+            << "Finish never followed the text";
     }
 
     QTemporaryDir m_folder;

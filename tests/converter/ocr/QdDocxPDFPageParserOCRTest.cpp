@@ -288,7 +288,7 @@ TEST_F(OCRPageParserTest, APageWithoutAPictureFails) {
     open({kLetterPage});
     QdDocxPDFPageParserOCR parser(output.get(), &options, &cancel);
     EXPECT_FALSE(parser.parsePageOCR(pdf->getPage(1), 1, true, true, false));
-    EXPECT_EQ(parser.failureReason(), "Page 1 could not be rendered for recognition.");
+    EXPECT_EQ(parser.failureReason(), "Page 1 could not be rendered for recognition: page 1 cannot be drawn at 0 dpi.");
 }
 
 // Recognition by the engine. A parser that keeps the words of its runs as

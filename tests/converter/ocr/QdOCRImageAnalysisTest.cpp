@@ -240,11 +240,12 @@ TEST(QdOCRImageAnalysis, PicturesAreRegionsOutsideTextLinesLargerThanTwelvePoint
     // The 50 x 80 region came first and keeps its number.
     EXPECT_EQ(picture->wordIndex, 42);
 
-    // Without a layout the text is searched as well, and a warning says so.
+    // Without a layout the text is searched as well, without a word on
+    // standard error.
     testing::internal::CaptureStderr();
     QdRef<QdArray> everything =
         QdRef<QdArray>::adopt(detectPictureRegions(thresholded.get(), lines, false, 300, 1200, 800, 40));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Tesseract"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(everything);
     EXPECT_EQ(everything->count(), 2);
 

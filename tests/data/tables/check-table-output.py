@@ -10,6 +10,10 @@ with verdocta-convert and read back three ways:
 - LibreOffice prints the .docx to PDF, and MuPDF's words of that PDF match
   those of the source PDF with F1 >= 0.97 (text clipped by a row of exact
   height, or lost or written twice, lowers it);
+- small tables of faults once seen (cell_faults.py writes their PDFs here):
+  the .docx holds one w:tbl per PDF whose cells hold the texts each fault
+  must give, with the borders, shading, text direction or picture it
+  checks;
 - with --fidelity (run by hand: a score, not a test), the shared fidelity
   tool reports tableMatch 1.0 for each document, against a truth in its
   own format made from the JSON. It reads the rows of a nested table into
@@ -30,6 +34,7 @@ import sys
 import tempfile
 import unicodedata
 
+import cell_faults  # noqa: E402
 from table_cells import W, grid_cells  # noqa: E402
 
 SKIP = 77
@@ -196,6 +201,50 @@ def check_python_docx(name, truth, docx_path):
     return failures
 
 
+# The small tables of faults.
+
+def body_tables(docx_path):
+    import zipfile
+    import xml.etree.ElementTree as ET
+    root = ET.fromstring(zipfile.ZipFile(docx_path).read("word/document.xml"))
+    for parent in list(root.iter()):
+        for child in list(parent):
+            if child.tag == MC_FALLBACK:
+                parent.remove(child)
+    return list(root.iter(W + "tbl"))
+
+
+def fault_differences(fault, tables):
+    if len(tables) != 1:
+        return ["%d w:tbl for 1" % len(tables)]
+    tbl = tables[0]
+    rows = [[compact(own_text(tc)) for tc in tr.findall(W + "tc")] for tr in tbl.findall(W + "tr")]
+    want = [[compact(text) for text in row] for row in fault["cells"]]
+    found = []
+    if rows != want:
+        found.append("cells %s for %s" % (rows, want))
+    found += ["not so: " + what for what, holds in fault["checks"] if not holds(tbl)]
+    return found
+
+
+def check_cell_faults(convert, folder):
+    failures = []
+    for fault in cell_faults.faults():
+        source = os.path.join(folder, fault["name"] + ".pdf")
+        output = os.path.join(folder, fault["name"] + ".docx")
+        with open(source, "wb") as out:
+            out.write(fault["pdf"])
+        result = subprocess.run([convert, source, "-o", output], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                timeout=300, check=False)
+        if result.returncode != 0 or not os.path.exists(output):
+            failures.append("fault %s: verdocta-convert ended with %d" % (fault["name"], result.returncode))
+            continue
+        found = fault_differences(fault, body_tables(output))
+        print("fault        %s %s: %s" % ("FAILED" if found else "found ", fault["name"], fault["what"]))
+        failures += ["fault %s (%s): %s" % (fault["name"], fault["what"], text) for text in found]
+    return failures
+
+
 # LibreOffice and MuPDF.
 
 def pdf_words(path):
@@ -312,6 +361,10 @@ def main():
         for name in converted:
             failures += check_office_words(name, os.path.join(arguments.data, name + ".pdf"),
                                            os.path.join(printed, name + ".pdf"))
+
+        faults = os.path.join(folder, "faults")
+        os.makedirs(faults)
+        failures += check_cell_faults(arguments.convert, faults)
 
         if arguments.fidelity:
             failures += check_fidelity(arguments.fidelity, arguments.convert, arguments.data,

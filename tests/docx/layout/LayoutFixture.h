@@ -8,7 +8,7 @@
 //
 // A run line holds the text (in double quotes; \" and \\ inside), its box
 // in page points (top-left origin, y growing downwards), its font and its
-// size in points. Optional flags follow:
+// size in points (the font stands for the PDF's font). Optional flags follow:
 //   bold, italic, underline, strike, super, sub
 //   colour=RRGGBB (or color=)  text colour
 //   z=N      drawing order (otherwise the order of the lines: 0, 1, 2, ...)
@@ -154,6 +154,9 @@ private:
                          .get());
         QdDocxRunProperties& properties = run->runProperties;
         setRecordText(properties.fontNames[0], items[5].c_str());
+        // The font column is the PDF's font: a symbol font's name marks the
+        // run as the page parser marks it.
+        properties.symbolFont = isSymbolFontName(items[5].c_str());
         properties.size = properties.sizeCopy = size;
         int32_t z = nextZIndex_;
         int32_t sequence = -1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "LayoutFixture.h"
@@ -9,6 +11,7 @@
 #include "QdDocxRunTextBox.h"
 #include "QdDocxSeparator.h"
 #include "model/DocxFragments.h"
+#include "model/WordOptionsScope.h"
 
 namespace {
 
@@ -275,4 +278,32 @@ TEST_F(PageSectionTest, HTMLColumnsPlaceTheirParagraphs) {
     }
 }
 
+// The text flow reads a picture after the last paragraph it stands beside,
+// and a decoration with the paragraph it lies on, wherever they are anchored.
+TEST_F(PageSectionTest, TextFlowReadsPicturesAfterTheTextBesideThem) {
+    WordOptionsScope flowing(1);
+    QdRef<QdDocxParagraph> lead = textParagraph(R"("Lead" 72 90 200 12 Arial 12)");
+    QdRef<QdDocxParagraph> middle = textParagraph(R"("Middle" 72 106 200 12 Arial 12)");
+    QdRef<QdDocxParagraph> last = textParagraph(R"("Last" 72 122 200 12 Arial 12)");
+    auto box = [](QdRect rect) {
+        QdRef<QdDocxTextBoxInfo> info = QdRef<QdDocxTextBoxInfo>::adopt(new QdDocxTextBoxInfo());
+        info->x = rect.x;
+        info->y = rect.y;
+        info->width = rect.width;
+        info->height = rect.height;
+        return QdRef<QdDocxRunTextBox>::adopt(new QdDocxRunTextBox(nullptr, info.get()));
+    };
+    QdRef<QdDocxRunTextBox> beside = box({300, 92, 100, 20}), underline = box({72, 100, 150, 1});
+    last->addAnchoredPicture(beside.get());
+    last->addAnchoredPicture(underline.get());
+    QdRef<QdDocxPageSection> section = newSection();
+    section->frame = {72, 72, 468, 600};
+    section->body = listOf({lead.get(), middle.get(), last.get()});
+    const std::string out = htmlFragment([&](QdHTMLFileWriter* writer) { section->writeHTML(writer, true); });
+    const size_t order[] = {out.find(">Lead<"), out.find("font-size: 0.10rem;"), out.find(">Middle<"),
+                            out.find("font-size: 2.00rem;"), out.find(">Last<")};
+    for (size_t i = 0; i < std::size(order); ++i) ASSERT_NE(order[i], std::string::npos) << i << out;
+    EXPECT_TRUE(std::is_sorted(std::begin(order), std::end(order))) << out;
+    EXPECT_EQ(out.find("font-size: 2.00rem;"), out.rfind("font-size: 2.00rem;")) << "written once";
+}
 }  // namespace

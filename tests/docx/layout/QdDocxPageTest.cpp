@@ -352,7 +352,9 @@ TEST_F(PageTest, HTMLPagesCarryTheirSizeAndMargins) {
     EXPECT_NE(out.find("id=\"qd-pdf-page-1\""), std::string::npos);
     EXPECT_NE(out.find("qd-pdf-width=\"612.00\" qd-pdf-height=\"792.00\" qd-pdf-padding-top=\"72.00\""),
               std::string::npos);
-    EXPECT_NE(out.find("style=\"width: 61.200rem; height: 79.200rem;\""), std::string::npos);
+    EXPECT_NE(out.find("style=\"width: 61.200rem; height: 79.200rem; isolation: isolate;\""), std::string::npos);
+    // The page is the box its paragraphs' lines are placed on.
+    EXPECT_NE(out.find("<span class=\"line\" style=\"position: absolute;"), std::string::npos) << out;
     EXPECT_NE(out.find("style=\"padding: 7.20rem 7.20rem 7.20rem 7.20rem;\""), std::string::npos);
     EXPECT_NE(out.find("class=\"column\""), std::string::npos);
     size_t opened = 0, closed = 0;

@@ -90,6 +90,16 @@ TEST_F(ParagraphTest, ASymbolFontJoinsTheNextRunWithoutABlank) {
     ASSERT_EQ(group->count(), 2);
     EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, 20);
     EXPECT_EQ(textOf(paragraph.get()), "lItemmore");
+
+    // Words set in a font whose name calls it a symbol font keep their
+    // blanks: only a bullet or sign of one joins what follows.
+    QdRef<QdDocxParagraph> words = paragraphOf(LayoutFixture::lines(R"(
+        "What"      10  20 50 18 SegoeUISymbol 18 z=0 gap=1.5
+        "Operating" 65  20 80 18 SegoeUISymbol 18 z=2 seq=1 gap=1.5
+        "Systems"   150 20 70 18 SegoeUISymbol 18 z=4 seq=2 gap=1.5
+    )")
+                                                   .get());
+    EXPECT_EQ(textOf(words.get()), "What Operating Systems");
 }
 
 // Where the PDF font's word gap is known, it alone parts the words of a

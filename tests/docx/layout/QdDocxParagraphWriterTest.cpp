@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LayoutFixture.h"
 #include "QdAutoReleasePool.h"
 #include "QdConversionContext.h"
+#include "QdDocxHTMLLinePlacement.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxRunTab.h"
 #include "QdDocxRunText.h"
@@ -46,6 +48,16 @@ std::string docx(QdDocxParagraph* paragraph) {
 
 std::string html(QdDocxParagraph* paragraph, bool isLast = false) {
     return htmlFragment([&](QdHTMLFileWriter* writer) { paragraph->writeHTML(writer, isLast); });
+}
+
+// The start tags of the line spans of a paragraph's HTML, in order.
+std::vector<std::string> lineStartTags(const std::string& html) {
+    std::vector<std::string> tags;
+    for (size_t at = html.find("<span class=\"line\""); at != std::string::npos;
+         at = html.find("<span class=\"line\"", at + 1)) {
+        tags.push_back(html.substr(at, html.find('>', at) - at));
+    }
+    return tags;
 }
 
 QdArray* groupAt(const QdDocxParagraph* paragraph, int32_t index) {
@@ -202,6 +214,45 @@ TEST_F(ParagraphWriterTest, PicturesGoOnTheSideTheParagraphLeansTo) {
         EXPECT_NE(out.find("class=\"lineBreak\""), std::string::npos);
         EXPECT_EQ(textAt(groupAt(paragraph.get(), 0), 0)->paragraphPropertiesRef, nullptr);
     }
+}
+
+// In a box that places lines, the exact layout breaks each line where the
+// page does: its baseline on the page's, as wide as its words are there,
+// from where they start; nothing evens the lines out. Elsewhere the browser
+// breaks the lines.
+TEST_F(ParagraphWriterTest, ExactLayoutPlacesEachLineWhereThePagePutsIt) {
+    QdRef<QdDocxParagraph> paragraph = paragraphOf(R"(
+        "One two "   80 90  150 12 Arial 12 z=0 space=3
+        "three four" 72 106 200 12 Arial 12 z=1
+        "five"       72 122 40  12 Arial 12 z=2
+    )",
+                                                   1, {72, 80, 468, 600});
+    EXPECT_TRUE(lineStartTags(html(paragraph.get())).empty()) << "no box to place the lines in";
+
+    std::vector<std::string> lines;
+    {
+        const QdDocxHTMLLinePlacement inBox(QdPoint{10, 20});
+        const std::string out = html(paragraph.get());
+        lines = lineStartTags(out);
+        EXPECT_NE(out.find("<p class=\"lineBreak\""), std::string::npos) << "the p element stays";
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    // The first line's trailing blank takes no room; the right-aligned last
+    // line of one word keeps to the right.
+    const char* expected[][2] = {{"left: 7.000rem;top: 7.960rem;width: 14.700rem;", "text-align-last: justify;"},
+                                 {"left: 6.200rem;top: 9.560rem;width: 20.000rem;", "text-align-last: justify;"},
+                                 {"left: 6.200rem;top: 11.160rem;width: 4.000rem;", "text-align-last: right;"}};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find(expected[i][0]), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find(expected[i][1]), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("translateY(-100%); text-box: trim-end text alphabetic;"), std::string::npos);
+        EXPECT_FLOAT_EQ(textAt(groupAt(paragraph.get(), static_cast<int32_t>(i)), 0)->letterSpacingTotal, 0);
+    }
+
+    QdPDF2WordOptions* options = useWordOptions();
+    options->layoutMode = 1;
+    const QdDocxHTMLLinePlacement onPage(QdPoint{0, 0});
+    EXPECT_TRUE(lineStartTags(html(paragraph.get())).empty()) << "the text flow breaks its own lines";
 }
 
 TEST_F(ParagraphWriterTest, TextFlowWritesOnlyPicturesAndAShortTopMargin) {

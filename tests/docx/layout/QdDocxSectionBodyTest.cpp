@@ -274,7 +274,7 @@ TEST_F(SectionBodyTest, APageAfterAnotherStartsAtItsTopMargin) {
 TEST_F(SectionBodyTest, ThePagesLastSectionLiftsItsLastParagraphs) {
     QdRef<QdDocxParagraph> a = paragraph("a", 2.5f), b = paragraph("b", 0.8f), c = paragraph("c", 5),
                            d = paragraph("d", 1.5f);
-    QdRef<QdDocxPageSection> s = section({{c.get(), a.get()}, {b.get()}}, false, true);
+    QdRef<QdDocxPageSection> s = section({{b.get()}, {c.get(), a.get()}}, false, true);
     QdRef<QdDocxPageSection> other = section({{d.get()}}, false, false);
     assembleSectionBody(s.get());
     assembleSectionBody(other.get());
@@ -401,6 +401,58 @@ TEST_F(SectionBodyTest, TablesGoAmongTheTopFillersAndIntoTheBottomBand) {
     ASSERT_EQ(s->floatingTables->count(), 1);
     EXPECT_EQ(s->floatingTables->objectAtIndex(0), elsewhere.get());
     EXPECT_EQ(elsewhere->floating, 1);
+}
+
+TEST_F(SectionBodyTest, ColumnsUnderAHeaderNeverStartTheirPage) {
+    // Columns that end with a table in the free space below them close with
+    // a break of their own; under a header of the same page it is
+    // continuous, on the first page as on any other.
+    for (const bool firstPage : {true, false}) {
+        page->isFirstPage = firstPage;
+        page->pageBreakWritten = 0;
+        QdRef<QdDocxParagraph> head = paragraph("head"), left = paragraph("left"), right = paragraph("right");
+        addText(left.get());
+        addText(right.get());
+        QdRef<QdDocxPageSection> header = section({{head.get()}}, true, false);
+        QdRef<QdDocxPageSection> s = section({{left.get()}, {right.get()}}, false, true);
+        s->previousSection = header;
+        s->bottomSpace = 60;
+        s->tables->addObject(table("B", {100, 320, 300, 40}).get());
+        assembleSectionBody(header.get());
+        assembleSectionBody(s.get());
+        EXPECT_EQ(bodyOf(header.get()), firstPage ? "|1 head |2" : "|1 head break:new |2");
+        EXPECT_EQ(bodyOf(s.get()),
+                  firstPage ? "|1 break |3 left right |4 break B break |2" : "|1 |3 left right |4 break B break |2");
+    }
+}
+
+TEST_F(SectionBodyTest, TheSpaceAboveColumnsStaysInTheFirstColumn) {
+    // Space before the first paragraph would lower all the columns: the
+    // first column gets a blank paragraph of that height instead.
+    QdRef<QdDocxParagraph> left = paragraph("left", 18), right = paragraph("right", 13);
+    addText(left.get());
+    addText(right.get());
+    QdRef<QdDocxPageSection> s = section({{left.get()}, {right.get()}}, false, false);
+    assembleSectionBody(s.get());
+    EXPECT_EQ(bodyOf(s.get()), "|1 |3 blank left right |4 break |2");
+    auto* spacer = static_cast<QdDocxParagraph*>(s->body->objectAtIndex(2));
+    EXPECT_FLOAT_EQ(spacer->paragraphProperties.spaceBefore, 0);
+    EXPECT_FLOAT_EQ(spacer->paragraphProperties.lineSpacing, 18);
+    EXPECT_FALSE(spacer->isBlank()) << "it is written";
+    EXPECT_FLOAT_EQ(left->paragraphProperties.spaceBefore, 0);
+    EXPECT_FLOAT_EQ(right->paragraphProperties.spaceBefore, 13);
+
+    // One column, or a point or less of space, keeps its spacing.
+    QdRef<QdDocxParagraph> alone = paragraph("alone", 18);
+    s = section({{alone.get()}}, false, false);
+    assembleSectionBody(s.get());
+    EXPECT_EQ(bodyOf(s.get()), "|1 alone |2");
+    EXPECT_FLOAT_EQ(alone->paragraphProperties.spaceBefore, 18);
+    left = paragraph("left", 1);
+    right = paragraph("right");
+    s = section({{left.get()}, {right.get()}}, false, false);
+    assembleSectionBody(s.get());
+    EXPECT_EQ(bodyOf(s.get()), "|1 |3 left right |4 break |2");
 }
 
 }  // namespace

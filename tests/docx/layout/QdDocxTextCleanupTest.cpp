@@ -63,7 +63,7 @@ TEST_F(TextCleanupTest, RunsThatDoNotRepeatInPlaceStaySeparate) {
         R"("Word" 72 90 30 12 Arial 12
            "Word" 72 90 30 14 Arial 14)",
         R"("Word" 72 90 30 12 Arial 12
-           "Word" 72 90 30 12 "Times New Roman" 12)",
+           "Word" 72 90 30 12 Wingdings 12)",
         R"("Word" 72 90 30 12 Arial 12
            "Ward" 72 90 30 12 Arial 12)",
         R"("Word" 72 90 30 12 Arial 12
@@ -113,8 +113,13 @@ TEST_F(TextCleanupTest, AdjacentRunsMergeAndTwoBlanksCutTheGroup) {
         {R"("Hel" 72 90 15 12 Arial 12
             "lo"  87 90 10 12 Arial 14)",
          {"Hel", "lo"}},
+        // Which installed font a run is written in is no reason to part
+        // runs; a font of symbols is.
         {R"("Hel" 72 90 15 12 Arial 12
             "lo"  87 90 10 12 Courier 12)",
+         {"Hello"}},
+        {R"("Hel" 72 90 15 12 Arial 12
+            "lo"  87 90 10 12 Symbol 12)",
          {"Hel", "lo"}},
         {R"("Hel" 72 90 15 12 Arial 12
             "lo"  87 90 10 12 Arial 12 bold)",

@@ -49,20 +49,23 @@ TEST(QdDocxComparisons, BorderWidthCountsTheLinesOfTheStyle) {
     }
 }
 
+// The installed font a run is written in is left out: it differs from
+// machine to machine.
 TEST(QdDocxComparisons, RunPropertiesCompareOnlyTheVisibleFormat) {
     QdDocxRunProperties a = makeDefaultRunProperties();
     QdDocxRunProperties b = a;
     b.size = 13.0f;
     setRecordText(b.language, "de-DE");
+    setRecordText(b.fontNames[0], "Arial");
     setRecordText(b.fontNames[1], "Other");
     b.characterSpacing = 3;
     b.scale = 80;
     EXPECT_TRUE(runPropertiesEqual(a, b));
     b.size = 13.5f;
     EXPECT_FALSE(runPropertiesEqual(a, b));
-    for (auto change : {+[](QdDocxRunProperties& p) { p.bold = 1; }, +[](QdDocxRunProperties& p) { p.underline = 4; },
-                        +[](QdDocxRunProperties& p) { p.color.red = 1; },
-                        +[](QdDocxRunProperties& p) { setRecordText(p.fontNames[0], "Arial"); }}) {
+    for (auto change :
+         {+[](QdDocxRunProperties& p) { p.bold = 1; }, +[](QdDocxRunProperties& p) { p.underline = 4; },
+          +[](QdDocxRunProperties& p) { p.color.red = 1; }, +[](QdDocxRunProperties& p) { p.symbolFont = 1; }}) {
         QdDocxRunProperties changed = a;
         change(changed);
         EXPECT_FALSE(runPropertiesEqual(a, changed));

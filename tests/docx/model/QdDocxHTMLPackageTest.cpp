@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -69,9 +70,16 @@ protected:
         return document;
     }
 
-    // Writes the pages of the positions given, joins them and writes index.html.
+    // Writes the pages of the positions given, joins them and writes
+    // index.html; with `withThumbnails_`, each page's thumbnail first, as the
+    // exporter renders it.
     void writePages(QdDocxDocument* document, const std::vector<int32_t>& positions) {
         for (const int32_t position : positions) {
+            if (withThumbnails_) {
+                char name[32];
+                snprintf(name, sizeof name, "IMG_P%05d.JPEG", position);
+                writeFile(fs::path(document->workFolder()->UTF8String()) / "tempMedia/thumbnails" / name, "jpeg");
+            }
             StandInPage page(position, "page " + std::to_string(position));
             ASSERT_TRUE(document->writePage(&page)) << document->errorMessage();
         }
@@ -101,6 +109,7 @@ protected:
     TemporaryFolder folder_;
     WordOptionsScope options_;
     int conversions_ = 0;
+    bool withThumbnails_ = false;
 };
 
 TEST_F(HTMLPackageTest, IndexOfTwoPagesWithTheDefaultsMatchesTheGoldenFile) {
@@ -154,6 +163,7 @@ TEST_F(HTMLPackageTest, OptionsChangeTheIndexAsTheyShould) {
          {zoom, "exact-page-layout"}},
         {2, 1, 0, {"text-flow-layout", narrow}, {zoom}},
     };
+    withThumbnails_ = true;
     for (const Case& example : cases) {
         options()->layoutMode = example.layoutMode;
         options()->showNavigationBar = example.showNavigationBar;
@@ -313,7 +323,7 @@ TEST_F(HTMLPackageTest, AViewerFileLostDuringTheConversionFailsItNamingTheFile) 
 }
 
 // What is at the output path is the user's: the package never replaces it,
-// and a package made in vain stays in the work folder the message names.
+// and a package made in vain goes with its work folder.
 TEST_F(HTMLPackageTest, AnOutputThatExistsIsNeverReplaced) {
     for (const bool zip : {false, true}) {
         options()->zipHTMLOutput = zip;
@@ -330,17 +340,15 @@ TEST_F(HTMLPackageTest, AnOutputThatExistsIsNeverReplaced) {
         writePages(late.get(), {1, 2});
         writeFile(output, "the user's");
         EXPECT_FALSE(late->finishDocument());
-        const std::string work = late->workFolder()->UTF8String();
-        EXPECT_EQ(late->errorMessage(), "Cannot write the output " + output.string() +
-                                            ": something of that name exists; the package stays in " + work);
+        EXPECT_EQ(late->errorMessage(),
+                  "Cannot write the output " + output.string() + ": something of that name exists");
         EXPECT_EQ(readFile(output), "the user's");
-        EXPECT_TRUE(fs::is_regular_file(fs::path(work) / "index.html"));
-        EXPECT_FALSE(fs::exists(work + ".zip"));
+        EXPECT_FALSE(fs::exists(late->workFolder()->UTF8String()));
         fs::remove_all(output);
     }
 }
 
-TEST_F(HTMLPackageTest, AFailedZipKeepsThePackageAndLeavesNoOutput) {
+TEST_F(HTMLPackageTest, AFailedZipSaysWhyAndLeavesNothing) {
     options()->zipHTMLOutput = 1;
     const fs::path output = folder_ / "doc.zip";
     auto document = makeDocument(output, 2);
@@ -348,13 +356,23 @@ TEST_F(HTMLPackageTest, AFailedZipKeepsThePackageAndLeavesNoOutput) {
     writePages(document.get(), {1, 2});
     const std::string work = document->workFolder()->UTF8String();
     // The archive cannot take its name: a folder has it.
-    fs::create_directories(work + ".zip/blocked");
+    fs::create_directories(work + "/package.zip/blocked");
     EXPECT_FALSE(document->finishDocument());
-    EXPECT_TRUE(document->errorMessage().starts_with("Cannot zip the package into " + work + ".zip"))
-        << document->errorMessage();
-    EXPECT_TRUE(contains(document->errorMessage(), "the package stays in " + work));
+    EXPECT_EQ(document->errorMessage(), "Cannot zip the package into " + output.string() + ": Is a directory");
     EXPECT_FALSE(fs::exists(output));
-    EXPECT_TRUE(fs::is_regular_file(fs::path(work) / "index.html"));
+    EXPECT_FALSE(fs::exists(work));
+}
+
+// In the resource modes that inline them, a thumbnail the package cannot
+// read would leave its page's entry pointing to a file the package lacks.
+TEST_F(HTMLPackageTest, AnInlineThumbnailThatCannotBeReadFailsThePackage) {
+    options()->htmlResourceMode = 2;
+    const fs::path output = folder_ / "doc.html";
+    std::string error;
+    EXPECT_FALSE(convertTwoPages(output, &error));
+    EXPECT_TRUE(error.starts_with("Cannot read the thumbnail ")) << error;
+    EXPECT_TRUE(error.ends_with("/tempMedia/thumbnails/IMG_P00001.JPEG: No such file or directory")) << error;
+    EXPECT_FALSE(fs::exists(output));
 }
 
 TEST(CSSStringTest, DocumentTextStaysInsideOneString) {
@@ -403,11 +421,14 @@ TEST(HTMLImageTest, PlacesAndTransformsThePicture) {
     EXPECT_EQ(htmlFragment([&](QdHTMLFileWriter* writer) { run->writeHTML(writer, false); }),
               "\n<img class=\"image\" qd-pdf-x=\"12.50\" qd-pdf-y=\"20.00\" qd-pdf-width=\"100.00\" "
               "qd-pdf-height=\"50.00\" style=\"left: 1.25rem;top: 2.00rem;width: 10.00rem;height: 5.00rem;"
-              "transform:scaleX(-1);opacity:0.50;z-index: 7;\" src=\"./images/picture 1.png\"></img>");
+              "transform:scaleX(-1);opacity:0.50;z-index: -999993;\" src=\"./images/picture 1.png\"></img>")
+        << "behind the text, under the page's text";
+    run->wrapMode = QdDocxRunPict::InFrontOfText;
+    EXPECT_TRUE(contains(htmlFragment([&](QdHTMLFileWriter* writer) { run->writeHTML(writer, false); }),
+                         "opacity:0.50;z-index: 7;\""));
 
     options.wordOptions()->layoutMode = 1;
     run->nodeRect = {2.5, 0, 400, 100};
-    run->wrapMode = QdDocxRunPict::InFrontOfText;
     const std::string flow = htmlFragment([&](QdHTMLFileWriter* writer) { run->writeHTML(writer, false); });
     EXPECT_TRUE(contains(flow,
                          "style=\"position: static;display: inline-block;margin-left: 2.50%;width: 25.00%;"

@@ -280,12 +280,14 @@ TEST(QdDocxRunPathWriter, SVGGraphicInThePageLayout) {
     line->lineTo(200, 50);
     QdRef<QdDocxRunPath> run = makeRun(line.get(), info.get());
     run->kind = QdDocxRunPath::HorizontalLine;
+    run->wrapMode = QdDocxRunPict::InFrontOfText;
 
+    // The positioned div carries the z-index that stacks it over the text.
     const std::string html = htmlOf(run.get());
     EXPECT_EQ(html,
               "\n<div class=\"shape\" qd-pdf-x=\"100.00\" qd-pdf-y=\"48.00\" qd-pdf-width=\"100.00\""
               " qd-pdf-height=\"4.00\" style=\"display: block;left: 10.00rem;top: 4.80rem;width: 10.00rem;"
-              "height: 0.40rem;\">\n\t<svg class=\"graphic\" viewbox=\"100.00,48.00,100.00,4.00\""
+              "height: 0.40rem;z-index: 3;\">\n\t<svg class=\"graphic\" viewbox=\"100.00,48.00,100.00,4.00\""
               " style=\"display: block; left: 0.00rem; top: -0.00rem;width: 10.00rem;height: 0.40rem;z-index: 3;\""
               " id=\"WS_Shape_5\">\n\t\t<path d=\"M 100.0000 50.0000 L 200.0000 50.0000 \" fill=\"none\""
               " stroke=\"#0000FF\" stroke-width=\"2.0000\" stroke-opacity=\"0.5000\" stroke-dasharray=\"3 1\">"

@@ -181,17 +181,18 @@ TEST_F(TextBoxTest, HTMLByLayoutMode) {
     info->lineWidth = 0.5f;
     info->insetTop = info->insetLeft = info->insetBottom = info->insetRight = 2;
     info->height = 24;
-    EXPECT_EQ(html(box.get()),
-              "\n<div class=\"textbox\" style=\"border: 0.50pt solid #FFFFFF;padding: 2pt 2pt 2pt 2pt;"
-              "left: 5.00rem;top: 30.00rem;width:  5.00rem;height: 2.40rem;writing-mode: vertical-rl; "
-              "direction:rtl;z-index: 2;\">\n\t<div class=\"textbox-content\">\n\t\t<p style=\"font-size: 2.40rem;\">"
-              "</p>\n\t</div>\n</div>");
+    EXPECT_EQ(
+        html(box.get()),
+        "\n<div class=\"textbox\" style=\"border: 0.50pt solid #FFFFFF;padding: 2pt 2pt 2pt 2pt;"
+        "left: 5.00rem;top: 30.00rem;width:  5.00rem;height: 2.40rem;writing-mode: vertical-rl; "
+        "direction:rtl;z-index: -999998;\">\n\t<div class=\"textbox-content\">\n\t\t<p style=\"font-size: 2.40rem;\">"
+        "</p>\n\t</div>\n</div>");
     info->rotation = 180;
     EXPECT_TRUE(contains(html(box.get()),
                          "left: 5.00rem;top: 32.40rem;width:  5.00rem;height: 2.40rem;"
                          "writing-mode: horizontal-tb;transform: rotate(180deg);z-index"));
     WordOptionsScope flowing(1);
-    EXPECT_TRUE(contains(html(box.get()), "padding: 2pt 2pt 2pt 2pt;display:none;z-index: 2;\""));
+    EXPECT_TRUE(contains(html(box.get()), "padding: 2pt 2pt 2pt 2pt;display:none;z-index: -999998;\""));
 }
 
 TEST_F(TextBoxTest, CopySharesTheContentAndCopiesTheDescription) {

@@ -137,7 +137,7 @@ TEST_F(TextPathTest, TextAndHTML) {
     EXPECT_EQ(html(path.get()),
               "\n<div class=\"textpath\" style=\"left: 7.20rem;top: 10.05rem;width:  20.00rem;height: 4.00rem;"
               "font-family:'Times New Roman';font-style:italic;text-decoration:underline;color: #FF0000;"
-              "transform:rotate(45deg);opacity:0.25;z-index: 3;\">a&lt;b</div>");
+              "transform:rotate(45deg);opacity:0.25;z-index: -999997;\">a&lt;b</div>");
     {
         WordOptionsScope flowing(1);
         EXPECT_EQ(html(path.get()), "");
@@ -169,7 +169,7 @@ TEST_F(TextPathTest, ARunWithoutDescriptionStillWritesAShape) {
     QdRef<QdDocxRunTextPath> path = QdRef<QdDocxRunTextPath>::adopt(new QdDocxRunTextPath());
     EXPECT_EQ(path->bounds(), QdRect{});
     EXPECT_TRUE(isWellFormedFragment(vml(path.get())));
-    EXPECT_TRUE(contains(html(path.get()), "z-index: 1;"));
+    EXPECT_TRUE(contains(html(path.get()), "z-index: -999999;"));
 }
 
 }  // namespace

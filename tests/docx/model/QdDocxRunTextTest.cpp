@@ -358,8 +358,22 @@ TEST_F(FontFittingTest, InstalledFontMeasuresTheText) {
     EXPECT_FLOAT_EQ(text->width, 33);
     EXPECT_FLOAT_EQ(text->extraWidth, 36 - 33 + 1);
     EXPECT_FLOAT_EQ(text->spaceWidth, 4);
-    // The blank width before fitting was 0, so the fitted one is kept.
-    EXPECT_FLOAT_EQ(text->priorSpaceWidth, 4);
+    // The PDF gave no blank: a quarter of the size stands in for it, never
+    // the installed font's blank.
+    EXPECT_FLOAT_EQ(text->priorSpaceWidth, 12 * 0.25f);
+}
+
+// Words are told apart by the PDF's blank: a second fitting (after runs are
+// merged) keeps it.
+TEST_F(FontFittingTest, ThePdfsBlankOutlivesEveryFitting) {
+    QdRef<QdDocxRunText> text = run("ab", 0, 20);
+    setRecordText(text->runProperties.fontNames[0], "Installed");
+    text->runProperties.size = 12;
+    text->spaceWidth = 2.5f;
+    text->roundFontSizeToHalfPoints();
+    EXPECT_FLOAT_EQ(text->spaceWidth, 4);
+    text->roundFontSizeToHalfPoints();
+    EXPECT_FLOAT_EQ(text->priorSpaceWidth, 2.5f);
 }
 
 TEST_F(FontFittingTest, SubstituteReplacesTheFontNamesAndItsWidthIsBounded) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "QdDocxPage.h"
 #include "QdDocxRun.h"
 #include "QdDocxRunPath.h"
+#include "QdDocxRunText.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableArea.h"
 #include "QdDocxTableBorder.h"
@@ -138,7 +140,7 @@ TEST(QdDocxTableBuilderTest, RowsAndCellsFollowThePointRows) {
     EXPECT_EQ(table->contentMinZ, 5);
     EXPECT_EQ(table->contentMaxZ, 7);
     EXPECT_EQ(table->box, area->box);
-    EXPECT_EQ(table->textRuns.get(), area->textRuns.get());
+    EXPECT_EQ(table->textRuns->count(), 0);
     EXPECT_EQ(table->images.get(), area->images.get());
     EXPECT_EQ(table->nestedTables->count(), 0);
 
@@ -211,7 +213,8 @@ TEST(QdDocxTableBuilderTest, ALineListedByTwoEdgesStaysOnOne) {
     EXPECT_TRUE(right->rightBorder->lines->containsObject(between));
 }
 
-TEST(QdDocxTableBuilderTest, EachTextRunGoesToTheCellHoldingMostOfIt) {
+// Runs of one letter, 8 points, their baselines 80% down their frames.
+TEST(QdDocxTableBuilderTest, EachTextRunGoesToTheCellItsLettersAreDrawnIn) {
     // Cells 100 wide and 50 high from (100, 100); the area also has a run
     // of each case.
     struct Case {
@@ -224,11 +227,14 @@ TEST(QdDocxTableBuilderTest, EachTextRunGoesToTheCellHoldingMostOfIt) {
         {"60% left, 40% right", {170, 110, 50, 10}, "0,0"},
         {"40% left, 60% right", {180, 110, 50, 10}, "0,1"},
         {"across a row edge, most below", {110, 147, 40, 10}, "1,0"},
-        {"four cells equally: the first", {180, 140, 40, 20}, "0,0"},
+        {"a tall frame mostly above its row, the letters below the edge", {110, 130, 40, 30}, "1,0"},
+        {"a frame mostly below its row, the letters above the edge", {110, 141, 40, 12}, "0,0"},
+        {"four cells equally: the first cell of the letters' row", {180, 140, 40, 20}, "1,0"},
         {"mostly outside the table", {60, 110, 50, 10}, "0,0"},
-        {"over three cells, most in the middle", {140, 110, 220, 10}, "0,1"},
+        {"over three cells, the middle in the second", {140, 110, 220, 10}, "0,1"},
         {"beside the table", {10, 110, 50, 10}, ""},
         {"touching the table's edge only", {60, 110, 40, 10}, ""},
+        {"below the table, its frame reaching into it", {110, 190, 40, 20}, "1,0"},
     };
     QdRef<QdDocxTableArea> area = latticeArea({100, 200, 300, 400}, {100, 150, 200});
     std::vector<QdRef<QdDocxRun>> runs;
@@ -242,6 +248,60 @@ TEST(QdDocxTableBuilderTest, EachTextRunGoesToTheCellHoldingMostOfIt) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(runs[i]->frame(), cases[i].frame);
         EXPECT_EQ(cellsHoldingRun(table.get(), runs[i].get()), cases[i].cells);
+    }
+    EXPECT_EQ(table->splitRuns->count(), 0);
+}
+
+// The texts of the cells of the first row, "|" between cells.
+std::string firstRowTexts(const QdDocxTable* table) {
+    std::string texts;
+    const QdArray* cells = static_cast<QdDocxTableRow*>(table->rows->firstObject())->cells.get();
+    for (QdObject* object : *cells) {
+        if (object != cells->firstObject()) texts += '|';
+        const QdArray* runs = static_cast<QdDocxTableCell*>(object)->textRuns.get();
+        for (QdObject* run : *runs) {
+            if (run != runs->firstObject()) texts += '+';
+            texts += static_cast<QdDocxRunText*>(run)->text()->UTF8String();
+        }
+    }
+    return texts;
+}
+
+// One run drawn over several cells of a row: a line of a report shown as
+// one string, an amount's sign shown with the text of the cell before. A
+// piece keeps the blanks after its words up to its cell's edge.
+TEST(QdDocxTableBuilderTest, ARunOverCellEdgesIsCutIntoThePiecesEachCellHolds) {
+    struct Case {
+        const char* name;
+        const char* run;
+        const char* texts;
+    };
+    // Cells from x = 100, 102, 60, 60 and 60 points wide, 20 high: 17, 10,
+    // 10 and 10 characters of 10-point Courier.
+    const Case cases[] = {
+        {"fixed pitch, the sign against its cell's left edge",
+         "\"Discount                 1      43.40-    43.40\" 100 100 282 12 Courier 10 space=6 base=112",
+         "Discount         |1 |43.40|-    43.40"},
+        {"proportional words, blanks between the cells",
+         "\"Apples              12          3.50        42.00\" 104 100 245.74 12 Arial 10 space=5 base=112",
+         "Apples             |12         |3.50       |42.00"},
+        {"a word overflowing into the next cell stays whole", "\"Overflowing\" 104 100 110 12 Arial 10 base=112",
+         "Overflowing|||"},
+        {"written without blanks, a character to a cell", "\"\u5E74\u6708\u65E5\" 190 100 180 12 SimSun 20 base=112",
+         "|\u5E74|\u6708|\u65E5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QdRef<QdDocxTableArea> area = latticeArea({100, 202, 262, 322, 382}, {100, 120});
+        QdRef<QdArray> runs = LayoutFixture::runs(c.run);
+        area->addTextRun(static_cast<QdDocxRun*>(runs->firstObject()));
+        QdRef<QdDocxTable> table = buildTableFromArea(area.get(), emptyPage().get());
+        ASSERT_TRUE(table);
+        EXPECT_EQ(firstRowTexts(table.get()), c.texts);
+        const bool cut = std::string(c.texts).find('|') != std::string(c.texts).rfind('|') &&
+                         std::string(c.name).find("whole") == std::string::npos;
+        EXPECT_EQ(table->splitRuns->containsObject(runs->firstObject()), cut);
+        EXPECT_EQ(table->textRuns->containsObject(runs->firstObject()), !cut);
     }
 }
 
@@ -375,7 +435,7 @@ TEST(QdDocxTableBuilderTest, ACancelledBuildGivesNoTable) {
 
 // The cell placement searches the lattice; a plain scan of every cell with
 // the same rules must agree on irregular lattices and random content.
-QdDocxTableCell* referenceCellForRun(const QdDocxTable* table, QdRect frame) {
+QdDocxTableCell* cellOverlappingMost(const QdDocxTable* table, QdRect frame) {
     QdDocxTableCell* best = nullptr;
     double bestArea = 0;
     for (QdDocxTableCell* cell : allCells(table)) {
@@ -387,6 +447,41 @@ QdDocxTableCell* referenceCellForRun(const QdDocxTable* table, QdRect frame) {
         }
     }
     return best;
+}
+
+// A run of one letter: the first row whose height holds its letters (80%
+// down its frame, less 35% of its size), and there the first cell holding
+// its middle, else the nearest; without such a row, the cell overlapping
+// most; none when it overlaps no cell.
+QdDocxTableCell* referenceCellForRun(const QdDocxTable* table, const QdDocxRun* run) {
+    const QdRect frame = run->frame();
+    if (!cellOverlappingMost(table, frame)) return nullptr;
+    const float letters = run->baselineY() - 0.35f * run->runProperties.size;
+    const float middle = frame.x + frame.width / 2;
+    for (QdObject* object : *table->rows) {
+        const QdArray* cells = static_cast<QdDocxTableRow*>(object)->cells.get();
+        float top = INFINITY, bottom = -INFINITY;
+        for (QdObject* item : *cells) {
+            const QdRect r = static_cast<QdDocxTableCell*>(item)->rect();
+            top = std::min({top, r.y, r.y + r.height});
+            bottom = std::max({bottom, r.y, r.y + r.height});
+        }
+        if (!(top <= letters && letters <= bottom)) continue;
+        QdDocxTableCell* nearest = nullptr;
+        double nearestDistance = INFINITY;
+        for (QdObject* item : *cells) {
+            auto* cell = static_cast<QdDocxTableCell*>(item);
+            const QdRect r = cell->rect();
+            const double distance = std::max({static_cast<double>(std::min(r.x, r.x + r.width)) - middle, 0.0,
+                                              static_cast<double>(middle) - std::max(r.x, r.x + r.width)});
+            if (distance < nearestDistance) {
+                nearest = cell;
+                nearestDistance = distance;
+            }
+        }
+        return nearest;
+    }
+    return cellOverlappingMost(table, frame);
 }
 
 bool referenceCellShades(const QdDocxTableCell* cell, QdRect box) {
@@ -406,7 +501,7 @@ QdDocxTableCell* referenceCellForNestedTable(const QdDocxTable* table, QdRect bo
             return cell;
         }
     }
-    return referenceCellForRun(table, box);
+    return cellOverlappingMost(table, box);
 }
 
 TEST(QdDocxTableBuilderTest, PlacementAgreesWithAScanOfEveryCell) {
@@ -451,7 +546,7 @@ TEST(QdDocxTableBuilderTest, PlacementAgreesWithAScanOfEveryCell) {
         QdRef<QdDocxTable> table = buildTableFromArea(area.get(), emptyPage().get());
         ASSERT_TRUE(table);
         for (const auto& run : runs) {
-            QdDocxTableCell* expected = referenceCellForRun(table.get(), run->frame());
+            QdDocxTableCell* expected = referenceCellForRun(table.get(), run.get());
             for (QdDocxTableCell* cell : allCells(table.get())) {
                 EXPECT_EQ(cell->textRuns->containsObject(run.get()), cell == expected);
             }

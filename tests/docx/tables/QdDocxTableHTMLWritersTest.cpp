@@ -123,7 +123,7 @@ TEST_F(TableHTMLWritersTest, FloatingTableStandsInAPositionedContainer) {
     table->tableProperties.borders.entries[Side::Left].width = 1;
     table->floating = 1;
     EXPECT_EQ(styleOf(grid.html(), "<div class=\"table-container\""),
-              "position: absolute;top: 19.90rem;left: 9.90rem;text-align: left;z-index: 1;");
+              "position: absolute;top: 19.90rem;left: 9.90rem;text-align: left;z-index: 0;");
     table->floating = 0;
     EXPECT_EQ(grid.html().find("table-container"), std::string::npos);
 }
@@ -143,17 +143,17 @@ TEST_F(TableHTMLWritersTest, FloatingContainerInTheTextFlowMeasuresAgainstThePag
          300,
          {},
          false,
-         "margin-top: 0.24%;min-width: 24.00rem;margin-left: 16.38%;width: 50.34%;text-align: left;z-index: 1;"},
+         "margin-top: 0.24%;min-width: 24.00rem;margin-left: 16.38%;width: 50.34%;text-align: left;z-index: 0;"},
         {"the section's page",
          300,
          {},
          true,
-         "margin-top: 0.24%;min-width: 24.00rem;margin-left: 4.58%;width: 49.02%;text-align: left;z-index: 1;"},
+         "margin-top: 0.24%;min-width: 24.00rem;margin-left: 4.58%;width: 49.02%;text-align: left;z-index: 0;"},
         {"the frame it is written in",
          200,
          {72, 0, 468, 100},
          true,
-         "margin-top: 0.24%;margin-left: 5.98%;width: 42.74%;text-align: left;z-index: 1;"},
+         "margin-top: 0.24%;margin-left: 5.98%;width: 42.74%;text-align: left;z-index: 0;"},
     };
     for (const FlowContainerCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include "../reader/DocumentTestSupport.h"
 #include "../reader/PdfErrorCapture.h"
 #include "CffTestFont.h"
+#include "CorpusFolder.h"
 #include "FoFiTrueType.h"
 #include "FoFiType1.h"
 #include "FoFiType1C.h"
@@ -299,10 +300,9 @@ TEST(FoFiType1C, RejectsDamagedData) {
 class CorpusFontFile : public ::testing::Test {
 protected:
     std::string decodedObject(const char* file, int number) {
-        if (!std::filesystem::exists(corpusFile(file))) return {};
         document_ = std::make_unique<PdfCoreDocument>();
-        document_->initWithFileName(std::make_unique<PdfByteString>(corpusFile(file).c_str()), nullptr, nullptr,
-                                    nullptr);
+        document_->initWithFileName(std::make_unique<PdfByteString>((corpusPath("pdfjs") / file).c_str()), nullptr,
+                                    nullptr, nullptr);
         if (!document_->isOk()) return {};
         PdfObjectValue object;
         document_->crossRefTable()->fetchObject(number, 0, object, 0);
@@ -314,8 +314,9 @@ private:
 };
 
 TEST_F(CorpusFontFile, ReadsAType1AndACFFProgram) {
+    QD_SKIP_WITHOUT_CORPUS("pdfjs/issue1453.pdf", "pdfjs/font_ascent_descent.pdf", "pdfjs/cid_cff.pdf");
     const std::string pfa = decodedObject("issue1453.pdf", 18);
-    if (pfa.empty()) GTEST_SKIP() << "corpus not found";
+    ASSERT_FALSE(pfa.empty());
     EXPECT_EQ(identify(pfa), FontFileKind::Type1PFA);
     const auto type1Font = type1(pfa);
     EXPECT_STREQ(type1Font->fontName(), "EWTSNC+AvantGarde-Book");

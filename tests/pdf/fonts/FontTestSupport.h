@@ -92,9 +92,3 @@ inline std::u32string unicodeOf(const GfxFont& font, const std::string& code) {
     font.getNextChar(code.data(), static_cast<int>(code.size()), c, GfxFontChar::kMaxUnits);
     return std::u32string(c.units.begin(), c.units.begin() + c.unitCount);
 }
-
-// The shared corpus of real files beside the project; tests that read it
-// skip when it is missing.
-inline std::filesystem::path corpusFile(const char* name) {
-    return std::filesystem::path(QD_CORPUS_DIR) / "pdfjs" / name;
-}

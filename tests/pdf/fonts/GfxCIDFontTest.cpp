@@ -6,6 +6,7 @@
 
 #include "../reader/PdfErrorCapture.h"
 #include "CffTestFont.h"
+#include "CorpusFolder.h"
 #include "FontTestSupport.h"
 #include "GfxCIDFont.h"
 #include "PdfCoreDocument.h"
@@ -343,8 +344,8 @@ TEST_F(GfxCIDFontTest, UnknownCollectionTakesTextFromTheGlyphNamesOfItsCFFProgra
 }
 
 TEST_F(GfxCIDFontTest, CorpusCIDFontsLoad) {
-    const auto path = corpusFile("cid_cff.pdf");
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not found";
+    QD_SKIP_WITHOUT_CORPUS("pdfjs/cid_cff.pdf");
+    const std::filesystem::path path = corpusPath("pdfjs/cid_cff.pdf");
     PdfCoreDocument document;
     document.initWithFileName(std::make_unique<PdfByteString>(path.c_str()), nullptr, nullptr, nullptr);
     ASSERT_TRUE(document.isOk());

@@ -204,9 +204,33 @@ TEST(PdfGraphicsStateTest, SavesMoveTheLongestPathInsteadOfCopyingIt) {
     EXPECT_EQ(bounds, (PdfBox{0, 0, 599, 699}));
 }
 
+int savedDepth(const PdfGraphicsState& state) {
+    int depth = 0;
+    for (const PdfGraphicsState* saved = state.getSavedState(); saved; saved = saved->getSavedState()) ++depth;
+    return depth;
+}
+
+// A content stream of 100,000 saves: every save is one level, every restore
+// gives one back down to the state first drawn with, and a chain left deep
+// is freed level by level (a recursive destructor would run out of stack).
 TEST(PdfGraphicsStateTest, DeepSaveChainsAreFreedWithoutRecursion) {
+    constexpr int kDepth = 100000;
     std::unique_ptr<PdfGraphicsState> state = letterState();
-    for (int i = 0; i < 100000; ++i) state = PdfGraphicsState::save(std::move(state));
+    state->lineWidth = 3;
+    for (int i = 0; i < kDepth; ++i) {
+        state = PdfGraphicsState::save(std::move(state));
+        state->lineWidth = i;
+    }
+    EXPECT_EQ(savedDepth(*state), kDepth);
+    for (int i = 0; i < kDepth; ++i) state = PdfGraphicsState::restore(std::move(state));
+    EXPECT_EQ(savedDepth(*state), 0);
+    EXPECT_EQ(state->lineWidth, 3);
+    const PdfGraphicsState* bottom = state.get();
+    state = PdfGraphicsState::restore(std::move(state));
+    EXPECT_EQ(state.get(), bottom) << "a restore with nothing saved keeps the state";
+
+    for (int i = 0; i < kDepth; ++i) state = PdfGraphicsState::save(std::move(state));
+    ASSERT_EQ(savedDepth(*state), kDepth);
     state.reset();
 }
 

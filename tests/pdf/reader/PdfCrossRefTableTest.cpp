@@ -65,7 +65,8 @@ TEST(PdfCrossRefTableTest, ClassicTableGivesObjectsByNumberAndGeneration) {
     EXPECT_EQ(over.table().largestObjectNumber(), 4);
     EXPECT_EQ(over.fetch(3).integerValue(), 42);
     EXPECT_EQ(over.fetch(4, 2).stringValue()->compareToCString("four"), 0);
-    EXPECT_TRUE(over.fetch(4, 0).isNull()) << "a generation that differs from the entry's";
+    EXPECT_EQ(over.fetch(4, 0).stringValue()->compareToCString("four"), 0)
+        << "a reference whose generation differs from the entry's still means the object";
     EXPECT_TRUE(over.fetch(0).isNull()) << "a free entry";
     EXPECT_TRUE(over.fetch(9).isNull()) << "a number beyond the entries";
     EXPECT_TRUE(over.fetch(-1).isNull());

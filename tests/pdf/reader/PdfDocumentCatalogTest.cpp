@@ -67,28 +67,39 @@ TEST(PdfDocumentCatalogTest, AWrongRootOrANegativeCountFailsTheCatalog) {
     }
 }
 
-TEST(PdfDocumentCatalogTest, PagesOutsideTheTreeBecomeBlankPages) {
+// Every kid keeps its place, so that the pages after one that cannot be
+// read keep their numbers; a kid written in the Kids array is read.
+TEST(PdfDocumentCatalogTest, KidsKeepTheirPlacesAndPagesOutsideTheTreeAreBlankAndNotOk) {
     TemporaryFolder folder;
     PdfErrorCapture errors;
-    const auto document =
-        openDocument(folder, fileWith({{2, "<</Type /Pages /Kids [3 0 R <</Type /Page>> 4 0 R] /Count 3>>"},
-                                       {3, page("/MediaBox [0 0 300 300]")},
-                                       {4, page("/MediaBox [0 0 400 400]")}}));
+    const auto document = openDocument(
+        folder, fileWith({{2,
+                           "<</Type /Pages /Kids [3 0 R <</Type /Page /MediaBox [0 0 350 350]>> 9 0 R 4 0 R] "
+                           "/Count 5>>"},
+                          {3, page("/MediaBox [0 0 300 300]")},
+                          {4, page("/MediaBox [0 0 400 400]")}}));
     ASSERT_TRUE(document->isOk());
     PdfDocumentCatalog& catalog = *document->catalog();
-    ASSERT_EQ(catalog.pageCount(), 3);
+    ASSERT_EQ(catalog.pageCount(), 5);
     EXPECT_EQ(catalog.pageAtIndex(1)->mediaBox().x2, 300);
-    EXPECT_EQ(catalog.pageAtIndex(2)->mediaBox().x2, 400);
-    EXPECT_EQ(errors.count("Page tree reference is wrong type (Dictionary)"), 1);
-    const PdfPageObject* blank = catalog.pageAtIndex(3);
+    const PdfPageObject* direct = catalog.pageAtIndex(2);
+    EXPECT_TRUE(direct->isOk());
+    EXPECT_EQ(direct->mediaBox().x2, 350);
+    const PdfPageObject* missing = catalog.pageAtIndex(3);
+    EXPECT_FALSE(missing->isOk());
+    EXPECT_EQ(errors.count("Page tree object is wrong type (Null)"), 1);
+    EXPECT_EQ(catalog.pageAtIndex(4)->mediaBox().x2, 400);
+    const PdfPageObject* blank = catalog.pageAtIndex(5);
     ASSERT_NE(blank, nullptr);
+    EXPECT_FALSE(blank->isOk());
     EXPECT_EQ(errors.count("Invalid page count in page tree"), 1);
     EXPECT_EQ(corners(blank->mediaBox()), (std::vector<double>{0, 0, 50, 50}));
     EXPECT_TRUE(blank->contents().isNull());
     EXPECT_EQ(catalog.pageAtIndex(0), nullptr);
-    EXPECT_EQ(catalog.pageAtIndex(4), nullptr);
-    EXPECT_EQ(catalog.pageReference(2), (PdfObjectRef{4, 0}));
-    EXPECT_EQ(catalog.pageReference(3), PdfObjectRef{});
+    EXPECT_EQ(catalog.pageAtIndex(6), nullptr);
+    EXPECT_EQ(catalog.pageReference(2), PdfObjectRef{});
+    EXPECT_EQ(catalog.pageReference(4), (PdfObjectRef{4, 0}));
+    EXPECT_EQ(catalog.pageReference(5), PdfObjectRef{});
 }
 
 TEST(PdfDocumentCatalogTest, PagesInheritBoxesRotationAndResources) {

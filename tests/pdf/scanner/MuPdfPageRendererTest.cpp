@@ -21,8 +21,8 @@ struct ReleasePage {
 };
 using RenderedPage = std::unique_ptr<MuPdfRenderedPage, ReleasePage>;
 
-RenderedPage render(const fs::path& path, int page, double zoom = 100, int rotation = 0,
-                    const char* password = nullptr, bool antialias = false) {
+RenderedPage render(const fs::path& path, int page, double zoom = 100, int rotation = 0, const char* password = nullptr,
+                    bool antialias = false) {
     return RenderedPage(mupdf_RenderToBMP(path.c_str(), page, zoom, rotation, password, antialias));
 }
 
@@ -81,12 +81,24 @@ TEST_F(MuPdfPageRendererTest, AntiAliasingOnlyWhenAsked) {
         const RenderedPage page = render(file, 1, 100, 0, nullptr, antialias);
         ASSERT_TRUE(page);
         std::set<unsigned char> levels;
-        for (size_t i = 0; i < static_cast<size_t>(page->width) * page->height * 4; ++i) levels.insert(page->samples[i]);
+        for (size_t i = 0; i < static_cast<size_t>(page->width) * page->height * 4; ++i)
+            levels.insert(page->samples[i]);
         if (antialias) {
             EXPECT_GT(levels.size(), 2u);
         } else {
             EXPECT_EQ(levels, (std::set<unsigned char>{0, 255}));
         }
+    }
+}
+
+// The converter reads any file as PDF: so must the pictures of its pages,
+// whatever the name says.
+TEST_F(MuPdfPageRendererTest, AFileIsReadAsPDFWhateverItsName) {
+    for (const char* name : {"scan.cbz", "notes.txt", "report"}) {
+        const RenderedPage page = render(write(name, cornerSquareDocument()), 1);
+        ASSERT_TRUE(page) << name << ": " << mupdf_LastRenderError();
+        EXPECT_EQ(page->width, 612) << name;
+        EXPECT_EQ(pixel(*page, 10, 10), kBlack) << name;
     }
 }
 
@@ -108,19 +120,19 @@ TEST_F(MuPdfPageRendererTest, FailuresGiveNullAndTheirMessage) {
         double zoom;
         const char* message;
     } cases[] = {
-        {"a page beyond the count", plain, 2, nullptr, 100, "Error, pdf page (2) is null\n"},
-        {"page 0", plain, 0, nullptr, 100, "Error, pdf page (0) is null\n"},
-        {"a wrong password", locked, 1, "wrong", 100, "cannot open password document\n"},
-        {"no password", locked, 1, nullptr, 100, "cannot open password document\n"},
-        {"a missing file", folder / "missing.pdf", 1, nullptr, 100, "cannot open document\n"},
+        {"a page beyond the count", plain, 2, nullptr, 100, "page 2 cannot be loaded"},
+        {"page 0", plain, 0, nullptr, 100, "page 0 cannot be loaded"},
+        {"a wrong password", locked, 1, "wrong", 100, "the password does not open the document"},
+        {"no password", locked, 1, nullptr, 100, "the password does not open the document"},
+        {"a missing file", folder / "missing.pdf", 1, nullptr, 100, "the document cannot be opened"},
         // 60,001 pixels square: refused before anything is allocated.
-        {"a page over 2^28 pixels", huge, 1, nullptr, 416.67,
-         "Error, pdf page (1) cannot be rendered at 60001 x 60001 pixels\n"},
+        {"a page over 2^28 pixels", huge, 1, nullptr, 416.67, "page 1 cannot be drawn at 60001 x 60001 pixels"},
     };
     for (const auto& run : cases) {
         testing::internal::CaptureStderr();
         const RenderedPage page = render(run.file, run.page, run.zoom, 0, run.password);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), run.message) << run.what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << run.what << ": the caller reports";
+        EXPECT_STREQ(mupdf_LastRenderError(), run.message) << run.what;
         EXPECT_FALSE(page) << run.what;
     }
 }
@@ -190,14 +202,13 @@ TEST_F(MuPdfPageRendererTest, AtADpiALargePageComesAtTheHighestWholeDpiThatFits)
         int32_t maxSide;
         const char* message;
     } failures[] = {
-        {0, 0, "Error, pdf page (1) cannot be rendered at 0 dpi\n"},
+        {0, 0, "page 1 cannot be drawn at 0 dpi"},
         // Not even 1 dpi fits.
-        {300, 5, "Error, pdf page (1) cannot be rendered at 9 x 11 pixels\n"},
+        {300, 5, "page 1 cannot be drawn at 9 x 11 pixels"},
     };
     for (const auto& run : failures) {
-        testing::internal::CaptureStderr();
         const RenderedPage page(mupdf_RenderToBMPAtDpi(file.c_str(), 1, run.dpi, 0, nullptr, false, 0, run.maxSide));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), run.message) << run.dpi;
+        EXPECT_STREQ(mupdf_LastRenderError(), run.message) << run.dpi;
         EXPECT_FALSE(page) << run.dpi;
     }
 }

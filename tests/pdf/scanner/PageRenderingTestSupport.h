@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "reader/PdfFileBuilder.h"
+#include "PdfFileBuilder.h"
 
 // A page of the media box (four numbers) drawing the content in black, with
 // further entries of the page dictionary (/Rotate, /CropBox, /Resources).

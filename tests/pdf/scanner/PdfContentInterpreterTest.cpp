@@ -247,7 +247,7 @@ TEST_F(ContentInterpreterTest, ActualTextSpansOfEveryKind) {
     };
     const Case cases[] = {
         {"a span without glyphs", "/Span <</ActualText (W)>> BDC 5 0 Td EMC (B) Tj", "B"},
-        {"an empty replacement", "/Span <</ActualText ()>> BDC (-) Tj EMC (B) Tj", "B"},
+        {"an empty replacement keeps the painted glyphs", "/Span <</ActualText ()>> BDC (-) Tj EMC (B) Tj", "-B"},
         {"the outermost span wins",
          "/Span <</ActualText (Outer)>> BDC /Span <</ActualText (Inner)>> BDC (MN) Tj EMC (O) Tj EMC (B) Tj", "OuterB"},
         {"another tag, by a Properties name", "/P /Named BDC (KL) Tj EMC", "Named"},

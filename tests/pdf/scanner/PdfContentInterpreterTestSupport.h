@@ -18,6 +18,7 @@
 #include "PdfContentInterpreter.h"
 #include "PdfCoreDocument.h"
 #include "PdfDocumentCatalog.h"
+#include "PdfFileBuilder.h"
 #include "PdfGraphicsState.h"
 #include "PdfImageColorMap.h"
 #include "PdfPageDrawing.h"
@@ -34,7 +35,6 @@
 #include "fonts/FontTestSupport.h"
 #include "reader/DocumentTestSupport.h"
 #include "reader/PdfErrorCapture.h"
-#include "reader/PdfFileBuilder.h"
 #include "reader/ReaderTestSupport.h"
 
 struct ReportedState {

@@ -10,11 +10,11 @@
 #include "GfxColor.h"
 #include "PdfByteString.h"
 #include "PdfCoreDocument.h"
+#include "PdfFileBuilder.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
 #include "QdColor.h"
 #include "TestFiles.h"
-#include "reader/PdfFileBuilder.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST_F(PdfDocumentTest, HandsOutPagesUntilReleased) {
 TEST_F(PdfDocumentTest, WithoutAPathNothingOpens) {
     testing::internal::CaptureStderr();
     QdPdfDocument document(nullptr, text("cmapfile"), nullptr, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error, strPdfFile == NULL.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller reports";
     EXPECT_FALSE(document.isOk());
     EXPECT_EQ(document.errorCode(), PdfOpenFileError);
     EXPECT_EQ(document.getPageCount(), 0);

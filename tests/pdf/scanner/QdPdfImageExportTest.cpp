@@ -158,7 +158,7 @@ TEST_F(ImageExportTest, SizesOutsideTheBitmapLimitsWriteNothing) {
     const std::unique_ptr<Stream> stream = memoryStream("\x80");
     testing::internal::CaptureStderr();
     EXPECT_EQ(ExportPDFStreamToImage(stream.get(), 100000, 100000, map.get(), nullptr, false, "Big", media()), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("too large"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(ExportPDFStreamToImage(stream.get(), 0, 4, map.get(), nullptr, false, "Empty", media()), nullptr);
     EXPECT_TRUE(filesIn(folder.path()).empty());
 
@@ -170,7 +170,7 @@ TEST_F(ImageExportTest, SizesOutsideTheBitmapLimitsWriteNothing) {
     wide->fill(255, 255, 255);
     testing::internal::CaptureStderr();
     EXPECT_EQ(createImageWithMaskBitmap(*tall, *wide), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("too large"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(ImageExportTest, AStencilPaintsItsColourWhereTheDecodeSays) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "QdAutoReleasePool.h"
@@ -93,13 +95,22 @@ TEST(SaveImage, WritesTheFileOrSaysWhyNot) {
     EXPECT_TRUE(QdBitmap::readPixelSize(saved->UTF8String(), width, height));
     EXPECT_EQ(width, 3);
 
+    // A file that cannot be written is kept for the thread, the first of
+    // several, with the system's reason; taking it clears it.
+    EXPECT_FALSE(QdPdfTakeImageWriteFailure());
     const std::string missing = (folder / "missing").string();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(
-        QdPdfSaveImage(*bitmap, QdString::stringWithUTF8String(missing.c_str()), "Im", "", "", QdPdfImageFormat::PNG),
-        nullptr);
-    const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(message.rfind("Failed to save image!\n" + missing + "/IMG_Im_", 0), 0u) << message;
+    for (const char* name : {"Im", "Im2"}) {
+        EXPECT_EQ(QdPdfSaveImage(*bitmap, QdString::stringWithUTF8String(missing.c_str()), name, "", "",
+                                 QdPdfImageFormat::PNG),
+                  nullptr);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller reports";
+    const std::optional<QdPdfImageWriteFailure> failure = QdPdfTakeImageWriteFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->path.rfind(missing + "/IMG_Im_", 0), 0u) << failure->path;
+    EXPECT_EQ(failure->error, ENOENT);
+    EXPECT_FALSE(QdPdfTakeImageWriteFailure());
     EXPECT_FALSE(fs::exists(missing));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -119,16 +120,22 @@ TEST_F(PdfPageImageTest, AFailedSaveLeavesNothingBehind) {
         int page;
         const char* password;
         fs::path output;
+        // Why the page could not be drawn; null for a file not written.
+        const char* reason;
     } cases[] = {
-        {"a missing file", folder / "missing.pdf", 1, nullptr, output},
-        {"a wrong password", kLockedFile, 1, "wrong", output},
-        {"a page beyond the last", pdf, 2, nullptr, output},
-        {"a missing output folder", pdf, 1, nullptr, folder / "gone" / "thumb.jpg"},
+        {"a missing file", folder / "missing.pdf", 1, nullptr, output, "the document cannot be opened"},
+        {"a wrong password", kLockedFile, 1, "wrong", output, "the password does not open the document"},
+        {"a page beyond the last", pdf, 2, nullptr, output, "page 2 cannot be loaded"},
+        // Rendered, but not written: the system says why.
+        {"a missing output folder", pdf, 1, nullptr, folder / "gone" / "thumb.jpg", nullptr},
     };
     for (const auto& run : cases) {
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(SavePageImage(run.output.c_str(), run.file.c_str(), run.page, run.password, 0.85f)) << run.what;
-        testing::internal::GetCapturedStderr();
+        QdPageImageFailure failure;
+        EXPECT_FALSE(SavePageImage(run.output.c_str(), run.file.c_str(), run.page, run.password, 0.85f, &failure))
+            << run.what;
+        EXPECT_EQ(failure.notWritten, run.reason == nullptr) << run.what;
+        EXPECT_EQ(failure.reason, run.reason ? run.reason : "") << run.what;
+        EXPECT_EQ(failure.writeError, run.reason ? 0 : ENOENT) << run.what;
         EXPECT_EQ(folderNames(), std::set<std::string>{"page.pdf"}) << run.what;
     }
     // The right password opens the same file.
@@ -140,7 +147,7 @@ TEST_F(PdfPageImageTest, AFailedSaveKeepsTheFileThatWasThere) {
     writeFile(output, "an earlier image");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SavePageImage(output.c_str(), kLockedFile.c_str(), 1, "wrong", 0.85f));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot open password document\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller reports";
     EXPECT_EQ(readFile(output), "an earlier image");
     // A save that succeeds replaces it, as asked.
     ASSERT_TRUE(SavePageImage(output.c_str(), pdf.c_str(), 1, nullptr, 0.85f));

@@ -139,19 +139,41 @@ TEST_F(PatternPaintingTest, AxialShadingKeepsItsStopsAndStopsWhereItIsNotExtende
     EXPECT_EQ(bgra(175)[3], 0);
 }
 
-TEST_F(PatternPaintingTest, KindsNotPaintedLeaveTransparentFiles) {
-    std::unique_ptr<GfxShading> radial = shadingOf("/ShadingType 3 /Coords [50 50 0 50 50 40]");
+// A radial shading that does not grow without end paints only its circles:
+// the file holds their box at the raster's scale, not the whole page; with a
+// Background the clip is filled and the page kept.
+TEST_F(PatternPaintingTest, ShadingFileCoversNoMoreThanTheShadingPaints) {
+    const PdfPath page = rectangle(0, 0, 100, 100);
+    std::unique_ptr<GfxShading> radial = shadingOf("/ShadingType 3 /Coords [30 40 0 30 40 10]");
     ASSERT_TRUE(radial);
-    const PdfPath square = rectangle(10, 10, 40, 40);
-    std::unique_ptr<QdBitmap> radialFile = take(QdPdfDrawShadingInContextSize(
-        100, 100, &square, radial.get(), kIdentity, kIdentity, kIdentity, nullptr, &outRect_, nullptr, folder()));
-    ASSERT_TRUE(radialFile);
-    EXPECT_TRUE(allTransparent(*radialFile));
+    std::unique_ptr<QdBitmap> file = take(QdPdfDrawShadingInContextSize(
+        100, 100, &page, radial.get(), kIdentity, kTwice, kIdentity, nullptr, &outRect_, nullptr, folder()));
+    ASSERT_TRUE(file);
+    EXPECT_FLOAT_EQ(outRect_.x, 20);
+    EXPECT_FLOAT_EQ(outRect_.y, 30);
+    EXPECT_FLOAT_EQ(outRect_.width, 20);
+    EXPECT_FLOAT_EQ(outRect_.height, 20);
+    EXPECT_EQ(file->width(), 40);
+    // Red at the centre, clear in the corners outside the circle.
+    EXPECT_GT(pixelAt(*file, 20, 20)[2], 240);
+    EXPECT_EQ(pixelAt(*file, 1, 1)[3], 0);
 
+    std::unique_ptr<GfxShading> withBackground =
+        shadingOf("/ShadingType 3 /Coords [30 40 0 30 40 10] /Background [0 1 0]");
+    ASSERT_TRUE(withBackground);
+    file = take(QdPdfDrawShadingInContextSize(100, 100, &page, withBackground.get(), kIdentity, kIdentity, kIdentity,
+                                              nullptr, &outRect_, nullptr, folder()));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->width(), 100);
+    EXPECT_EQ(pixelAt(*file, 90, 90)[1], 255);
+}
+
+TEST_F(PatternPaintingTest, TilingPatternWhoseCellPaintsNothingLeavesATransparentFile) {
+    const PdfPath square = rectangle(10, 10, 40, 40);
     std::unique_ptr<GfxPattern> tiling = GfxPattern::parse(
         streamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
                      "/Resources << >>",
-                     "0 0 10 10 re f"));
+                     "0 0 10 10 re n"));
     ASSERT_TRUE(tiling);
     std::unique_ptr<QdBitmap> tilingFile =
         take(QdPdfDrawPatternInContextSize(100, 100, &square, tiling.get(), nullptr, false, true, kIdentity, kIdentity,
@@ -162,8 +184,9 @@ TEST_F(PatternPaintingTest, KindsNotPaintedLeaveTransparentFiles) {
     EXPECT_TRUE(allTransparent(*tilingFile));
 }
 
-TEST_F(PatternPaintingTest, TilingPatternRepeatsItsImageOnePixelPerPatternUnit) {
-    // A red and a blue pixel, each 10 points wide under the pattern Matrix.
+TEST_F(PatternPaintingTest, TilingPatternRepeatsTheImageItsCellDraws) {
+    // A red and a blue pixel drawn over the cell, each 10 points wide under
+    // the pattern Matrix.
     GraphicsObjects objects;
     objects.addStream(10,
                       "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB "
@@ -172,7 +195,7 @@ TEST_F(PatternPaintingTest, TilingPatternRepeatsItsImageOnePixelPerPatternUnit) 
     objects.addStream(11,
                       "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2 1] /XStep 2 /YStep 1 "
                       "/Matrix [10 0 0 10 0 0] /Resources << /XObject << /Im0 10 0 R >> >>",
-                      "");
+                      "2 0 0 1 0 0 cm /Im0 Do");
     std::unique_ptr<GfxPattern> tiling = GfxPattern::parse(objects.fetch(11));
     ASSERT_TRUE(tiling);
     const PdfPath strip = rectangle(0, 0, 60, 10);

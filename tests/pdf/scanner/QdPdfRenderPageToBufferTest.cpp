@@ -224,20 +224,22 @@ TEST_F(PdfRenderPageToBufferTest, APageThatCannotBeRenderedLeavesTheRecordEmpty)
         int32_t dpi;
         const char* message;
     } cases[] = {
-        {"no page", nullptr, 300, ""},
-        {"a page beyond the count", document->getPage(2), 300, ""},
-        {"a wrong password", wrongPassword->getPage(1), 300, ""},
-        {"a dpi of 0", document->getPage(1), 0, "Error, pdf page (1) cannot be rendered at 0 dpi\n"},
-        {"a file now locked", lockedPage, 300, "cannot open password document\n"},
-        {"a file now gone", gonePage, 300, "cannot open document\n"},
+        {"no page", nullptr, 300, "the page cannot be read"},
+        {"a page beyond the count", document->getPage(2), 300, "the page cannot be read"},
+        {"a wrong password", wrongPassword->getPage(1), 300, "the page cannot be read"},
+        {"a dpi of 0", document->getPage(1), 0, "page 1 cannot be drawn at 0 dpi"},
+        {"a file now locked", lockedPage, 300, "the password does not open the document"},
+        {"a file now gone", gonePage, 300, "the document cannot be opened"},
     };
     for (const auto& run : cases) {
         OwnedImage image;
         image.width = 7;
         image.resolution = 300;
+        std::string reason;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(QdPdfRenderPageToBuffer(&image, run.page, run.dpi)) << run.what;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), run.message) << run.what;
+        EXPECT_FALSE(QdPdfRenderPageToBuffer(&image, run.page, run.dpi, &reason)) << run.what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << run.what << ": the caller reports";
+        EXPECT_EQ(reason, run.message) << run.what;
         expectEmpty(image, run.what);
     }
 }

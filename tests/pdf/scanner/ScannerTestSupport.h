@@ -11,6 +11,7 @@
 #include "GfxColorSpace.h"
 #include "GfxFont.h"
 #include "GfxShading.h"
+#include "PdfFileBuilder.h"
 #include "PdfGraphicsState.h"
 #include "QdPath.h"
 #include "QdPdfScanner.h"
@@ -18,7 +19,6 @@
 #include "QdPdfXObject.h"
 #include "QdRef.h"
 #include "QdString.h"
-#include "reader/PdfFileBuilder.h"
 
 struct ScannedChar {
     std::string text;

@@ -124,6 +124,7 @@ bool CCITTFaxStream::rowReady() {
         return false;
     }
     rowError_ = false;
+    rowCutByEndOfLine_ = false;
     if (nextRowTwoDim_) {
         decodeTwoDimRow();
     } else {
@@ -229,7 +230,10 @@ void CCITTFaxStream::finishRow() {
         return;
     }
     bool endOfLineFound = false;
-    if (parameters_.endOfLine || !parameters_.encodedByteAlign) {
+    // An end-of-line that cut the row is taken even where rows are only
+    // byte-aligned: left in place it would cut every later row too, each
+    // taking no bit, and the rows would never end.
+    if (parameters_.endOfLine || !parameters_.encodedByteAlign || rowCutByEndOfLine_) {
         if (parameters_.endOfLine) {
             int bits;
             while ((bits = lookBits(12)) >= 0 && bits != kEndOfLineBits) skipBits(1);
@@ -349,6 +353,7 @@ int CCITTFaxStream::readRunCode(int colour) {
     if (entry.value == kFaxEndOfLine) {
         reportPdfError(PdfErrorCategory::SyntaxError, position(), "CCITTFax row is wrong length ({0:d})", element());
         rowError_ = true;
+        rowCutByEndOfLine_ = true;
         return kRowCut;
     }
     skipBits(entry.length);

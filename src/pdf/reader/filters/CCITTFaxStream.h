@@ -77,6 +77,7 @@ private:
     bool nextRowTwoDim_ = false;
     int64_t row_ = 0;
     bool rowError_ = false;
+    bool rowCutByEndOfLine_ = false;
 
     uint32_t bitBuffer_ = 0;
     int bitCount_ = 0;

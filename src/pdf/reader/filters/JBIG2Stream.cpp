@@ -144,7 +144,10 @@ void JBIG2Stream::reportSyntaxError(const char* message) {
 
 bool JBIG2Stream::readUInt8(uint32_t& value) {
     const int c = input_->readChar();
-    if (c < 0) return false;
+    if (c < 0) {
+        segmentInputEnded_ = true;
+        return false;
+    }
     ++segmentBytes_;
     value = static_cast<uint32_t>(c);
     return true;

@@ -190,8 +190,11 @@ private:
     SegmentList* currentList_ = &pageSegments_;
 
     Stream* input_ = nullptr;
-    // Bytes of the current segment read through the operations above.
+    // Bytes of the current segment read through the operations above, and
+    // whether one of them met the end of the input (the segment's reader
+    // reports a field found missing).
     uint32_t segmentBytes_ = 0;
+    bool segmentInputEnded_ = false;
     int64_t workLeft_ = kWorkBudget;
     bool budgetReported_ = false;
 

@@ -15,7 +15,12 @@ constexpr int64_t kGenericRegionHeaderBytes = 18;
 
 constexpr int kGenericContextBits[4] = {16, 13, 10, 10};
 constexpr int kRefinementContextBits[2] = {13, 10};
-constexpr int kGenericTypicalContexts[4] = {0x3953, 0x079A, 0x0E3, 0x18A};
+// A generic row's typical-prediction bit shares the context of one fixed
+// neighbourhood per template, which the standard numbers 0x9B25, 0x0795,
+// 0x00E5 and 0x0195 (its pixels in raster order, the first highest); these
+// are the same neighbourhoods in the numbering below. Template 3's is row
+// y-1 .##.. from x-3, row y .#.# from x-4 and the AT pixel set: 0x18B.
+constexpr int kGenericTypicalContexts[4] = {0x3953, 0x079A, 0x0E3, 0x18B};
 // A refinement row's typical-prediction flag shares the context of a pixel
 // whose neighbours are all white but the reference pixel at its own place:
 // bit 6 of template 0's numbering below, bit 3 of template 1's.

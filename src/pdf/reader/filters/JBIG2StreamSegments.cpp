@@ -57,6 +57,7 @@ void JBIG2Stream::parseSegments() {
             return;
         }
         segmentBytes_ = 0;
+        segmentInputEnded_ = false;
         arithmeticDecoder_.resetBytesConsumed();
         huffmanReader_.resetBytesConsumed();
         mmrReader_.resetSegmentBytes();
@@ -159,7 +160,9 @@ bool JBIG2Stream::dispatchSegment(uint32_t number, uint32_t type, const std::vec
 
 // Skips what the segment's reader left of its data; false when parsing
 // ends. Only an immediate generic region may leave its length unknown: its
-// reader found the end itself.
+// reader found the end itself. Data cut short is reported here, as the
+// entropy decoders read on past the end of the input without a word,
+// unless the segment's reader has already reported a missing field.
 bool JBIG2Stream::checkSegmentLength(uint32_t type, uint32_t dataLength) {
     if (type == kImmediateGenericRegion && dataLength == kUnknownLength) return true;
     const uint64_t consumed = uint64_t{segmentBytes_} + arithmeticDecoder_.bytesConsumed() +
@@ -168,7 +171,10 @@ bool JBIG2Stream::checkSegmentLength(uint32_t type, uint32_t dataLength) {
         reportSyntaxError("Invalid segment length in JBIG2 stream");
         return false;
     }
-    skipBytes(static_cast<uint32_t>(dataLength - consumed));
+    const bool endReported = segmentInputEnded_;
+    if (!skipBytes(static_cast<uint32_t>(dataLength - consumed)) && !endReported) {
+        reportSyntaxError("Unexpected EOF in JBIG2 stream");
+    }
     return true;
 }
 
@@ -199,8 +205,8 @@ void JBIG2Stream::readPageInfo() {
     pageDefaultCombinationOperator_ = static_cast<int>((flags >> 3) & 3);
     pageBitmap_.reset();
     if (!checkRegionSize(pageWidth_, currentPageHeight_)) return;
-    pageBitmap_ = std::make_unique<JBIG2Bitmap>(0, static_cast<int32_t>(pageWidth_),
-                                                static_cast<int32_t>(currentPageHeight_));
+    pageBitmap_ =
+        std::make_unique<JBIG2Bitmap>(0, static_cast<int32_t>(pageWidth_), static_cast<int32_t>(currentPageHeight_));
     pageBitmap_->clear(pageDefaultPixel_);
 }
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "MemStream.h"
 #include "PdfErrorReporter.h"
-#include "Stream.h"
+#include "PdfObjectValue.h"
 
 namespace {
 
@@ -15,6 +16,10 @@ constexpr int kRefinementLater = 16;
 constexpr int kRunLengthContext = 17;
 constexpr int kUniformContext = 18;
 constexpr int kContextCount = 19;
+
+// With bypass, the first raw pass: the significance propagation pass of the
+// fifth bit-plane, after the cleanup passes 0, 3, 6 and 9.
+constexpr uint32_t kFirstRawPass = 10;
 
 // Significance context of the LL and LH bands from the counts of
 // significant horizontal, vertical and diagonal neighbours; HL swaps the
@@ -92,39 +97,73 @@ void JPXCodeBlockDecoder::resetContexts() {
     contexts_.setState(kUniformContext, 46, 0);
 }
 
-void JPXCodeBlockDecoder::decodePasses(Stream* source, int passCount, const std::vector<uint32_t>& segmentLengths,
-                                       int32_t* coefficients, size_t stride) {
-    if (passCount <= 0) return;
-    source_ = source;
-    auto lengthOf = [&](size_t i) {
-        return i < segmentLengths.size() ? int32_t(std::min<uint32_t>(segmentLengths[i], INT32_MAX)) : 0;
-    };
-    const bool terminateEachPass = style_ & kJPXStyleTerminateEachPass;
-    if (!terminateEachPass) {
-        if (!started_) {
-            decoder_.limitToSegment(source, lengthOf(0));
-            decoder_.beginDecoding();
-            started_ = true;
+// The bits of a raw segment, most significant first; a byte after 0xFF
+// carries 7 (its top bit is stuffed). Past the segment's end the data reads
+// as 0xFF bytes.
+class JPXCodeBlockDecoder::RawBits {
+public:
+    RawBits(const uint8_t* data, size_t length) : data_(data), length_(length) {}
+
+    int next() {
+        if (bitsHeld_ == 0) {
+            const bool afterFF = byte_ == 0xFF;
+            byte_ = position_ < length_ ? data_[position_++] : 0xFF;
+            bitsHeld_ = afterFF ? 7 : 8;
+        }
+        --bitsHeld_;
+        return int(byte_ >> bitsHeld_) & 1;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t length_;
+    size_t position_ = 0;
+    uint32_t byte_ = 0;
+    int bitsHeld_ = 0;
+};
+
+JPXCodeBlockDecoder::PassKind JPXCodeBlockDecoder::kindOf(uint32_t pass) {
+    if (pass == 0) return Cleanup;
+    switch ((pass - 1) % 3) {
+        case 0:
+            return SignificancePropagation;
+        case 1:
+            return MagnitudeRefinement;
+        default:
+            return Cleanup;
+    }
+}
+
+bool JPXCodeBlockDecoder::isRawPass(uint8_t codeBlockStyle, uint32_t pass) {
+    return (codeBlockStyle & kJPXStyleBypass) && pass >= kFirstRawPass && kindOf(pass) != Cleanup;
+}
+
+bool JPXCodeBlockDecoder::endsSegment(uint8_t codeBlockStyle, uint32_t pass) {
+    if (codeBlockStyle & kJPXStyleTerminateEachPass) return true;
+    if (!(codeBlockStyle & kJPXStyleBypass) || pass + 1 < kFirstRawPass) return false;
+    return kindOf(pass) != SignificancePropagation;
+}
+
+void JPXCodeBlockDecoder::decode(const uint8_t* data, size_t size, const std::vector<JPXCodewordSegment>& segments,
+                                 int32_t* coefficients, size_t stride) {
+    uint32_t pass = 0;
+    size_t offset = 0;
+    for (const JPXCodewordSegment& segment : segments) {
+        const size_t length = std::min<size_t>(segment.length, size - offset);
+        const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t{pass} + segment.passCount, kMaxPasses));
+        if (isRawPass(style_, pass)) {
+            RawBits bits(data + offset, length);
+            for (; pass < end; ++pass) runRawPass(kindOf(pass), bits, coefficients, stride);
         } else {
-            decoder_.setSource(source);
-            decoder_.continueWithSegment(lengthOf(0));
-        }
-    }
-    for (int i = 0; i < passCount; ++i) {
-        // Every terminated pass has a code word of its own.
-        if (terminateEachPass) {
-            decoder_.limitToSegment(source, lengthOf(size_t(i)));
+            // Each arithmetic segment is a code word of its own; the
+            // contexts carry over from the segments before.
+            MemStream stream(data, int64_t(offset), int64_t(length), PdfObjectValue());
+            decoder_.limitToSegment(&stream, int32_t(std::min<size_t>(length, INT32_MAX)));
             decoder_.beginDecoding();
+            for (; pass < end; ++pass) runPass(kindOf(pass), coefficients, stride);
         }
-        if (passesRun_ < kMaxPasses) runPass(nextPass_, coefficients, stride);
-        ++passesRun_;
-        nextPass_ = nextPass_ == Cleanup                   ? SignificancePropagation
-                    : nextPass_ == SignificancePropagation ? MagnitudeRefinement
-                                                           : Cleanup;
-        if (style_ & kJPXStyleResetProbabilities) resetContexts();
-        if (terminateEachPass) decoder_.finishSegment();
+        offset += length;
     }
-    if (!terminateEachPass) decoder_.finishSegment();
 }
 
 void JPXCodeBlockDecoder::runPass(PassKind kind, int32_t* coefficients, size_t stride) {
@@ -141,6 +180,16 @@ void JPXCodeBlockDecoder::runPass(PassKind kind, int32_t* coefficients, size_t s
             if (style_ & kJPXStyleSegmentationSymbols) checkSegmentationSymbol();
             break;
     }
+    if (style_ & kJPXStyleResetProbabilities) resetContexts();
+}
+
+void JPXCodeBlockDecoder::runRawPass(PassKind kind, RawBits& bits, int32_t* coefficients, size_t stride) {
+    if (kind == SignificancePropagation) {
+        rawSignificancePropagation(bits, coefficients, stride);
+    } else {
+        rawMagnitudeRefinement(bits, coefficients, stride);
+    }
+    if (style_ & kJPXStyleResetProbabilities) resetContexts();
 }
 
 inline int JPXCodeBlockDecoder::significanceContext(const uint8_t* flags, uint8_t belowMask) const {
@@ -203,6 +252,44 @@ void JPXCodeBlockDecoder::magnitudeRefinement(int32_t* coefficients, size_t stri
     }
 }
 
+// The raw passes visit the coefficients of their arithmetic twins; each
+// decision is one bit, and a sign bit of 1 means negative.
+void JPXCodeBlockDecoder::rawSignificancePropagation(RawBits& bits, int32_t* coefficients, size_t stride) {
+    for (uint32_t y0 = 0; y0 < height_; y0 += 4) {
+        const uint32_t y1 = std::min(y0 + 4, height_);
+        for (uint32_t x = 0; x < width_; ++x) {
+            uint8_t* flags = &flags_[flagIndex(x, y0)];
+            int32_t* coefficient = coefficients + size_t(y0) * stride + x;
+            for (uint32_t y = y0; y < y1; ++y, flags += rowPitch_, coefficient += stride) {
+                if (*flags & kSignificant) continue;
+                if (significanceContext(flags, belowMask(y)) == 0) continue;
+                if (bits.next()) {
+                    const bool negative = bits.next() != 0;
+                    *coefficient = negative ? -1 : 1;
+                    *flags |= negative ? kSignificant | kNegative : kSignificant;
+                }
+                *flags |= kVisited;
+            }
+        }
+    }
+}
+
+void JPXCodeBlockDecoder::rawMagnitudeRefinement(RawBits& bits, int32_t* coefficients, size_t stride) {
+    for (uint32_t y0 = 0; y0 < height_; y0 += 4) {
+        const uint32_t y1 = std::min(y0 + 4, height_);
+        for (uint32_t x = 0; x < width_; ++x) {
+            uint8_t* flags = &flags_[flagIndex(x, y0)];
+            int32_t* coefficient = coefficients + size_t(y0) * stride + x;
+            for (uint32_t y = y0; y < y1; ++y, flags += rowPitch_, coefficient += stride) {
+                if ((*flags & (kSignificant | kVisited)) != kSignificant) continue;
+                const int32_t refined = 2 * std::abs(*coefficient) + bits.next();
+                *coefficient = (*flags & kNegative) ? -refined : refined;
+                *flags |= kVisited;
+            }
+        }
+    }
+}
+
 void JPXCodeBlockDecoder::cleanup(int32_t* coefficients, size_t stride) {
     const size_t pitch = rowPitch_;
     for (uint32_t y0 = 0; y0 < height_; y0 += 4) {
@@ -250,7 +337,6 @@ void JPXCodeBlockDecoder::checkSegmentationSymbol() {
     int symbol = 0;
     for (int i = 0; i < 4; ++i) symbol = (symbol << 1) | decoder_.decodeDecision(kUniformContext, contexts_);
     if (symbol != 0xA) {
-        reportPdfError(PdfErrorCategory::SyntaxWarning, source_ ? source_->position() : -1,
-                       "Missing or invalid segmentation symbol in JPX stream");
+        reportPdfError(PdfErrorCategory::SyntaxWarning, -1, "Missing or invalid segmentation symbol in JPX stream");
     }
 }

@@ -1,6 +1,7 @@
 // The coding passes of one JPEG 2000 code-block (tier-1): significance
 // propagation, magnitude refinement and cleanup, bit-plane by bit-plane, on
-// the block's own arithmetic decoder, as its data arrives packet by packet.
+// the block's own arithmetic decoder or, with selective arithmetic coding
+// bypass, as raw bits, once all the block's data has arrived.
 //
 // Coefficients are written straight into the tile-component's samples as
 // signed magnitudes: a coefficient becomes ±1 when it turns significant and
@@ -9,13 +10,11 @@
 // always-empty flags around the block, so no pass tests the block's edges.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "MQArithmeticDecoder.h"
-
-class Stream;
 
 enum class JPXBandOrientation { LL, HL, LH, HH };
 
@@ -29,6 +28,14 @@ enum : uint8_t {
     kJPXStyleSegmentationSymbols = 0x20,
 };
 
+// A run of a code-block's coding passes coded as one piece: one arithmetic
+// code word, or with selective arithmetic coding bypass the raw bits of
+// passes coded without it.
+struct JPXCodewordSegment {
+    uint32_t length = 0;
+    uint32_t passCount = 0;
+};
+
 class JPXCodeBlockDecoder {
 public:
     // `width` × `height`: the block's area clipped to its band.
@@ -36,17 +43,21 @@ public:
     JPXCodeBlockDecoder(const JPXCodeBlockDecoder&) = delete;
     JPXCodeBlockDecoder& operator=(const JPXCodeBlockDecoder&) = delete;
 
-    // Runs `passCount` new passes of one packet. Their data is read from
-    // `source` (positioned at the block's data in the packet body):
-    // `segmentLengths` holds one length, or one per pass with termination on
-    // each pass (missing lengths count as 0). The first call starts the
-    // decoder; later calls continue it, except that with termination on each
-    // pass every pass starts afresh on its own segment. `coefficients` is the
-    // block's top-left coefficient in the tile-component's samples, rows
-    // `stride` apart, zero before the first call. Leaves `source` after the
-    // last segment.
-    void decodePasses(Stream* source, int passCount, const std::vector<uint32_t>& segmentLengths, int32_t* coefficients,
-                      size_t stride);
+    // Whether pass `pass` (0 the first cleanup pass) of a block of
+    // `codeBlockStyle` ends a codeword segment: every pass with termination
+    // on each pass; with bypass the fourth cleanup pass, then each raw
+    // pair of passes and each cleanup pass after them.
+    static bool endsSegment(uint8_t codeBlockStyle, uint32_t pass);
+    // Whether pass `pass` is coded raw (bypass: significance propagation
+    // and magnitude refinement after the fourth bit-plane).
+    static bool isRawPass(uint8_t codeBlockStyle, uint32_t pass);
+
+    // Runs the passes of `segments`, whose bytes follow one another in
+    // `data` (`size` bytes; a segment reaching past them reads 0xFF).
+    // `coefficients` is the block's top-left coefficient in the
+    // tile-component's samples, rows `stride` apart, zero before the call.
+    void decode(const uint8_t* data, size_t size, const std::vector<JPXCodewordSegment>& segments,
+                int32_t* coefficients, size_t stride);
 
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
@@ -55,8 +66,8 @@ public:
     // Whether the coefficient received a bit in the unfinished bit-plane.
     bool touched(uint32_t x, uint32_t y) const { return flags_[flagIndex(x, y)] & kVisited; }
 
-    // Passes beyond this many are skipped (their data is still consumed):
-    // a coefficient of 32 bits has no room for further bit-planes.
+    // Passes beyond this many are skipped: a coefficient of 32 bits has no
+    // room for further bit-planes.
     static constexpr int kMaxPasses = 3 * 31 - 2;
 
 private:
@@ -66,13 +77,18 @@ private:
         kVisited = 0x04,  // coded in the current bit-plane
     };
     enum PassKind { Cleanup, SignificancePropagation, MagnitudeRefinement };
+    class RawBits;
 
+    static PassKind kindOf(uint32_t pass);
     size_t flagIndex(uint32_t x, uint32_t y) const { return (size_t(y) + 1) * rowPitch_ + x + 1; }
     void resetContexts();
     void runPass(PassKind kind, int32_t* coefficients, size_t stride);
+    void runRawPass(PassKind kind, RawBits& bits, int32_t* coefficients, size_t stride);
     void significancePropagation(int32_t* coefficients, size_t stride);
     void magnitudeRefinement(int32_t* coefficients, size_t stride);
     void cleanup(int32_t* coefficients, size_t stride);
+    void rawSignificancePropagation(RawBits& bits, int32_t* coefficients, size_t stride);
+    void rawMagnitudeRefinement(RawBits& bits, int32_t* coefficients, size_t stride);
     void checkSegmentationSymbol();
     // The neighbours below a coefficient count only through `belowMask`
     // (0 at the last row of a stripe with vertically causal contexts).
@@ -93,9 +109,5 @@ private:
     std::vector<uint8_t> flags_;
     MQArithmeticDecoder decoder_;
     MQContextStates contexts_;
-    bool started_ = false;
-    PassKind nextPass_ = Cleanup;
-    int passesRun_ = 0;
     int decodedBitPlanes_ = 0;
-    Stream* source_ = nullptr;
 };

@@ -40,6 +40,11 @@ void JPXStream::releaseImage() {
     haveQCD_ = false;
     tileCoding_ = JPXTileCoding();
     componentCoding_.clear();
+    mainVolumes_.clear();
+    ppmSegments_.clear();
+    ppmHeaders_.clear();
+    ppmHeadersRead_ = 0;
+    havePPM_ = false;
     tiles_.clear();
     decoded_ = false;
     outputDone_ = true;

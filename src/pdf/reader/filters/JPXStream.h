@@ -3,14 +3,14 @@
 // rows of pixels, each pixel its components in order, each sample in the
 // component's precision, rows padded to whole bytes.
 //
-// JPEG 2000 features the decoder does not implement (precinct partitions,
-// selective arithmetic coding bypass, progression order changes, packed
-// packet headers, precisions above 24 bits) are reported as unimplemented
-// and give no data rather than a wrong picture.
+// JPEG 2000 features the decoder does not implement (precisions above 24
+// bits, regions of interest other than max-shift) are reported as
+// unimplemented and give no data rather than a wrong picture.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "FilterStream.h"
@@ -95,6 +95,15 @@ private:
     bool readCOC(JPXSegmentReader& segment, JPXTileState* tile);
     bool readQCD(JPXSegmentReader& segment, JPXTileState* tile);
     bool readQCC(JPXSegmentReader& segment, JPXTileState* tile);
+    bool readRGN(JPXSegmentReader& segment, JPXTileState* tile);
+    // `firstPart`: the POC is in the tile's first tile-part header, where
+    // it replaces the main header's progressions rather than adding to them.
+    bool readPOC(JPXSegmentReader& segment, JPXTileState* tile, bool firstPart);
+    bool readPPM(JPXSegmentReader& segment);
+    bool readPPT(JPXSegmentReader& segment, JPXTileState& tile);
+    // Hands the next tile-part's packed headers of the PPM segments to
+    // `tile`.
+    bool takePPMHeaders(JPXTileState& tile);
     bool readComponentIndex(JPXSegmentReader& segment, uint32_t& component);
     bool skipSegment(JPXSegmentReader& segment, const char* message);
     // From the first SOT marker, whose segment length is given, to EOC.
@@ -133,11 +142,22 @@ private:
     bool haveQCD_ = false;
     JPXTileCoding tileCoding_;
     std::vector<JPXComponentCoding> componentCoding_;
+    // The progressions of the main header's POC marker segments.
+    std::vector<JPXProgressionVolume> mainVolumes_;
+    // PPM marker segments by their index Zppm, then from the first SOT the
+    // packed headers of every tile-part, each after its 4-byte length.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> ppmSegments_;
+    std::vector<uint8_t> ppmHeaders_;
+    size_t ppmHeadersRead_ = 0;
+    bool havePPM_ = false;
 
     // Null until the tile's first tile-part.
     std::vector<std::unique_ptr<JPXTileState>> tiles_;
-    // Bytes the tiles' structures may still take.
+    // Bytes the tiles' structures may still take, and steps the packet
+    // progressions may still take to order precincts and pass over packets
+    // sent already.
     uint64_t memoryBudget_ = 0;
+    uint64_t progressionBudget_ = 0;
     bool decoded_ = false;
 
     // Output walk.

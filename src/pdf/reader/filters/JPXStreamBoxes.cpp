@@ -98,6 +98,9 @@ bool JPXStream::parseBoxes() {
     for (;;) {
         JPXBoxHeader box;
         const JPXBoxHeaderResult header = input_.readBoxHeader(box);
+        if (header == JPXBoxHeaderResult::End) {
+            reportPdfError(PdfErrorCategory::SyntaxError, position(), "No JPEG 2000 codestream in JPX stream");
+        }
         if (header != JPXBoxHeaderResult::Read) return false;
         if (box.type == kHeaderSuperBox) continue;
         if (box.type == kCodestreamBox) {

@@ -41,10 +41,16 @@ constexpr int kMaxPrecision = 24;
 // Everything a decode may hold: a 2^28-pixel grey image with its
 // structures.
 constexpr uint64_t kMemoryBudget = uint64_t{5} << 28;
+// Steps of ordering precincts and of passing over packets that earlier
+// progressions sent: far more than any picture takes, and a second or so of
+// work.
+constexpr uint64_t kProgressionBudget = uint64_t{1} << 27;
 // The SOT segment and the SOD marker: the shortest tile-part.
 constexpr uint32_t kSOTLength = 12;
 constexpr uint32_t kMinTilePartLength = kSOTLength + 2;
 constexpr uint32_t kMaxProgressionOrder = 4;
+// Srgn: the one style of region of interest, by scaling.
+constexpr uint32_t kMaxShiftStyle = 0;
 // One step value for the LL band and three per level.
 constexpr size_t kMaxStepValues = 3 * kJPXMaxLevels + 1;
 
@@ -126,6 +132,7 @@ void JPXStream::fail(const char* message) {
 
 bool JPXStream::parseCodestream() {
     memoryBudget_ = kMemoryBudget;
+    progressionBudget_ = kProgressionBudget;
     for (;;) {
         uint32_t marker = 0;
         uint32_t segmentLength = 0;
@@ -177,16 +184,22 @@ bool JPXStream::parseCodestream() {
                 ok = readQCC(segment, nullptr);
                 break;
             case kRGN:
-                // Regions of interest are decoded without their scaling.
-                reportPdfError(PdfErrorCategory::Unimplemented, -1, "got a JPX RGN segment");
-                ok = skipSegment(segment, "Error in JPX RGN marker segment");
+                if (!haveSIZ_) {
+                    fail("Error in JPX RGN marker segment");
+                    return false;
+                }
+                ok = readRGN(segment, nullptr);
                 break;
             case kPOC:
-                reportPdfError(PdfErrorCategory::Unimplemented, -1, "got a JPX POC segment");
-                return false;
+                if (!haveSIZ_) {
+                    fail("Error in JPX POC marker segment");
+                    return false;
+                }
+                ok = readPOC(segment, nullptr, false);
+                break;
             case kPPM:
-                reportPdfError(PdfErrorCategory::Unimplemented, -1, "Got a JPX PPM segment");
-                return false;
+                ok = readPPM(segment);
+                break;
             case kTLM:
                 ok = skipSegment(segment, "Error in JPX TLM marker segment");
                 break;
@@ -400,7 +413,134 @@ bool JPXStream::readQCC(JPXSegmentReader& segment, JPXTileState* tile) {
     return true;
 }
 
+bool JPXStream::readRGN(JPXSegmentReader& segment, JPXTileState* tile) {
+    uint32_t index = 0;
+    uint32_t style = 0;
+    uint32_t shift = 0;
+    if (!readComponentIndex(segment, index) || !segment.readUInt8(style) || !segment.readUInt8(shift)) {
+        fail("Error in JPX RGN marker segment");
+        return false;
+    }
+    if (style != kMaxShiftStyle) {
+        reportPdfError(PdfErrorCategory::Unimplemented, -1,
+                       "JPX regions of interest other than max-shift are not supported");
+        return false;
+    }
+    uint8_t& target = tile ? tile->components[index].roiShift : componentCoding_[index].roiShift;
+    target = static_cast<uint8_t>(shift);
+    return true;
+}
+
+bool JPXStream::readPOC(JPXSegmentReader& segment, JPXTileState* tile, bool firstPart) {
+    const bool wide = geometry_.components.size() > 256;
+    const uint64_t entryLength = wide ? 9 : 7;
+    if (segment.bytesLeft() < entryLength) {
+        fail("Error in JPX POC marker segment");
+        return false;
+    }
+    std::vector<JPXProgressionVolume> read;
+    while (segment.bytesLeft() >= entryLength) {
+        uint32_t levelStart = 0;
+        uint32_t componentStart = 0;
+        uint32_t layerEnd = 0;
+        uint32_t levelEnd = 0;
+        uint32_t componentEnd = 0;
+        uint32_t order = 0;
+        const bool ok = segment.readUInt8(levelStart) &&
+                        (wide ? segment.readUInt16(componentStart) : segment.readUInt8(componentStart)) &&
+                        segment.readUInt16(layerEnd) && segment.readUInt8(levelEnd) &&
+                        (wide ? segment.readUInt16(componentEnd) : segment.readUInt8(componentEnd)) &&
+                        segment.readUInt8(order);
+        if (!ok || order > kMaxProgressionOrder) {
+            fail("Error in JPX POC marker segment");
+            return false;
+        }
+        // A component end of 0 stands for the most components there can be.
+        if (componentEnd == 0) componentEnd = wide ? 16384 : 256;
+        read.push_back({static_cast<uint8_t>(order), layerEnd, levelStart, levelEnd, componentStart, componentEnd});
+    }
+    std::vector<JPXProgressionVolume>* target = &mainVolumes_;
+    if (tile) {
+        if (!tile->hasOwnVolumes && !firstPart) {
+            // Progressions added in a later tile-part follow the ones the
+            // tile has walked so far.
+            const uint64_t cost = (mainVolumes_.size() + 1) * sizeof(JPXProgressionVolume);
+            if (cost > memoryBudget_) {
+                fail("JPX image too large");
+                return false;
+            }
+            memoryBudget_ -= cost;
+            tile->volumes = mainVolumes_;
+            if (tile->volumes.empty()) tile->volumes.push_back(JPXProgression::wholeTile(*tile));
+        }
+        tile->hasOwnVolumes = true;
+        target = &tile->volumes;
+    }
+    target->insert(target->end(), read.begin(), read.end());
+    return true;
+}
+
+bool JPXStream::readPPM(JPXSegmentReader& segment) {
+    uint32_t index = 0;
+    if (!segment.readUInt8(index)) {
+        fail("Error in JPX PPM marker segment");
+        return false;
+    }
+    std::vector<uint8_t> data;
+    for (uint32_t byte = 0; segment.bytesLeft() > 0;) {
+        if (!segment.readUInt8(byte)) {
+            fail("Error in JPX PPM marker segment");
+            return false;
+        }
+        data.push_back(static_cast<uint8_t>(byte));
+    }
+    ppmSegments_.emplace_back(index, std::move(data));
+    return true;
+}
+
+bool JPXStream::readPPT(JPXSegmentReader& segment, JPXTileState& tile) {
+    uint32_t index = 0;
+    if (havePPM_ || !segment.readUInt8(index)) {
+        fail("Error in JPX PPT marker segment");
+        return false;
+    }
+    for (uint32_t byte = 0; segment.bytesLeft() > 0;) {
+        if (!segment.readUInt8(byte)) {
+            fail("Error in JPX PPT marker segment");
+            return false;
+        }
+        tile.packedHeaders.push_back(static_cast<uint8_t>(byte));
+    }
+    tile.usesPackedHeaders = true;
+    return true;
+}
+
+bool JPXStream::takePPMHeaders(JPXTileState& tile) {
+    const size_t left = ppmHeaders_.size() - ppmHeadersRead_;
+    uint64_t length = 0;
+    if (left >= 4) {
+        for (int i = 0; i < 4; ++i) length = (length << 8) | ppmHeaders_[ppmHeadersRead_ + static_cast<size_t>(i)];
+    }
+    if (left < 4 || length > left - 4) {
+        fail("Error in JPX PPM marker segment");
+        return false;
+    }
+    const auto first = ppmHeaders_.begin() + static_cast<ptrdiff_t>(ppmHeadersRead_ + 4);
+    tile.packedHeaders.insert(tile.packedHeaders.end(), first, first + static_cast<ptrdiff_t>(length));
+    ppmHeadersRead_ += 4 + static_cast<size_t>(length);
+    tile.usesPackedHeaders = true;
+    return true;
+}
+
 bool JPXStream::parseTileParts(uint32_t segmentLength) {
+    if (!ppmSegments_.empty()) {
+        // The segments' data runs on from one to the next in index order.
+        std::stable_sort(ppmSegments_.begin(), ppmSegments_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [index, data] : ppmSegments_) ppmHeaders_.insert(ppmHeaders_.end(), data.begin(), data.end());
+        ppmSegments_.clear();
+        havePPM_ = true;
+    }
     for (;;) {
         bool runsToEnd = false;
         if (!parseTilePart(segmentLength, runsToEnd)) return false;
@@ -435,6 +575,7 @@ JPXTileState& JPXStream::startTile(uint32_t index) {
         component.geometry = g.components[c];
         component.coding = componentCoding_[c].coding;
         component.quantisation = componentCoding_[c].quantisation;
+        component.roiShift = componentCoding_[c].roiShift;
     }
     tiles_[index] = std::move(tile);
     return *tiles_[index];
@@ -486,15 +627,14 @@ bool JPXStream::parseTilePart(uint32_t segmentLength, bool& runsToEnd) {
                 ok = !firstPart || readQCC(segment, &tile);
                 break;
             case kRGN:
-                reportPdfError(PdfErrorCategory::Unimplemented, -1, "Got a JPX RGN segment");
-                ok = skipSegment(segment, "Error in JPX RGN marker segment");
+                ok = !firstPart || readRGN(segment, &tile);
                 break;
             case kPOC:
-                reportPdfError(PdfErrorCategory::Unimplemented, -1, "Got a JPX POC segment");
-                return false;
+                ok = readPOC(segment, &tile, firstPart);
+                break;
             case kPPT:
-                reportPdfError(PdfErrorCategory::Unimplemented, -1, "Got a JPX PPT segment");
-                return false;
+                ok = readPPT(segment, tile);
+                break;
             case kPLT:
                 ok = skipSegment(segment, "Error in JPX PLT marker segment");
                 break;
@@ -517,8 +657,10 @@ bool JPXStream::parseTilePart(uint32_t segmentLength, bool& runsToEnd) {
         fail("Error in JPX SOT marker segment");
         return false;
     }
+    if (havePPM_ && !takePPMHeaders(tile)) return false;
     if (firstPart && !setUpTile(tile, memoryBudget_)) return false;
-    JPXTilePacketReader packets(input_, tile, length, runsToEnd);
+    JPXTilePacketReader packets(input_, tile, tile.hasOwnVolumes ? tile.volumes : mainVolumes_, length, runsToEnd,
+                                progressionBudget_);
     return packets.readPackets();
 }
 
@@ -530,7 +672,7 @@ bool JPXStream::finishCodestream() {
         }
     }
     for (const std::unique_ptr<JPXTileState>& tile : tiles_) {
-        for (JPXTileComponent& component : tile->components) dequantiseAndTransform(component);
+        decodeAndTransform(*tile);
         if (!inverseComponentTransform(*tile)) return false;
     }
     return true;

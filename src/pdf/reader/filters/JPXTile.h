@@ -1,13 +1,14 @@
 // The structures of one JPEG 2000 tile while its packets arrive: per
 // component the resolution levels, their bands and code-blocks over one
-// array of coefficients, which ends up holding the decoded samples.
+// array of coefficients, which ends up holding the decoded samples, and the
+// precincts that group the code-blocks into packets.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "JPXCodeBlockDecoder.h"
+#include "JPXProgression.h"
 #include "JPXTileCoding.h"
 #include "JPXTileTagTree.h"
 
@@ -25,41 +26,57 @@ struct JPXBlock {
     uint32_t zeroBitPlanes = 0;
     // Passes received so far, over all packets.
     uint32_t passesReceived = 0;
-    // This packet's contribution.
-    bool included = false;
-    uint32_t passCount = 0;
-    std::vector<uint32_t> segmentLengths;
-    // Made at the block's first data.
-    std::unique_ptr<JPXCodeBlockDecoder> decoder;
+    // The coded data of every packet so far, and its codeword segments; the
+    // last segment may still grow in a later packet.
+    std::vector<uint8_t> data;
+    std::vector<JPXCodewordSegment> segments;
 
     uint32_t width() const { return x1 - x0; }
     uint32_t height() const { return y1 - y0; }
-    bool empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
 struct JPXBand {
-    JPXBand(JPXBandOrientation orientation, uint32_t across, uint32_t down)
-        : orientation(orientation), blocksAcross(across), inclusion(across, down), zeroBitPlanes(across, down) {}
-
-    JPXBandOrientation orientation;
-    uint32_t blocksAcross;
+    JPXBandOrientation orientation = JPXBandOrientation::LL;
     // Bounds in the band's own coordinates (T.800 B-15).
     uint32_t x0 = 0;
     uint32_t y0 = 0;
     uint32_t x1 = 0;
     uint32_t y1 = 0;
+    // The code-block grid over the band, in raster order.
+    uint32_t blocksAcross = 0;
+    uint32_t blocksDown = 0;
     // Index of its step value: 0 for LL, 3r − 2 + b for band b of level r.
     int stepIndex = 0;
-    // Most bit-planes a coefficient can have (Mb of T.800 E-2).
+    // Most bit-planes a coefficient can have (Mb of T.800 E-2), without a
+    // region of interest's shift.
     int magnitudeBits = 0;
-    JPXTagTree inclusion;
-    JPXTagTree zeroBitPlanes;
     std::vector<JPXBlock> blocks;
 };
 
-// The one precinct of a resolution level: the level's bands.
-struct JPXPrecinctArea {
-    std::vector<JPXBand> bands;
+// A precinct's share of one band: a rectangle of the band's code-blocks,
+// with the tag trees its packet headers code them by.
+struct JPXPrecinctBand {
+    JPXPrecinctBand(uint32_t firstColumn, uint32_t firstRow, uint32_t across, uint32_t down)
+        : firstColumn(firstColumn),
+          firstRow(firstRow),
+          across(across),
+          down(down),
+          inclusion(across, down),
+          zeroBitPlanes(across, down) {}
+
+    uint32_t firstColumn;
+    uint32_t firstRow;
+    uint32_t across;
+    uint32_t down;
+    JPXTagTree inclusion;
+    JPXTagTree zeroBitPlanes;
+};
+
+struct JPXPrecinct {
+    // One per band of the level, in the level's band order.
+    std::vector<JPXPrecinctBand> bands;
+    // Packets read so far: the next one is of this layer.
+    uint32_t layersRead = 0;
 };
 
 struct JPXResolution {
@@ -71,7 +88,12 @@ struct JPXResolution {
     uint32_t y1 = 0;
     uint8_t precinctWidthExponent = 15;
     uint8_t precinctHeightExponent = 15;
-    JPXPrecinctArea precinct;
+    // LL for level 0; HL, LH, HH for the others.
+    std::vector<JPXBand> bands;
+    // The precinct grid over the level, in raster order.
+    uint32_t precinctsAcross = 0;
+    uint32_t precinctsDown = 0;
+    std::vector<JPXPrecinct> precincts;
 
     bool empty() const { return x0 >= x1 || y0 >= y1; }
 };
@@ -84,6 +106,7 @@ struct JPXTileComponent {
     // of the same header leaves them.
     bool codingFromComponentMarker = false;
     bool quantisationFromComponentMarker = false;
+    uint8_t roiShift = 0;
     // Bounds on the component's own grid.
     uint32_t x0 = 0;
     uint32_t y0 = 0;
@@ -97,18 +120,6 @@ struct JPXTileComponent {
     uint32_t height() const { return y1 - y0; }
 };
 
-// Where the tile's packets have got to. Only the (component, level) pairs
-// that have packets take part: a component with fewer levels than the
-// tile's largest count, or a level with no area, has none.
-struct JPXProgressionPosition {
-    uint32_t component = 0;
-    uint32_t level = 0;
-    uint32_t layer = 0;
-    // Index in the list of components at `level` (level-major orders) or of
-    // levels of `component` (component-major orders).
-    uint32_t listIndex = 0;
-};
-
 // Made at the tile's first tile-part.
 struct JPXTileState {
     JPXTileCoding coding;
@@ -117,12 +128,14 @@ struct JPXTileState {
     uint32_t x1 = 0;
     uint32_t y1 = 0;
     uint32_t maxLevels = 0;
-    JPXProgressionPosition position;
-    // Every packet of the progression has been read.
-    bool complete = false;
     std::vector<JPXTileComponent> components;
-    // The components with packets at each level, and the levels with
-    // packets of each component, in increasing order.
-    std::vector<std::vector<uint32_t>> componentsAtLevel;
-    std::vector<std::vector<uint32_t>> levelsOfComponent;
+    // The progressions of the tile's own POC marker segments; without them
+    // those of the main header's, or else one in the coding style's order.
+    std::vector<JPXProgressionVolume> volumes;
+    bool hasOwnVolumes = false;
+    JPXProgression progression;
+    // Packet headers of PPM or PPT marker segments not read yet.
+    std::vector<uint8_t> packedHeaders;
+    size_t packedHeadersRead = 0;
+    bool usesPackedHeaders = false;
 };

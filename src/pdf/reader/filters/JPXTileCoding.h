@@ -56,6 +56,9 @@ struct JPXComponentCoding {
     JPXQuantisation quantisation;
     bool codingFromComponentMarker = false;
     bool quantisationFromComponentMarker = false;
+    // The region of interest's shift (RGN, max-shift): coefficients of the
+    // region were coded that many bit-planes above the rest.
+    uint8_t roiShift = 0;
 };
 
 struct JPXComponentGeometry {
@@ -89,4 +92,17 @@ struct JPXTileCoding {
     uint8_t progressionOrder = 0;
     uint32_t layers = 1;
     uint8_t componentTransform = 0;
+};
+
+// One progression of a POC marker segment: the packets of the layers below
+// `layerEnd`, the resolution levels and the components in their ranges (ends
+// excluded), in `order`; packets an earlier progression sent are passed
+// over.
+struct JPXProgressionVolume {
+    uint8_t order = 0;
+    uint32_t layerEnd = 0;
+    uint32_t levelStart = 0;
+    uint32_t levelEnd = 0;
+    uint32_t componentStart = 0;
+    uint32_t componentEnd = 0;
 };

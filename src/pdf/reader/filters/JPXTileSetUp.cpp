@@ -1,6 +1,7 @@
 // The structures of a tile (T.800 Annex B): resolution levels, bands and
 // the code-block grid of each, with their coefficients laid out in place in
-// the tile-component's array as the inverse transform wants them.
+// the tile-component's array as the inverse transform wants them, and the
+// precincts of each level with their share of the bands' code-blocks.
 #include <algorithm>
 
 #include "JPXTileDecoding.h"
@@ -76,23 +77,58 @@ std::vector<BandPlan> planBands(const JPXTileComponent& component, uint32_t r) {
     return bands;
 }
 
-// Refuses a tile whose coding the decoder does not implement.
-bool checkSupported(const JPXTileComponent& component) {
-    if (component.coding.blockStyle & kJPXStyleBypass) {
-        reportPdfError(PdfErrorCategory::Unimplemented, -1, "JPX selective arithmetic coding bypass is not supported");
-        return false;
-    }
-    for (const JPXResolution& resolution : component.resolutions) {
-        if (resolution.empty()) continue;
-        const int px = resolution.precinctWidthExponent;
-        const int py = resolution.precinctHeightExponent;
-        if ((resolution.x0 >> px) != ((resolution.x1 - 1) >> px) ||
-            (resolution.y0 >> py) != ((resolution.y1 - 1) >> py)) {
-            reportPdfError(PdfErrorCategory::Unimplemented, -1, "JPX precinct partitions are not supported");
-            return false;
+// The code-block exponents of level r: code-blocks never cross a precinct
+// (T.800 B-17), whose bands are half the level's size.
+int blockExponent(int blockSize, int precinctSize, uint32_t r) {
+    return std::min(blockSize, precinctSize - (r == 0 ? 0 : 1));
+}
+
+// The code-blocks of band coordinates lo .. hi − 1 (hi > lo) in a grid of
+// 2^exponent that starts at the band's first block.
+void blockRange(uint64_t lo, uint64_t hi, uint32_t bandStart, int exponent, uint32_t& first, uint32_t& count) {
+    const uint64_t origin = bandStart >> exponent;
+    first = static_cast<uint32_t>((lo >> exponent) - origin);
+    count = static_cast<uint32_t>(((hi - 1) >> exponent) - origin) - first + 1;
+}
+
+// Precinct (column, row) of level r: in each band, the code-blocks that
+// fall inside its share of the band, the precinct's area halved at levels
+// above 0 and anchored at the band's origin.
+void buildPrecinct(const JPXTileComponent& component, const JPXResolution& resolution, uint32_t r, uint32_t column,
+                   uint32_t row, JPXPrecinct& precinct) {
+    const int px = resolution.precinctWidthExponent;
+    const int py = resolution.precinctHeightExponent;
+    const int bandPx = r == 0 ? px : px - 1;
+    const int bandPy = r == 0 ? py : py - 1;
+    const uint64_t kx = (resolution.x0 >> px) + uint64_t{column};
+    const uint64_t ky = (resolution.y0 >> py) + uint64_t{row};
+    const int blockWidth = blockExponent(component.coding.blockWidthExponent, px, r);
+    const int blockHeight = blockExponent(component.coding.blockHeightExponent, py, r);
+    precinct.bands.reserve(resolution.bands.size());
+    for (const JPXBand& band : resolution.bands) {
+        const uint64_t x0 = std::max<uint64_t>(kx << bandPx, band.x0);
+        const uint64_t x1 = std::min<uint64_t>((kx + 1) << bandPx, band.x1);
+        const uint64_t y0 = std::max<uint64_t>(ky << bandPy, band.y0);
+        const uint64_t y1 = std::min<uint64_t>((ky + 1) << bandPy, band.y1);
+        uint32_t firstColumn = 0;
+        uint32_t firstRow = 0;
+        uint32_t across = 0;
+        uint32_t down = 0;
+        if (x0 < x1 && y0 < y1) {
+            blockRange(x0, x1, band.x0, blockWidth, firstColumn, across);
+            blockRange(y0, y1, band.y0, blockHeight, firstRow, down);
         }
+        precinct.bands.emplace_back(firstColumn, firstRow, across, down);
     }
-    return true;
+}
+
+// The two tag trees of each of `precincts` shares of a band of `blocks`
+// code-blocks. A tree over a × d leaves has fewer than 4/3 a d + 2 (a + d)
+// + 17 nodes, and a + d ≤ a d + 1: summed over shares that partition the
+// blocks, fewer than 6 blocks + 21 precincts.
+uint64_t tagTreeCost(uint64_t blocks, uint64_t precincts) {
+    constexpr uint64_t kLevelBytes = 17 * 2 * sizeof(uint64_t);
+    return 2 * ((6 * blocks + 21 * precincts) * sizeof(JPXTagNode) + precincts * (sizeof(JPXTagTree) + kLevelBytes));
 }
 
 bool setUpComponent(JPXTileState& tile, JPXTileComponent& component, uint64_t& memoryBudget) {
@@ -122,34 +158,40 @@ bool setUpComponent(JPXTileState& tile, JPXTileComponent& component, uint64_t& m
         resolution.y0 = ceilShift(component.y0, reduction);
         resolution.x1 = ceilShift(component.x1, reduction);
         resolution.y1 = ceilShift(component.y1, reduction);
-        resolution.precinctWidthExponent = component.coding.precinctWidthExponent[static_cast<size_t>(r)];
-        resolution.precinctHeightExponent = component.coding.precinctHeightExponent[static_cast<size_t>(r)];
+        const int px = component.coding.precinctWidthExponent[static_cast<size_t>(r)];
+        const int py = component.coding.precinctHeightExponent[static_cast<size_t>(r)];
+        resolution.precinctWidthExponent = static_cast<uint8_t>(px);
+        resolution.precinctHeightExponent = static_cast<uint8_t>(py);
+        if (!resolution.empty()) {
+            resolution.precinctsAcross = ceilShift(resolution.x1, px) - (resolution.x0 >> px);
+            resolution.precinctsDown = ceilShift(resolution.y1, py) - (resolution.y0 >> py);
+        }
     }
-    if (!checkSupported(component)) return false;
 
     // The cost of everything below, counted before anything is allocated.
-    uint64_t cost = sampleCount * (sizeof(int32_t) + 1);
+    uint64_t cost = sampleCount * sizeof(int32_t);
     std::vector<std::vector<BandPlan>> plans;
     for (int r = 0; r <= levels; ++r) {
         const JPXResolution& resolution = component.resolutions[static_cast<size_t>(r)];
-        // Code-blocks never cross a precinct (T.800 B-17).
-        const int shrink = r == 0 ? 0 : 1;
+        const uint32_t level = static_cast<uint32_t>(r);
         const int blockWidth =
-            std::min<int>(component.coding.blockWidthExponent, resolution.precinctWidthExponent - shrink);
+            blockExponent(component.coding.blockWidthExponent, resolution.precinctWidthExponent, level);
         const int blockHeight =
-            std::min<int>(component.coding.blockHeightExponent, resolution.precinctHeightExponent - shrink);
+            blockExponent(component.coding.blockHeightExponent, resolution.precinctHeightExponent, level);
         if (blockWidth < 0 || blockHeight < 0) {
             reportPdfError(PdfErrorCategory::SyntaxError, -1, "Error in JPX COD marker segment");
             return false;
         }
-        plans.push_back(planBands(component, static_cast<uint32_t>(r)));
+        const uint64_t precincts = uint64_t{resolution.precinctsAcross} * resolution.precinctsDown;
+        plans.push_back(planBands(component, level));
         for (BandPlan& band : plans.back()) {
             band.across = gridCount(band.x0, band.x1, blockWidth);
             band.down = gridCount(band.y0, band.y1, blockHeight);
             const uint64_t blocks = uint64_t{band.across} * band.down;
-            cost += sizeof(JPXBand) + 2 * JPXTagTree::nodeCount(band.across, band.down) * sizeof(JPXTagNode) +
-                    blocks * (sizeof(JPXBlock) + sizeof(JPXCodeBlockDecoder));
+            cost += sizeof(JPXBand) + blocks * sizeof(JPXBlock) + tagTreeCost(blocks, precincts);
         }
+        cost += precincts * (sizeof(JPXPrecinct) + plans.back().size() * sizeof(JPXPrecinctBand) +
+                             JPXProgression::kBytesPerPrecinct);
     }
     if (cost > memoryBudget) {
         reportPdfError(PdfErrorCategory::SyntaxError, -1, "JPX image too large");
@@ -162,17 +204,20 @@ bool setUpComponent(JPXTileState& tile, JPXTileComponent& component, uint64_t& m
     const size_t stride = component.width();
     for (int r = 0; r <= levels; ++r) {
         JPXResolution& resolution = component.resolutions[static_cast<size_t>(r)];
-        const int shrink = r == 0 ? 0 : 1;
+        const uint32_t level = static_cast<uint32_t>(r);
         const int blockWidth =
-            std::min<int>(component.coding.blockWidthExponent, resolution.precinctWidthExponent - shrink);
+            blockExponent(component.coding.blockWidthExponent, resolution.precinctWidthExponent, level);
         const int blockHeight =
-            std::min<int>(component.coding.blockHeightExponent, resolution.precinctHeightExponent - shrink);
+            blockExponent(component.coding.blockHeightExponent, resolution.precinctHeightExponent, level);
         for (const BandPlan& plan : plans[static_cast<size_t>(r)]) {
-            JPXBand& band = resolution.precinct.bands.emplace_back(plan.orientation, plan.across, plan.down);
+            JPXBand& band = resolution.bands.emplace_back();
+            band.orientation = plan.orientation;
             band.x0 = plan.x0;
             band.y0 = plan.y0;
             band.x1 = plan.x1;
             band.y1 = plan.y1;
+            band.blocksAcross = plan.across;
+            band.blocksDown = plan.down;
             band.stepIndex = plan.stepIndex;
             band.magnitudeBits =
                 quantisation.guardBits() + quantisation.exponent(plan.stepIndex, plan.gainShiftLevel, levels) - 1;
@@ -193,6 +238,13 @@ bool setUpComponent(JPXTileState& tile, JPXTileComponent& component, uint64_t& m
                 }
             }
         }
+        resolution.precincts.resize(static_cast<size_t>(resolution.precinctsAcross) * resolution.precinctsDown);
+        for (uint32_t row = 0; row < resolution.precinctsDown; ++row) {
+            for (uint32_t column = 0; column < resolution.precinctsAcross; ++column) {
+                buildPrecinct(component, resolution, level, column, row,
+                              resolution.precincts[size_t{row} * resolution.precinctsAcross + column]);
+            }
+        }
     }
     tile.maxLevels = std::max<uint32_t>(tile.maxLevels, static_cast<uint32_t>(levels));
     return true;
@@ -204,17 +256,6 @@ bool setUpTile(JPXTileState& tile, uint64_t& memoryBudget) {
     for (JPXTileComponent& component : tile.components) {
         if (!setUpComponent(tile, component, memoryBudget)) return false;
     }
-    const uint32_t componentCount = static_cast<uint32_t>(tile.components.size());
-    tile.componentsAtLevel.assign(tile.maxLevels + 1, {});
-    tile.levelsOfComponent.assign(componentCount, {});
-    for (uint32_t r = 0; r <= tile.maxLevels; ++r) {
-        for (uint32_t c = 0; c < componentCount; ++c) {
-            const JPXTileComponent& component = tile.components[c];
-            if (r < component.resolutions.size() && !component.resolutions[r].empty()) {
-                tile.componentsAtLevel[r].push_back(c);
-                tile.levelsOfComponent[c].push_back(r);
-            }
-        }
-    }
+    tile.progression.start(tile);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "JPXTransforms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -61,8 +62,12 @@ inline void scaleStep(int32_t* x, int first, int last, double factor) {
 
 }  // namespace
 
+int irreversibleFractionBits(int precision) {
+    return std::clamp(28 - precision, 0, 16);
+}
+
 JPXBandQuantisation bandQuantisation(uint8_t quantisationStyle, uint16_t stepValue, int precision, int gain,
-                                     bool irreversible) {
+                                     int fractionBits) {
     JPXBandQuantisation q;
     const int guardBits = quantisationStyle >> 5;
     if ((quantisationStyle & 0x1F) == 0) {
@@ -72,26 +77,36 @@ JPXBandQuantisation bandQuantisation(uint8_t quantisationStyle, uint16_t stepVal
         q.scaled = true;
         q.factor = double(2048 + (stepValue & 0x7FF)) / 2048.0;
     }
-    q.irreversible = irreversible;
-    if (irreversible) q.baseShift += 16;
+    q.fractionBits = fractionBits;
+    q.baseShift += fractionBits;
     return q;
 }
 
 void dequantiseBlock(int32_t* coefficients, size_t stride, const JPXCodeBlockDecoder* decoder, int zeroBitPlanes,
                      const JPXBandQuantisation& quantisation) {
     if (!decoder) return;
-    const int64_t shiftOfBlock = int64_t(quantisation.baseShift) - zeroBitPlanes - decoder->decodedBitPlanes();
+    const int64_t planes = int64_t(zeroBitPlanes) + decoder->decodedBitPlanes();
+    const int64_t shiftOfBlock = int64_t(quantisation.baseShift) - planes;
     const int shift = int(std::clamp<int64_t>(shiftOfBlock, -64, 64));
+    // Background coefficients have at most this many bits (one more when
+    // touched): their top bit lies below the region's shift.
+    const int64_t backgroundBits = quantisation.roiShift > 0 ? planes - quantisation.magnitudeBits : -1;
     for (uint32_t y = 0; y < decoder->height(); ++y) {
         int32_t* row = coefficients + size_t(y) * stride;
         for (uint32_t x = 0; x < decoder->width(); ++x) {
             const int32_t v = row[x];
             if (v == 0) continue;
-            int64_t value = reconstruct(v, decoder->touched(x, y) ? shift - 1 : shift);
+            const bool touched = decoder->touched(x, y);
+            int coefficientShift = touched ? shift - 1 : shift;
+            if (backgroundBits >= 0) {
+                const uint32_t magnitude = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+                if (std::bit_width(magnitude) <= backgroundBits + touched) coefficientShift += quantisation.roiShift;
+            }
+            int64_t value = reconstruct(v, coefficientShift);
             if (quantisation.scaled) {
                 value = truncateToInt32(double(value) * quantisation.factor);
-            } else if (quantisation.irreversible) {
-                value &= ~int64_t(0xFFFF);
+            } else {
+                value &= ~((int64_t(1) << quantisation.fractionBits) - 1);
             }
             row[x] = saturate(value);
         }
@@ -191,7 +206,7 @@ void irreversibleComponentTransform(int32_t* c0, int32_t* c1, int32_t* c2, size_
     }
 }
 
-void levelShiftAndClip(int32_t* samples, size_t count, int precision, bool isSigned, bool irreversible) {
+void levelShiftAndClip(int32_t* samples, size_t count, int precision, bool isSigned, int fractionBits) {
     // Ranges beyond 32 bits are those of 32 bits.
     const int bits = std::clamp(precision, 1, 32);
     const int64_t half = int64_t(1) << (bits - 1);
@@ -200,7 +215,7 @@ void levelShiftAndClip(int32_t* samples, size_t count, int precision, bool isSig
     const int64_t offset = isSigned ? 0 : half;
     for (size_t i = 0; i < count; ++i) {
         int64_t value = samples[i];
-        if (irreversible) value >>= 16;
+        value >>= fractionBits;
         samples[i] = saturate(std::clamp(value + offset, low, high));
     }
 }

@@ -10,6 +10,7 @@
 #include "PdfByteString.h"
 #include "PdfCiphers.h"
 #include "PdfDictionaryObject.h"
+#include "PdfDocEncoding.h"
 #include "PdfErrorReporter.h"
 
 namespace {
@@ -78,6 +79,17 @@ bool readPermissions(const PdfObjectValue& value, int& permissions) {
     if (!value.isReal() || real != std::floor(real) || real < INT32_MIN || real > UINT32_MAX) return false;
     permissions = int(std::int32_t(std::uint32_t(std::int64_t(real))));
     return true;
+}
+
+// The bytes a password of revisions 2 to 4 may have been written as: as
+// given (UTF-8 here), and in PDFDocEncoding, which the file format asks of
+// those revisions' writers. A character that encoding lacks rules the
+// second form out.
+std::vector<std::string> passwordForms(const PdfByteString& password) {
+    std::vector<std::string> forms{bytesOf(password)};
+    std::string encoded;
+    if (utf8ToPdfDocEncoding(forms.front(), encoded) && encoded != forms.front()) forms.push_back(encoded);
+    return forms;
 }
 
 // The first 32 bytes of the password, or the password followed by the start of the padding.
@@ -302,11 +314,15 @@ void StandardSecurityHandler::checkPerms() const {
 }
 
 bool StandardSecurityHandler::unlockRc4Family(const PdfByteString* ownerPassword, const PdfByteString* userPassword) {
-    if (ownerPassword && tryOwnerPassword(bytesOf(*ownerPassword))) {
-        ownerPasswordMatched_ = true;
-        return true;
+    if (ownerPassword) {
+        const std::vector<std::string> forms = passwordForms(*ownerPassword);
+        ownerPasswordMatched_ =
+            std::any_of(forms.begin(), forms.end(), [this](const std::string& form) { return tryOwnerPassword(form); });
+        if (ownerPasswordMatched_) return true;
     }
-    return tryUserPassword(userPassword ? bytesOf(*userPassword) : std::string());
+    if (!userPassword) return tryUserPassword(std::string());
+    const std::vector<std::string> forms = passwordForms(*userPassword);
+    return std::any_of(forms.begin(), forms.end(), [this](const std::string& form) { return tryUserPassword(form); });
 }
 
 // O is the padded user password encrypted under a key made from the owner

@@ -275,6 +275,25 @@ TEST(CCITTFaxStreamTest, DamagedRowsAreReportedAndRecovered) {
     }
 }
 
+// With EncodedByteAlign alone, an end-of-line inside a row cuts it and is
+// then passed. One that starts on a byte (here after the eight bits of a
+// white run of 0) is not moved by the alignment: were it left in place,
+// every later row would stop on it and the rows would never end (the fuzz
+// input of tests/fuzz/findings/FuzzCCITT ran so). A few bytes more than the
+// two rows are read, so that such a fault fails rather than hangs.
+TEST(CCITTFaxStreamTest, AnEndOfLineThatCutsAByteAlignedRowIsPassed) {
+    const Bytes encoded = FaxWriter().white(0).endOfLine().white(8).finish();
+    ReportLog log;
+    std::unique_ptr<Stream> stream =
+        makeFilter("CCITTFaxDecode", encoded, dictionaryOf({.k = 0, .encodedByteAlign = true, .columns = 8}));
+    stream->restart();
+    Bytes decoded;
+    for (int c; decoded.size() < 8 && (c = stream->readChar()) >= 0;) decoded.push_back(static_cast<uint8_t>(c));
+    // The cut row ends in the colour of its open run, black.
+    EXPECT_EQ(decoded, (Bytes{0x00, 0xFF}));
+    EXPECT_TRUE(log.contains("CCITTFax row is wrong length (0)"));
+}
+
 // A vertical-left step near the row's end leaves b past the two closing
 // entries of the reference line, which the previous row fills entirely
 // with its four changes; the pass code that follows reads beyond them.

@@ -406,17 +406,65 @@ TEST(FlateStream, EndsCleanlyAtABadDynamicTable) {
     }
 }
 
+// What zlib inflates from the blocks after the two-byte header, checksum
+// aside, and whether it reached the end of the final block.
+struct ZlibBlocks {
+    Bytes data;
+    bool complete;
+};
+
+ZlibBlocks zlibInflateBlocks(const Bytes& encoded) {
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    z.next_in = const_cast<Bytef*>(encoded.data() + 2);
+    z.avail_in = static_cast<uInt>(encoded.size() - 2);
+    ZlibBlocks result{{}, false};
+    Bytes chunk(16384);
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = chunk.data();
+        z.avail_out = static_cast<uInt>(chunk.size());
+        status = inflate(&z, Z_NO_FLUSH);
+        result.data.insert(result.data.end(), chunk.data(), z.next_out);
+    }
+    inflateEnd(&z);
+    result.complete = status == Z_STREAM_END;
+    return result;
+}
+
+// The decoder checks the Deflate format, not the checksum. Damage that
+// leaves well-formed blocks (zlib inflates them to the final block's end)
+// decodes to what zlib makes of them, without a report. Any other damage is
+// reported, after the bytes inflated before it. (The decoder also takes a
+// few forms zlib refuses, such as incomplete codes and length symbols 286
+// and 287; none of these rounds makes one.) Either way the output is
+// bounded: at most 258 bytes for every two bits of input.
 TEST(FlateStream, EndsCleanlyOnDamagedData) {
     const Bytes data = sampleData(8000, 7);
     std::mt19937 random(8);
+    int reported = 0;
     for (int round = 0; round < 300; ++round) {
         Bytes encoded = deflateWith(data, static_cast<int>(round % 10));
         for (int flips = 0; flips < 3; ++flips) {
             encoded[2 + random() % (encoded.size() - 2)] ^= static_cast<uint8_t>(1 + random() % 255);
         }
         const ReportLog log;
-        decodeWith("Fl", encoded);
+        const Bytes decoded = decodeWith("Fl", encoded);
+        const ZlibBlocks zlib = zlibInflateBlocks(encoded);
+        EXPECT_LE(decoded.size(), encoded.size() * 8 / 2 * 258) << round;
+        if (zlib.complete) {
+            EXPECT_EQ(decoded, zlib.data) << round;
+            EXPECT_TRUE(log.messages().empty()) << round;
+            continue;
+        }
+        ++reported;
+        EXPECT_FALSE(log.messages().empty()) << round;
+        ASSERT_GE(decoded.size(), zlib.data.size()) << round;
+        EXPECT_TRUE(std::equal(zlib.data.begin(), zlib.data.end(), decoded.begin())) << round;
     }
+    // Both kinds of damage occur.
+    EXPECT_GT(reported, 0);
+    EXPECT_LT(reported, 300);
 }
 
 }  // namespace

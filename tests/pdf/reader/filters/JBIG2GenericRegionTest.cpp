@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <span>
 #include <string>
@@ -79,7 +82,9 @@ private:
         int to;
     };
     static constexpr int kContextBits[4] = {16, 13, 10, 10};
-    static constexpr int kTypicalContexts[4] = {0x3953, 0x079A, 0x0E3, 0x18A};
+    // The standard's typical-prediction contexts (0x9B25, 0x0795, 0x00E5,
+    // 0x0195 in its raster order) in the numbering below.
+    static constexpr int kTypicalContexts[4] = {0x3953, 0x079A, 0x0E3, 0x18B};
     // The fixed pixels, rows y-2, y-1, y, each left to right.
     static constexpr Span kSpans[4][3] = {
         {{-2, -1, 1}, {-1, -2, 2}, {0, -4, -1}},
@@ -176,6 +181,26 @@ TEST(JBIG2GenericRegionTest, TypicalPredictionFromTheFirstRow) {
     const Bytes out =
         decodeWith("JBIG2Decode", concat({pageInfo(12, 6), arithmeticRegion(1, picture, 0, 2, true, {{2, -1}})}));
     EXPECT_EQ(out, pageBytes(picture));
+}
+
+Bytes fixture(const char* name) {
+    std::ifstream in(std::filesystem::path(QD_TEST_DATA_DIR) / "jbig2" / name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Coded outside this program in the standard's own context numbering and
+// checked against another decoder (tests/data/jbig2/make-fixtures.py): the
+// rows' typical-prediction bits share their context with pixels of the
+// picture, so a wrong typical-prediction context loses step.
+TEST(JBIG2GenericRegionTest, Template3TypicalPredictionDecodesAStreamCodedElsewhere) {
+    const Bytes picture = fixture("template3-tpgdon.pbm");
+    const std::string header = "P4\n16 8\n";
+    ASSERT_EQ(std::string(picture.begin(), picture.begin() + static_cast<long>(header.size())), header);
+    Bytes expected(picture.begin() + static_cast<long>(header.size()), picture.end());
+    for (uint8_t& byte : expected) byte ^= 0xFF;
+    PdfErrorCapture errors;
+    EXPECT_EQ(decodeWith("JBIG2Decode", fixture("template3-tpgdon.jb2")), expected);
+    for (const CapturedPdfError& e : errors.errors()) ADD_FAILURE() << e.message;
 }
 
 // Each region starts from zeroed contexts, whether its template needs a

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
+#include <string>
 
 #include "../DocumentTestSupport.h"
 #include "../PdfCrossRefTable.h"
 #include "../PdfErrorCapture.h"
-#include "../PdfFileBuilder.h"
+#include "JBIG2Segment.h"
 #include "JBIG2TestSupport.h"
+#include "PdfFileBuilder.h"
 
 namespace {
 
@@ -144,10 +147,11 @@ TEST(JBIG2StreamTest, RestartingWithoutClosingStartsAfresh) {
     EXPECT_EQ(first.size(), 2u);
 }
 
-// Cut short and byte-flipped copies of a stream with arithmetic and MMR
-// regions, a refinement and a page of unknown height: they decode to
-// something or nothing, never beyond the sanitizers' eyes.
-TEST(JBIG2StreamTest, DamagedStreamsEndSafely) {
+// A stream to damage: page information, then an arithmetic generic region
+// (template 0, TPGDON, random data) at (3, 2) of 40 x 30, an MMR region at
+// (10, 20) of 30 x 40 and a refinement of the page at (5, 5) of 20 x 20.
+// `starts` receives where each segment begins, the end last.
+Bytes streamToDamage(const Bytes& page, std::vector<size_t>& starts) {
     Bytes arithmetic;
     appendUInt32(arithmetic, 40);
     appendUInt32(arithmetic, 30);
@@ -163,19 +167,88 @@ TEST(JBIG2StreamTest, DamagedStreamsEndSafely) {
     appendUInt32(refinement, 5);
     refinement.insert(refinement.end(), {2, 0x02, 0xFF, 0xFF, 0x01, 0x01});
     for (int i = 0; i < 100; ++i) refinement.push_back(static_cast<uint8_t>(random()));
-    const Bytes sound = concat({pageInfo(64, 0xFFFFFFFF, 0, 0x8020), segment(1, 38, arithmetic),
-                                whiteMMRRegion(2, 30, 40, 10, 20), segment(3, 42, refinement)});
-    setPdfErrorQuiet(true);
-    for (size_t cut = 0; cut < sound.size(); cut += 7) {
-        makeFilter("JBIG2Decode", Bytes(sound.begin(), sound.begin() + static_cast<long>(cut)))->restart();
+    Bytes stream;
+    starts.clear();
+    for (const Bytes& part :
+         {page, segment(1, 38, arithmetic), whiteMMRRegion(2, 30, 40, 10, 20), segment(3, 42, refinement)}) {
+        starts.push_back(stream.size());
+        append(stream, part);
     }
-    for (int round = 0; round < 300; ++round) {
-        Bytes damaged = sound;
-        for (int flips = 0; flips < 3; ++flips) damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1 + random() % 255);
-        std::unique_ptr<Stream> stream = makeFilter("JBIG2Decode", damaged);
-        readByBlock(*stream);
+    starts.push_back(stream.size());
+    return stream;
+}
+
+// What the decoder promises for damaged data, whatever the damage: decoding
+// ends, a restart gives the same bytes, and the output is the page, one row
+// of (width + 7) / 8 bytes after another, never more. A page of known
+// height keeps its size; one of unknown height starts at its stripe height
+// and grows only with the regions drawn on it. The stream is cut at every
+// byte: a cut inside a segment, past its number, is reported (the
+// arithmetic decoder reads on past the end without a word, the length check
+// notices), a cut between segments is the end of the data. The flipped
+// copies need not report anything (damaged arithmetic data decodes to other
+// pixels); while the page information and the segment headers are whole,
+// the page is the declared one.
+TEST(JBIG2StreamTest, DamagedStreamsEndSafely) {
+    constexpr size_t kRowBytes = 8;
+    constexpr size_t kHeaderBytes = 11;
+    constexpr size_t kSoundRows = 60;  // the MMR region reaches row 60
+    struct Page {
+        const char* name;
+        Bytes segment;
+        size_t firstRows;  // before any region is drawn
+        size_t mostRows;   // a damaged region may reach as far
+    };
+    const Page pages[] = {
+        {"known height", pageInfo(64, kSoundRows), kSoundRows, kSoundRows},
+        {"unknown height", pageInfo(64, 0xFFFFFFFF, 0, 0x8020), 32, JBIG2Bitmap::kMaxPixels / 64},
+    };
+    for (const Page& page : pages) {
+        std::vector<size_t> starts;
+        const Bytes sound = streamToDamage(page.segment, starts);
+        {
+            PdfErrorCapture errors;
+            EXPECT_EQ(decode(sound).size(), kSoundRows * kRowBytes) << page.name;
+            for (const CapturedPdfError& e : errors.errors()) ADD_FAILURE() << page.name << ": " << e.message;
+        }
+        for (size_t cut = 0; cut < sound.size(); ++cut) {
+            PdfErrorCapture errors;
+            const Bytes out = decode(Bytes(sound.begin(), sound.begin() + static_cast<long>(cut)));
+            const std::string where = std::string(page.name) + ", cut at " + std::to_string(cut);
+            if (cut < starts[1]) {
+                EXPECT_TRUE(out.empty()) << where;
+            } else {
+                EXPECT_EQ(out.size() % kRowBytes, 0u) << where;
+                EXPECT_GE(out.size(), page.firstRows * kRowBytes) << where;
+                EXPECT_LE(out.size(), kSoundRows * kRowBytes) << where;
+            }
+            const size_t start = *std::prev(std::upper_bound(starts.begin(), starts.end(), cut));
+            EXPECT_EQ(errors.errors().empty(), cut - start < 4) << where;
+        }
+        std::mt19937 random(page.firstRows);
+        for (int round = 0; round < 150; ++round) {
+            Bytes damaged = sound;
+            bool headersWhole = true;
+            for (int flips = 0; flips < 3; ++flips) {
+                const size_t at = random() % damaged.size();
+                damaged[at] ^= static_cast<uint8_t>(1 + random() % 255);
+                const size_t start = *std::prev(std::upper_bound(starts.begin(), starts.end(), at));
+                if (start == 0 || at - start < kHeaderBytes) headersWhole = false;
+            }
+            setPdfErrorQuiet(true);
+            std::unique_ptr<Stream> stream = makeFilter("JBIG2Decode", damaged);
+            const Bytes out = readByBlock(*stream);
+            EXPECT_EQ(stream->readChar(), -1);
+            setPdfErrorQuiet(false);
+            const std::string where = std::string(page.name) + ", round " + std::to_string(round);
+            // No page holds more pixels, nor more bytes than pixels.
+            EXPECT_LE(out.size(), static_cast<size_t>(JBIG2Bitmap::kMaxPixels)) << where;
+            if (!headersWhole) continue;
+            EXPECT_EQ(out.size() % kRowBytes, 0u) << where;
+            EXPECT_GE(out.size(), page.firstRows * kRowBytes) << where;
+            EXPECT_LE(out.size(), page.mostRows * kRowBytes) << where;
+        }
     }
-    setPdfErrorQuiet(false);
 }
 
 // JBIG2Globals naming the image itself, or a pair naming each other, would

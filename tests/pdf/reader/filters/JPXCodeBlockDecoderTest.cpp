@@ -12,18 +12,58 @@
 
 namespace {
 
+// Raw bits of the passes that selective arithmetic coding bypass leaves
+// uncoded: most significant first, a 0 bit stuffed after each 0xFF byte,
+// the last byte padded with 0, 1, 0, ...
+class RawTestWriter {
+public:
+    void put(int bit) {
+        byte_ = (byte_ << 1) | uint32_t(bit);
+        if (++bits_ == capacity_) flushByte();
+    }
+    Bytes finish() {
+        for (int pad = 0; bits_ > 0; pad ^= 1) put(pad);
+        Bytes word;
+        word.swap(out_);
+        capacity_ = 8;
+        return word;
+    }
+
+private:
+    void flushByte() {
+        out_.push_back(uint8_t(byte_));
+        capacity_ = byte_ == 0xFF ? 7 : 8;
+        byte_ = 0;
+        bits_ = 0;
+    }
+    Bytes out_;
+    uint32_t byte_ = 0;
+    int bits_ = 0;
+    int capacity_ = 8;
+};
+
 // The code-block coder, written here from the standard's description of the
 // three passes with plain per-coefficient state, to check the decoder
 // against: significance propagation, magnitude refinement, cleanup with
-// run-length coding, and the code-block styles.
+// run-length coding, the raw passes of bypass, and the code-block styles.
 class Tier1TestEncoder {
 public:
     struct Output {
-        // One code word, or one per pass with termination on each pass.
+        // The codeword segments and the passes each carries.
         std::vector<Bytes> words;
-        // Bytes of the single code word written when each pass ended.
-        std::vector<size_t> bytesAfterPass;
+        std::vector<uint32_t> passesPerWord;
         int passCount = 0;
+
+        Bytes data() const {
+            Bytes all;
+            for (const Bytes& w : words) all.insert(all.end(), w.begin(), w.end());
+            return all;
+        }
+        std::vector<JPXCodewordSegment> segments() const {
+            std::vector<JPXCodewordSegment> out;
+            for (size_t i = 0; i < words.size(); ++i) out.push_back({uint32_t(words[i].size()), passesPerWord[i]});
+            return out;
+        }
     };
 
     Tier1TestEncoder(int width, int height, JPXBandOrientation orientation, uint8_t style)
@@ -37,18 +77,31 @@ public:
         visited_.assign(values.size(), false);
         refined_.assign(values.size(), false);
         Output out;
+        uint32_t passesInWord = 0;
         for (int plane = bitPlanes - 1; plane >= 0; --plane) {
             for (int pass = plane == bitPlanes - 1 ? 2 : 0; pass < 3 && out.passCount < passLimit; ++pass) {
+                // With bypass the first four bit-planes (ten passes) are
+                // arithmetic; after them only the cleanup passes are.
+                raw_ = (style_ & kJPXStyleBypass) && out.passCount >= 10 && pass != 2;
                 if (pass == 0) significancePass(plane);
                 if (pass == 1) refinementPass(plane);
                 if (pass == 2) cleanupPass(plane);
                 ++out.passCount;
+                ++passesInWord;
                 if (style_ & kJPXStyleResetProbabilities) resetContexts();
-                if (style_ & kJPXStyleTerminateEachPass) out.words.push_back(mq_.finish());
-                out.bytesAfterPass.push_back(mq_.size());
+                const bool terminated = (style_ & kJPXStyleTerminateEachPass) ||
+                                        ((style_ & kJPXStyleBypass) && out.passCount >= 10 && pass != 0);
+                if (terminated) {
+                    out.words.push_back(raw_ ? rawWriter_.finish() : mq_.finish());
+                    out.passesPerWord.push_back(passesInWord);
+                    passesInWord = 0;
+                }
             }
         }
-        if (!(style_ & kJPXStyleTerminateEachPass)) out.words.push_back(mq_.finish());
+        if (passesInWord > 0) {
+            out.words.push_back(raw_ ? rawWriter_.finish() : mq_.finish());
+            out.passesPerWord.push_back(passesInWord);
+        }
         return out;
     }
 
@@ -58,6 +111,14 @@ private:
         mq_.setState(0, 4, 0);
         mq_.setState(17, 3, 0);
         mq_.setState(18, 46, 0);
+    }
+
+    void code(int context, int decision) {
+        if (raw_) {
+            rawWriter_.put(decision);
+        } else {
+            mq_.encode(context, decision);
+        }
     }
 
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
@@ -103,7 +164,11 @@ private:
             xorBit = hc < 0;
         }
         const int negative = values_[size_t(y * w_ + x)] < 0;
-        mq_.encode(cx, negative ^ xorBit);
+        if (raw_) {
+            rawWriter_.put(negative);
+        } else {
+            mq_.encode(cx, negative ^ xorBit);
+        }
         significant_[size_t(y * w_ + x)] = true;
     }
 
@@ -121,7 +186,7 @@ private:
             for (int y = y0; y < y1; ++y) {
                 const size_t i = size_t(y * w_ + x);
                 if (significant_[i] || context(x, y) == 0) continue;
-                mq_.encode(context(x, y), bit(x, y, plane));
+                code(context(x, y), bit(x, y, plane));
                 if (bit(x, y, plane)) encodeSign(x, y);
                 visited_[i] = true;
             }
@@ -134,7 +199,7 @@ private:
                 const size_t i = size_t(y * w_ + x);
                 if (!significant_[i] || visited_[i]) continue;
                 const int cx = refined_[i] ? 16 : context(x, y) ? 15 : 14;
-                mq_.encode(cx, bit(x, y, plane));
+                code(cx, bit(x, y, plane));
                 refined_[i] = true;
                 visited_[i] = true;
             }
@@ -178,6 +243,8 @@ private:
     JPXBandOrientation orientation_;
     uint8_t style_;
     MQTestEncoder mq_;
+    RawTestWriter rawWriter_;
+    bool raw_ = false;
     std::vector<int32_t> values_;
     std::vector<bool> significant_, visited_, refined_;
 };
@@ -216,18 +283,6 @@ struct Samples {
     std::vector<int32_t> data;
 };
 
-Bytes concatenate(const std::vector<Bytes>& words) {
-    Bytes all;
-    for (const Bytes& w : words) all.insert(all.end(), w.begin(), w.end());
-    return all;
-}
-
-std::vector<uint32_t> lengthsOf(const std::vector<Bytes>& words) {
-    std::vector<uint32_t> lengths;
-    for (const Bytes& w : words) lengths.push_back(uint32_t(w.size()));
-    return lengths;
-}
-
 struct BlockCase {
     int width, height;
     JPXBandOrientation orientation;
@@ -250,6 +305,21 @@ const BlockCase kBlockCases[] = {
          kJPXStyleSegmentationSymbols},
 };
 
+// Decodes what `encoder` wrote for `values` into a block inside a larger
+// array, and checks that nothing outside the block changed.
+std::vector<int32_t> decodeBlock(const Tier1TestEncoder::Output& coded, int width, int height,
+                                 JPXBandOrientation orientation, uint8_t style, int* bitPlanes = nullptr) {
+    const Bytes data = coded.data();
+    Samples samples(width, height);
+    JPXCodeBlockDecoder decoder(uint32_t(width), uint32_t(height), orientation, style);
+    decoder.decode(data.data(), data.size(), coded.segments(), samples.block(), samples.stride);
+    const std::vector<int32_t> values = samples.blockValues(height);
+    EXPECT_EQ(samples.nonZero(), size_t(std::count_if(values.begin(), values.end(), [](int v) { return v; })))
+        << "nothing written outside the block";
+    if (bitPlanes) *bitPlanes = decoder.decodedBitPlanes();
+    return values;
+}
+
 TEST(JPXCodeBlockDecoderTest, DecodesWhatTheCoderWroteForEveryStyleAndBand) {
     std::mt19937 random(21);
     for (const BlockCase& c : kBlockCases) {
@@ -258,109 +328,69 @@ TEST(JPXCodeBlockDecoderTest, DecodesWhatTheCoderWroteForEveryStyleAndBand) {
                                             << int(c.style) << " planes " << bitPlanes);
             const auto values = randomValues(random, c.width, c.height, bitPlanes);
             Tier1TestEncoder encoder(c.width, c.height, c.orientation, c.style);
-            const auto coded = encoder.encode(values, bitPlanes);
-
-            MemStream stream(concatenate(coded.words), PdfObjectValue());
-            Samples samples(c.width, c.height);
-            JPXCodeBlockDecoder decoder(uint32_t(c.width), uint32_t(c.height), c.orientation, c.style);
             ReportLog reports;
-            decoder.decodePasses(&stream, coded.passCount, lengthsOf(coded.words), samples.block(), samples.stride);
-            EXPECT_EQ(samples.blockValues(c.height), values);
-            EXPECT_EQ(samples.nonZero(), size_t(std::count_if(values.begin(), values.end(), [](int v) { return v; })))
-                << "nothing written outside the block";
-            EXPECT_EQ(decoder.decodedBitPlanes(), bitPlanes);
-            EXPECT_EQ(stream.position(), int64_t(concatenate(coded.words).size())) << "source left after the data";
+            int decodedPlanes = 0;
+            EXPECT_EQ(decodeBlock(encoder.encode(values, bitPlanes), c.width, c.height, c.orientation, c.style,
+                                  &decodedPlanes),
+                      values);
+            EXPECT_EQ(decodedPlanes, bitPlanes);
             EXPECT_TRUE(reports.messages().empty());
         }
     }
 }
 
-// The same passes delivered over several packets, each packet's data among
-// other blocks' bytes: with one code word the later packets continue it,
-// with termination on each pass every pass starts afresh.
-TEST(JPXCodeBlockDecoderTest, PassesSpreadOverPacketsDecodeAsIfSentAtOnce) {
-    std::mt19937 random(8);
-    for (uint8_t style : {uint8_t(0), uint8_t(kJPXStyleTerminateEachPass), uint8_t(kJPXStyleResetProbabilities)}) {
-        for (int trial = 0; trial < 6; ++trial) {
-            SCOPED_TRACE(testing::Message() << "style " << int(style) << " trial " << trial);
-            const int width = 8 + trial * 5, height = 4 + trial * 3, bitPlanes = 6;
+// Every combination of the six code-block styles, with enough bit-planes
+// that bypass codes raw passes and a raw pair is cut short at the end.
+TEST(JPXCodeBlockDecoderTest, EveryCombinationOfStylesWithBypassDecodes) {
+    std::mt19937 random(64);
+    const JPXBandOrientation orientations[] = {JPXBandOrientation::LL, JPXBandOrientation::HL, JPXBandOrientation::LH,
+                                               JPXBandOrientation::HH};
+    for (int style = 0; style < 64; ++style) {
+        for (int bitPlanes : {4, 5, 11}) {
+            const int width = 5 + style % 13;
+            const int height = 3 + style % 11;
+            const JPXBandOrientation orientation = orientations[style % 4];
+            SCOPED_TRACE(testing::Message() << "style " << style << " planes " << bitPlanes);
             const auto values = randomValues(random, width, height, bitPlanes);
-            Tier1TestEncoder encoder(width, height, JPXBandOrientation::HH, style);
-            const auto coded = encoder.encode(values, bitPlanes);
-
-            // Packets of 1 to 4 passes.
-            std::vector<int> passesPerPacket;
-            for (int left = coded.passCount; left > 0;) {
-                passesPerPacket.push_back(std::min(left, 1 + int(random() % 4)));
-                left -= passesPerPacket.back();
-            }
-            Bytes body;
-            std::vector<std::vector<uint32_t>> packetLengths;
-            const Bytes foreign = {0xFF, 0x00, 0x7F};
-            if (style & kJPXStyleTerminateEachPass) {
-                size_t pass = 0;
-                for (int n : passesPerPacket) {
-                    packetLengths.emplace_back();
-                    for (int i = 0; i < n; ++i, ++pass) {
-                        body.insert(body.end(), coded.words[pass].begin(), coded.words[pass].end());
-                        packetLengths.back().push_back(uint32_t(coded.words[pass].size()));
-                    }
-                    body.insert(body.end(), foreign.begin(), foreign.end());
-                }
-            } else {
-                // Each packet carries the code word up to a little past where
-                // its last pass ended.
-                const Bytes& word = coded.words[0];
-                size_t sent = 0;
-                int passesSent = 0;
-                for (int n : passesPerPacket) {
-                    passesSent += n;
-                    const size_t upTo = passesSent == coded.passCount
-                                            ? word.size()
-                                            : std::min(word.size(), coded.bytesAfterPass[size_t(passesSent - 1)] + 4);
-                    const size_t end = std::max(sent, upTo);
-                    body.insert(body.end(), word.begin() + ptrdiff_t(sent), word.begin() + ptrdiff_t(end));
-                    packetLengths.push_back({uint32_t(end - sent)});
-                    sent = end;
-                    body.insert(body.end(), foreign.begin(), foreign.end());
-                }
-            }
-
-            MemStream stream(body, PdfObjectValue());
-            Samples samples(width, height);
-            JPXCodeBlockDecoder decoder(uint32_t(width), uint32_t(height), JPXBandOrientation::HH, style);
-            for (size_t p = 0; p < passesPerPacket.size(); ++p) {
-                decoder.decodePasses(&stream, passesPerPacket[p], packetLengths[p], samples.block(), samples.stride);
-                for (size_t i = 0; i < foreign.size(); ++i) EXPECT_EQ(stream.readChar(), foreign[i]);
-            }
-            EXPECT_EQ(samples.blockValues(height), values);
+            Tier1TestEncoder encoder(width, height, orientation, uint8_t(style));
+            EXPECT_EQ(decodeBlock(encoder.encode(values, bitPlanes), width, height, orientation, uint8_t(style)),
+                      values);
         }
     }
+}
+
+// A raw segment that ends early reads as 1-bits, an arithmetic one as 0xFF
+// bytes: the block stays inside its bounds either way.
+TEST(JPXCodeBlockDecoderTest, SegmentsCutShortDecodeWithinTheBlock) {
+    std::mt19937 random(5);
+    const auto values = randomValues(random, 16, 16, 8);
+    Tier1TestEncoder encoder(16, 16, JPXBandOrientation::HH, kJPXStyleBypass);
+    Tier1TestEncoder::Output coded = encoder.encode(values, 8);
+    ASSERT_GT(coded.words.size(), 3u);
+    for (Bytes& word : coded.words) word.resize(word.size() / 2);
+    int bitPlanes = 0;
+    decodeBlock(coded, 16, 16, JPXBandOrientation::HH, kJPXStyleBypass, &bitPlanes);
+    EXPECT_EQ(bitPlanes, 8);
 }
 
 TEST(JPXCodeBlockDecoderTest, WrongSegmentationSymbolIsReportedAndDecodingGoesOn) {
     const std::vector<int32_t> values = {5, 0, -3, 1, 0, 0, 7, -2, 4};
     Tier1TestEncoder encoder(3, 3, JPXBandOrientation::LL, 0);
-    const auto coded = encoder.encode(values, 3);
-    MemStream stream(coded.words[0], PdfObjectValue());
-    Samples samples(3, 3);
-    JPXCodeBlockDecoder decoder(3, 3, JPXBandOrientation::LL, kJPXStyleSegmentationSymbols);
     ReportLog reports;
-    decoder.decodePasses(&stream, coded.passCount, lengthsOf(coded.words), samples.block(), samples.stride);
+    int bitPlanes = 0;
+    decodeBlock(encoder.encode(values, 3), 3, 3, JPXBandOrientation::LL, kJPXStyleSegmentationSymbols, &bitPlanes);
     EXPECT_TRUE(reports.contains("Missing or invalid segmentation symbol in JPX stream"));
-    EXPECT_EQ(decoder.decodedBitPlanes(), 3);
+    EXPECT_EQ(bitPlanes, 3);
 }
 
-TEST(JPXCodeBlockDecoderTest, PassesBeyondThirtyOneBitPlanesAreSkippedButTheirDataConsumed) {
-    // No data at all: every pass reads made-up bytes, and the block stays
-    // within its bounds and its 32-bit range whatever the pass count.
-    MemStream stream(Bytes(40, 0x5A), PdfObjectValue());
+TEST(JPXCodeBlockDecoderTest, PassesBeyondThirtyOneBitPlanesAreSkipped) {
+    // Made-up data: the block stays within its bounds and its 32-bit range
+    // whatever the pass count.
+    const Bytes data(40, 0x5A);
     Samples samples(4, 4);
     JPXCodeBlockDecoder decoder(4, 4, JPXBandOrientation::LL, 0);
-    decoder.decodePasses(&stream, 164, {10}, samples.block(), samples.stride);
-    decoder.decodePasses(&stream, 164, {10}, samples.block(), samples.stride);
+    decoder.decode(data.data(), data.size(), {{20, 164}, {20, 164}}, samples.block(), samples.stride);
     EXPECT_EQ(decoder.decodedBitPlanes(), 31);
-    EXPECT_EQ(stream.position(), 20);
 }
 
 // A coefficient that became significant in the unfinished bit-plane has one
@@ -372,10 +402,10 @@ TEST(JPXCodeBlockDecoderTest, TouchedCoefficientsOfAnUnfinishedPlaneShiftOneLess
     Tier1TestEncoder encoder(2, 1, JPXBandOrientation::LL, 0);
     const auto coded = encoder.encode(values, 2, 2);
     ASSERT_EQ(coded.passCount, 2);
-    MemStream stream(coded.words[0], PdfObjectValue());
+    const Bytes data = coded.data();
     Samples samples(2, 1);
     JPXCodeBlockDecoder decoder(2, 1, JPXBandOrientation::LL, 0);
-    decoder.decodePasses(&stream, 2, lengthsOf(coded.words), samples.block(), samples.stride);
+    decoder.decode(data.data(), data.size(), coded.segments(), samples.block(), samples.stride);
     EXPECT_EQ(samples.blockValues(1), (std::vector<int32_t>{1, -1}));
     EXPECT_EQ(decoder.decodedBitPlanes(), 1);
     EXPECT_FALSE(decoder.touched(0, 0));
@@ -383,7 +413,7 @@ TEST(JPXCodeBlockDecoderTest, TouchedCoefficientsOfAnUnfinishedPlaneShiftOneLess
 
     // Two planes in all (no quantisation, no guard bits, exponent 3):
     // the first coefficient stands for [2, 4), the second for [1, 2).
-    const JPXBandQuantisation quantisation = bandQuantisation(0x00, 3 << 3, 8, 0, false);
+    const JPXBandQuantisation quantisation = bandQuantisation(0x00, 3 << 3, 8, 0, 0);
     ASSERT_EQ(quantisation.baseShift, 2);
     dequantiseBlock(samples.block(), samples.stride, &decoder, 0, quantisation);
     EXPECT_EQ(samples.blockValues(1), (std::vector<int32_t>{3, -1}));

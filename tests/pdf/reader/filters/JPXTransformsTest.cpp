@@ -9,8 +9,6 @@
 
 #include "JPXCodeBlockDecoder.h"
 #include "JPXTransforms.h"
-#include "MemStream.h"
-#include "PdfObjectValue.h"
 
 namespace {
 
@@ -218,42 +216,44 @@ TEST(JPXTransformsTest, LevelShiftAndClipping) {
     struct Case {
         int32_t value;
         int precision;
-        bool isSigned, irreversible;
+        bool isSigned;
+        int fractionBits;
         int32_t expected;
     };
     const Case cases[] = {
-        {172, 8, false, false, 255},             // 300 after the shift
-        {-200, 8, true, false, -128},            //
-        {-129, 8, false, false, 0},              //
-        {0, 8, false, false, 128},               //
-        {127, 8, true, false, 127},              //
-        {172 << 16, 8, false, true, 255},        // fixed point
-        {(-3 << 16) + 5, 8, true, true, -3},     // fractions dropped downwards
-        {(5 << 16) + 0xFFFF, 8, true, true, 5},  //
-        {1, 1, false, false, 1},                 //
-        {-2, 1, false, false, 0},                //
-        {std::numeric_limits<int32_t>::max(), 38, false, false, std::numeric_limits<int32_t>::max()},
-        {std::numeric_limits<int32_t>::min(), 38, true, false, std::numeric_limits<int32_t>::min()},
-        {1000, 16, false, false, 33768},
+        {172, 8, false, 0, 255},               // 300 after the shift
+        {-200, 8, true, 0, -128},              //
+        {-129, 8, false, 0, 0},                //
+        {0, 8, false, 0, 128},                 //
+        {127, 8, true, 0, 127},                //
+        {172 << 16, 8, false, 16, 255},        // fixed point
+        {(-3 << 16) + 5, 8, true, 16, -3},     // fractions dropped downwards
+        {(5 << 16) + 0xFFFF, 8, true, 16, 5},  //
+        {(9 << 12) + 0xFFF, 16, true, 12, 9},  // fewer fractional bits for deep samples
+        {1, 1, false, 0, 1},                   //
+        {-2, 1, false, 0, 0},                  //
+        {std::numeric_limits<int32_t>::max(), 38, false, 0, std::numeric_limits<int32_t>::max()},
+        {std::numeric_limits<int32_t>::min(), 38, true, 0, std::numeric_limits<int32_t>::min()},
+        {1000, 16, false, 0, 33768},
     };
     for (const Case& c : cases) {
         int32_t sample = c.value;
-        levelShiftAndClip(&sample, 1, c.precision, c.isSigned, c.irreversible);
+        levelShiftAndClip(&sample, 1, c.precision, c.isSigned, c.fractionBits);
         EXPECT_EQ(sample, c.expected) << c.value << " precision " << c.precision;
     }
 }
 
 TEST(JPXTransformsTest, BandQuantisationFromTheMarkerValues) {
     // No quantisation: guard bits + exponent − 1.
-    JPXBandQuantisation q = bandQuantisation(0x40, 9 << 3, 8, 2, false);
+    JPXBandQuantisation q = bandQuantisation(0x40, 9 << 3, 8, 2, 0);
     EXPECT_EQ(q.baseShift, 2 + 9 - 1);
     EXPECT_FALSE(q.scaled);
     // Scalar: guard bits + precision + gain − 1, mantissa as the factor.
-    q = bandQuantisation(0x22, uint16_t((13 << 11) | 1024), 8, 1, false);
+    q = bandQuantisation(0x22, uint16_t((13 << 11) | 1024), 8, 1, 0);
     EXPECT_EQ(q.baseShift, 1 + 8 + 1 - 1);
     EXPECT_TRUE(q.scaled);
     EXPECT_DOUBLE_EQ(q.factor, 1.5);
-    q = bandQuantisation(0x41, uint16_t((8 << 11) | 0x7FF), 12, 0, true);
+    q = bandQuantisation(0x41, uint16_t((8 << 11) | 0x7FF), 12, 0, irreversibleFractionBits(12));
     EXPECT_EQ(q.baseShift, 2 + 12 + 0 - 1 + 16);
     EXPECT_DOUBLE_EQ(q.factor, 4095.0 / 2048.0);
 }
@@ -261,10 +261,10 @@ TEST(JPXTransformsTest, BandQuantisationFromTheMarkerValues) {
 TEST(JPXTransformsTest, DequantisationReconstructsAtTheMiddleAndSaturates) {
     // A block after one complete cleanup pass: one decoded bit-plane and no
     // coefficient touched in an unfinished one.
-    MemStream empty(std::vector<uint8_t>{}, PdfObjectValue());
+    const uint8_t noData = 0;
     JPXCodeBlockDecoder decoder(4, 1, JPXBandOrientation::LL, 0);
     std::vector<int32_t> block(4, 0);
-    decoder.decodePasses(&empty, 1, {0}, block.data(), 4);
+    decoder.decode(&noData, 0, {{0, 1}}, block.data(), 4);
     ASSERT_EQ(decoder.decodedBitPlanes(), 1);
 
     struct Case {
@@ -275,18 +275,22 @@ TEST(JPXTransformsTest, DequantisationReconstructsAtTheMiddleAndSaturates) {
     const int32_t max = std::numeric_limits<int32_t>::max(), min = std::numeric_limits<int32_t>::min();
     const Case cases[] = {
         // Shift 3: v × 8 ± 4.
-        {{4, false, 1.0, false}, 0, {5, -5, 0, 1}, {44, -44, 0, 12}},
+        {{4, false, 1.0, 0}, 0, {5, -5, 0, 1}, {44, -44, 0, 12}},
         // Shift −1: bits below the unit dropped, downwards.
-        {{0, false, 1.0, false}, 0, {5, -5, 1, -1}, {2, -3, 0, -1}},
+        {{0, false, 1.0, 0}, 0, {5, -5, 1, -1}, {2, -3, 0, -1}},
         // Shifts of 32 and more saturate.
-        {{40, false, 1.0, false}, 0, {1, -1, 0, 3}, {max, min, 0, max}},
-        {{33, false, 1.0, false}, 0, {1, -1, 0, 0}, {max, min, 0, 0}},
+        {{40, false, 1.0, 0}, 0, {1, -1, 0, 3}, {max, min, 0, max}},
+        {{33, false, 1.0, 0}, 0, {1, -1, 0, 0}, {max, min, 0, 0}},
         // Shifts of −32 and less leave the sign.
-        {{1, false, 1.0, false}, 40, {5, -5, 0, 0}, {0, -1, 0, 0}},
+        {{1, false, 1.0, 0}, 40, {5, -5, 0, 0}, {0, -1, 0, 0}},
         // Zero bit-planes shift less; the factor scales after the shift.
-        {{9, true, 1.5, false}, 5, {5, -5, 0, 0}, {66, -66, 0, 0}},
+        {{9, true, 1.5, 0}, 5, {5, -5, 0, 0}, {66, -66, 0, 0}},
         // The 9-7 transform without quantisation keeps whole units only.
-        {{20, false, 1.0, true}, 0, {1, -2, 0, 0}, {12 << 16, -20 << 16, 0, 0}},
+        {{20, false, 1.0, 16}, 0, {1, -2, 0, 0}, {12 << 16, -20 << 16, 0, 0}},
+        // A region of interest 3 bit-planes up, 4 magnitude bits and 5 zero
+        // bit-planes: values of 3 bits and more are the region's (shift
+        // −2), the others the background's (shift 1).
+        {{4, false, 1.0, 0, 3, 4}, 5, {5, -3, 12, 1}, {1, -7, 3, 3}},
     };
     for (const Case& c : cases) {
         block = c.values;
@@ -296,7 +300,7 @@ TEST(JPXTransformsTest, DequantisationReconstructsAtTheMiddleAndSaturates) {
 
     // A block that never got data stays as it is.
     block = {1, 2, 3, 4};
-    dequantiseBlock(block.data(), 4, nullptr, 0, {4, false, 1.0, false});
+    dequantiseBlock(block.data(), 4, nullptr, 0, {4, false, 1.0, 0});
     EXPECT_EQ(block, (std::vector<int32_t>{1, 2, 3, 4}));
 }
 

@@ -1,11 +1,12 @@
-// Small PDF files written byte by byte for the cross-reference, document and
-// catalog tests: objects at computed offsets, classic cross-reference
-// sections, cross-reference streams and object streams.
+// Small PDF files written byte by byte, so that tests need no document from
+// elsewhere: objects at computed offsets, classic cross-reference sections,
+// cross-reference streams and object streams.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -163,8 +164,9 @@ private:
     bool sectionWritten_ = false;
 };
 
-// A document whose pages each show "Page N" and the suffix in Helvetica.
-inline std::string pagesOfText(int pageCount, const std::string& suffix) {
+// A document of US Letter pages, page N drawing `content(N)` with
+// Helvetica as /F1.
+inline std::string pagesOfContent(int pageCount, const std::function<std::string(int)>& content) {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
     builder.addObject(3, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
@@ -176,10 +178,16 @@ inline std::string pagesOfText(int pageCount, const std::string& suffix) {
                           "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
                           "<</Font <</F1 3 0 R>>>> /Contents " +
                               std::to_string(pageObject + 1) + " 0 R>>");
-        builder.addStream(pageObject + 1, "",
-                          "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(page) + suffix + ") Tj ET");
+        builder.addStream(pageObject + 1, "", content(page));
     }
     builder.addObject(2, "<</Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + ">>");
     builder.addXRefTable("/Size " + std::to_string(2 * pageCount + 4) + " /Root 1 0 R");
     return builder.bytes();
+}
+
+// A document whose pages each show "Page N" and the suffix in Helvetica.
+inline std::string pagesOfText(int pageCount, const std::string& suffix) {
+    return pagesOfContent(pageCount, [&suffix](int page) {
+        return "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(page) + suffix + ") Tj ET";
+    });
 }

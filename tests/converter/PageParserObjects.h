@@ -1,0 +1,36 @@
+// The objects a page parser works with, made for one file as the exporter
+// makes them: the document, the output it writes into and the parser.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "QdDocxDocument.h"
+#include "QdDocxPDFPageParser.h"
+#include "QdPdfDocument.h"
+#include "QdString.h"
+
+// Opens `file` for a page parser writing `kind` ("docx" or "txt") into
+// out.KIND in `folder`. The parser and its output go first: they hold on
+// to the document they were made for. False when the document is not ok.
+inline bool openForPageParser(const std::filesystem::path& file, const std::filesystem::path& folder,
+                              const std::string& kind, const std::atomic<bool>* cancel, QdPDFOptions* options,
+                              std::unique_ptr<QdPdfDocument>& pdf, std::unique_ptr<QdDocxDocument>& output,
+                              std::unique_ptr<QdDocxPDFPageParser>& parser) {
+    parser.reset();
+    output.reset();
+    pdf = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String(file.c_str()), nullptr, nullptr, nullptr);
+    if (!pdf->isOk()) {
+        ADD_FAILURE() << file << " does not open";
+        return false;
+    }
+    const std::filesystem::path out = folder / ("out." + kind);
+    output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String(kind.c_str()),
+                                              QdString::stringWithUTF8String(out.c_str()), 1);
+    parser = std::make_unique<QdDocxPDFPageParser>(output.get(), cancel, options);
+    return true;
+}

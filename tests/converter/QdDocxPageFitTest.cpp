@@ -1,0 +1,277 @@
+// Each page of the PDF stays one page of the .docx: pages built here are
+// converted as the front ends convert them, and the body of the package is
+// read back for what decides where a word processor breaks pages.
+#include <expat.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PdfFileBuilder.h"
+#include "QdAutoReleasePool.h"
+#include "QdConversionContext.h"
+#include "QdDocxPDFExporter.h"
+#include "QdPDFConverterMultiThread.h"
+#include "QdPDFOptions.h"
+#include "QdPageRange.h"
+#include "RecordingDelegate.h"
+#include "TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A paragraph or table of the body (not one nested in a table or a text
+// box), with what it asks of the page.
+struct BodyBlock {
+    bool isTable = false;
+    float before = 0, after = 0, line = 0;  // points
+    bool exactLine = false;
+    bool columnBreak = false;
+    std::string text;
+    // A section break after the paragraph: whether the section it ends
+    // starts a page, and its columns.
+    bool endsSection = false;
+    bool startsPage = false;
+    int columns = 1;
+};
+
+// Reads the top-level blocks of word/document.xml.
+class BodyReader {
+public:
+    explicit BodyReader(const std::string& xml) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &BodyReader::start, &BodyReader::end);
+        XML_SetCharacterDataHandler(parser, &BodyReader::characters);
+        ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+    }
+
+    bool ok = false;
+    std::vector<BodyBlock> blocks;
+
+private:
+    static float points(const char* twips) { return twips ? static_cast<float>(atof(twips)) / 20.0f : 0.0f; }
+
+    static const char* attribute(const char** attributes, const char* name) {
+        for (int i = 0; attributes[i]; i += 2) {
+            if (std::string(attributes[i]) == name) return attributes[i + 1];
+        }
+        return nullptr;
+    }
+
+    // The path below w:body, "p/pPr/spacing" and the like.
+    std::string path() const {
+        std::string joined;
+        for (size_t i = 2; i < stack_.size(); ++i) joined += (i > 2 ? "/" : "") + stack_[i].substr(2);
+        return joined;
+    }
+
+    static void start(void* data, const char* name, const char** attributes) {
+        auto* self = static_cast<BodyReader*>(data);
+        self->stack_.push_back(name);
+        const std::string at = self->path();
+        if (at == "p" || at == "tbl" || at == "sectPr") {
+            self->blocks.push_back({});
+            self->blocks.back().isTable = at == "tbl";
+        }
+        if (self->blocks.empty()) return;
+        BodyBlock& block = self->blocks.back();
+        // The body's last section properties stand on their own.
+        const std::string section = at.rfind("p/pPr/", 0) == 0 ? at.substr(6) : at;
+        if (at == "p/pPr/spacing") {
+            block.before = points(attribute(attributes, "w:before"));
+            block.after = points(attribute(attributes, "w:after"));
+            block.line = points(attribute(attributes, "w:line"));
+            const char* rule = attribute(attributes, "w:lineRule");
+            block.exactLine = rule && std::string(rule) == "exact";
+        } else if (section == "sectPr") {
+            block.endsSection = true;
+            block.startsPage = true;
+        } else if (section == "sectPr/type") {
+            const char* type = attribute(attributes, "w:val");
+            block.startsPage = !type || std::string(type) != "continuous";
+        } else if (section == "sectPr/cols") {
+            const char* count = attribute(attributes, "w:num");
+            block.columns = count ? atoi(count) : 1;
+        } else if (at == "p/r/br") {
+            const char* type = attribute(attributes, "w:type");
+            block.columnBreak = block.columnBreak || (type && std::string(type) == "column");
+        }
+    }
+
+    static void end(void* data, const char*) { static_cast<BodyReader*>(data)->stack_.pop_back(); }
+
+    static void characters(void* data, const char* text, int length) {
+        auto* self = static_cast<BodyReader*>(data);
+        if (!self->blocks.empty() && self->path() == "p/r/t") self->blocks.back().text.append(text, length);
+    }
+
+    std::vector<std::string> stack_;
+};
+
+std::string twoDecimals(float value) {
+    char text[32];
+    snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+class PageFitTest : public testing::Test {
+protected:
+    PageFitTest() : converter(&delegate) {
+        exporter.options = &options;
+        QdConversionContext::resetSharedContext();
+        QdConversionContext::sharedContext()->options = &options;
+    }
+    ~PageFitTest() override { QdConversionContext::resetSharedContext(); }
+
+    // The body blocks of the pages converted to a .docx.
+    std::vector<BodyBlock> convert(int pageCount, const std::function<std::string(int)>& content) {
+        const fs::path source = folder / "source.pdf";
+        const fs::path output = folder / "out.docx";
+        writeFile(source, pagesOfContent(pageCount, content));
+        std::vector<int32_t> pages;
+        for (int page = 1; page <= pageCount; ++page) pages.push_back(page);
+        converter.convertPDF(&exporter, QdString::stringWithUTF8String(source.c_str()), nullptr,
+                             pageListWithPages(pages), QdString::stringWithUTF8String("docx"),
+                             QdString::stringWithUTF8String(output.c_str()), &options);
+        EXPECT_TRUE(delegate.waitForEnds());
+        EXPECT_TRUE(delegate.end().succeeded) << delegate.end().message;
+        const fs::path extracted = folder / "document.xml";
+        const std::string command = "unzip -p " + shellQuoted(output.string()) + " word/document.xml >" +
+                                    shellQuoted(extracted.string()) + " 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        BodyReader reader(readFile(extracted));
+        EXPECT_TRUE(reader.ok);
+        return reader.blocks;
+    }
+
+    QdAutoReleasePoolScope pool;
+    TemporaryFolder folder;
+    RecordingDelegate delegate;
+    QdPDFOptions options;
+    QdDocxPDFExporter exporter;
+    QdPDFConverterMultiThread converter;
+};
+
+std::string shown(float x, float y, float size, const std::string& text) {
+    return "BT /F1 " + twoDecimals(size) + " Tf " + twoDecimals(x) + " " + twoDecimals(y) + " Td (" + text +
+           ") Tj ET\n";
+}
+
+const char* const kWords[] = {"lorem", "ipsum", "dolor", "sit",  "amet", "consectetur", "adipiscing",
+                              "elit",  "sed",   "do",    "eius", "mod",  "tempor"};
+
+// Line `index` of a column of body text, seven words.
+std::string wordsOfLine(int index) {
+    std::string line;
+    for (int word = 0; word < 7; ++word) {
+        if (word > 0) line += " ";
+        line += kWords[(index * 3 + word) % 13];
+    }
+    return line;
+}
+
+// A title across the page above two columns of text.
+std::string titleOverColumns(int lines) {
+    std::string content = shown(72, 720, 20, "A Heading Across The Whole Width Of The Article");
+    for (int column = 0; column < 2; ++column) {
+        for (int i = 0; i < lines; ++i)
+            content += shown(column == 0 ? 72 : 320, 680 - 14 * i, 10, wordsOfLine(i + column));
+    }
+    return content;
+}
+
+// A ruled table of two rows and two columns with its top at `top`.
+std::string ruledTable(float top) {
+    const float bottom = top - 60, middle = top - 30, left = 72, right = 540, centre = 306;
+    std::string content = "0.5 w\n";
+    for (const float y : {top, middle, bottom})
+        content +=
+            twoDecimals(left) + " " + twoDecimals(y) + " m " + twoDecimals(right) + " " + twoDecimals(y) + " l S\n";
+    for (const float x : {left, centre, right})
+        content +=
+            twoDecimals(x) + " " + twoDecimals(top) + " m " + twoDecimals(x) + " " + twoDecimals(bottom) + " l S\n";
+    content += shown(80, top - 20, 10, "Name") + shown(314, top - 20, 10, "Value");
+    content += shown(80, middle - 20, 10, "Size") + shown(314, middle - 20, 10, "Large");
+    return content;
+}
+
+// A title across the page above two columns, the left one opening with a
+// heading lower than the right one's first line, and a page number at the
+// foot of the page.
+std::string titleOverUnevenColumns(int page) {
+    std::string content = shown(72, 740, 20, "A Heading Across The Whole Width Of The Article");
+    content += shown(72, 694, 16, "Section title");
+    for (int i = 0; i < 44; ++i) content += shown(72, 666 - 14 * i, 10, wordsOfLine(i));
+    for (int i = 0; i < 47; ++i) content += shown(320, 708 - 14 * i, 10, wordsOfLine(i + 1));
+    return content + shown(290, 30, 9, "Page " + std::to_string(page));
+}
+
+// The first paragraph of every section of several columns.
+std::vector<BodyBlock> columnTops(const std::vector<BodyBlock>& blocks) {
+    std::vector<BodyBlock> tops;
+    size_t start = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (!blocks[i].endsSection) continue;
+        if (blocks[i].columns > 1) tops.push_back(blocks[start]);
+        start = i + 1;
+    }
+    return tops;
+}
+
+// Sections after the document's first that start a page.
+int sectionsStartingPages(const std::vector<BodyBlock>& blocks) {
+    int count = 0;
+    bool first = true;
+    for (const BodyBlock& block : blocks) {
+        if (!block.endsSection) continue;
+        if (!first && block.startsPage) ++count;
+        first = false;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(PageFitTest, ColumnsUnderATitleStayOnTheTitlesPage) {
+    // A table in the free space under the columns ends them with a break of
+    // their own; only the second page may start one.
+    const std::vector<BodyBlock> blocks = convert(
+        2, [](int page) { return page == 1 ? titleOverColumns(30) + ruledTable(230) : shown(72, 700, 12, "Next"); });
+    int multiColumn = 0;
+    for (const BodyBlock& block : blocks) multiColumn += block.endsSection && block.columns > 1;
+    ASSERT_GE(multiColumn, 1) << "the page is laid out in columns";
+    EXPECT_EQ(sectionsStartingPages(blocks), 1);
+}
+
+TEST_F(PageFitTest, TheSpaceAboveColumnsLowersOnlyTheFirstColumn) {
+    // Space before the first paragraph of a section lowers all of its
+    // columns, and the page number with them onto a page of its own.
+    const std::vector<BodyBlock> blocks = convert(2, titleOverUnevenColumns);
+    const std::vector<BodyBlock> tops = columnTops(blocks);
+    ASSERT_EQ(tops.size(), 2u) << "each page is laid out in columns";
+    for (const BodyBlock& top : tops) EXPECT_LE(top.before, 1.0f) << top.text;
+}
+
+TEST_F(PageFitTest, FinePrintKeepsItsOwnLinePitch) {
+    // Lines of 3-point text 3.5 points apart: written at a taller pitch they
+    // would push the rest of the page onto another.
+    const std::vector<BodyBlock> blocks = convert(1, [](int) {
+        std::string content = shown(72, 740, 12, "Fine print");
+        for (int i = 0; i < 190; ++i) content += shown(72, 720 - 3.5f * static_cast<float>(i), 3, wordsOfLine(i));
+        return content + shown(290, 30, 9, "Page 1");
+    });
+    int finePrint = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.find("lorem") == std::string::npos) continue;
+        ++finePrint;
+        EXPECT_TRUE(block.exactLine);
+        EXPECT_LE(block.line, 3.5f) << block.text;
+    }
+    EXPECT_GE(finePrint, 1);
+}
