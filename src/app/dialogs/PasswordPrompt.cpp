@@ -14,8 +14,8 @@
 
 #include "QdPdfFileCheck.h"
 #include "skin/SkinScale.h"
+#include "skin/WindowLook.h"
 #include "ui/Prompts.h"
-#include "window/WindowLook.h"
 
 namespace {
 
