@@ -33,6 +33,17 @@ rules=(
   "app               | cli"
 )
 
+# Inside the desktop front end: the skin draws controls and knows nothing
+# else of the program; the dialogs take their look from the skin and leave
+# the windows that open them alone; the program reaches PDF files only
+# through the converter's file check and first-page preview.
+app_rooms=$(find src/app -mindepth 1 -maxdepth 1 -type d ! -name skin -printf 'app/%f ')
+rules+=(
+  "app/skin          | $app_rooms"
+  "app/dialogs       | app/window"
+  "app               | pdf"
+)
+
 # Whether folder $1 (relative to src/) lies in the folder or prefix $2.
 in_folder() {
   [[ "$1" == "$2" || "$1" == "$2"/* ]]
@@ -101,6 +112,13 @@ while IFS= read -r found; do
     done
   done
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src | sort -t: -k1,1 -k2,2n)
+
+# MuPDF's own headers lie outside src/, so the rules above do not see them.
+mupdf_pattern='^([^:]+):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*([<"]mupdf/[^>"]*[>"])'
+while IFS= read -r found; do
+  [[ "$found" =~ $mupdf_pattern ]] || continue
+  failures+=("${BASH_REMATCH[1]}:${BASH_REMATCH[2]}: app must not include MuPDF: ${BASH_REMATCH[3]}")
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include' src/app | sort -t: -k1,1 -k2,2n)
 
 if [ ${#failures[@]} -gt 0 ]; then
   echo "Includes that point the wrong way:"
