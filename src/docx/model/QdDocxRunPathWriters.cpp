@@ -353,16 +353,7 @@ void QdDocxRunPath::writePathDrawing(QdXMLFileWriter* writer) {
     writer->writeEndElement();
 
     writer->writeStartElementNS(kWordShapeNamespace, "spPr");
-    writer->writeStartElementNS(kDrawingMLNamespace, "xfrm");
-    writer->writeStartElementNS(kDrawingMLNamespace, "off");
-    writer->writeAttribute("x", "0");
-    writer->writeAttribute("y", "0");
-    writer->writeEndElement();
-    writer->writeStartElementNS(kDrawingMLNamespace, "ext");
-    writer->writeAttributeFormat("cx", "%0.0f", emu(info.width));
-    writer->writeAttributeFormat("cy", "%0.0f", emu(info.height));
-    writer->writeEndElement();
-    writer->writeEndElement();
+    writeShapeTransform(writer, info.width, info.height);
 
     writer->writeStartElementNS(kDrawingMLNamespace, "custGeom");
     writer->writeStartElementNS(kDrawingMLNamespace, "avLst");

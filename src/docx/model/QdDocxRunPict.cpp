@@ -90,6 +90,23 @@ void QdDocxRunPict::startWordShape(QdXMLFileWriter* writer, int32_t id, const ch
     writer->writeEndElement();
 }
 
+void QdDocxRunPict::writeShapeTransform(QdXMLFileWriter* writer, double width, double height, double rotation,
+                                        bool flipX, bool flipY) {
+    writer->writeStartElementNS(kDrawingMLNamespace, "xfrm");
+    if (rotation != 0) writer->writeAttributeFormat("rot", "%0.0f", outputNumber(rotation * 60000.0));
+    if (flipX) writer->writeAttribute("flipH", "1");
+    if (flipY) writer->writeAttribute("flipV", "1");
+    writer->writeStartElementNS(kDrawingMLNamespace, "off");
+    writer->writeAttribute("x", "0");
+    writer->writeAttribute("y", "0");
+    writer->writeEndElement();
+    writer->writeStartElementNS(kDrawingMLNamespace, "ext");
+    writer->writeAttributeFormat("cx", "%0.0f", emu(width));
+    writer->writeAttributeFormat("cy", "%0.0f", emu(height));
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
 const char* QdDocxRunPict::className() const {
     return "QdDocxRunPict";
 }

@@ -266,13 +266,7 @@ void QdDocxTable::writeDrawingAnchor(QdXMLFileWriter* writer) {
     writer->writeEndElement();
 
     writer->writeStartElementNS(kWordShapeNamespace, "spPr");
-    writer->writeStartElementNS(kDrawingMLNamespace, "xfrm");
-    writer->writeStartElementNS(kDrawingMLNamespace, "off");
-    writer->writeAttribute("x", "0");
-    writer->writeAttribute("y", "0");
-    writer->writeEndElement();
-    writeExtent(writer, kDrawingMLNamespace, "ext", frame);
-    writer->writeEndElement();
+    writeShapeTransform(writer, frame.width, frame.height);
     writer->writeStartElementNS(kDrawingMLNamespace, "prstGeom");
     writer->writeAttribute("prst", "rect");
     writeEmptyElement(writer, kDrawingMLNamespace, "avLst");

@@ -457,6 +457,7 @@ TEST_F(TableWordWritersTest, TheAlternateContentFormHoldsTheDrawingAndTheVMLFall
         EXPECT_TRUE(contains(choice, "<wp:docPr id=\"7\" name=\"Freeform: Table 7\"/>")) << choice;
         EXPECT_TRUE(contains(choice, "<wps:cNvPr id=\"7\" name=\"Textbox 7\"/><wps:cNvSpPr txBox=\"1\"/>")) << choice;
         EXPECT_TRUE(contains(choice, "<a:ext cx=\"3835400\" cy=\"1930400\"/>")) << choice;
+        EXPECT_TRUE(contains(choice, "<wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext ")) << choice;
         EXPECT_TRUE(contains(choice,
                              "</w:tbl><w:p><w:pPr/></w:p></w:txbxContent></wps:txbx><wps:bodyPr bIns=\"0\" "
                              "lIns=\"0\" rIns=\"0\" tIns=\"0\" wrap=\"square\"><a:noAutofit/>"))
