@@ -24,6 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A text run of a body paragraph: its size, its letter spacing per
+// character (points) and its text scale (percent).
+struct BodyRun {
+    float size = 0, spacing = 0, scale = 100;
+};
+
 // A paragraph or table of the body (not one nested in a table or a text
 // box), with what it asks of the page.
 struct BodyBlock {
@@ -37,6 +43,7 @@ struct BodyBlock {
     bool endsSection = false;
     bool startsPage = false;
     int columns = 1;
+    std::vector<BodyRun> runs;
 };
 
 // Reads the top-level blocks of word/document.xml.
@@ -98,6 +105,14 @@ private:
         } else if (section == "sectPr/cols") {
             const char* count = attribute(attributes, "w:num");
             block.columns = count ? atoi(count) : 1;
+        } else if (at == "p/r") {
+            block.runs.push_back({});
+        } else if (at == "p/r/rPr/sz") {
+            block.runs.back().size = points(attribute(attributes, "w:val")) * 10.0f;
+        } else if (at == "p/r/rPr/spacing") {
+            block.runs.back().spacing = points(attribute(attributes, "w:val"));
+        } else if (at == "p/r/rPr/w") {
+            block.runs.back().scale = static_cast<float>(atof(attribute(attributes, "w:val")));
         } else if (at == "p/r/br") {
             const char* type = attribute(attributes, "w:type");
             block.columnBreak = block.columnBreak || (type && std::string(type) == "column");
@@ -274,4 +289,21 @@ TEST_F(PageFitTest, FinePrintKeepsItsOwnLinePitch) {
         EXPECT_LE(block.line, 3.5f) << block.text;
     }
     EXPECT_GE(finePrint, 1);
+}
+
+TEST_F(PageFitTest, CondensedTextIsNarrowedWhereLetterSpacingCannotReach) {
+    // Text drawn at half its width: a word processor condenses a character
+    // by a sixth of its size at most, and the line it would widen wraps onto
+    // one more than the page has.
+    const std::vector<BodyBlock> blocks = convert(
+        1, [](int) { return "BT /F1 20 Tf 50 Tz 72 700 Td (" + wordsOfLine(0) + " " + wordsOfLine(1) + ") Tj ET\n"; });
+    int narrowed = 0;
+    for (const BodyBlock& block : blocks) {
+        for (const BodyRun& run : block.runs) {
+            if (!(run.size > 0)) continue;
+            EXPECT_GE(run.spacing, -run.size / 6.0f - 0.05f) << block.text;
+            narrowed += run.scale < 100.0f;
+        }
+    }
+    EXPECT_GE(narrowed, 1);
 }

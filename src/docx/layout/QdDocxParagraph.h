@@ -140,6 +140,9 @@ private:
     // With two or more groups: tab runs leave the groups, and each line's
     // runs get the letter spacing that evens its length out.
     void spreadLineSlack(int32_t alignment);
+    // Runs condensed past what a word processor honours are narrowed
+    // instead (WordprocessingML only: a browser honours any letter spacing).
+    void narrowOvercondensedRuns();
     // The runs of the only group up to its first tab run get the section
     // reference; answers whether there is a tab run.
     bool referenceRunsBeforeTab();
