@@ -36,6 +36,8 @@ struct BodyBlock {
     bool isTable = false;
     float before = 0, after = 0, line = 0;  // points
     bool exactLine = false;
+    // Negative where the paragraph runs into the right margin.
+    float rightIndent = 0;
     bool columnBreak = false;
     std::string text;
     // A section break after the paragraph: whether the section it ends
@@ -96,6 +98,8 @@ private:
             block.line = points(attribute(attributes, "w:line"));
             const char* rule = attribute(attributes, "w:lineRule");
             block.exactLine = rule && std::string(rule) == "exact";
+        } else if (at == "p/pPr/ind") {
+            block.rightIndent = points(attribute(attributes, "w:right"));
         } else if (section == "sectPr") {
             block.endsSection = true;
             block.startsPage = true;
@@ -306,4 +310,20 @@ TEST_F(PageFitTest, CondensedTextIsNarrowedWhereLetterSpacingCannotReach) {
         }
     }
     EXPECT_GE(narrowed, 1);
+}
+
+TEST_F(PageFitTest, ALineAtTheRightMarginHasRoomToSpare) {
+    // The widest line of the page sets the right margin to within a point of
+    // its end: a font a little wider wraps its last word onto a line, and the
+    // page's foot onto a page, of their own.
+    const std::vector<BodyBlock> blocks = convert(1, [](int) {
+        return shown(140, 700, 12, wordsOfLine(0) + " " + wordsOfLine(1)) + shown(140, 600, 12, "A shorter line");
+    });
+    int reaching = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.find("lorem") == std::string::npos) continue;
+        ++reaching;
+        EXPECT_LE(block.rightIndent, -2.0f) << block.text;
+    }
+    EXPECT_EQ(reaching, 1);
 }

@@ -296,6 +296,15 @@ void QdDocxParagraph::placeIndents(QdDocxParagraphProperties& paragraph) {
     }
 }
 
+void QdDocxParagraph::lendMarginToLastWord(QdDocxParagraphProperties& paragraph, int32_t budget) const {
+    if (!runGroups || runGroups->count() != 1 || paragraph.alignment == 1 || paragraph.alignment == 2) return;
+    if (paragraph.rightIndent > 0) return;
+    const QdDocxSectionProperties& page = sectionProperties;
+    const float pageTextRight = page.pageWidth - page.marginRight;
+    if (!(page.pageWidth > 0) || std::fabs(rightEdge(areaRect) - pageTextRight) > 1.0f) return;
+    paragraph.rightIndent = -std::min(static_cast<float>(budget), page.marginRight);
+}
+
 void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run,
                                        bool spreadsSlack) {
     applyGroupRules(paragraph, run, spreadsSlack);
@@ -314,6 +323,8 @@ void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdD
             --budget;
         }
     }
+
+    lendMarginToLastWord(paragraph, indentTrimBudget(run.size));
 
     if (paragraph.spaceBefore > 0 && paragraph.spaceBefore < 0.5f) paragraph.spaceBefore = 0;
     if (text && text->length() >= 1) {
