@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "QdArray.h"
-#include "QdDocxGeometryHelpers.h"
 #include "QdDocxRunProperties.h"
 #include "QdGeometry.h"
+#include "QdPageBoxes.h"
 #include "QdPdfFontMetrics.h"
 #include "QdPdfScannerDelegate.h"
 #include "QdRef.h"
