@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ExporterConversion.h"
 #include "PdfFileBuilder.h"
 #include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
 #include "QdDocxPDFExporter.h"
 #include "QdPDFConverterMultiThread.h"
 #include "QdPDFOptions.h"
@@ -139,15 +139,8 @@ std::string twoDecimals(float value) {
     return text;
 }
 
-class PageFitTest : public testing::Test {
+class PageFitTest : public testing::Test, protected ExporterConversion {
 protected:
-    PageFitTest() : converter(&delegate) {
-        exporter.options = &options;
-        QdConversionContext::resetSharedContext();
-        QdConversionContext::sharedContext()->options = &options;
-    }
-    ~PageFitTest() override { QdConversionContext::resetSharedContext(); }
-
     // The body blocks of the pages converted to a .docx.
     std::vector<BodyBlock> convert(int pageCount, const std::function<std::string(int)>& content) {
         const fs::path source = folder / "source.pdf";
@@ -155,10 +148,7 @@ protected:
         writeFile(source, pagesOfContent(pageCount, content));
         std::vector<int32_t> pages;
         for (int page = 1; page <= pageCount; ++page) pages.push_back(page);
-        converter.convertPDF(&exporter, QdString::stringWithUTF8String(source.c_str()), nullptr,
-                             pageListWithPages(pages), QdString::stringWithUTF8String("docx"),
-                             QdString::stringWithUTF8String(output.c_str()), &options);
-        EXPECT_TRUE(delegate.waitForEnds());
+        ExporterConversion::convert(source, pages, "docx", output);
         EXPECT_TRUE(delegate.end().succeeded) << delegate.end().message;
         const fs::path extracted = folder / "document.xml";
         const std::string command = "unzip -p " + shellQuoted(output.string()) + " word/document.xml >" +
@@ -171,10 +161,6 @@ protected:
 
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
-    RecordingDelegate delegate;
-    QdPDFOptions options;
-    QdDocxPDFExporter exporter;
-    QdPDFConverterMultiThread converter;
 };
 
 std::string shown(float x, float y, float size, const std::string& text) {

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "QdConversionContext.h"
 #include "QdDocxHTMLLinePlacement.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxRunCSS.h"
@@ -15,6 +14,7 @@
 #include "QdDocxRunText.h"
 #include "QdDocxRunTextLine.h"
 #include "QdDocxTextLineRuns.h"
+#include "QdDocxWriteContext.h"
 #include "QdDocxWriting.h"
 #include "QdHTMLFileWriter.h"
 #include "QdPDFOptions.h"
@@ -474,7 +474,7 @@ void QdDocxParagraph::writePlacedLinesHTML(QdHTMLFileWriter* writer, const QdDoc
 
 void QdDocxParagraph::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
     convertLeaderRuns();
-    const QdPDF2WordOptions* options = currentWordOptions();
+    const QdPDF2WordOptions* options = QdDocxWriteContext::current().wordOptions();
     const bool placesLines = placesLinesInHTML(layoutModeOf(options));
     QdDocxParagraphProperties paragraph = paragraphProperties;
     QdDocxRunProperties run = runProperties;

@@ -11,6 +11,7 @@
 #include "QdDocxRunProperties.h"
 #include "QdDocxSectionProperties.h"
 #include "QdDocxValueNames.h"
+#include "QdDocxWriteContext.h"
 #include "QdDocxWriting.h"
 #include "QdGeometry.h"
 #include "QdHTMLFileWriter.h"
@@ -455,7 +456,7 @@ void QdDocxRunPath::writeHTML(QdHTMLFileWriter* writer, bool) {
     writer->writeAttributeFormat("qd-pdf-width", "%0.2f", outputNumber(info.width));
     writer->writeAttributeFormat("qd-pdf-height", "%0.2f", outputNumber(info.height));
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
-    const int layoutMode = currentLayoutMode();
+    const int layoutMode = QdDocxWriteContext::current().layoutMode();
     if (layoutMode == 0) {
         appendPageLayoutStyle(style.get(), info);
         // The div is what is positioned: its z-index puts the shape on the

@@ -67,9 +67,3 @@ protected:
 private:
     QdRef<QdDocxRunPictInfo> pictInfo_;
 };
-
-// Numbers for VML shape ids, counted per page part on the thread that
-// writes it: the part's page position sets the first, so that ids are unique
-// in the document and the same on every run and thread count.
-void beginPageShapeNumbers(int32_t position);
-int64_t nextVMLShapeNumber();

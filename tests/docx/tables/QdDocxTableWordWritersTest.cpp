@@ -17,6 +17,7 @@
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
 #include "QdDocxTableStep.h"
+#include "QdDocxWriteContext.h"
 #include "TableFixture.h"
 #include "model/DocxFragments.h"
 
@@ -407,7 +408,8 @@ TEST_F(TableWordWritersTest, FloatingTablesStackAndTakeIdsOfTheirOwn) {
     QdRef<QdDocxTable> first = floatingTable(page.get());
     QdRef<QdDocxTable> second = floatingTable(page.get());
     const std::string xml = xmlFragment([&](QdXMLFileWriter* writer) {
-        beginPageShapeNumbers(1);
+        QdDocxWriteContext context(nullptr, 1);
+        const QdDocxWriteContext::Scope inForce(context);
         first->writeDocx(writer, 2006);
         second->writeDocx(writer, 2006);
     });
