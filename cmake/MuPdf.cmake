@@ -1,6 +1,6 @@
-# qd_mupdf: MuPDF and what it needs, for the page renderer (qd_pdf) and the
-# CMap export tool. Debian's libmupdf-dev is static only, so the libraries
-# it was built against are linked by name.
+# qd_mupdf: MuPDF and what it needs, for the page renderer (qd_pdf_imagekit)
+# and the CMap export tool. Debian's libmupdf-dev is static only, so the
+# libraries it was built against are linked by name.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QD_MUPDF_DEPS REQUIRED IMPORTED_TARGET freetype2 harfbuzz)
 find_path(QD_MUPDF_INCLUDE_DIR mupdf/fitz.h REQUIRED)

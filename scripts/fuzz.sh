@@ -21,8 +21,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/fuzz
-targets=(FuzzLexerParser FuzzXRefRepair FuzzStreamFilters FuzzFontPrograms FuzzCMaps FuzzContentStream FuzzDCT
-    FuzzJPX FuzzCCITT FuzzJBIG2)
+# The targets, as tests/fuzz/CMakeLists.txt builds them.
+mapfile -t targets < <(grep -E '^Fuzz[A-Za-z0-9]+$' tests/fuzz/targets.txt)
 # Bounds every input's memory and time: exceeding either is a finding.
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=25)
 

@@ -90,6 +90,7 @@ bool QdDocxPDFExporter::convertPDFBegin(const QdString* format, const QdString* 
     // No page is being converted here, so the measurer may change.
     setTextMeasurer(&QdSystemFontMeasurer::shared());
     document_ = std::make_unique<QdDocxDocument>(format, outputPath, pageTotal);
+    document_->options = runOptions();
     if (!isAvailable(document_->outputKind())) {
         setFailure(std::string("The output format \"") + (format ? format->UTF8String() : "") +
                    "\" is not available yet.");
@@ -122,7 +123,7 @@ bool QdDocxPDFExporter::convertPDFPage(PdfPageObject* page, int32_t pageNumber, 
     bool written = false;
     if (isOCREnabled()) {
         if (!ensureMediaFolder()) return false;
-        QdDocxPDFPageParserOCR parser(document_.get(), options, cancelFlag);
+        QdDocxPDFPageParserOCR parser(document_.get(), runOptions(), cancelFlag);
         // A page that could not be rendered or recognised would pass for a
         // blank one: it fails, and the converter names it.
         const bool parsed = parser.parsePageOCR(page, position, isFirst, isLast, plain);
@@ -135,7 +136,7 @@ bool QdDocxPDFExporter::convertPDFPage(PdfPageObject* page, int32_t pageNumber, 
                   writePageThumbnail(page, pageNumber, position) && document_->writePage(parser.page, &claimedParts);
         if (written) raisePageSize(parser.cropBox.width, parser.cropBox.height);
     } else {
-        QdDocxPDFPageParser parser(document_.get(), cancelFlag, options);
+        QdDocxPDFPageParser parser(document_.get(), cancelFlag, runOptions());
         // A page whose drawing failed part-way would lose content unnoticed:
         // it fails, and the converter names it.
         const bool parsed = parser.parsePage(page, position, isFirst, isLast, plain);
@@ -164,7 +165,7 @@ bool QdDocxPDFExporter::keepsItsPictures() {
 // drawing took more than a page image may); a picture that cannot be
 // written fails the output.
 bool QdDocxPDFExporter::writePageThumbnail(PdfPageObject* page, int32_t pageNumber, int32_t position) {
-    const QdPDFOptions* current = options ? options : QdConversionContext::sharedContext()->options;
+    const QdPDFOptions* current = runOptions();
     if (document_->outputKind() != QdOutputHTML || !current || !current->wordOptions ||
         current->wordOptions->showNavigationBar <= 0) {
         return true;
@@ -239,6 +240,10 @@ void QdDocxPDFExporter::resetRunState() {
     }
     std::lock_guard<std::mutex> lock(pageNumbersMutex_);
     pageNumbers_.clear();
+}
+
+QdPDFOptions* QdDocxPDFExporter::runOptions() const {
+    return options ? options : QdConversionContext::sharedContext()->options;
 }
 
 bool QdDocxPDFExporter::isOCREnabled() const {

@@ -57,6 +57,11 @@ public:
     QdDocxDocument* document() const { return document_.get(); }
 
 private:
+    // The options given to the exporter, else those the front end put into
+    // the shared conversion context; null: the defaults. The one place the
+    // shared context is read: the document and the page parsers are handed
+    // the answer.
+    QdPDFOptions* runOptions() const;
     bool isOCREnabled() const;
     bool ensureMediaFolder();
     void addNotice(const std::string& notice);

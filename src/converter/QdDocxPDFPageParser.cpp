@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "GlobalParams.h"
 #include "PdfPageAttributes.h"
 #include "PdfPageObject.h"
 #include "QdDocxDocument.h"
@@ -27,6 +28,11 @@ constexpr int32_t kFewHorizontalRuns = 100;
 constexpr int32_t kFewestRotatedRuns = 2;
 
 enum PageBoxKind : int32_t { MediaBoxKind = 0, CropBoxKind = 1 };
+
+bool annotationsAreDrawn(const QdPDFOptions* options) {
+    const bool asked = !options || options->isParserAnnots > 0;
+    return asked && (!globalParams() || globalParams()->drawsAnnotations());
+}
 
 bool isQuarterTurn(int32_t rotation) {
     return rotation == 90 || rotation == 270;
@@ -117,7 +123,7 @@ QdPageBoxes QdPageBoxesOfPage(const PdfPageObject& page) {
 
 QdDocxPDFPageParser::QdDocxPDFPageParser(QdDocxDocument* document, const std::atomic<bool>* cancelFlag,
                                          QdPDFOptions* options)
-    : options(options), cancelFlag(cancelFlag), document(document) {}
+    : options(options), cancelFlag(cancelFlag), drawsAnnotations(annotationsAreDrawn(options)), document(document) {}
 
 QdDocxPDFPageParser::~QdDocxPDFPageParser() {
     qdRelease(page);
@@ -170,12 +176,11 @@ int QdDocxPDFPageParser::scanPageIntoModel(PdfPageObject* pdfPage, int32_t posit
                           pageMatrix);
     page->document = document;
     page->defaultFontSize = 12.0f;
-    const bool drawAnnotations = !options || options->isParserAnnots > 0;
     int result = QdPdfScanNoPage;
     {
         QdPdfScanner pageScanner(this, document ? document->workFolder() : nullptr, cancelFlag);
         scanner = &pageScanner;
-        result = pageScanner.scanPageAtIndex(pdfPage, position, plain, drawAnnotations);
+        result = pageScanner.scanPageAtIndex(pdfPage, position, plain, drawsAnnotations);
         scanner = nullptr;
     }
     // The interpreter's states are gone with the drawing.

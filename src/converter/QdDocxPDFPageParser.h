@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "QdArray.h"
-#include "QdDocxGeometryHelpers.h"
 #include "QdDocxRunProperties.h"
 #include "QdGeometry.h"
+#include "QdPageBoxes.h"
 #include "QdPdfFontMetrics.h"
 #include "QdPdfScannerDelegate.h"
 #include "QdRef.h"
@@ -143,6 +143,10 @@ public:
     uint8_t plainText = 0;
     QdPDFOptions* options;
     const std::atomic<bool>* cancelFlag;
+    // Whether annotations are drawn after the contents: the options ask for
+    // it and the reader's configuration does not forbid it. Decided once,
+    // here, so that the drawing only follows the answer.
+    const bool drawsAnnotations;
     int32_t rotation = 0;
     QdMatrix pageMatrix;
     // The character last placed and the one a restarted run starts from.

@@ -12,7 +12,6 @@
 #include "QdArray.h"
 #include "QdBitmap.h"
 #include "QdColor.h"
-#include "QdConversionContext.h"
 #include "QdDocxGeometryHelpers.h"
 #include "QdDocxPDFPageParser.h"
 #include "QdDocxPage.h"
@@ -190,8 +189,7 @@ void QdDocxPDFPageParser::closePendingText(bool textPathToo) {
 }
 
 int32_t QdDocxPDFPageParser::imageResolution() const {
-    const QdPDFOptions* current = options ? options : QdConversionContext::sharedContext()->options;
-    const int32_t dpi = current ? current->imageDPI : QdPDFOptions().imageDPI;
+    const int32_t dpi = options ? options->imageDPI : QdPDFOptions().imageDPI;
     return std::clamp(dpi, QdPDFOptions::minimumImageDPI, QdPDFOptions::maximumImageDPI);
 }
 

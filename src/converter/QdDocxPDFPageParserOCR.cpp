@@ -11,7 +11,6 @@
 #include "PdfPageObject.h"
 #include "QdArray.h"
 #include "QdColor.h"
-#include "QdConversionContext.h"
 #include "QdDocxDocument.h"
 #include "QdDocxGeometryHelpers.h"
 #include "QdDocxPDFPageParser.h"
@@ -107,8 +106,7 @@ bool QdDocxPDFPageParserOCR::isCancelled() const {
 
 const QdPDFOCROptions& QdDocxPDFPageParserOCR::ocrOptions() const {
     static const QdPDFOCROptions defaults;
-    const QdPDFOptions* current = options ? options : QdConversionContext::sharedContext()->options;
-    return current && current->ocrOptions ? *current->ocrOptions : defaults;
+    return options && options->ocrOptions ? *options->ocrOptions : defaults;
 }
 
 int32_t QdDocxPDFPageParserOCR::requestedEngineMode() const {

@@ -79,13 +79,27 @@ QdAutoReleasePoolRegistry& QdAutoReleasePoolRegistry::shared() {
 }
 
 QdAutoReleasePoolStack& QdAutoReleasePoolRegistry::currentStack() {
-    thread_local QdAutoReleasePoolStack* cached = nullptr;
-    if (cached) return *cached;
+    struct ThreadSlot {
+        QdAutoReleasePoolStack* stack = nullptr;
+        ~ThreadSlot() {
+            if (stack) QdAutoReleasePoolRegistry::shared().endCurrentThread();
+        }
+    };
+    thread_local ThreadSlot cached;
+    if (cached.stack) return *cached.stack;
     std::lock_guard<std::mutex> lock(stacksMutex_);
     auto& slot = stacks_[std::this_thread::get_id()];
     if (!slot) slot = std::make_unique<QdAutoReleasePoolStack>();
-    cached = slot.get();
-    return *cached;
+    cached.stack = slot.get();
+    return *cached.stack;
+}
+
+void QdAutoReleasePoolRegistry::endCurrentThread() {
+    std::lock_guard<std::mutex> lock(stacksMutex_);
+    auto found = stacks_.find(std::this_thread::get_id());
+    if (found == stacks_.end()) return;
+    if (!found->second->empty()) endedStacks_.push_back(std::move(found->second));
+    stacks_.erase(found);
 }
 
 void QdAutoReleasePoolRegistry::registerPool(QdAutoReleasePool* pool) {

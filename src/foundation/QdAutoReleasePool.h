@@ -64,7 +64,8 @@ class QdAutoReleasePoolRegistry {
 public:
     static QdAutoReleasePoolRegistry& shared();
 
-    // The calling thread's stack, created empty on the thread's first use.
+    // The calling thread's stack, created empty on the thread's first use
+    // and given up when the thread ends.
     QdAutoReleasePoolStack& currentStack();
 
     void registerPool(QdAutoReleasePool* pool);
@@ -74,9 +75,15 @@ public:
 
 private:
     QdAutoReleasePoolRegistry() = default;
+    // A later thread may be given the id of one that ended: it starts with a
+    // stack of its own, never with the pools of the thread before it.
+    void endCurrentThread();
 
     std::mutex stacksMutex_;
     std::unordered_map<std::thread::id, std::unique_ptr<QdAutoReleasePoolStack>> stacks_;
+    // Stacks of ended threads that still held pools: their members stay
+    // waiting, as they would on a thread that never ended.
+    std::vector<std::unique_ptr<QdAutoReleasePoolStack>> endedStacks_;
     std::mutex poolsMutex_;
     std::unordered_set<QdAutoReleasePool*> pools_;
 };

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +176,31 @@ TEST_F(VerdoctaConvertTest, ThreadsAndRangesGiveTheSameDocument) {
     EXPECT_EQ(range, part(out / "range1.docx", "word/document.xml"));
     EXPECT_NE(range.find("Page 3 of"), std::string::npos);
     EXPECT_EQ(range.find("Page 4 of"), std::string::npos);
+}
+
+// Turned words become text boxes: their shape ids must not follow the order
+// in which the workers finish pages, nor repeat from page to page.
+TEST_F(VerdoctaConvertTest, EightWorkersWriteTheBytesOfOneShapeIdsIncluded) {
+    const fs::path input = folder / "boxes.pdf";
+    writeFile(input, pagesOfContent(16, [](int page) {
+                  return "BT /F1 12 Tf 72 700 Td (Body text of page " + std::to_string(page) +
+                         ") Tj ET\n"
+                         "BT /F1 14 Tf 0 1 -1 0 300 200 Tm (Turned words one) Tj ET\n"
+                         "BT /F1 14 Tf 0 1 -1 0 400 200 Tm (Turned words two) Tj ET";
+              }));
+    const fs::path out = folder / "out";
+    ASSERT_EQ(run({input.string(), "-j", "1", "-o", (out / "one.docx").string()}).exitCode, 0);
+    ASSERT_EQ(run({input.string(), "-j", "8", "-o", (out / "eight.docx").string()}).exitCode, 0);
+    const std::string one = part(out / "one.docx", "word/document.xml");
+    EXPECT_EQ(one, part(out / "eight.docx", "word/document.xml"));
+    std::set<std::string> ids;
+    size_t boxes = 0;
+    for (size_t at = one.find("id=\"TextBox "); at != std::string::npos; at = one.find("id=\"TextBox ", at + 1)) {
+        ids.insert(one.substr(at, one.find('"', at + 4) - at));
+        ++boxes;
+    }
+    EXPECT_GE(boxes, 16u) << "every page has its turned words in a box";
+    EXPECT_EQ(ids.size(), boxes) << "every box of the document has an id of its own";
 }
 
 TEST_F(VerdoctaConvertTest, PasswordsAndFailures) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ExporterConversion.h"
 #include "PdfFileBuilder.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
 #include "QdDocxDocument.h"
 #include "QdPDFConverterMultiThread.h"
 #include "QdPDFOptions.h"
@@ -40,27 +40,12 @@ std::vector<int32_t> pagesUpTo(int count) {
     return pages;
 }
 
-class QdDocxPDFExporterTest : public testing::Test {
+class QdDocxPDFExporterTest : public testing::Test, protected ExporterConversion {
 protected:
-    QdDocxPDFExporterTest() : converter(&delegate) {
-        exporter.options = &options;
-        QdConversionContext::resetSharedContext();
-        QdConversionContext::sharedContext()->options = &options;
-    }
-    ~QdDocxPDFExporterTest() override { QdConversionContext::resetSharedContext(); }
-
     std::string writeDocument(int pageCount) {
         const fs::path path = folder / "source.pdf";
         writeFile(path, textDocument(pageCount));
         return path.string();
-    }
-
-    // Converts through the converter, as the front ends do, and waits.
-    void convert(const std::string& source, const std::vector<int32_t>& pages, const char* format,
-                 const fs::path& output) {
-        converter.convertPDF(&exporter, text(source), nullptr, pageListWithPages(pages), text(format),
-                             text(output.string()), &options);
-        ASSERT_TRUE(delegate.waitForEnds());
     }
 
     // A part of a .docx package.
@@ -80,11 +65,6 @@ protected:
 
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
-    RecordingDelegate delegate;
-    QdPDFOptions options;
-    QdDocxPDFExporter exporter;
-    // Also makes the reader's configuration store, once per process.
-    QdPDFConverterMultiThread converter;
 };
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ExporterConversion.h"
 #include "PdfFileBuilder.h"
 #include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
 #include "QdDocxPDFExporter.h"
 #include "QdPDFConverterMultiThread.h"
 #include "QdPDFOptions.h"
@@ -24,12 +24,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A text run of a body paragraph: its size, its letter spacing per
+// character (points) and its text scale (percent).
+struct BodyRun {
+    float size = 0, spacing = 0, scale = 100;
+};
+
 // A paragraph or table of the body (not one nested in a table or a text
 // box), with what it asks of the page.
 struct BodyBlock {
     bool isTable = false;
     float before = 0, after = 0, line = 0;  // points
     bool exactLine = false;
+    // Negative where the paragraph runs into the right margin.
+    float rightIndent = 0;
     bool columnBreak = false;
     std::string text;
     // A section break after the paragraph: whether the section it ends
@@ -37,6 +45,7 @@ struct BodyBlock {
     bool endsSection = false;
     bool startsPage = false;
     int columns = 1;
+    std::vector<BodyRun> runs;
 };
 
 // Reads the top-level blocks of word/document.xml.
@@ -89,6 +98,8 @@ private:
             block.line = points(attribute(attributes, "w:line"));
             const char* rule = attribute(attributes, "w:lineRule");
             block.exactLine = rule && std::string(rule) == "exact";
+        } else if (at == "p/pPr/ind") {
+            block.rightIndent = points(attribute(attributes, "w:right"));
         } else if (section == "sectPr") {
             block.endsSection = true;
             block.startsPage = true;
@@ -98,6 +109,14 @@ private:
         } else if (section == "sectPr/cols") {
             const char* count = attribute(attributes, "w:num");
             block.columns = count ? atoi(count) : 1;
+        } else if (at == "p/r") {
+            block.runs.push_back({});
+        } else if (at == "p/r/rPr/sz") {
+            block.runs.back().size = points(attribute(attributes, "w:val")) * 10.0f;
+        } else if (at == "p/r/rPr/spacing") {
+            block.runs.back().spacing = points(attribute(attributes, "w:val"));
+        } else if (at == "p/r/rPr/w") {
+            block.runs.back().scale = static_cast<float>(atof(attribute(attributes, "w:val")));
         } else if (at == "p/r/br") {
             const char* type = attribute(attributes, "w:type");
             block.columnBreak = block.columnBreak || (type && std::string(type) == "column");
@@ -120,15 +139,8 @@ std::string twoDecimals(float value) {
     return text;
 }
 
-class PageFitTest : public testing::Test {
+class PageFitTest : public testing::Test, protected ExporterConversion {
 protected:
-    PageFitTest() : converter(&delegate) {
-        exporter.options = &options;
-        QdConversionContext::resetSharedContext();
-        QdConversionContext::sharedContext()->options = &options;
-    }
-    ~PageFitTest() override { QdConversionContext::resetSharedContext(); }
-
     // The body blocks of the pages converted to a .docx.
     std::vector<BodyBlock> convert(int pageCount, const std::function<std::string(int)>& content) {
         const fs::path source = folder / "source.pdf";
@@ -136,10 +148,7 @@ protected:
         writeFile(source, pagesOfContent(pageCount, content));
         std::vector<int32_t> pages;
         for (int page = 1; page <= pageCount; ++page) pages.push_back(page);
-        converter.convertPDF(&exporter, QdString::stringWithUTF8String(source.c_str()), nullptr,
-                             pageListWithPages(pages), QdString::stringWithUTF8String("docx"),
-                             QdString::stringWithUTF8String(output.c_str()), &options);
-        EXPECT_TRUE(delegate.waitForEnds());
+        ExporterConversion::convert(source, pages, "docx", output);
         EXPECT_TRUE(delegate.end().succeeded) << delegate.end().message;
         const fs::path extracted = folder / "document.xml";
         const std::string command = "unzip -p " + shellQuoted(output.string()) + " word/document.xml >" +
@@ -152,10 +161,6 @@ protected:
 
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
-    RecordingDelegate delegate;
-    QdPDFOptions options;
-    QdDocxPDFExporter exporter;
-    QdPDFConverterMultiThread converter;
 };
 
 std::string shown(float x, float y, float size, const std::string& text) {
@@ -274,4 +279,37 @@ TEST_F(PageFitTest, FinePrintKeepsItsOwnLinePitch) {
         EXPECT_LE(block.line, 3.5f) << block.text;
     }
     EXPECT_GE(finePrint, 1);
+}
+
+TEST_F(PageFitTest, CondensedTextIsNarrowedWhereLetterSpacingCannotReach) {
+    // Text drawn at half its width: a word processor condenses a character
+    // by a sixth of its size at most, and the line it would widen wraps onto
+    // one more than the page has.
+    const std::vector<BodyBlock> blocks = convert(
+        1, [](int) { return "BT /F1 20 Tf 50 Tz 72 700 Td (" + wordsOfLine(0) + " " + wordsOfLine(1) + ") Tj ET\n"; });
+    int narrowed = 0;
+    for (const BodyBlock& block : blocks) {
+        for (const BodyRun& run : block.runs) {
+            if (!(run.size > 0)) continue;
+            EXPECT_GE(run.spacing, -run.size / 6.0f - 0.05f) << block.text;
+            narrowed += run.scale < 100.0f;
+        }
+    }
+    EXPECT_GE(narrowed, 1);
+}
+
+TEST_F(PageFitTest, ALineAtTheRightMarginHasRoomToSpare) {
+    // The widest line of the page sets the right margin to within a point of
+    // its end: a font a little wider wraps its last word onto a line, and the
+    // page's foot onto a page, of their own.
+    const std::vector<BodyBlock> blocks = convert(1, [](int) {
+        return shown(140, 700, 12, wordsOfLine(0) + " " + wordsOfLine(1)) + shown(140, 600, 12, "A shorter line");
+    });
+    int reaching = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.find("lorem") == std::string::npos) continue;
+        ++reaching;
+        EXPECT_LE(block.rightIndent, -2.0f) << block.text;
+    }
+    EXPECT_EQ(reaching, 1);
 }

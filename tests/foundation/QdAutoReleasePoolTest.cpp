@@ -176,3 +176,14 @@ TEST(QdAutoReleasePool, ThreadsKeepTheirOwnPools) {
     }
     EXPECT_EQ(destroyed.load(), created.load());
 }
+
+// A thread that ends with a pool still pushed leaves it behind: the next
+// thread, which the system may give the same id, starts with no pool.
+TEST(QdAutoReleasePool, ANewThreadNeverTakesOverTheStackOfAnEndedOne) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::thread([] { pushAutoReleasePool(); }).join();
+        size_t depth = 1;
+        std::thread([&depth] { depth = currentPoolStack().depth(); }).join();
+        EXPECT_EQ(depth, 0u);
+    }
+}

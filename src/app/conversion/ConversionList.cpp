@@ -7,12 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
-#include "PdfByteString.h"
-#include "PdfCoreDocument.h"
-#include "PdfDocumentCatalog.h"
+#include "QdPdfFileCheck.h"
 #include "conversion/ConversionColumns.h"
 #include "settings/ProfileStore.h"
 #include "ui/Prompts.h"
@@ -27,11 +24,11 @@ const char* const kUnreadableMessage =
 const char* const kUnsupportedMessage =
     "Sorry, can't open this file, because it is ether not a supported file type or the file has been damaged.";
 
-// The reader's codes for a file that cannot be read as a PDF at all; the
-// others (encrypted, unreadable catalog) go to the password prompt, which
-// tries the file again with the password.
-bool isUnsupportedFile(int errorCode) {
-    return errorCode == PdfOpenFileError || errorCode == PdfOpenDamaged;
+// A file that cannot be read as a PDF at all; the others (encrypted,
+// unreadable catalog) go to the password prompt, which tries the file again
+// with the password.
+bool isUnsupportedFile(QdPdfFileStatus status) {
+    return status == QdPdfFileStatus::FileError || status == QdPdfFileStatus::Damaged;
 }
 
 // The path as UTF-8; empty when it holds something UTF-8 cannot carry (a
@@ -88,20 +85,16 @@ bool ConversionList::addPDFFile(int row, const QString& path) {
 
     QString pageCount;
     QString password;
-    {
-        PdfCoreDocument document;
-        document.initWithFileName(std::make_unique<PdfByteString>(utf8.constData(), static_cast<int>(utf8.size())),
-                                  nullptr, nullptr, nullptr);
-        if (document.isOk()) {
-            pageCount = QString::number(document.catalog()->pageCount());
-        } else if (isUnsupportedFile(document.errorCode())) {
-            showError(path, QLatin1String(kUnsupportedMessage));
-            return false;
-        } else {
-            if (!askPassword(path, fileName, sizeText)) return false;
-            pageCount = promptPageCount_;
-            password = promptPassword_;
-        }
+    const QdPdfFileCheck check = checkPdfFile(utf8.toStdString());
+    if (check.opened()) {
+        pageCount = QString::number(check.pageCount);
+    } else if (isUnsupportedFile(check.status)) {
+        showError(path, QLatin1String(kUnsupportedMessage));
+        return false;
+    } else {
+        if (!askPassword(path, fileName, sizeText)) return false;
+        pageCount = promptPageCount_;
+        password = promptPassword_;
     }
     ++addedFileCount_;
     insertRow(row, path, sizeText, pageCount, password);

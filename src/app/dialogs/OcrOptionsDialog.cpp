@@ -10,7 +10,7 @@
 #include "skin/SkinButton.h"
 #include "skin/SkinComboBox.h"
 #include "skin/SkinScale.h"
-#include "window/WindowLook.h"
+#include "skin/WindowLook.h"
 
 namespace {
 

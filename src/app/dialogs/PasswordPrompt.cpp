@@ -11,14 +11,11 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <memory>
 
-#include "PdfByteString.h"
-#include "PdfCoreDocument.h"
-#include "PdfDocumentCatalog.h"
+#include "QdPdfFileCheck.h"
 #include "skin/SkinScale.h"
+#include "skin/WindowLook.h"
 #include "ui/Prompts.h"
-#include "window/WindowLook.h"
 
 namespace {
 
@@ -34,10 +31,6 @@ const QColor kSizeTextColor(128, 128, 128);
 
 const char* const kCannotOpenMessage = "Fail to open this file,\nplease rename it in English and try again!";
 const char* const kWrongPasswordMessage = "Incorrect password,\nPlease input correct password";
-
-std::unique_ptr<PdfByteString> byteString(const QByteArray& bytes) {
-    return std::make_unique<PdfByteString>(bytes.constData(), static_cast<int>(bytes.size()));
-}
 
 QRect designRect(int left, int top, int right, int bottom) {
     return QRect(QPoint(scaledX(left), scaledY(top)), QPoint(scaledX(right) - 1, scaledY(bottom) - 1));
@@ -148,30 +141,20 @@ void PasswordPrompt::onCancelClicked() {
 
 void PasswordPrompt::onFinishClicked() {
     const QString password = m_passwordField->text();
-    const QByteArray utf8Password = password.toUtf8();
-    const PdfByteString ownerPassword(utf8Password.constData(), static_cast<int>(utf8Password.size()));
-    const PdfByteString userPassword(utf8Password.constData(), static_cast<int>(utf8Password.size()));
-    int errorCode = PdfOpenOk;
-    int pageCount = 0;
-    {
-        PdfCoreDocument document;
-        document.initWithFileName(byteString(m_path.toUtf8()), &ownerPassword, &userPassword, nullptr);
-        errorCode = document.errorCode();
-        if (document.catalog()) pageCount = document.catalog()->pageCount();
-    }
-    if (errorCode == PdfOpenFileError) {
+    const QdPdfFileCheck check = checkPdfFile(m_path.toUtf8().toStdString(), password.toUtf8().toStdString());
+    if (check.status == QdPdfFileStatus::FileError) {
         stopTimers();
         done(Rejected);
         prompts().message(parentWidget(), QLatin1String(kCannotOpenMessage), QStringLiteral("Error"),
                           PromptIcon::Information);
         return;
     }
-    if (errorCode == PdfOpenEncrypted) {
+    if (check.status == QdPdfFileStatus::NeedsPassword) {
         prompts().message(this, QLatin1String(kWrongPasswordMessage), QStringLiteral("Error"), PromptIcon::Information);
         return;
     }
     m_password = password;
-    m_pageCountText = QString::number(pageCount);
+    m_pageCountText = QString::number(check.pageCount);
     stopTimers();
     done(Accepted);
 }

@@ -9,8 +9,8 @@
 #include "skin/SkinButton.h"
 #include "skin/SkinComboBox.h"
 #include "skin/SkinScale.h"
+#include "skin/WindowLook.h"
 #include "ui/Prompts.h"
-#include "window/WindowLook.h"
 
 namespace {
 

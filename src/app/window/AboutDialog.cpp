@@ -1,8 +1,8 @@
 #include "window/AboutDialog.h"
 
 #include "skin/SkinScale.h"
+#include "skin/WindowLook.h"
 #include "window/CaptionBar.h"
-#include "window/WindowLook.h"
 
 #include <QColor>
 #include <QFont>

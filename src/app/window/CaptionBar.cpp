@@ -3,9 +3,9 @@
 #include "skin/SkinButton.h"
 #include "skin/SkinMenu.h"
 #include "skin/SkinScale.h"
+#include "skin/WindowLook.h"
 #include "ui/Prompts.h"
 #include "window/AboutDialog.h"
-#include "window/WindowLook.h"
 
 #include <QAction>
 #include <QCoreApplication>

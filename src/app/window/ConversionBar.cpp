@@ -11,10 +11,10 @@
 #include "conversion/ConversionColumns.h"
 #include "dialogs/PasswordPrompt.h"
 #include "skin/SkinButton.h"
-#include "skin/SkinListView.h"
 #include "skin/SkinScale.h"
+#include "skin/WindowLook.h"
 #include "ui/Prompts.h"
-#include "window/WindowLook.h"
+#include "window/ConversionListView.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ QStringList chooseFiles(QWidget* parent) {
 
 }  // namespace
 
-ConversionBar::ConversionBar(QStandardItemModel* model, SkinListView* list, QWidget* parent)
+ConversionBar::ConversionBar(QStandardItemModel* model, ConversionListView* list, QWidget* parent)
     : QWidget(parent),
       m_model(model),
       m_list(list),

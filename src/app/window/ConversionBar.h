@@ -17,7 +17,7 @@
 
 class QStandardItemModel;
 class SkinButton;
-class SkinListView;
+class ConversionListView;
 
 class ConversionBar : public QWidget {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     using FileChooser = std::function<QStringList(QWidget* parent)>;
 
     // The model and the list view are not owned and must outlive the bar.
-    ConversionBar(QStandardItemModel* model, SkinListView* list, QWidget* parent);
+    ConversionBar(QStandardItemModel* model, ConversionListView* list, QWidget* parent);
     ~ConversionBar() override;
 
     ConversionList& conversionList() { return m_conversionList; }
@@ -72,7 +72,7 @@ private:
     void layOutRightButtons();
 
     QStandardItemModel* m_model;
-    SkinListView* m_list;
+    ConversionListView* m_list;
     ConversionList m_conversionList;
     ConversionRun m_conversionRun;
     std::function<QString()> m_outputFolderSource;

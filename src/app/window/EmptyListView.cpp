@@ -2,8 +2,8 @@
 
 #include "skin/SkinButton.h"
 #include "skin/SkinScale.h"
+#include "skin/WindowLook.h"
 #include "window/CaptionBar.h"
-#include "window/WindowLook.h"
 
 #include <QColor>
 #include <QImage>

@@ -28,17 +28,17 @@
 #include "dialogs/PreferencesDialog.h"
 #include "dialogs/WordOptionsDialog.h"
 #include "settings/OpenAfterConversion.h"
-#include "skin/SkinListView.h"
 #include "skin/SkinMenu.h"
 #include "skin/SkinScale.h"
+#include "skin/WindowLook.h"
 #include "ui/Prompts.h"
 #include "window/CaptionBar.h"
 #include "window/ConversionBar.h"
+#include "window/ConversionListView.h"
 #include "window/EmptyListView.h"
 #include "window/MainWindowPreview.h"
 #include "window/OptionPanel.h"
 #include "window/ShadowWindow.h"
-#include "window/WindowLook.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ MainWindow::~MainWindow() {
 // The list is made after the scale factors are set: it takes its column
 // widths from them.
 void MainWindow::setUpList() {
-    m_list = new SkinListView(m_model.get(), this);
+    m_list = new ConversionListView(m_model.get(), this);
     m_list->loadDefaultImages();
     m_list->setRowHeight(scaledY(53));
     QFont font(interfaceFontFamily());
@@ -198,8 +198,8 @@ void MainWindow::connectPanels() {
         m_list->setFocus();
     });
 
-    connect(m_list, &SkinListView::removeRequested, this, &MainWindow::deleteRow);
-    connect(m_list, &SkinListView::openRequested, this, &MainWindow::openOutputPath);
+    connect(m_list, &ConversionListView::removeRequested, this, &MainWindow::deleteRow);
+    connect(m_list, &ConversionListView::openRequested, this, &MainWindow::openOutputPath);
 }
 
 void MainWindow::layoutPanels() {

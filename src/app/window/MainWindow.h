@@ -25,7 +25,7 @@ class EmptyListView;
 class OptionPanel;
 class QStandardItemModel;
 class ShadowWindow;
-class SkinListView;
+class ConversionListView;
 class SkinMenu;
 
 // How a path is to be opened: the file itself, or its folder with the file
@@ -106,7 +106,7 @@ public:
     bool listIsEmpty() const { return m_listIsEmpty; }
     QSize clientSize() const { return m_clientSize; }
     QStandardItemModel& model() const { return *m_model; }
-    SkinListView& listView() const { return *m_list; }
+    ConversionListView& listView() const { return *m_list; }
     CaptionBar& captionBar() const { return *m_caption; }
     OptionPanel& optionPanel() const { return *m_optionPanel; }
     ConversionBar& conversionBar() const { return *m_conversionBar; }
@@ -139,7 +139,7 @@ private:
     OptionPanel* m_optionPanel = nullptr;
     ConversionBar* m_conversionBar = nullptr;
     EmptyListView* m_emptyView = nullptr;
-    SkinListView* m_list = nullptr;
+    ConversionListView* m_list = nullptr;
     // Above, below, left, right; none where shadows are not supported.
     std::array<std::unique_ptr<ShadowWindow>, 4> m_shadows;
     bool m_listIsEmpty = true;

@@ -8,10 +8,10 @@
 #include "settings/ProfileStore.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinComboBox.h"
-#include "skin/SkinListView.h"
 #include "skin/SkinScale.h"
+#include "skin/WindowLook.h"
 #include "ui/Prompts.h"
-#include "window/WindowLook.h"
+#include "window/ConversionListView.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -266,7 +266,7 @@ void OptionPanel::connectControls() {
     connect(m_ocrOptionsButton, &QAbstractButton::clicked, this, &OptionPanel::ocrOptionsRequested);
 }
 
-void OptionPanel::setConversionList(QStandardItemModel* model, SkinListView* list) {
+void OptionPanel::setConversionList(QStandardItemModel* model, ConversionListView* list) {
     m_model = model;
     m_list = list;
     m_focusedRowId.clear();

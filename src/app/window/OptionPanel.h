@@ -18,7 +18,7 @@ class QLineEdit;
 class QStandardItemModel;
 class SkinButton;
 class SkinComboBox;
-class SkinListView;
+class ConversionListView;
 
 // The format list's entries in order: "docx", "txt", "html".
 QString outputFormatWord(int index);
@@ -47,7 +47,7 @@ public:
 
     // The list whose selected row (the first selected one) the page range
     // belongs to and whose rows a format change rewrites.
-    void setConversionList(QStandardItemModel* model, SkinListView* list);
+    void setConversionList(QStandardItemModel* model, ConversionListView* list);
 
     // The look of an empty list: other background colours, no preview.
     void setEmptyLook(bool empty);
@@ -138,7 +138,7 @@ private:
     void onRevealClicked();
 
     QStandardItemModel* m_model = nullptr;
-    SkinListView* m_list = nullptr;
+    ConversionListView* m_list = nullptr;
 
     QLabel* m_previewLabel = nullptr;
     QRect m_previewFrame;

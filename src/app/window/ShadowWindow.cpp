@@ -1,7 +1,7 @@
 #include "window/ShadowWindow.h"
 
 #include "skin/SkinScale.h"
-#include "window/WindowLook.h"
+#include "skin/WindowLook.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -25,6 +25,7 @@
 #include "QdDocxTextDecorations.h"
 #include "QdDocxTextLayout.h"
 #include "QdDocxTextLineRuns.h"
+#include "QdDocxWriteContext.h"
 #include "QdDocxWriting.h"
 #include "QdHTMLFileWriter.h"
 #include "QdPDFOptions.h"
@@ -155,6 +156,14 @@ void QdDocxPage::sortObjectsByZOrder() {
     renumberSequence(textRuns.get());
 }
 
+bool QdDocxPage::mergesParagraphs() const {
+    return layoutOptions && layoutOptions->wordOptions && layoutOptions->wordOptions->isMergeParagraph;
+}
+
+bool QdDocxPage::trimsBlankSpace() const {
+    return layoutOptions && layoutOptions->wordOptions && layoutOptions->wordOptions->isTrimBlankSpace;
+}
+
 void QdDocxPage::layoutPage(const QdPDFOptions* options, bool textOnly) {
     if (!layoutThroughTables(options, textOnly)) return;
     makeAnnotationTextBox(this);
@@ -179,6 +188,7 @@ void QdDocxPage::layoutPage(const QdPDFOptions* options, bool textOnly) {
 }
 
 bool QdDocxPage::layoutThroughTables(const QdPDFOptions* options, bool textOnly, QdArray* builtTables) {
+    layoutOptions = options;
     sortObjectsByZOrder();
     if (!applyLanguageAndFontSizes()) return false;
     removeTextHiddenByImages(this);
@@ -282,7 +292,7 @@ void QdDocxPage::writePageText(QdTextFileWriter* writer) {
 void QdDocxPage::writePageHTML(QdHTMLFileWriter* writer) {
     writer->writeCommentFormat("Page %d", position);
     const QdDocxSectionProperties& page = sectionProperties;
-    int32_t layoutMode = currentLayoutMode();
+    int32_t layoutMode = QdDocxWriteContext::current().layoutMode();
     bool framed = layoutMode == 0 || layoutMode == 1;
     if (framed) {
         writer->writeStartElement("div");

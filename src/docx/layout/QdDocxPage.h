@@ -80,6 +80,9 @@ public:
     void writeHTMLPart(QdHTMLFileWriter* writer) override { writePageHTML(writer); }
 
     bool isCancelled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed); }
+    // What the Word options of the layout ask for; false without them.
+    bool mergesParagraphs() const;
+    bool trimsBlankSpace() const;
     float pageWidth() const { return sectionProperties.pageWidth; }
     float pageHeight() const { return sectionProperties.pageHeight; }
 
@@ -87,6 +90,9 @@ public:
     QdRef<QdString> language;
     // Not owned; set by the page parser.
     QdDocxDocument* document = nullptr;
+    // Not owned: the options handed to the layout, for its steps that are
+    // handed only the page; null: the defaults.
+    const QdPDFOptions* layoutOptions = nullptr;
     // 0: no frame round the page; otherwise the table finder's frame kind.
     int32_t pageBorderKind = 0;
     QdDocxBorders pageBorders = makeEmptyBorders();

@@ -137,9 +137,17 @@ private:
     void prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run, bool spreadsSlack = true);
     void applyGroupRules(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run, bool spreadsSlack);
     void placeIndents(QdDocxParagraphProperties& paragraph);
+    // A line of one paragraph that reaches the page's right margin may run
+    // `budget` points into it: the line fits the PDF's page to the point,
+    // and a word processor's font a little wider would wrap its last word
+    // onto a line, and the page's last lines onto a page, of their own.
+    void lendMarginToLastWord(QdDocxParagraphProperties& paragraph, int32_t budget) const;
     // With two or more groups: tab runs leave the groups, and each line's
     // runs get the letter spacing that evens its length out.
     void spreadLineSlack(int32_t alignment);
+    // Runs condensed past what a word processor honours are narrowed
+    // instead (WordprocessingML only: a browser honours any letter spacing).
+    void narrowOvercondensedRuns();
     // The runs of the only group up to its first tab run get the section
     // reference; answers whether there is a tab run.
     bool referenceRunsBeforeTab();

@@ -106,7 +106,7 @@ QdRef<QdArray> joinColumn(const QdArray* column) {
 
 }  // namespace
 
-void mergeParagraphs(QdDocxPageSection* section) {
+void mergeParagraphs(QdDocxPageSection* section, bool joinLines) {
     if (!section || !section->paragraphColumns) return;
     if (section->topFillers && section->topFillers->count() >= 2) distributeTwipRounding(section->topFillers.get());
     for (QdObject* column : *section->paragraphColumns) {
@@ -114,8 +114,7 @@ void mergeParagraphs(QdDocxPageSection* section) {
     }
     if (section->paragraphColumns->count() > 0) section->paragraphColumns = absorbBlankParagraphs(section);
 
-    const QdPDF2WordOptions* options = currentWordOptions();
-    if (!options || !options->isMergeParagraph) return;
+    if (!joinLines) return;
     QdRef<QdArray> columns = newArray();
     for (QdObject* column : *section->paragraphColumns)
         columns->addObject(joinColumn(static_cast<QdArray*>(column)).get());

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "QdConversionContext.h"
 #include "QdDocxHTMLLinePlacement.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxRunCSS.h"
@@ -15,6 +14,7 @@
 #include "QdDocxRunText.h"
 #include "QdDocxRunTextLine.h"
 #include "QdDocxTextLineRuns.h"
+#include "QdDocxWriteContext.h"
 #include "QdDocxWriting.h"
 #include "QdHTMLFileWriter.h"
 #include "QdPDFOptions.h"
@@ -28,6 +28,11 @@ constexpr float kSmallestExactPitch = 0.05f;
 // Lines of text are written at least this tall, so that their glyphs are not
 // cut off.
 constexpr float kSmallestTextPitch = 5.0f;
+// A word processor condenses a character by at most this share of its size
+// and ignores the letter spacing past it.
+constexpr float kMostCondensingShareOfSize = 1.0f / 6.0f;
+// The narrowest text scale a word processor reads, percent.
+constexpr float kNarrowestTextScale = 1.0f;
 
 float rightEdge(QdRect rect) {
     return std::max(rect.x, rect.x + rect.width);
@@ -187,6 +192,25 @@ const char* lastLineAlignment(int32_t alignment, int32_t words) {
     return alignment == 2 ? "center" : "left";
 }
 
+// The letter spacing of a run condensed past what a word processor honours
+// becomes a narrower text scale: ignored, it would widen the run and wrap
+// its line onto one more than the page has. The scale is whole percents,
+// floored, and the rest of the width stays letter spacing, which widens.
+void narrowOvercondensedRun(QdDocxRunText* run) {
+    QdDocxRunProperties& properties = run->runProperties;
+    const int32_t count = run->characterCount();
+    if (run->isRecognized || count == 0 || properties.scale != 100.0f || !(run->width > 0)) return;
+    const float perCharacter =
+        count > 1 ? run->letterSpacingTotal / static_cast<float>(count) : run->letterSpacingTotal;
+    const float mostCondensing = properties.size * kMostCondensingShareOfSize;
+    if (!(perCharacter < -mostCondensing)) return;
+    const float written = run->width + run->letterSpacingTotal;
+    const float scale = std::clamp(std::floor(100.0f * written / run->width), kNarrowestTextScale, 100.0f);
+    properties.scale = scale;
+    run->letterSpacingTotal =
+        std::max(written - run->width * scale / 100.0f, -mostCondensing * static_cast<float>(count));
+}
+
 }  // namespace
 
 void cssForParagraphProperties(const QdPDF2WordOptions* options, QdString* out,
@@ -199,6 +223,15 @@ void cssForParagraphProperties(const QdPDF2WordOptions* options, QdString* out,
     int32_t layoutMode = layoutModeOf(options);
     if (layoutMode == 0) appendExactLayoutCSS(out, paragraph);
     if (layoutMode == 1) appendTextFlowCSS(out, options, paragraph, section);
+}
+
+void QdDocxParagraph::narrowOvercondensedRuns() {
+    if (!runGroups) return;
+    for (QdObject* group : *runGroups) {
+        for (QdObject* run : *static_cast<QdArray*>(group)) {
+            if (QdDocxRunText* textRun = asTextRun(run)) narrowOvercondensedRun(textRun);
+        }
+    }
 }
 
 void QdDocxParagraph::spreadLineSlack(int32_t alignment) {
@@ -263,6 +296,15 @@ void QdDocxParagraph::placeIndents(QdDocxParagraphProperties& paragraph) {
     }
 }
 
+void QdDocxParagraph::lendMarginToLastWord(QdDocxParagraphProperties& paragraph, int32_t budget) const {
+    if (!runGroups || runGroups->count() != 1 || paragraph.alignment == 1 || paragraph.alignment == 2) return;
+    if (paragraph.rightIndent > 0) return;
+    const QdDocxSectionProperties& page = sectionProperties;
+    const float pageTextRight = page.pageWidth - page.marginRight;
+    if (!(page.pageWidth > 0) || std::fabs(rightEdge(areaRect) - pageTextRight) > 1.0f) return;
+    paragraph.rightIndent = -std::min(static_cast<float>(budget), page.marginRight);
+}
+
 void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run,
                                        bool spreadsSlack) {
     applyGroupRules(paragraph, run, spreadsSlack);
@@ -281,6 +323,8 @@ void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdD
             --budget;
         }
     }
+
+    lendMarginToLastWord(paragraph, indentTrimBudget(run.size));
 
     if (paragraph.spaceBefore > 0 && paragraph.spaceBefore < 0.5f) paragraph.spaceBefore = 0;
     if (text && text->length() >= 1) {
@@ -301,6 +345,7 @@ void QdDocxParagraph::writeDocx(QdXMLFileWriter* writer) {
     QdDocxRunProperties run = runProperties;
     QdDocxSectionProperties section = sectionProperties;
     prepareForOutput(paragraph, run);
+    narrowOvercondensedRuns();
     std::vector<QdDocxTabStop> stops = tabStops();
 
     bool autoSpaceDE = false;
@@ -429,7 +474,7 @@ void QdDocxParagraph::writePlacedLinesHTML(QdHTMLFileWriter* writer, const QdDoc
 
 void QdDocxParagraph::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
     convertLeaderRuns();
-    const QdPDF2WordOptions* options = currentWordOptions();
+    const QdPDF2WordOptions* options = QdDocxWriteContext::current().wordOptions();
     const bool placesLines = placesLinesInHTML(layoutModeOf(options));
     QdDocxParagraphProperties paragraph = paragraphProperties;
     QdDocxRunProperties run = runProperties;

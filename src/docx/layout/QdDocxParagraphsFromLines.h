@@ -19,8 +19,9 @@ class QdDocxPageSection;
 // The section's sectionProperties, frame and contentFrame must be set;
 // previousSection is read when set. Nothing is made from no lines.
 void buildParagraphsFromLines(QdDocxPageSection* section, const QdArray* lineColumns);
-// Runs once after buildParagraphsFromLines.
-void mergeParagraphs(QdDocxPageSection* section);
+// Runs once after buildParagraphsFromLines; `joinLines`: the Word option
+// isMergeParagraph.
+void mergeParagraphs(QdDocxPageSection* section, bool joinLines);
 
 // Steps of buildParagraphsFromLines.
 // Lines all of superscript or all of subscript runs are small print: their

@@ -170,7 +170,7 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
     // leave the page's flow with the rest.
     QdRef<QdArray> collected = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs.get()));
     page->textRuns->removeObjectsInArray(collected.get());
-    QdRef<QdArray> lines = groupRunsIntoLines(runs.get());
+    QdRef<QdArray> lines = groupRunsIntoLines(runs.get(), page->trimsBlankSpace());
     if (!drawnAfterFrame) makeRoomAfter(page, frameEnd, lines->count());
     int32_t next = frameEnd;
     const int32_t pictureNumber = lastPictureNumber(group) + 1;
@@ -253,7 +253,7 @@ void detectFramedTextBoxes(QdDocxPage* page, const QdPDFOptions* options) {
     page->sortObjectsByZOrder();
 }
 
-QdRef<QdArray> groupRunsIntoLines(QdArray* runs) {
+QdRef<QdArray> groupRunsIntoLines(QdArray* runs, bool trimBlanks) {
     QdRef<QdArray> lines = newArray();
     if (!runs) return lines;
     runs->removeObjectsInArray(overprintedDuplicates(runs, true).get());
@@ -263,7 +263,7 @@ QdRef<QdArray> groupRunsIntoLines(QdArray* runs) {
     while (rest->count() > 0) {
         QdRef<QdArray> line = splitRunsForLines(rest.get());
         rest->removeObjectsInArray(line.get());
-        if (setAsideBlankRuns(line.get(), putAside.get())) lines->addObject(line.get());
+        if (setAsideBlankRuns(line.get(), putAside.get(), trimBlanks)) lines->addObject(line.get());
     }
     runs->removeObjectsInArray(putAside.get());
     renumberZOrder(runs);

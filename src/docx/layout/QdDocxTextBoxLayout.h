@@ -40,7 +40,7 @@ void detectFramedTextBoxes(QdDocxPage* page, const QdPDFOptions* options);
 
 // Cuts the runs into lines for text boxes: a new array of run arrays. Runs
 // repeated in place keep their last copy (bold), lines of blanks only and,
-// with the Word option isTrimBlankSpace, the blanks of a line are put aside;
-// the runs put aside leave `runs`, which is left sorted and renumbered by
-// drawing order.
-QdRef<QdArray> groupRunsIntoLines(QdArray* runs);
+// with `trimBlanks` (the Word option isTrimBlankSpace), the blanks of a line
+// are put aside; the runs put aside leave `runs`, which is left sorted and
+// renumbered by drawing order.
+QdRef<QdArray> groupRunsIntoLines(QdArray* runs, bool trimBlanks);

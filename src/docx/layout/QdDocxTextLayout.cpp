@@ -71,7 +71,7 @@ QdRef<QdArray> pageLines(QdDocxPage* page) {
     QdRef<QdArray> runs = copyOf(page->textRuns.get());
     runs->sort(compareRunsByYDescending);
     QdRef<QdArray> putAside = newArray();
-    QdRef<QdArray> lines = makeLinesFromRuns(runs.get(), putAside.get());
+    QdRef<QdArray> lines = makeLinesFromRuns(runs.get(), putAside.get(), page->trimsBlankSpace());
     page->textRuns->removeObjectsInArray(putAside.get());
     page->sortObjectsByZOrder();
     arrangeLines(lines.get());
@@ -238,7 +238,7 @@ void makeSections(QdDocxPage* page, const QdArray* columns) {
         section->isFirstPage = page->isFirstPage;
         section->isLastPage = page->isLastPage;
         buildParagraphsFromLines(section.get(), column->subColumns.get());
-        mergeParagraphs(section.get());
+        mergeParagraphs(section.get(), page->mergesParagraphs());
         page->sections->addObject(section.get());
         previous = section.get();
     }
@@ -257,13 +257,13 @@ void buildTextLayout(QdDocxPage* page) {
     makeSections(page, columns.get());
 }
 
-QdRef<QdArray> makeLinesFromRuns(const QdArray* runs, QdArray* putAside) {
+QdRef<QdArray> makeLinesFromRuns(const QdArray* runs, QdArray* putAside, bool trimBlanks) {
     QdRef<QdArray> lines = newArray();
     if (!runs) return lines;
     for (int32_t start = 0; start < runs->count();) {
         QdRef<QdArray> group = leadingRunGroupAt(runs, start, runsOnBaselineOfFirst);
         start += group->count();
-        if (!setAsideBlankRuns(group.get(), putAside)) continue;
+        if (!setAsideBlankRuns(group.get(), putAside, trimBlanks)) continue;
         QdRef<QdDocxRunTextLine> line = QdRef<QdDocxRunTextLine>::adopt(new QdDocxRunTextLine());
         line->runs = group;
         line->updateBounds(group.get());

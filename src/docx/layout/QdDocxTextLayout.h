@@ -19,9 +19,10 @@ void buildTextLayout(QdDocxPage* page);
 
 // Lines of the runs, which come ordered by baseline (either way): each line
 // the first remaining run and the following runs on its baseline, with its
-// runs and bounds set but not yet arranged. A line of blank runs only, and (with the Word option
-// isTrimBlankSpace) the blank runs of a line, go into `putAside` instead.
-QdRef<QdArray> makeLinesFromRuns(const QdArray* runs, QdArray* putAside);
+// runs and bounds set but not yet arranged. A line of blank runs only, and
+// (with `trimBlanks`, the Word option isTrimBlankSpace) the blank runs of a
+// line, go into `putAside` instead.
+QdRef<QdArray> makeLinesFromRuns(const QdArray* runs, QdArray* putAside, bool trimBlanks);
 
 // Every line's runs arranged in reading order.
 void arrangeLines(const QdArray* lines);

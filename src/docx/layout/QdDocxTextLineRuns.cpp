@@ -140,13 +140,12 @@ bool allRunsBlank(const QdArray* runs) {
     return std::all_of(runs->begin(), runs->end(), [](const QdObject* run) { return isBlankRun(run); });
 }
 
-bool setAsideBlankRuns(QdArray* line, QdArray* putAside) {
+bool setAsideBlankRuns(QdArray* line, QdArray* putAside, bool trimBlanks) {
     if (allRunsBlank(line)) {
         putAside->addObjectsFromArray(line);
         return false;
     }
-    const QdPDF2WordOptions* options = currentWordOptions();
-    if (options && options->isTrimBlankSpace) {
+    if (trimBlanks) {
         QdRef<QdArray> blanks = trimBlankRuns(line);
         putAside->addObjectsFromArray(blanks.get());
         line->removeObjectsInArray(blanks.get());

@@ -27,9 +27,9 @@ QdRef<QdArray> trimBlankRuns(const QdArray* runs);
 // True for an empty array.
 bool allRunsBlank(const QdArray* runs);
 // Puts a line's blanks into `putAside`: the whole line when all of it is
-// blank, else, with the Word option isTrimBlankSpace, its blank runs, which
-// leave the line. True when the line still holds runs.
-bool setAsideBlankRuns(QdArray* line, QdArray* putAside);
+// blank, else, with `trimBlanks` (the Word option isTrimBlankSpace), its
+// blank runs, which leave the line. True when the line still holds runs.
+bool setAsideBlankRuns(QdArray* line, QdArray* putAside, bool trimBlanks);
 
 // The pickers: the earliest run in the array wins a tie; null for a null or
 // empty array.

@@ -6,6 +6,7 @@
 
 #include "QdDocxColumnGroups.h"
 #include "QdDocxNewArray.h"
+#include "QdDocxPage.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraphsFromLines.h"
 #include "QdDocxRun.h"
@@ -43,13 +44,13 @@ void renumber(QdArray* runs) {
 
 // The region's runs in lines, top to bottom; repeated runs and the runs the
 // lines leave out leave the region.
-QdRef<QdArray> regionLines(QdArray* runs) {
+QdRef<QdArray> regionLines(QdArray* runs, bool trimBlanks) {
     runs->removeObjectsInArray(overprintedDuplicates(runs, false).get());
     renumber(runs);
     QdRef<QdArray> ordered = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs));
     ordered->sort(compareBaselines);
     QdRef<QdArray> putAside = newArray();
-    QdRef<QdArray> lines = makeLinesFromRuns(ordered.get(), putAside.get());
+    QdRef<QdArray> lines = makeLinesFromRuns(ordered.get(), putAside.get(), trimBlanks);
     runs->removeObjectsInArray(putAside.get());
     renumber(runs);
     arrangeLines(lines.get());
@@ -94,7 +95,7 @@ QdRef<QdArray> layoutTextRegion(QdArray* runs, int32_t regionKind, QdDocxSection
                                 QdDocxPage* page) {
     QdRef<QdArray> sections = newArray();
     if (!runs) return sections;
-    QdRef<QdArray> lines = regionLines(runs);
+    QdRef<QdArray> lines = regionLines(runs, page && page->trimsBlankSpace());
     boxDropCapitals(lines.get(), page);
     QdRef<QdArray> columns = regionColumns(lines.get());
     const int32_t n = columns->count();
@@ -119,7 +120,7 @@ QdRef<QdArray> layoutTextRegion(QdArray* runs, int32_t regionKind, QdDocxSection
         section->isFirstPage = 1;
         section->isLastPage = 1;
         buildParagraphsFromLines(section.get(), column->subColumns.get());
-        mergeParagraphs(section.get());
+        mergeParagraphs(section.get(), page && page->mergesParagraphs());
         sections->addObject(section.get());
         previous = section.get();
     }

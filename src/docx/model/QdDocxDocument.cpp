@@ -8,7 +8,7 @@
 #include "QdDocxNamespaces.h"
 #include "QdDocxPackage.h"
 #include "QdDocxPagePart.h"
-#include "QdDocxRunPict.h"
+#include "QdDocxWriteContext.h"
 #include "QdFileUtils.h"
 #include "QdRandom.h"
 #include "QdTextUtils.h"
@@ -346,6 +346,8 @@ bool QdDocxDocument::beginDocument() {
 
 bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path, int* reason) {
     const QdRef<QdString> partPath = makeOwnedString(path);
+    QdDocxWriteContext context(options, page->pagePosition());
+    const QdDocxWriteContext::Scope inForce(context);
     errno = 0;
     switch (outputKind_) {
         case QdOutputDocx: {
@@ -356,7 +358,6 @@ bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path
             // w:body, whose document element declares them.
             writeDocumentNamespaces(writer.get());
             writer->pushNamespaceScope();
-            beginPageShapeNumbers(page->pagePosition());
             page->writeDocxPart(writer.get());
             return closePart(writer.get(), openError, reason);
         }

@@ -30,6 +30,7 @@
 #include "QdXMLFileWriter.h"
 
 class QdDocxPagePart;
+class QdPDFOptions;
 
 enum QdOutputKind : int32_t {
     QdOutputDocx = 0,
@@ -173,6 +174,10 @@ public:
     void recordFailure(const std::string& message);
     bool hasFailed();
     std::string errorMessage();
+
+    // Not owned: the options of the run, set by the exporter before the
+    // first page; null: the defaults. Every page part is written with them.
+    const QdPDFOptions* options = nullptr;
 
     // Written by the exporter as the document's view and zoom settings.
     char viewMode[32] = "page";

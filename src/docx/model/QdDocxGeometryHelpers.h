@@ -1,5 +1,5 @@
 // Geometric tests shared by the path writers, the page layout and table
-// detection, and the choice of a page's box. Stateless.
+// detection. Stateless.
 #pragma once
 
 #include <cstdint>
@@ -8,21 +8,6 @@
 
 class QdArray;
 class QdPath;
-
-// The five boxes of a PDF page as the reader gives them: x1, y1, x2, y2 each.
-struct QdPageBoxes {
-    double mediaBox[4] = {0, 0, 0, 0};
-    double cropBox[4] = {0, 0, 0, 0};
-    double bleedBox[4] = {0, 0, 0, 0};
-    double trimBox[4] = {0, 0, 0, 0};
-    double artBox[4] = {0, 0, 0, 0};
-};
-
-// Box kind 0 MediaBox, 2 BleedBox, 3 TrimBox, 4 ArtBox, anything else
-// CropBox, as {x, y, width, height}; an empty, degenerate or infinite box
-// gives A4 {0, 0, 595, 842}; a rotation of 90 or 270 degrees (any integer,
-// taken modulo 360) exchanges x with y and width with height.
-QdRect SelectPageBox(const QdPageBoxes& boxes, int32_t boxKind, int32_t rotation);
 
 // The moveTo and lineTo points of the path as QdPointClass items, owned by
 // the caller (count 1); empty when the path has a curve.

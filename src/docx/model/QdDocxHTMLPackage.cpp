@@ -45,10 +45,10 @@ struct HTMLOptions {
     int32_t zip = 0;
 };
 
-HTMLOptions currentHTMLOptions() {
+HTMLOptions htmlOptions(const QdDocxDocument* document) {
     const QdPDF2WordOptions defaults;
-    const QdPDF2WordOptions* options = currentWordOptions();
-    if (!options) options = &defaults;
+    const QdPDF2WordOptions* options =
+        document->options && document->options->wordOptions ? document->options->wordOptions.get() : &defaults;
     return {options->layoutMode, options->showNavigationBar, options->htmlResourceMode, options->zipHTMLOutput};
 }
 
@@ -532,7 +532,7 @@ bool placeOutput(QdDocxDocument* document, const std::string& folder, const HTML
 
 // Images, thumbnails and viewer files into the work folder, work files out.
 bool assemblePackage(QdDocxDocument* document, const std::string& folder) {
-    const HTMLOptions options = currentHTMLOptions();
+    const HTMLOptions options = htmlOptions(document);
     const std::string images = folder + "/images";
     if (!ensureDirectory(widePath(images).c_str())) {
         document->recordFailure(withSystemReason("Cannot create " + images, errno));
@@ -597,7 +597,7 @@ bool copyFileLinesToHTML(QdHTMLFileWriter* writer, const std::string& path) {
 }
 
 void writeHTMLNavigationBar(QdDocxDocument* document) {
-    const HTMLOptions options = currentHTMLOptions();
+    const HTMLOptions options = htmlOptions(document);
     if (options.showNavigationBar == 0) return;
     QdHTMLFileWriter* writer = document->htmlWriter();
     writer->writeCommentFormat("=== PDF Navigation Bar ===");
@@ -614,7 +614,7 @@ void writeHTMLNavigationBar(QdDocxDocument* document) {
 void writeHTMLIndex(QdDocxDocument* document) {
     QdHTMLFileWriter* writer = document->htmlWriter();
     if (!writer || !writer->isOpen()) return;
-    const HTMLOptions options = currentHTMLOptions();
+    const HTMLOptions options = htmlOptions(document);
     writeHead(writer, document, options);
     writeBody(writer, document, options);
     writer->writeEndElement(false);
@@ -630,7 +630,7 @@ void writeHTMLIndex(QdDocxDocument* document) {
 bool writeHTMLPackage(QdDocxDocument* document) {
     if (document->hasFailed()) return false;
     const std::string folder = document->workFolder()->UTF8String();
-    if (assemblePackage(document, folder) && placeOutput(document, folder, currentHTMLOptions())) return true;
+    if (assemblePackage(document, folder) && placeOutput(document, folder, htmlOptions(document))) return true;
     deleteFileOrDirectoryW(widePath(folder).c_str());
     return false;
 }

@@ -1,8 +1,5 @@
 #include "QdDocxObject.h"
 
-#include "QdConversionContext.h"
-#include "QdPDFOptions.h"
-
 void QdDocxObject::writeDocx(QdXMLFileWriter*) {}
 
 void QdDocxObject::writeText(QdTextFileWriter*, bool) {}
@@ -18,14 +15,4 @@ QdDocxObject* QdDocxObject::copy() const {
 
 const char* QdDocxObject::className() const {
     return "QdDocxObject";
-}
-
-const QdPDF2WordOptions* currentWordOptions() {
-    const QdPDFOptions* options = QdConversionContext::sharedContext()->options;
-    return options ? options->wordOptions.get() : nullptr;
-}
-
-int currentLayoutMode() {
-    const QdPDF2WordOptions* options = currentWordOptions();
-    return options ? options->layoutMode : 0;
 }

@@ -6,7 +6,6 @@
 #include "QdObject.h"
 
 class QdHTMLFileWriter;
-class QdPDF2WordOptions;
 class QdTextFileWriter;
 class QdXMLFileWriter;
 struct QdDocxSectionProperties;
@@ -35,8 +34,3 @@ public:
 protected:
     ~QdDocxObject() override = default;
 };
-
-// The word options of the current conversion, or null when none are set.
-const QdPDF2WordOptions* currentWordOptions();
-// Their layoutMode: 0 exact page layout (also without options), 1 text flow.
-int currentLayoutMode();

@@ -67,7 +67,8 @@ void writeIndents(QdXMLFileWriter* writer, const QdDocxParagraphProperties& para
     } else {
         writeWordNumber(writer, "left", std::round(twips(paragraph.leftIndent)));
     }
-    if (paragraph.rightIndent > 0) writeWordNumber(writer, "right", std::round(twips(paragraph.rightIndent)));
+    // A negative right indent lends the line room in the margin.
+    if (paragraph.rightIndent != 0) writeWordNumber(writer, "right", std::round(twips(paragraph.rightIndent)));
     writer->writeEndElement();
 }
 

@@ -7,6 +7,7 @@
 #include "QdBase64.h"
 #include "QdDocxObject.h"
 #include "QdDocxSectionProperties.h"
+#include "QdDocxWriteContext.h"
 #include "QdDocxWriting.h"
 #include "QdGeometry.h"
 #include "QdHTMLFileWriter.h"
@@ -113,7 +114,7 @@ void QdDocxRunImage::writeHTML(QdHTMLFileWriter* writer, bool) {
     const QdDocxRunPictInfo* info = pictInfo();
     if (!info) return;
     const QdPDF2WordOptions defaults;
-    const QdPDF2WordOptions* options = currentWordOptions();
+    const QdPDF2WordOptions* options = QdDocxWriteContext::current().wordOptions();
     if (!options) options = &defaults;
     const int32_t layoutMode = options->layoutMode;
     if (layoutMode == 1 && info->height > kFlowStripMinHeight && info->height > kFlowStripRatio * info->width) return;

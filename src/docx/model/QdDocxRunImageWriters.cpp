@@ -89,18 +89,7 @@ void writePictureContent(QdXMLFileWriter* writer, const QdDocxImageInfo& info, i
     writer->writeEndElement();
 
     writer->writeStartElementNS(kDrawingMLPictureNamespace, "spPr");
-    writer->writeStartElementNS(kDrawingMLNamespace, "xfrm");
-    if (info.rotation != 0) writer->writeAttributeFormat("rot", "%0.0f", outputNumber(info.rotation * 60000.0));
-    if (info.flipX) writer->writeAttribute("flipH", "1");
-    if (info.flipY) writer->writeAttribute("flipV", "1");
-    writer->writeStartElementNS(kDrawingMLNamespace, "off");
-    writer->writeAttribute("x", "0");
-    writer->writeAttribute("y", "0");
-    writer->writeEndElement();
-    writer->writeStartElementNS(kDrawingMLNamespace, "ext");
-    writeExtentAttributes(writer, info);
-    writer->writeEndElement();
-    writer->writeEndElement();
+    QdDocxRunPict::writeShapeTransform(writer, info.width, info.height, info.rotation, info.flipX, info.flipY);
     writer->writeStartElementNS(kDrawingMLNamespace, "prstGeom");
     writer->writeAttribute("prst", "rect");
     writeEmptyElement(writer, kDrawingMLNamespace, "avLst");

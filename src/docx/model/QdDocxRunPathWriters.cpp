@@ -11,6 +11,7 @@
 #include "QdDocxRunProperties.h"
 #include "QdDocxSectionProperties.h"
 #include "QdDocxValueNames.h"
+#include "QdDocxWriteContext.h"
 #include "QdDocxWriting.h"
 #include "QdGeometry.h"
 #include "QdHTMLFileWriter.h"
@@ -353,16 +354,7 @@ void QdDocxRunPath::writePathDrawing(QdXMLFileWriter* writer) {
     writer->writeEndElement();
 
     writer->writeStartElementNS(kWordShapeNamespace, "spPr");
-    writer->writeStartElementNS(kDrawingMLNamespace, "xfrm");
-    writer->writeStartElementNS(kDrawingMLNamespace, "off");
-    writer->writeAttribute("x", "0");
-    writer->writeAttribute("y", "0");
-    writer->writeEndElement();
-    writer->writeStartElementNS(kDrawingMLNamespace, "ext");
-    writer->writeAttributeFormat("cx", "%0.0f", emu(info.width));
-    writer->writeAttributeFormat("cy", "%0.0f", emu(info.height));
-    writer->writeEndElement();
-    writer->writeEndElement();
+    writeShapeTransform(writer, info.width, info.height);
 
     writer->writeStartElementNS(kDrawingMLNamespace, "custGeom");
     writer->writeStartElementNS(kDrawingMLNamespace, "avLst");
@@ -464,7 +456,7 @@ void QdDocxRunPath::writeHTML(QdHTMLFileWriter* writer, bool) {
     writer->writeAttributeFormat("qd-pdf-width", "%0.2f", outputNumber(info.width));
     writer->writeAttributeFormat("qd-pdf-height", "%0.2f", outputNumber(info.height));
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
-    const int layoutMode = currentLayoutMode();
+    const int layoutMode = QdDocxWriteContext::current().layoutMode();
     if (layoutMode == 0) {
         appendPageLayoutStyle(style.get(), info);
         // The div is what is positioned: its z-index puts the shape on the

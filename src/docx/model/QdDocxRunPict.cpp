@@ -13,12 +13,6 @@ constexpr int64_t kBehindTextOffset = -251657216;
 constexpr int64_t kInFrontOfTextOffset = 251659264;
 // Below every z-index of a page's pictures in front of the text.
 constexpr int32_t kHTMLBehindTextOffset = 1000000;
-// Room for the shapes of one page part before the next page's numbers.
-constexpr int64_t kShapesPerPage = int64_t{1} << 32;
-
-// The page part being written on this thread and its shapes so far.
-thread_local int64_t pageShapeBase = 0;
-thread_local int64_t pageShapeCount = 0;
 
 }  // namespace
 
@@ -90,15 +84,23 @@ void QdDocxRunPict::startWordShape(QdXMLFileWriter* writer, int32_t id, const ch
     writer->writeEndElement();
 }
 
+void QdDocxRunPict::writeShapeTransform(QdXMLFileWriter* writer, double width, double height, double rotation,
+                                        bool flipX, bool flipY) {
+    writer->writeStartElementNS(kDrawingMLNamespace, "xfrm");
+    if (rotation != 0) writer->writeAttributeFormat("rot", "%0.0f", outputNumber(rotation * 60000.0));
+    if (flipX) writer->writeAttribute("flipH", "1");
+    if (flipY) writer->writeAttribute("flipV", "1");
+    writer->writeStartElementNS(kDrawingMLNamespace, "off");
+    writer->writeAttribute("x", "0");
+    writer->writeAttribute("y", "0");
+    writer->writeEndElement();
+    writer->writeStartElementNS(kDrawingMLNamespace, "ext");
+    writer->writeAttributeFormat("cx", "%0.0f", emu(width));
+    writer->writeAttributeFormat("cy", "%0.0f", emu(height));
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
 const char* QdDocxRunPict::className() const {
     return "QdDocxRunPict";
-}
-
-void beginPageShapeNumbers(int32_t position) {
-    pageShapeBase = static_cast<int64_t>(position) * kShapesPerPage;
-    pageShapeCount = 0;
-}
-
-int64_t nextVMLShapeNumber() {
-    return pageShapeBase + ++pageShapeCount;
 }

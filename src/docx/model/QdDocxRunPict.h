@@ -43,6 +43,11 @@ public:
     // Opens a:graphic > a:graphicData > wps:wsp and writes the shape's
     // wps:cNvPr; the caller writes the rest of the shape and closes the three.
     void startWordShape(QdXMLFileWriter* writer, int32_t id, const char* name) const;
+    // Writes a:xfrm: the shape at the origin of its frame, which the anchor
+    // places, `width` by `height` points, turned clockwise by `rotation`
+    // degrees and flipped as asked.
+    static void writeShapeTransform(QdXMLFileWriter* writer, double width, double height, double rotation = 0,
+                                    bool flipX = false, bool flipY = false);
 
     const char* className() const override;
 
@@ -62,9 +67,3 @@ protected:
 private:
     QdRef<QdDocxRunPictInfo> pictInfo_;
 };
-
-// Numbers for VML shape ids, counted per page part on the thread that
-// writes it: the part's page position sets the first, so that ids are unique
-// in the document and the same on every run and thread count.
-void beginPageShapeNumbers(int32_t position);
-int64_t nextVMLShapeNumber();

@@ -9,6 +9,7 @@
 
 #include "QdCharacterSet.h"
 #include "QdDocxRunCSS.h"
+#include "QdDocxWriteContext.h"
 #include "QdDocxWriting.h"
 #include "QdHTMLFileWriter.h"
 #include "QdTextFileWriter.h"
@@ -422,7 +423,7 @@ void QdDocxRunText::writeSpanHTML(QdHTMLFileWriter* writer, bool fitted, float g
     if (begin > 0) writer->writeText(false, text.substr(0, begin).c_str(), false);
     writer->writeStartElementInline("span", true);
     QdRef<QdString> css = QdRef<QdString>::adopt(new QdString());
-    cssForRunProperties(currentWordOptions(), css.get(), properties, paragraphPropertiesRef);
+    cssForRunProperties(QdDocxWriteContext::current().wordOptions(), css.get(), properties, paragraphPropertiesRef);
     if (fitted && fittedSpacing != 0 && std::isfinite(fittedSpacing)) {
         css->appendFormat("letter-spacing: %0.4f%s;", outputNumber(pointsToRem(fittedSpacing)), "rem");
     }

@@ -6,6 +6,7 @@
 #include "QdDocxHTMLLinePlacement.h"
 #include "QdDocxNewArray.h"
 #include "QdDocxValueNames.h"
+#include "QdDocxWriteContext.h"
 #include "QdDocxWriting.h"
 #include "QdHTMLFileWriter.h"
 #include "QdString.h"
@@ -143,7 +144,8 @@ void QdDocxRunTextBox::writeDocx(QdXMLFileWriter* writer) {
 void QdDocxRunTextBox::writeTextBoxVML(QdXMLFileWriter* writer) {
     QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
     writer->writeStartElementNS(kVMLNamespace, "shape");
-    writer->writeAttributeFormat("id", "TextBox %lld", static_cast<long long>(nextVMLShapeNumber()));
+    writer->writeAttributeFormat("id", "TextBox %lld",
+                                 static_cast<long long>(QdDocxWriteContext::current().nextShapeNumber()));
     writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t202");
     writer->writeAttribute("type", "#_x0000_t202");
     writeShapeStyle(writer, *info);
@@ -214,8 +216,9 @@ void QdDocxRunTextBox::writeHTML(QdHTMLFileWriter* writer, bool) {
     QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
     writer->writeStartElement("div");
     writer->writeAttribute("class", "textbox");
-    writer->writeAttribute("style",
-                           htmlStyle(*info, currentLayoutMode(), htmlZIndex(), verticalWriting != 0)->UTF8String());
+    writer->writeAttribute(
+        "style",
+        htmlStyle(*info, QdDocxWriteContext::current().layoutMode(), htmlZIndex(), verticalWriting != 0)->UTF8String());
     writer->writeStartElement("div");
     writer->writeAttribute("class", "textbox-content");
     writeContentHTML(writer);

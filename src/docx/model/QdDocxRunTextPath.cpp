@@ -5,6 +5,7 @@
 #include <string>
 
 #include "QdDocxCSSString.h"
+#include "QdDocxWriteContext.h"
 #include "QdDocxWriting.h"
 #include "QdHTMLFileWriter.h"
 #include "QdTextFileWriter.h"
@@ -129,7 +130,8 @@ void QdDocxRunTextPath::writeTextPathVML(QdXMLFileWriter* writer) {
     fitTextPathFont();
     QdRef<QdDocxTextPathInfo> info = descriptionOrDefault();
     writer->writeStartElementNS(kVMLNamespace, "shape");
-    writer->writeAttributeFormat("id", "TextPath %lld", static_cast<long long>(nextVMLShapeNumber()));
+    writer->writeAttributeFormat("id", "TextPath %lld",
+                                 static_cast<long long>(QdDocxWriteContext::current().nextShapeNumber()));
     writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t136");
     writer->writeAttribute("type", "#_x0000_t136");
     writer->writeAttribute("style", shapeStyle(*info, wordZIndex())->UTF8String());
@@ -161,7 +163,7 @@ void QdDocxRunTextPath::writeText(QdTextFileWriter* writer, bool) {
 }
 
 void QdDocxRunTextPath::writeHTML(QdHTMLFileWriter* writer, bool) {
-    int layoutMode = currentLayoutMode();
+    int layoutMode = QdDocxWriteContext::current().layoutMode();
     if (layoutMode == 1) return;
     fitTextPathFont();
     QdRef<QdDocxTextPathInfo> info = descriptionOrDefault();

@@ -18,6 +18,7 @@
 #include "QdDocxTableTurnedText.h"
 #include "QdDocxTextBoxInfo.h"
 #include "QdDocxValueNames.h"
+#include "QdDocxWriteContext.h"
 #include "QdDocxWriting.h"
 #include "QdHTMLFileWriter.h"
 #include "QdString.h"
@@ -177,7 +178,7 @@ void QdDocxTable::writeHTML(QdHTMLFileWriter* writer, bool) {
     if (floating) {
         writer->writeStartElement("div");
         writer->writeAttribute("class", "table-container");
-        writeStyle(writer, containerCss(*this, currentLayoutMode()).get());
+        writeStyle(writer, containerCss(*this, QdDocxWriteContext::current().layoutMode()).get());
         inContainer.emplace(containerOrigin(*this));
     }
     writer->writeStartElement("table");
@@ -200,7 +201,7 @@ void QdDocxTable::tableCss(QdString* css) const {
     const QdDocxTableProperties& properties = tableProperties;
     const QdDocxSectionProperties* owner = sectionPropertiesRef;
     const bool positioned = properties.verticalAnchor != 0 || properties.horizontalAnchor != 0;
-    const int layoutMode = currentLayoutMode();
+    const int layoutMode = QdDocxWriteContext::current().layoutMode();
     if (layoutMode == kTextFlow) {
         // The offset as a share of the page (positioned) or of the text
         // width (flowing).
@@ -248,7 +249,7 @@ void QdDocxTable::tableCss(QdString* css) const {
 
 void QdDocxTable::writeColGroup(QdHTMLFileWriter* writer) const {
     if (gridColumnCount < 1) return;
-    const bool exact = currentLayoutMode() == kExactLayout;
+    const bool exact = QdDocxWriteContext::current().layoutMode() == kExactLayout;
     writer->writeStartElement("colgroup");
     for (int32_t column = 0; column < gridColumnCount; ++column) {
         writer->writeStartElement("col");
@@ -264,7 +265,7 @@ void QdDocxTable::writeColGroup(QdHTMLFileWriter* writer) const {
 void QdDocxTableRow::rowCss(QdString* css) const {
     if (rowProperties.hidden) css->appendFormat("display: none;");
     appendAlignment(css, rowProperties.alignment);
-    if (rowProperties.heightRule != 0 && currentLayoutMode() == kExactLayout) {
+    if (rowProperties.heightRule != 0 && QdDocxWriteContext::current().layoutMode() == kExactLayout) {
         css->appendFormat("height: %0.3f%s;", rem(writtenHeight()), "rem");
     }
 }
@@ -292,7 +293,7 @@ void QdDocxTableCell::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
         return;
     }
 
-    const int layoutMode = currentLayoutMode();
+    const int layoutMode = QdDocxWriteContext::current().layoutMode();
     sendPicturesUnderLaterText(images.get(), textRuns.get());
     writer->writeStartElement("td");
     QdRef<QdString> css = emptyString();
@@ -332,7 +333,7 @@ void QdDocxTableCell::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
         const QdDocxSectionProperties section = sectionPropertiesRef ? *sectionPropertiesRef
                                                 : owner              ? owner->sectionProperties
                                                                      : makeDefaultSectionProperties();
-        const QdPDF2WordOptions* options = currentWordOptions();
+        const QdPDF2WordOptions* options = QdDocxWriteContext::current().wordOptions();
         QdRef<QdString> paragraphCss = emptyString();
         cssForParagraphProperties(options, paragraphCss.get(), paragraph, section);
         cssForRunProperties(options, paragraphCss.get(), run, nullptr);

@@ -17,6 +17,7 @@
 #include "QdDocxTableCell.h"
 #include "QdDocxTableTurnedText.h"
 #include "QdDocxValueNames.h"
+#include "QdDocxWriteContext.h"
 #include "QdDocxWriting.h"
 #include "QdString.h"
 
@@ -91,7 +92,8 @@ void writeTextBoxPict(QdDocxTable& table, QdXMLFileWriter* writer) {
     const TextBoxFrame frame = textBoxFrame(table);
     startWordElement(writer, "pict");
     writer->writeStartElementNS(kVMLNamespace, "shape");
-    writer->writeAttributeFormat("id", "Table %lld", static_cast<long long>(nextVMLShapeNumber()));
+    writer->writeAttributeFormat("id", "Table %lld",
+                                 static_cast<long long>(QdDocxWriteContext::current().nextShapeNumber()));
     writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t202");
     writer->writeAttribute("type", "#_x0000_t202");
 
@@ -266,13 +268,7 @@ void QdDocxTable::writeDrawingAnchor(QdXMLFileWriter* writer) {
     writer->writeEndElement();
 
     writer->writeStartElementNS(kWordShapeNamespace, "spPr");
-    writer->writeStartElementNS(kDrawingMLNamespace, "xfrm");
-    writer->writeStartElementNS(kDrawingMLNamespace, "off");
-    writer->writeAttribute("x", "0");
-    writer->writeAttribute("y", "0");
-    writer->writeEndElement();
-    writeExtent(writer, kDrawingMLNamespace, "ext", frame);
-    writer->writeEndElement();
+    writeShapeTransform(writer, frame.width, frame.height);
     writer->writeStartElementNS(kDrawingMLNamespace, "prstGeom");
     writer->writeAttribute("prst", "rect");
     writeEmptyElement(writer, kDrawingMLNamespace, "avLst");

@@ -2,29 +2,9 @@
 
 #include <utility>
 
+#include "PdfTokenReader.h"
+
 namespace {
-
-bool isBlank(int byte) {
-    return byte == '\0' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ';
-}
-
-bool isDelimiter(int byte) {
-    switch (byte) {
-        case '%':
-        case '(':
-        case ')':
-        case '/':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-            return true;
-        default:
-            return false;
-    }
-}
 
 int hexDigitValue(char digit) {
     if (digit >= '0' && digit <= '9') return digit - '0';
@@ -50,7 +30,7 @@ int PdfPostScriptTokenizer::peekByte() {
 void PdfPostScriptTokenizer::skipBlanksAndComments() {
     for (;;) {
         const int byte = peekByte();
-        if (isBlank(byte)) {
+        if (PdfTokenReader::isWhiteSpace(byte)) {
             readByte();
         } else if (byte == '%') {
             int skipped = readByte();
@@ -80,12 +60,14 @@ bool PdfPostScriptTokenizer::nextToken(std::string& token) {
         }
     } else if (first == '<') {
         for (int byte = readByte(); byte >= 0; byte = readByte()) {
-            if (isBlank(byte)) continue;
+            if (PdfTokenReader::isWhiteSpace(byte)) continue;
             appendKept(token, byte);
             if (byte == '>') break;
         }
     } else if (first != '[' && first != ']') {
-        for (int byte = peekByte(); byte >= 0 && !isBlank(byte) && !isDelimiter(byte); byte = peekByte()) {
+        for (int byte = peekByte();
+             byte >= 0 && !PdfTokenReader::isWhiteSpace(byte) && !PdfTokenReader::isDelimiter(byte);
+             byte = peekByte()) {
             appendKept(token, readByte());
         }
     }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "PdfByteString.h"
-
 BufStream::BufStream(std::unique_ptr<Stream> source, int count)
     : FilterStream(std::move(source)), buffer_(static_cast<size_t>(std::max(count, 1)), -1) {}
 
@@ -27,12 +25,4 @@ int BufStream::peekChar() {
 int BufStream::lookChar(int index) const {
     if (index < 0 || index >= static_cast<int>(buffer_.size())) return -1;
     return buffer_[index];
-}
-
-std::unique_ptr<PdfByteString> BufStream::postScriptFilter(int, const char*) {
-    return nullptr;
-}
-
-bool BufStream::isBinaryContent(bool) {
-    return source()->isBinaryContent(true);
 }

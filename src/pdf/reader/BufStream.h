@@ -16,8 +16,6 @@ public:
     int peekChar() override;
     // The byte `index` places ahead without consuming; −1 past the look-ahead.
     int lookChar(int index) const;
-    std::unique_ptr<PdfByteString> postScriptFilter(int psLevel, const char* indent) override;
-    bool isBinaryContent(bool last) override;
 
 private:
     std::vector<int> buffer_;

@@ -12,6 +12,5 @@ public:
     int readChar() override { return -1; }
     int peekChar() override { return -1; }
     int readBlock(uint8_t*, int) override { return 0; }
-    std::unique_ptr<PdfByteString> postScriptFilter(int psLevel, const char* indent) override;
     bool isBinaryContent(bool) override { return false; }
 };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "PdfByteString.h"
 #include "PdfErrorReporter.h"
 
 FilterStream::FilterStream(std::unique_ptr<Stream> source) : source_(std::move(source)) {}
@@ -16,6 +17,14 @@ int64_t FilterStream::position() {
 
 void FilterStream::setPos(int64_t, int) {
     reportPdfError(PdfErrorCategory::Internal, -1, "Called setPos() on FilterStream");
+}
+
+std::unique_ptr<PdfByteString> FilterStream::postScriptFilter(int, const char*) {
+    return nullptr;
+}
+
+bool FilterStream::isBinaryContent(bool) {
+    return source_->isBinaryContent(true);
 }
 
 BaseStream* FilterStream::rootStream() {

@@ -12,6 +12,11 @@ public:
     int64_t position() override;
     // A decoded stream cannot be repositioned: reported, nothing else.
     void setPos(int64_t position, int direction) override;
+    // No PostScript filter decodes the data: the decoders PostScript has
+    // describe themselves.
+    std::unique_ptr<PdfByteString> postScriptFilter(int psLevel, const char* indent) override;
+    // Decoded data is binary, whatever the encoded bytes were.
+    bool isBinaryContent(bool last) override;
     BaseStream* rootStream() override;
     Stream* rawStream() override;
     PdfDictionaryObject* streamDict() override;

@@ -25,19 +25,13 @@ constexpr int64_t kLargestStreamHead = 1 << 20;
 // A trailer dictionary fits in this many bytes.
 constexpr int64_t kLargestTrailer = 1 << 16;
 
-// The file format's white space, NUL included: damaged files carry NULs
-// where spaces were.
-bool isLineSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\f' || c == '\r' || c == '\n' || c == '\0';
-}
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 std::string_view skipSpace(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && isLineSpace(text[i])) ++i;
+    while (i < text.size() && PdfTokenReader::isWhiteSpace(text[i])) ++i;
     return text.substr(i);
 }
 
@@ -203,11 +197,11 @@ void PdfCrossRefRebuild::takeObjectHeader(std::string_view text, int64_t positio
     int64_t number;
     int64_t generation;
     text = readNumber(text, number);
-    if (number <= 0 || text.empty() || !isLineSpace(text.front())) return;
+    if (number <= 0 || text.empty() || !PdfTokenReader::isWhiteSpace(text.front())) return;
     text = skipSpace(text);
     if (text.empty() || !isDigit(text.front())) return;
     text = readNumber(text, generation);
-    if (text.empty() || !isLineSpace(text.front())) return;
+    if (text.empty() || !PdfTokenReader::isWhiteSpace(text.front())) return;
     text = skipSpace(text);
     if (!text.starts_with("obj") || !table_.reserveEntry(number)) return;
     PdfCrossRefEntry& entry = table_.entries_[number];

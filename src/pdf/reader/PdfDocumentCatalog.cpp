@@ -57,12 +57,12 @@ bool PdfDocumentCatalog::initWithDocument(PdfCoreDocument* document) {
         PdfObjectValue files;
         nameDictionary->rawValueForKey("EmbeddedFiles", files);
         std::vector<bool> visited(objectCount);
-        readEmbeddedFileTree(files, visited, 0);
+        readEmbeddedFileTree(files, visited);
     }
     PdfObjectValue pages;
     catalog->rawValueForKey("Pages", pages);
     std::vector<bool> visited(objectCount);
-    readFileAttachmentAnnots(pages, visited, 0);
+    readFileAttachmentAnnots(pages, visited);
     ok_ = true;
     return true;
 }

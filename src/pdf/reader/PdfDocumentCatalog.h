@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,9 +93,14 @@ private:
     bool isInPath(const PdfPagesNode& node) const;
 
     void readBaseUri(const PdfDictionaryObject& catalog);
-    void readEmbeddedFileTree(const PdfObjectValue& raw, std::vector<bool>& visited, int depth);
-    void readFileAttachmentAnnots(const PdfObjectValue& raw, std::vector<bool>& visited, int depth);
+    void readEmbeddedFileTree(const PdfObjectValue& tree, std::vector<bool>& visited);
+    void readFileAttachmentAnnots(const PdfObjectValue& pages, std::vector<bool>& visited);
     void readAttachments(const PdfDictionaryObject& page, std::vector<bool>& visited);
+    // Calls `readLeaf` for each leaf of a tree of Kids arrays (a name tree,
+    // the page tree), each node once; a walk that reaches kMaxTreeDepth
+    // stops there, with `tooDeepReport` when one is given.
+    void walkTreeLeaves(const PdfObjectValue& raw, std::vector<bool>& visited, int depth, const char* tooDeepReport,
+                        const std::function<void(const PdfDictionaryObject&)>& readLeaf);
     // Marks a reference as visited; false when it was already, or names no
     // object of the file.
     static bool visit(const PdfObjectValue& raw, std::vector<bool>& visited);

@@ -6,58 +6,53 @@
 #include "PdfDocumentCatalog.h"
 #include "PdfErrorReporter.h"
 
-void PdfDocumentCatalog::readEmbeddedFileTree(const PdfObjectValue& raw, std::vector<bool>& visited, int depth) {
-    if (raw.isRef() && !visit(raw, visited)) return;
-    if (depth >= kMaxTreeDepth) {
-        reportPdfError(PdfErrorCategory::SyntaxError, -1, "Embedded file tree too deep");
-        return;
-    }
-    PdfObjectValue node;
-    raw.resolve(crossRefTable_, node, 0);
-    const PdfDictionaryObject* dictionary = node.dictionaryValue();
-    if (!dictionary) return;
-    PdfObjectValue kids;
-    dictionary->valueForKey("Kids", kids);
-    if (const PdfArrayObject* items = kids.arrayValue()) {
-        for (int i = 0; i < items->count(); ++i) {
-            PdfObjectValue kid;
-            items->rawItemAt(i, kid);
-            readEmbeddedFileTree(kid, visited, depth + 1);
+void PdfDocumentCatalog::readEmbeddedFileTree(const PdfObjectValue& tree, std::vector<bool>& visited) {
+    walkTreeLeaves(tree, visited, 0, "Embedded file tree too deep", [this](const PdfDictionaryObject& leaf) {
+        PdfObjectValue names;
+        leaf.valueForKey("Names", names);
+        const PdfArrayObject* pairs = names.arrayValue();
+        if (!pairs) return;
+        for (int i = 0; i + 1 < pairs->count(); i += 2) {
+            PdfObjectValue name;
+            PdfObjectValue fileSpec;
+            pairs->itemAt(i, name);
+            pairs->itemAt(i + 1, fileSpec);
+            PdfEmbeddedFile file;
+            if (PdfEmbeddedFile::fromFileSpec(fileSpec, name, file)) embeddedFiles_.push_back(file);
         }
-        return;
-    }
-    PdfObjectValue names;
-    dictionary->valueForKey("Names", names);
-    const PdfArrayObject* pairs = names.arrayValue();
-    if (!pairs) return;
-    for (int i = 0; i + 1 < pairs->count(); i += 2) {
-        PdfObjectValue name;
-        PdfObjectValue fileSpec;
-        pairs->itemAt(i, name);
-        pairs->itemAt(i + 1, fileSpec);
-        PdfEmbeddedFile file;
-        if (PdfEmbeddedFile::fromFileSpec(fileSpec, name, file)) embeddedFiles_.push_back(file);
-    }
+    });
 }
 
-void PdfDocumentCatalog::readFileAttachmentAnnots(const PdfObjectValue& raw, std::vector<bool>& visited, int depth) {
+// A page tree too deep is reported when its pages are read.
+void PdfDocumentCatalog::readFileAttachmentAnnots(const PdfObjectValue& pages, std::vector<bool>& visited) {
+    walkTreeLeaves(pages, visited, 0, nullptr,
+                   [this, &visited](const PdfDictionaryObject& page) { readAttachments(page, visited); });
+}
+
+void PdfDocumentCatalog::walkTreeLeaves(const PdfObjectValue& raw, std::vector<bool>& visited, int depth,
+                                        const char* tooDeepReport,
+                                        const std::function<void(const PdfDictionaryObject&)>& readLeaf) {
     if (raw.isRef() && !visit(raw, visited)) return;
-    if (depth >= kMaxTreeDepth) return;
+    if (depth >= kMaxTreeDepth) {
+        if (tooDeepReport) reportPdfError(PdfErrorCategory::SyntaxError, -1, "{0:s}", tooDeepReport);
+        return;
+    }
     PdfObjectValue node;
     raw.resolve(crossRefTable_, node, 0);
     const PdfDictionaryObject* dictionary = node.dictionaryValue();
     if (!dictionary) return;
     PdfObjectValue kids;
     dictionary->valueForKey("Kids", kids);
-    if (const PdfArrayObject* items = kids.arrayValue()) {
-        for (int i = 0; i < items->count(); ++i) {
-            PdfObjectValue kid;
-            items->rawItemAt(i, kid);
-            readFileAttachmentAnnots(kid, visited, depth + 1);
-        }
+    const PdfArrayObject* items = kids.arrayValue();
+    if (!items) {
+        readLeaf(*dictionary);
         return;
     }
-    readAttachments(*dictionary, visited);
+    for (int i = 0; i < items->count(); ++i) {
+        PdfObjectValue kid;
+        items->rawItemAt(i, kid);
+        walkTreeLeaves(kid, visited, depth + 1, tooDeepReport, readLeaf);
+    }
 }
 
 // An annotation list or an annotation shared by many pages is read once.

@@ -28,6 +28,7 @@
 #include "PdfFormFieldIndex.h"
 #include "PdfFormUnicodeFont.h"
 #include "PdfReferenceResolver.h"
+#include "PdfTokenReader.h"
 
 namespace {
 
@@ -344,13 +345,12 @@ private:
     void split(const std::string& text) {
         size_t i = 0;
         while (i < text.size()) {
-            while (i < text.size() && isBlank(text[i])) ++i;
+            while (i < text.size() && PdfTokenReader::isWhiteSpace(text[i])) ++i;
             const size_t start = i;
-            while (i < text.size() && !isBlank(text[i])) ++i;
+            while (i < text.size() && !PdfTokenReader::isWhiteSpace(text[i])) ++i;
             if (i > start) tokens_.push_back(text.substr(start, i - start));
         }
     }
-    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0'; }
 
     const PdfFormFonts* fonts_;
     std::vector<std::string> tokens_;

@@ -39,6 +39,9 @@ public:
     // Null only when the list holds no stream at all.
     Stream* currentStream() const { return current_.streamValue(); }
 
+    // The file format's white space (NUL included) and delimiters, which
+    // every reader of the file's syntax, and of the PostScript-like
+    // programs it embeds, splits tokens by.
     static bool isWhiteSpace(int c);
     static bool isDelimiter(int c);
 

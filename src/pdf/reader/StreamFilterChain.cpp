@@ -24,6 +24,12 @@ namespace {
 
 using DecoderMaker = std::unique_ptr<Stream> (*)(std::unique_ptr<Stream> source, const PdfDictionaryObject* parameters);
 
+// The maker of a decoder that takes no parameters.
+template <class Filter>
+std::unique_ptr<Stream> makeWithoutParameters(std::unique_ptr<Stream> source, const PdfDictionaryObject*) {
+    return std::make_unique<Filter>(std::move(source));
+}
+
 struct Decoder {
     const char* name;
     const char* abbreviation;  // null when the name has none
@@ -32,10 +38,14 @@ struct Decoder {
 
 const std::vector<Decoder>& decoders() {
     static const std::vector<Decoder> table = {
-        {"ASCIIHexDecode", "AHx", ASCIIHexStream::create}, {"ASCII85Decode", "A85", ASCII85Stream::create},
-        {"LZWDecode", "LZW", LZWStream::create},           {"RunLengthDecode", "RL", RunLengthStream::create},
-        {"CCITTFaxDecode", "CCF", CCITTFaxStream::create}, {"FlateDecode", "Fl", FlateStream::create},
-        {"DCTDecode", "DCT", DCTStream::create},           {"JPXDecode", nullptr, JPXStream::create},
+        {"ASCIIHexDecode", "AHx", makeWithoutParameters<ASCIIHexStream>},
+        {"ASCII85Decode", "A85", makeWithoutParameters<ASCII85Stream>},
+        {"LZWDecode", "LZW", LZWStream::create},
+        {"RunLengthDecode", "RL", makeWithoutParameters<RunLengthStream>},
+        {"CCITTFaxDecode", "CCF", CCITTFaxStream::create},
+        {"FlateDecode", "Fl", FlateStream::create},
+        {"DCTDecode", "DCT", DCTStream::create},
+        {"JPXDecode", nullptr, makeWithoutParameters<JPXStream>},
         {"JBIG2Decode", nullptr, JBIG2Stream::create},
     };
     return table;

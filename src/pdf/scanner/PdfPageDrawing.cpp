@@ -115,7 +115,7 @@ PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, d
             interpreter.drawContents(contents, true);
             interpreter.restoreState();
         }
-        if (drawAnnotations && (!globalParams() || globalParams()->drawsAnnotations())) {
+        if (drawAnnotations) {
             interpreter.saveState();
             interpreter.state().drawingAnnotations = true;
             drawPageAnnotations(interpreter, page, printing);

@@ -25,7 +25,8 @@ enum class PdfDrawResult : int {
 // Draws the page, reporting to `receiver` (may be null: the contents then
 // run without reports): user space under the page's own rotation plus
 // `rotate`, the crop box as the page box unless `useMediaBox`. The
-// annotations follow the contents when asked and configured.
+// annotations follow the contents when asked: the caller has weighed the
+// reader's configuration.
 PdfDrawResult drawPage(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI, int rotate,
                        bool useMediaBox, bool crop, bool printing, PdfAbortCheck abortCheck, void* abortData,
                        bool drawAnnotations);

@@ -1,7 +1,7 @@
 #include "GalleryPictures.h"
 
 #include "conversion/ConversionColumns.h"
-#include "skin/SkinListView.h"
+#include "window/ConversionListView.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -38,7 +38,7 @@ QImage rowPicture(const RowState& state) {
                                                   QString()};
     for (int column = 0; column < ConversionColumnCount; ++column) setCellText(*model, 0, column, texts[column]);
 
-    SkinListView view(model.get());
+    ConversionListView view(model.get());
     QFont font(QStringLiteral("Microsoft YaHei"));
     font.setPointSize(8);
     view.setFont(font);

@@ -17,9 +17,9 @@
 #include "conversion/ConversionRun.h"
 #include "dialogs/PasswordPrompt.h"
 #include "skin/SkinButton.h"
-#include "skin/SkinListView.h"
 #include "ui/Prompts.h"
 #include "window/ConversionBar.h"
+#include "window/ConversionListView.h"
 #include "window/MainWindow.h"
 #include "window/OptionPanel.h"
 
@@ -194,7 +194,7 @@ void typeInto(QLineEdit& field, const QString& text) {
 }
 
 void clickRow(MainWindow& window, int row) {
-    SkinListView& list = window.listView();
+    ConversionListView& list = window.listView();
     const QRect rowRect = list.visualRect(window.model().index(row, 0));
     // On the file name, away from the row's buttons.
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,

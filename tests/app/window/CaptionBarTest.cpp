@@ -3,9 +3,9 @@
 #include "conversion/ConversionTestEnvironment.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinMenu.h"
+#include "skin/WindowLook.h"
 #include "window/AboutDialog.h"
 #include "window/CaptionBar.h"
-#include "window/WindowLook.h"
 
 #include <QAction>
 #include <QDir>

@@ -25,8 +25,8 @@
 #include "settings/ProfileStore.h"
 #include "settings/SettingsFile.h"
 #include "skin/SkinButton.h"
-#include "skin/SkinListView.h"
-#include "window/WindowLook.h"
+#include "skin/WindowLook.h"
+#include "window/ConversionListView.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ protected:
     const QString m_fourPages = writeDocument(m_sources.filePath(QStringLiteral("four pages.pdf")), shortDocument(4));
     const QString m_long = writeDocument(m_sources.filePath(QStringLiteral("long.pdf")), longDocument());
     std::unique_ptr<QStandardItemModel> m_model = makeConversionListModel();
-    SkinListView m_view{m_model.get()};
+    ConversionListView m_view{m_model.get()};
     ConversionBar m_bar{m_model.get(), &m_view, nullptr};
 };
 

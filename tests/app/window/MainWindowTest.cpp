@@ -32,11 +32,11 @@
 #include "settings/SettingsFile.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinComboBox.h"
-#include "skin/SkinListView.h"
 #include "skin/SkinMenu.h"
 #include "skin/SkinScale.h"
 #include "window/CaptionBar.h"
 #include "window/ConversionBar.h"
+#include "window/ConversionListView.h"
 #include "window/EmptyListView.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowPreview.h"
@@ -44,6 +44,11 @@
 #include "window/ShadowWindow.h"
 
 namespace {
+
+// The window tests share the conversion tests' environment: an offscreen
+// QApplication, settings in temporary XDG folders and recording prompts. It
+// is registered here, once for the whole program.
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ConversionTestEnvironment);
 
 constexpr int kRunTimeoutMs = 120000;
 
@@ -145,7 +150,7 @@ protected:
         return rows;
     }
     void selectOnly(int row) {
-        SkinListView& list = window_->listView();
+        ConversionListView& list = window_->listView();
         list.selectionModel()->select(window_->model().index(row, 0), QItemSelectionModel::ClearAndSelect);
     }
     QString fileNameOf(int row) const { return cellText(window_->model(), row, FileNameColumn); }
@@ -251,7 +256,7 @@ TEST_F(MainWindowTest, ClickShowsTheRowsSettings) {
     shown.addFiles({document(QStringLiteral("a.pdf"), 1), document(QStringLiteral("b.pdf"), 4)});
     setCellText(shown.model(), 0, PageRangeColumn, QStringLiteral("1"));
     setCellText(shown.model(), 1, PageRangeColumn, QStringLiteral("2-3"));
-    SkinListView& list = shown.listView();
+    ConversionListView& list = shown.listView();
     const QPoint belowRows(list.viewport()->width() / 2, list.viewport()->height() - 5);
     ASSERT_FALSE(list.indexAt(belowRows).isValid());
 

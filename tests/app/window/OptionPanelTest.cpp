@@ -7,9 +7,9 @@
 #include "settings/ProfileStore.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinComboBox.h"
-#include "skin/SkinListView.h"
+#include "skin/WindowLook.h"
+#include "window/ConversionListView.h"
 #include "window/OptionPanel.h"
-#include "window/WindowLook.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +67,7 @@ protected:
         m_host.reset();
         m_model = makeConversionListModel();
         m_host = std::make_unique<QWidget>();
-        m_list = new SkinListView(m_model.get(), m_host.get());
+        m_list = new ConversionListView(m_model.get(), m_host.get());
         m_list->setGeometry(0, 0, 300, 300);
         m_panel = new OptionPanel(m_host.get());
         m_panel->move(300, 0);
@@ -122,7 +122,7 @@ protected:
 
     std::unique_ptr<QStandardItemModel> m_model;
     std::unique_ptr<QWidget> m_host;
-    SkinListView* m_list = nullptr;
+    ConversionListView* m_list = nullptr;
     OptionPanel* m_panel = nullptr;
     QString m_chosenFolder;
     QStringList m_chooserTitles;

@@ -11,7 +11,6 @@
 #include "LayoutFixture.h"
 #include "PictureFixture.h"
 #include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
 #include "QdDocxDocument.h"
 #include "QdDocxNamespaces.h"
 #include "QdDocxPage.h"
@@ -24,26 +23,25 @@
 #include "QdRandom.h"
 #include "QdTextMeasurer.h"
 #include "model/DocxFragments.h"
+#include "model/WordOptionsScope.h"
 
 namespace {
 
 class PageTest : public ::testing::Test {
 protected:
-    ~PageTest() override {
-        QdConversionContext::sharedContext()->options = nullptr;
-        setTextMeasurer(nullptr);
-    }
+    ~PageTest() override { setTextMeasurer(nullptr); }
 
-    QdPDFOptions* useOptions() {
-        options_ = std::make_unique<QdPDFOptions>();
-        QdConversionContext::sharedContext()->options = options_.get();
-        return options_.get();
+    // Word options of the test's own in force for what it writes next.
+    QdPDF2WordOptions* useWordOptions() {
+        options_.reset();
+        options_ = std::make_unique<WordOptionsScope>(0);
+        return options_->wordOptions();
     }
 
     QdAutoReleasePoolScope pool;
 
 private:
-    std::unique_ptr<QdPDFOptions> options_;
+    std::unique_ptr<WordOptionsScope> options_;
 };
 
 QdDocxRunText* runAt(const QdArray* runs, int32_t index) {
@@ -363,12 +361,12 @@ TEST_F(PageTest, HTMLPagesCarryTheirSizeAndMargins) {
     EXPECT_EQ(opened, closed);
     EXPECT_EQ(opened, 5u);
 
-    useOptions()->wordOptions->layoutMode = 1;
+    useWordOptions()->layoutMode = 1;
     out = htmlFragment([&](QdHTMLFileWriter* writer) { page->writeHTMLPart(writer); });
     EXPECT_NE(out.find("style=\"padding-left: 11.76%; padding-right: 11.76%;\""), std::string::npos) << out;
     EXPECT_EQ(out.find("rem; height:"), std::string::npos);
 
-    useOptions()->wordOptions->layoutMode = 2;
+    useWordOptions()->layoutMode = 2;
     out = htmlFragment([&](QdHTMLFileWriter* writer) { page->writeHTMLPart(writer); });
     EXPECT_EQ(out.find("qd-pdf-page"), std::string::npos);
     EXPECT_NE(out.find("Below"), std::string::npos);

@@ -8,7 +8,6 @@
 
 #include "LayoutFixture.h"
 #include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
 #include "QdDocxHTMLLinePlacement.h"
 #include "QdDocxParagraph.h"
 #include "QdDocxRunTab.h"
@@ -16,24 +15,23 @@
 #include "QdDocxRunTextBox.h"
 #include "QdPDFOptions.h"
 #include "model/DocxFragments.h"
+#include "model/WordOptionsScope.h"
 
 namespace {
 
 class ParagraphWriterTest : public ::testing::Test {
 protected:
-    ~ParagraphWriterTest() override { QdConversionContext::sharedContext()->options = nullptr; }
-
-    // The word options of the conversion in force for the test.
+    // Word options of the test's own in force for what it writes next.
     QdPDF2WordOptions* useWordOptions() {
-        options_ = std::make_unique<QdPDFOptions>();
-        QdConversionContext::sharedContext()->options = options_.get();
-        return options_->wordOptions.get();
+        options_.reset();
+        options_ = std::make_unique<WordOptionsScope>(0);
+        return options_->wordOptions();
     }
 
     QdAutoReleasePoolScope pool;
 
 private:
-    std::unique_ptr<QdPDFOptions> options_;
+    std::unique_ptr<WordOptionsScope> options_;
 };
 
 QdRef<QdDocxParagraph> paragraphOf(const std::string& page, int32_t alignment, QdRect area) {

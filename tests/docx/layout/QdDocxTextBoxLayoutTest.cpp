@@ -307,7 +307,7 @@ TEST_F(TextBoxLayoutTest, RunsAreCutIntoLinesWithoutCopiesOrBlanks) {
         "   "    110 115 15 12 Arial 10 z=6 seq=5
         "due"    110 122 20 12 Arial 10 z=7 seq=9
     )");
-    QdRef<QdArray> lines = groupRunsIntoLines(runs.get());
+    QdRef<QdArray> lines = groupRunsIntoLines(runs.get(), false);
     ASSERT_EQ(lines->count(), 2);
     const auto* first = static_cast<QdArray*>(lines->objectAtIndex(0));
     EXPECT_EQ(textsOf(first), (std::vector<std::string>{"Total"}));
@@ -317,7 +317,7 @@ TEST_F(TextBoxLayoutTest, RunsAreCutIntoLinesWithoutCopiesOrBlanks) {
     EXPECT_EQ(textsOf(runs.get()), (std::vector<std::string>{"Total", "due"}));
     EXPECT_EQ(static_cast<QdDocxRun*>(runs->objectAtIndex(0))->zIndex, 0);
     EXPECT_EQ(static_cast<QdDocxRun*>(runs->objectAtIndex(1))->zIndex, 1);
-    EXPECT_EQ(groupRunsIntoLines(nullptr)->count(), 0);
+    EXPECT_EQ(groupRunsIntoLines(nullptr, false)->count(), 0);
 }
 
 }  // namespace

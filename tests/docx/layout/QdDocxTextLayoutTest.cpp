@@ -8,7 +8,6 @@
 
 #include "LayoutFixture.h"
 #include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
 #include "QdDocxPage.h"
 #include "QdDocxPageMargins.h"
 #include "QdDocxPageSection.h"
@@ -24,11 +23,10 @@ namespace {
 
 class TextLayoutTest : public ::testing::Test {
 protected:
-    ~TextLayoutTest() override { QdConversionContext::sharedContext()->options = nullptr; }
-
-    QdPDF2WordOptions* useWordOptions() {
+    // Word options of the test's own for the layout of the page.
+    QdPDF2WordOptions* useWordOptions(QdDocxPage* page) {
         options_ = std::make_unique<QdPDFOptions>();
-        QdConversionContext::sharedContext()->options = options_.get();
+        page->layoutOptions = options_.get();
         return options_->wordOptions.get();
     }
 
@@ -163,8 +161,8 @@ TEST_F(TextLayoutTest, TrimmingDropsBlankRunsAtTheEndsOfLines) {
     buildTextLayout(kept.get());
     EXPECT_EQ(kept->textRuns->count(), 2);
 
-    useWordOptions()->isTrimBlankSpace = true;
     QdRef<QdDocxPage> trimmed = LayoutFixture::page(text);
+    useWordOptions(trimmed.get())->isTrimBlankSpace = true;
     buildTextLayout(trimmed.get());
     ASSERT_EQ(trimmed->textRuns->count(), 1);
     EXPECT_STREQ(static_cast<QdDocxRunText*>(trimmed->textRuns->objectAtIndex(0))->text()->UTF8String(), "Words");

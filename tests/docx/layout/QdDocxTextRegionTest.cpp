@@ -5,7 +5,6 @@
 
 #include "LayoutFixture.h"
 #include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
 #include "QdDocxPage.h"
 #include "QdDocxPageSection.h"
 #include "QdDocxParagraph.h"
@@ -17,8 +16,6 @@ namespace {
 
 class TextRegionTest : public ::testing::Test {
 protected:
-    ~TextRegionTest() override { QdConversionContext::sharedContext()->options = nullptr; }
-
     QdAutoReleasePoolScope pool;
     QdRef<QdDocxPage> page = LayoutFixture::page("page 612 792");
     std::unique_ptr<QdPDFOptions> options;
@@ -100,7 +97,7 @@ TEST_F(TextRegionTest, BlankTextMakesNoSection) {
     // With blank space trimmed, blanks at the end of a line leave the region.
     options = std::make_unique<QdPDFOptions>();
     options->wordOptions->isTrimBlankSpace = true;
-    QdConversionContext::sharedContext()->options = options.get();
+    page->layoutOptions = options.get();
     runs = LayoutFixture::runs(R"(
         "Amount" 10 40 40 12 Arial 11
         "  "     50 40 10 12 Arial 11 z=4

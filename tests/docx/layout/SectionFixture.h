@@ -11,7 +11,6 @@
 #include "QdDocxParagraph.h"
 #include "QdDocxParagraphsFromLines.h"
 #include "QdDocxRunTextLine.h"
-#include "model/WordOptionsScope.h"
 
 class SectionFixture {
 public:
@@ -28,8 +27,6 @@ public:
     // option isMergeParagraph.
     static QdRef<QdDocxPageSection> layOut(const QdArray* lineColumns, bool merge,
                                            const QdDocxPageSection* previous = nullptr) {
-        WordOptionsScope options(0);
-        options.wordOptions()->isMergeParagraph = merge;
         QdDocxSectionProperties page = properties();
         QdRef<QdDocxPageSection> section = QdRef<QdDocxPageSection>::adopt(new QdDocxPageSection(page));
         section->frame = {72, 72, 468, 648};
@@ -39,7 +36,7 @@ public:
         if (previous)
             section->previousSection = QdRef<QdDocxPageSection>::retain(const_cast<QdDocxPageSection*>(previous));
         buildParagraphsFromLines(section.get(), lineColumns);
-        mergeParagraphs(section.get());
+        mergeParagraphs(section.get(), merge);
         return section;
     }
 

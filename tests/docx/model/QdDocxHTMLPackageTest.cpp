@@ -67,6 +67,7 @@ protected:
         auto document = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String("html"),
                                                          QdString::stringWithUTF8String(output.c_str()), pageCount);
         document->setHTMLBundleFolder(bundle().string());
+        document->options = options_.options();
         return document;
     }
 

@@ -245,6 +245,9 @@ TEST(QdDocxRunPathWriter, DrawingMLShapeWithItsVMLFallback) {
               std::string::npos)
         << xml;
     EXPECT_NE(xml.find("<wp:extent cx=\"914400\" cy=\"914400\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"),
+              std::string::npos)
+        << "the shape at its frame's origin, neither turned nor flipped: " << xml;
     EXPECT_NE(xml.find("<a:path w=\"914400\" h=\"914400\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo>"
                        "<a:lnTo><a:pt x=\"914400\" y=\"0\"/></a:lnTo><a:cubicBezTo><a:pt x=\"914400\" y=\"457200\"/>"
                        "<a:pt x=\"457200\" y=\"914400\"/><a:pt x=\"0\" y=\"914400\"/></a:cubicBezTo><a:close/>"

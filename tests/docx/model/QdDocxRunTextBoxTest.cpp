@@ -9,6 +9,7 @@
 #include "QdDocxObject.h"
 #include "QdDocxRun.h"
 #include "QdDocxRunTextBox.h"
+#include "QdDocxWriteContext.h"
 #include "QdNumber.h"
 #include "WordOptionsScope.h"
 
@@ -245,12 +246,17 @@ TEST_F(TextBoxTest, PictureZIndexByWrapMode) {
 TEST_F(TextBoxTest, EveryBoxOfADocumentHasItsOwnRepeatableId) {
     QdRef<QdDocxRunTextBox> first = textBox();
     QdRef<QdDocxRunTextBox> second = textBox();
-    beginPageShapeNumbers(1);
-    std::vector<std::string> pageOne = shapeIds(vml(first.get()) + vml(second.get()), "TextBox ");
-    beginPageShapeNumbers(2);
-    std::vector<std::string> pageTwo = shapeIds(vml(first.get()), "TextBox ");
-    beginPageShapeNumbers(1);
-    std::vector<std::string> pageOneAgain = shapeIds(vml(first.get()) + vml(second.get()), "TextBox ");
+    // The part of the page at `position` holding the boxes.
+    auto partIds = [this](int32_t position, const std::vector<QdDocxRunTextBox*>& boxes) {
+        QdDocxWriteContext context(nullptr, position);
+        const QdDocxWriteContext::Scope inForce(context);
+        std::string xml;
+        for (QdDocxRunTextBox* box : boxes) xml += vml(box);
+        return shapeIds(xml, "TextBox ");
+    };
+    std::vector<std::string> pageOne = partIds(1, {first.get(), second.get()});
+    std::vector<std::string> pageTwo = partIds(2, {first.get()});
+    std::vector<std::string> pageOneAgain = partIds(1, {first.get(), second.get()});
     ASSERT_EQ(pageOne.size(), 2u);
     ASSERT_EQ(pageTwo.size(), 1u);
     EXPECT_NE(pageOne[0], pageOne[1]);

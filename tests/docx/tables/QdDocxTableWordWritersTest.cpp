@@ -17,6 +17,7 @@
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
 #include "QdDocxTableStep.h"
+#include "QdDocxWriteContext.h"
 #include "TableFixture.h"
 #include "model/DocxFragments.h"
 
@@ -407,7 +408,8 @@ TEST_F(TableWordWritersTest, FloatingTablesStackAndTakeIdsOfTheirOwn) {
     QdRef<QdDocxTable> first = floatingTable(page.get());
     QdRef<QdDocxTable> second = floatingTable(page.get());
     const std::string xml = xmlFragment([&](QdXMLFileWriter* writer) {
-        beginPageShapeNumbers(1);
+        QdDocxWriteContext context(nullptr, 1);
+        const QdDocxWriteContext::Scope inForce(context);
         first->writeDocx(writer, 2006);
         second->writeDocx(writer, 2006);
     });
@@ -457,6 +459,7 @@ TEST_F(TableWordWritersTest, TheAlternateContentFormHoldsTheDrawingAndTheVMLFall
         EXPECT_TRUE(contains(choice, "<wp:docPr id=\"7\" name=\"Freeform: Table 7\"/>")) << choice;
         EXPECT_TRUE(contains(choice, "<wps:cNvPr id=\"7\" name=\"Textbox 7\"/><wps:cNvSpPr txBox=\"1\"/>")) << choice;
         EXPECT_TRUE(contains(choice, "<a:ext cx=\"3835400\" cy=\"1930400\"/>")) << choice;
+        EXPECT_TRUE(contains(choice, "<wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext ")) << choice;
         EXPECT_TRUE(contains(choice,
                              "</w:tbl><w:p><w:pPr/></w:p></w:txbxContent></wps:txbx><wps:bodyPr bIns=\"0\" "
                              "lIns=\"0\" rIns=\"0\" tIns=\"0\" wrap=\"square\"><a:noAutofit/>"))

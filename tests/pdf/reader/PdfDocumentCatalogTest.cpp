@@ -294,3 +294,52 @@ TEST(PdfDocumentCatalogTest, EmbeddedFilesComeFromTheNameTreeAndAttachments) {
     EXPECT_EQ(files[2].name, (std::vector<uint32_t>{'n', 'o', 't', 'e'}));
     EXPECT_EQ(files[2].refNumber, 9);
 }
+
+// Both trees are walked down their Kids to the leaves, each node once and
+// no deeper than the limit; only the name tree's walk reports its end (the
+// page tree's is reported when its pages are read).
+TEST(PdfDocumentCatalogTest, EmbeddedFileWalksReachTheLeavesWithinTheDepthLimit) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> objects;
+        size_t files;
+        int tooDeepReports;
+    };
+    const std::string attachment = "<</Subtype /FileAttachment /FS <</EF <</F 9 0 R>>>>>>";
+    const std::string leaf = "<</Names [(a) <</EF <</F 8 0 R>>>>]>>";
+    std::vector<std::pair<int, std::string>> deepNames = {{2, "<</Type /Pages /Kids [] /Count 0>>"},
+                                                          {4, "<</Kids [10 0 R]>>"}};
+    std::vector<std::pair<int, std::string>> deepPages = {{3, page("/Annots [" + attachment + "]")}};
+    const int levels = PdfDocumentCatalog::kMaxTreeDepth + 1;
+    for (int level = 0; level < levels; ++level) {
+        const std::string kid = std::to_string(level + 1 == levels ? 5 : 11 + level);
+        deepNames.emplace_back(10 + level, "<</Kids [" + kid + " 0 R]>>");
+        deepPages.emplace_back(10 + level, "<</Type /Pages /Kids [" + std::to_string(11 + level) + " 0 R] /Count 1>>");
+    }
+    deepNames.emplace_back(5, leaf);
+    deepPages.back().second = "<</Type /Pages /Kids [3 0 R] /Count 1>>";
+    deepPages.emplace_back(2, "<</Type /Pages /Kids [10 0 R] /Count 1>>");
+    const Case cases[] = {
+        {"a name tree deeper than the limit", deepNames, 0, 1},
+        {"a page tree deeper than the limit", deepPages, 0, 0},
+        {"one attachment on two pages of an inner node",
+         {{2, "<</Type /Pages /Kids [6 0 R] /Count 2>>"},
+          {6, "<</Type /Pages /Kids [3 0 R 7 0 R] /Count 2>>"},
+          {3, page("/Annots [11 0 R]")},
+          {7, page("/Annots [11 0 R]")},
+          {11, attachment},
+          {4, "<</Kids [5 0 R]>>"},
+          {5, leaf}},
+         2,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        PdfErrorCapture errors;
+        const auto document = openDocument(folder, fileWith(c.objects, "/Names <</EmbeddedFiles 4 0 R>>"));
+        ASSERT_TRUE(document->isOk());
+        EXPECT_EQ(document->catalog()->embeddedFiles().size(), c.files);
+        EXPECT_EQ(errors.count("Embedded file tree too deep"), c.tooDeepReports);
+    }
+}

@@ -149,6 +149,20 @@ TEST(PdfTokenReaderTest, DelimitersCommandsAndKeywords) {
     EXPECT_EQ(errors.count("Illegal character '{'"), 1);
 }
 
+// The one set every tokenizer of the reader and the fonts splits by: each
+// byte is white space, a delimiter or regular, and only these bytes are not
+// regular.
+TEST(PdfTokenReaderTest, WhiteSpaceAndDelimitersAreTheFileFormatsSets) {
+    const std::string whiteSpace("\0\t\n\f\r ", 6);
+    const std::string delimiters = "()<>[]{}/%";
+    for (int c = -1; c < 256; ++c) {
+        const bool inWhiteSpace = c >= 0 && whiteSpace.find(static_cast<char>(c)) != std::string::npos;
+        const bool inDelimiters = c >= 0 && delimiters.find(static_cast<char>(c)) != std::string::npos;
+        EXPECT_EQ(PdfTokenReader::isWhiteSpace(c), inWhiteSpace) << c;
+        EXPECT_EQ(PdfTokenReader::isDelimiter(c), inDelimiters) << c;
+    }
+}
+
 TEST(PdfTokenReaderTest, LongCommandsAreCutAt127Bytes) {
     PdfErrorCapture errors;
     const Tokens tokens = tokensOf(std::string(200, 'q'));

@@ -13,10 +13,10 @@
 #include "QdArray.h"
 #include "QdBitmap.h"
 #include "QdPath.h"
-#include "QdPathTestShapes.h"
 #include "QdRef.h"
 #include "QdString.h"
 #include "TestFiles.h"
+#include "imagekit/QdPathTestShapes.h"
 
 namespace {
 

@@ -8,10 +8,6 @@
 
 ASCII85Stream::ASCII85Stream(std::unique_ptr<Stream> source) : FilterStream(std::move(source)) {}
 
-std::unique_ptr<Stream> ASCII85Stream::create(std::unique_ptr<Stream> source, const PdfDictionaryObject*) {
-    return std::make_unique<ASCII85Stream>(std::move(source));
-}
-
 void ASCII85Stream::restart() {
     source()->restart();
     outputIndex_ = 0;

@@ -7,13 +7,9 @@
 
 #include "FilterStream.h"
 
-class PdfDictionaryObject;
-
 class ASCII85Stream : public FilterStream {
 public:
     explicit ASCII85Stream(std::unique_ptr<Stream> source);
-    // The maker of the filter table; the filter takes no parameters.
-    static std::unique_ptr<Stream> create(std::unique_ptr<Stream> source, const PdfDictionaryObject* parameters);
 
     StreamKind streamKind() const override { return StreamKind::ASCII85; }
     void restart() override;

@@ -23,10 +23,6 @@ int hexValue(int c) {
 
 ASCIIHexStream::ASCIIHexStream(std::unique_ptr<Stream> source) : FilterStream(std::move(source)) {}
 
-std::unique_ptr<Stream> ASCIIHexStream::create(std::unique_ptr<Stream> source, const PdfDictionaryObject*) {
-    return std::make_unique<ASCIIHexStream>(std::move(source));
-}
-
 void ASCIIHexStream::restart() {
     source()->restart();
     lookAhead_ = -1;

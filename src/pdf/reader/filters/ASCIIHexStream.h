@@ -4,13 +4,9 @@
 
 #include "FilterStream.h"
 
-class PdfDictionaryObject;
-
 class ASCIIHexStream : public FilterStream {
 public:
     explicit ASCIIHexStream(std::unique_ptr<Stream> source);
-    // The maker of the filter table; the filter takes no parameters.
-    static std::unique_ptr<Stream> create(std::unique_ptr<Stream> source, const PdfDictionaryObject* parameters);
 
     StreamKind streamKind() const override { return StreamKind::ASCIIHex; }
     void restart() override;

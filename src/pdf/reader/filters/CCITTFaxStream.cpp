@@ -445,7 +445,3 @@ std::unique_ptr<PdfByteString> CCITTFaxStream::postScriptFilter(int psLevel, con
     text += ">> /CCITTFaxDecode filter\n";
     return appendPostScriptFilter(source(), psLevel, 2, indent, text.c_str());
 }
-
-bool CCITTFaxStream::isBinaryContent(bool) {
-    return source()->isBinaryContent(true);
-}

@@ -45,7 +45,6 @@ public:
     int peekChar() override;
     int readBlock(uint8_t* buffer, int count) override;
     std::unique_ptr<PdfByteString> postScriptFilter(int psLevel, const char* indent) override;
-    bool isBinaryContent(bool last) override;
 
 private:
     enum Colour { kWhite = 0, kBlack = 1 };

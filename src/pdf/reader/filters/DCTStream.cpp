@@ -399,7 +399,3 @@ int DCTStream::readBlock(uint8_t* buffer, int count) {
 std::unique_ptr<PdfByteString> DCTStream::postScriptFilter(int psLevel, const char* indent) {
     return appendPostScriptFilter(source(), psLevel, 2, indent, "<< >> /DCTDecode filter\n");
 }
-
-bool DCTStream::isBinaryContent(bool) {
-    return source()->isBinaryContent(true);
-}

@@ -403,7 +403,3 @@ std::unique_ptr<PdfByteString> FlateStream::postScriptFilter(int psLevel, const 
     if (predictor_) return nullptr;
     return appendPostScriptFilter(source(), psLevel, 3, indent, "<< >> /FlateDecode filter\n");
 }
-
-bool FlateStream::isBinaryContent(bool) {
-    return source()->isBinaryContent(true);
-}

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "PdfByteString.h"
 #include "PdfDictionaryObject.h"
 #include "PdfErrorReporter.h"
 
@@ -128,14 +127,6 @@ int JBIG2Stream::readBlock(uint8_t* buffer, int count) {
     for (int i = 0; i < n; ++i) buffer[i] = outputPosition_[i] ^ 0xFF;
     outputPosition_ += n;
     return n;
-}
-
-std::unique_ptr<PdfByteString> JBIG2Stream::postScriptFilter(int, const char*) {
-    return nullptr;
-}
-
-bool JBIG2Stream::isBinaryContent(bool) {
-    return source()->isBinaryContent(true);
 }
 
 void JBIG2Stream::reportSyntaxError(const char* message) {

@@ -82,8 +82,6 @@ public:
     int readChar() override;
     int peekChar() override;
     int readBlock(uint8_t* buffer, int count) override;
-    std::unique_ptr<PdfByteString> postScriptFilter(int psLevel, const char* indent) override;
-    bool isBinaryContent(bool last) override;
 
 private:
     using SegmentList = std::vector<std::unique_ptr<JBIG2Segment>>;

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "BufStream.h"
-#include "PdfByteString.h"
 
 JPXStream::JPXStream(std::unique_ptr<Stream> source)
     : FilterStream(std::make_unique<BufStream>(std::move(source), 2)),
@@ -12,10 +11,6 @@ JPXStream::JPXStream(std::unique_ptr<Stream> source)
       input_(lookAhead_) {}
 
 JPXStream::~JPXStream() = default;
-
-std::unique_ptr<Stream> JPXStream::create(std::unique_ptr<Stream> source, const PdfDictionaryObject*) {
-    return std::make_unique<JPXStream>(std::move(source));
-}
 
 void JPXStream::restart() {
     releaseImage();
@@ -54,14 +49,6 @@ void JPXStream::releaseImage() {
 void JPXStream::closeStream() {
     releaseImage();
     FilterStream::closeStream();
-}
-
-std::unique_ptr<PdfByteString> JPXStream::postScriptFilter(int, const char*) {
-    return nullptr;
-}
-
-bool JPXStream::isBinaryContent(bool) {
-    return lookAhead_->isBinaryContent(true);
 }
 
 void JPXStream::startOutput() {

@@ -20,7 +20,6 @@
 
 class BufStream;
 class JPXSegmentReader;
-class PdfDictionaryObject;
 
 // Colour-space modes that imageParameters gives.
 enum class JPXColourSpaceMode { Unknown = 0, DeviceGray = 1, DeviceRGB = 2, DeviceCMYK = 3 };
@@ -29,8 +28,6 @@ class JPXStream : public FilterStream {
 public:
     explicit JPXStream(std::unique_ptr<Stream> source);
     ~JPXStream() override;
-    // The maker of the filter table; the filter takes no parameters.
-    static std::unique_ptr<Stream> create(std::unique_ptr<Stream> source, const PdfDictionaryObject* parameters);
 
     StreamKind streamKind() const override { return StreamKind::JPX; }
     // Decodes the whole image; any failure leaves no data at all.
@@ -38,8 +35,6 @@ public:
     void closeStream() override;
     int readChar() override;
     int peekChar() override;
-    std::unique_ptr<PdfByteString> postScriptFilter(int psLevel, const char* indent) override;
-    bool isBinaryContent(bool last) override;
     // Bits per component and colour-space mode (JPXColourSpaceMode) from the
     // header boxes or the SIZ marker segment, without decoding; an output
     // that cannot be found is left as given.

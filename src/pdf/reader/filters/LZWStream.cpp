@@ -174,7 +174,3 @@ std::unique_ptr<PdfByteString> LZWStream::postScriptFilter(int psLevel, const ch
     text += ">> /LZWDecode filter\n";
     return appendPostScriptFilter(source(), psLevel, 2, indent, text.c_str());
 }
-
-bool LZWStream::isBinaryContent(bool) {
-    return source()->isBinaryContent(true);
-}

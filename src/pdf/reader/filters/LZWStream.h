@@ -28,7 +28,6 @@ public:
     int getRawChar() override;
     int readBlock(uint8_t* buffer, int count) override;
     std::unique_ptr<PdfByteString> postScriptFilter(int psLevel, const char* indent) override;
-    bool isBinaryContent(bool last) override;
 
 private:
     static constexpr int kTableSize = 4097;

@@ -9,10 +9,6 @@
 
 RunLengthStream::RunLengthStream(std::unique_ptr<Stream> source) : FilterStream(std::move(source)) {}
 
-std::unique_ptr<Stream> RunLengthStream::create(std::unique_ptr<Stream> source, const PdfDictionaryObject*) {
-    return std::make_unique<RunLengthStream>(std::move(source));
-}
-
 void RunLengthStream::restart() {
     source()->restart();
     readIndex_ = 0;
@@ -70,8 +66,4 @@ bool RunLengthStream::fillBuffer() {
 
 std::unique_ptr<PdfByteString> RunLengthStream::postScriptFilter(int psLevel, const char* indent) {
     return appendPostScriptFilter(source(), psLevel, 2, indent, "/RunLengthDecode filter\n");
-}
-
-bool RunLengthStream::isBinaryContent(bool) {
-    return source()->isBinaryContent(true);
 }

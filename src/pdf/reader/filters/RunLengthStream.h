@@ -7,13 +7,9 @@
 
 #include "FilterStream.h"
 
-class PdfDictionaryObject;
-
 class RunLengthStream : public FilterStream {
 public:
     explicit RunLengthStream(std::unique_ptr<Stream> source);
-    // The maker of the filter table; the filter takes no parameters.
-    static std::unique_ptr<Stream> create(std::unique_ptr<Stream> source, const PdfDictionaryObject* parameters);
 
     StreamKind streamKind() const override { return StreamKind::RunLength; }
     void restart() override;
@@ -21,7 +17,6 @@ public:
     int peekChar() override;
     int readBlock(uint8_t* buffer, int count) override;
     std::unique_ptr<PdfByteString> postScriptFilter(int psLevel, const char* indent) override;
-    bool isBinaryContent(bool last) override;
 
 private:
     bool fillBuffer();

@@ -167,4 +167,34 @@ TEST(FilterTable, DescribesTheChainForPostScript) {
     EXPECT_EQ(makeFilter("Fl", {}, integerParameters({{"Predictor", 12}}))->postScriptFilter(3, ""), nullptr);
 }
 
+// What each decoder of the table answers of itself: its kind, whether
+// PostScript has a filter for it, and whether its encoded data is binary
+// (the text encodings' is not).
+TEST(FilterTable, EachDecoderAnswersItsKindDescriptionAndContent) {
+    struct Case {
+        const char* name;
+        StreamKind kind;
+        bool describedForPostScript;
+        bool binary;
+    };
+    const Case cases[] = {
+        {"AHx", StreamKind::ASCIIHex, true, false},
+        {"A85", StreamKind::ASCII85, true, false},
+        {"LZW", StreamKind::LZW, true, true},
+        {"RL", StreamKind::RunLength, true, true},
+        {"CCF", StreamKind::CCITTFax, true, true},
+        {"Fl", StreamKind::Flate, true, true},
+        {"DCT", StreamKind::DCT, true, true},
+        {"JPXDecode", StreamKind::JPX, false, true},
+        {"JBIG2Decode", StreamKind::JBIG2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Stream> stream = makeFilter(c.name, {});
+        EXPECT_EQ(stream->streamKind(), c.kind);
+        EXPECT_EQ(stream->postScriptFilter(3, "") != nullptr, c.describedForPostScript);
+        EXPECT_EQ(stream->isBinaryContent(false), c.binary);
+    }
+}
+
 }  // namespace

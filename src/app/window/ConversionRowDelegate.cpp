@@ -1,9 +1,9 @@
-#include "skin/SkinListRowDelegate.h"
+#include "window/ConversionRowDelegate.h"
 
 #include "conversion/ConversionColumns.h"
 #include "skin/SkinImage.h"
-#include "skin/SkinListView.h"
 #include "skin/SkinScale.h"
+#include "window/ConversionListView.h"
 
 #include <QColor>
 #include <QFontMetrics>
@@ -134,7 +134,7 @@ QRect fileNameTooltipBox(const QRect& rowBounds, double sx, double sy) {
 }
 
 // The texts of a row that more than one cell reads.
-struct SkinListRowDelegate::RowTexts {
+struct ConversionRowDelegate::RowTexts {
     int row = 0;
     QString format;
     QString indicator;
@@ -142,22 +142,23 @@ struct SkinListRowDelegate::RowTexts {
     QString fileDes;
 };
 
-SkinListRowDelegate::SkinListRowDelegate(const SkinListView& view) : m_view(view) {}
+ConversionRowDelegate::ConversionRowDelegate(const ConversionListView& view) : m_view(view) {}
 
-QSize SkinListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+QSize ConversionRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     const int width = m_view.columnLeft(ConversionColumnCount);
     const int height = m_view.rowHeight() > 0 ? m_view.rowHeight() : option.fontMetrics.height();
     return QSize(width, height);
 }
 
-bool SkinListRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView*, const QStyleOptionViewItem&,
-                                    const QModelIndex&) {
+bool ConversionRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView*, const QStyleOptionViewItem&,
+                                      const QModelIndex&) {
     // The view shows the file name's tooltip itself as the pointer moves;
     // the cells have no tooltip of their own that could replace it.
     return event->type() == QEvent::ToolTip;
 }
 
-void SkinListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void ConversionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
     // Each row is drawn on the view's backing store, which already buffers
     // the whole paint, so no separate memory picture is needed.
     painter->save();
@@ -192,8 +193,8 @@ void SkinListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
-void SkinListRowDelegate::paintCell(QPainter& painter, QRect cell, int column, const RowTexts& texts,
-                                    bool rowIsHot) const {
+void ConversionRowDelegate::paintCell(QPainter& painter, QRect cell, int column, const RowTexts& texts,
+                                      bool rowIsHot) const {
     const double sx = uiScaleX;
     Box box{scaledPosition(cell.left(), 5, sx), cell.top(), cell.left() + cell.width(), cell.top() + cell.height()};
     if (column == FileNameColumn) {
@@ -218,11 +219,11 @@ void SkinListRowDelegate::paintCell(QPainter& painter, QRect cell, int column, c
     }
 }
 
-void SkinListRowDelegate::paintFileColumn(QPainter& painter, QRect cell, int rowHeight, const RowTexts& texts,
-                                          bool rowIsHot) const {
+void ConversionRowDelegate::paintFileColumn(QPainter& painter, QRect cell, int rowHeight, const RowTexts& texts,
+                                            bool rowIsHot) const {
     const double sx = uiScaleX;
     const double sy = uiScaleY;
-    const SkinListImages& images = m_view.images();
+    const ConversionListImages& images = m_view.images();
     Box box{cell.left(), cell.top(), cell.left() + cell.width(), cell.top() + cell.height()};
 
     // The remove button shows on the hot row only, but its place is kept on
@@ -255,7 +256,7 @@ void SkinListRowDelegate::paintFileColumn(QPainter& painter, QRect cell, int row
     paintProgressBar(painter, second.left, second.top, texts.indicator);
 }
 
-void SkinListRowDelegate::paintProgressBar(QPainter& painter, int left, int top, const QString& indicator) const {
+void ConversionRowDelegate::paintProgressBar(QPainter& painter, int left, int top, const QString& indicator) const {
     if (!indicator.endsWith(QLatin1Char('%'))) return;
     // A share above 100 would run the fill past the track's end.
     const int percent = std::min(leadingInteger(indicator), 100);
@@ -274,20 +275,20 @@ void SkinListRowDelegate::paintProgressBar(QPainter& painter, int left, int top,
     painter.setBrush(Qt::NoBrush);
 }
 
-void SkinListRowDelegate::paintResultButtons(QPainter& painter, const QRect& cell, int rowHeight,
-                                             const RowTexts& texts) const {
+void ConversionRowDelegate::paintResultButtons(QPainter& painter, const QRect& cell, int rowHeight,
+                                               const RowTexts& texts) const {
     const double sx = uiScaleX;
     const double sy = uiScaleY;
-    const SkinListImages& images = m_view.images();
+    const ConversionListImages& images = m_view.images();
     const bool noResult = texts.fileDes.isEmpty();
-    const auto chooseImage = [&](const SkinButtonImages& set, const Box& box) {
+    const auto chooseImage = [&](const RowButtonImages& set, const Box& box) {
         return noResult ? set.disable : pointerStateImage(set, box.rect());
     };
 
     // The format names are matched exactly: "DOCX" has no icon.
     for (int format = 0; format < kResultFormatCount; ++format) {
         if (texts.format != QLatin1String(kResultFormatNames[format])) continue;
-        const SkinButtonImages& set = images.resultIcons[format];
+        const RowButtonImages& set = images.resultIcons[format];
         if (set.normal) {
             const Box icon = centredBox(scaledPosition(cell.left(), 5, sx), cell.top(), rowHeight, 36, sx, sy);
             drawImage(painter, chooseImage(set, icon), icon);
@@ -300,8 +301,8 @@ void SkinListRowDelegate::paintResultButtons(QPainter& painter, const QRect& cel
     }
 }
 
-SkinImage* SkinListRowDelegate::statusIcon(const QString& lowerStatus) const {
-    const SkinListImages& images = m_view.images();
+SkinImage* ConversionRowDelegate::statusIcon(const QString& lowerStatus) const {
+    const ConversionListImages& images = m_view.images();
     if (lowerStatus.contains(QLatin1String("success"))) return images.successIcon;
     if (lowerStatus.contains(QLatin1String("failed"))) return images.failureIcon;
     if (lowerStatus.contains(QLatin1String("ready")) || lowerStatus.contains(QLatin1String("cancel")))
@@ -309,7 +310,7 @@ SkinImage* SkinListRowDelegate::statusIcon(const QString& lowerStatus) const {
     return images.animationFrames[m_view.animationFrame()];
 }
 
-SkinImage* SkinListRowDelegate::pointerStateImage(const SkinButtonImages& images, const QRect& box) const {
+SkinImage* ConversionRowDelegate::pointerStateImage(const RowButtonImages& images, const QRect& box) const {
     if (!box.contains(m_view.pointer())) return images.normal;
     return m_view.buttonDown() ? images.down : images.hover;
 }

@@ -1,13 +1,13 @@
 // The conversion list: one uniform-height item per row of a model with the
 // conversion list's twelve columns, each row painted whole by
-// SkinListRowDelegate from skin pictures, with buttons inside the row
+// ConversionRowDelegate from skin pictures, with buttons inside the row
 // (remove, open the source, open the result, show the result in its folder)
 // that the view reports through its signals. It has no header: the list is
 // shown without one, so nothing of a header is drawn.
 #pragma once
 
 #include "conversion/ConversionColumns.h"
-#include "skin/SkinListRowDelegate.h"
+#include "window/ConversionRowDelegate.h"
 
 #include <QListView>
 #include <QPoint>
@@ -18,15 +18,15 @@
 
 class QStandardItemModel;
 
-class SkinListView : public QListView {
+class ConversionListView : public QListView {
     Q_OBJECT
 
 public:
     // Shows `model`'s column 0; the widths of the columns are taken from the
     // design widths and uiScaleX at this point, and `textTopOffset` from
     // uiScaleY.
-    explicit SkinListView(QStandardItemModel* model, QWidget* parent = nullptr);
-    ~SkinListView() override;
+    explicit ConversionListView(QStandardItemModel* model, QWidget* parent = nullptr);
+    ~ConversionListView() override;
 
     // Acquires the list's pictures below `folder` (bk/, pdf/, docx/, txt/,
     // html/, search/, remove/, status/), releasing those held before. The
@@ -34,7 +34,7 @@ public:
     void loadImages(const QString& folder);
     // loadImages of "Resources.bundle/Images/ListCtrl".
     void loadDefaultImages();
-    const SkinListImages& images() const { return m_images; }
+    const ConversionListImages& images() const { return m_images; }
 
     // The height of every row when above 0.
     void setRowHeight(int height);
@@ -90,8 +90,8 @@ private:
     void updateTooltip(const QPoint& point, const QPoint& globalPoint);
 
     QStandardItemModel* m_model;
-    SkinListRowDelegate m_delegate;
-    SkinListImages m_images;
+    ConversionRowDelegate m_delegate;
+    ConversionListImages m_images;
     std::array<int, ConversionColumnCount> m_columnWidths{};
     int m_rowHeight = 0;
     // The first row counts as hot until the pointer first moves over the list.

@@ -24,8 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A one-colour PNG file of the size.
-std::string writeImage(const TemporaryFolder& folder, const char* fileName, int32_t width, int32_t height,
-                       uint8_t blue, uint8_t green, uint8_t red) {
+std::string writeImage(const TemporaryFolder& folder, const char* fileName, int32_t width, int32_t height, uint8_t blue,
+                       uint8_t green, uint8_t red) {
     std::unique_ptr<QdBitmap> bitmap = QdBitmap::create(width, height, QdPixelFormat::BGR24);
     bitmap->fill(blue, green, red);
     const std::string path = (folder / fileName).string();
@@ -71,8 +71,8 @@ TEST(MergeImagesToImage, TwoImagesSideBySideBecomeOneFileOfTheirUnion) {
     const QdString* media = QdString::stringWithUTF8String(folder.path().c_str());
     QdRect outRect;
     const QdMatrix scale = {2, 0, 0, 2, 0, 0};
-    const std::string path = takePath(QdPdfMergeImagesToImage(arrayOf({red.get(), blue.get()}).get(), 200, 100, scale,
-                                                              &outRect, "Run", media));
+    const std::string path = takePath(
+        QdPdfMergeImagesToImage(arrayOf({red.get(), blue.get()}).get(), 200, 100, scale, &outRect, "Run", media));
     ASSERT_FALSE(path.empty());
     EXPECT_NE(fs::path(path).filename().string().find("IMG_Run_2ImagesMerged_"), std::string::npos);
     EXPECT_EQ(fs::path(path).extension(), ".PNG");
@@ -117,8 +117,8 @@ TEST(MergeImagesToImage, RotatedItemCoversTheBoxOfItsTurnedSquare) {
     turned->matrix = {0, 30, -60, 0, 80, 10};
     const QdString* media = QdString::stringWithUTF8String(folder.path().c_str());
     QdRect outRect;
-    const std::string path = takePath(QdPdfMergeImagesToImage(arrayOf({plain.get(), turned.get()}).get(), 100, 100,
-                                                              {}, &outRect, "Run", media));
+    const std::string path = takePath(
+        QdPdfMergeImagesToImage(arrayOf({plain.get(), turned.get()}).get(), 100, 100, {}, &outRect, "Run", media));
     ASSERT_FALSE(path.empty());
     expectRectEq(outRect, {0, 0, 80, 40});
     std::unique_ptr<QdBitmap> merged = QdBitmap::load(path);
@@ -133,8 +133,10 @@ QdRef<QdPath> lineOrRect(std::initializer_list<QdPoint> points) {
     auto path = QdRef<QdPath>::adopt(new QdPath);
     bool first = true;
     for (QdPoint p : points) {
-        if (first) path->moveTo(p.x, p.y);
-        else path->lineTo(p.x, p.y);
+        if (first)
+            path->moveTo(p.x, p.y);
+        else
+            path->lineTo(p.x, p.y);
         first = false;
     }
     return path;
@@ -142,7 +144,8 @@ QdRef<QdPath> lineOrRect(std::initializer_list<QdPoint> points) {
 
 TEST(DrawShapePathItem, FillAlphaIsFillOpacityTimesOpacity) {
     QdAutoReleasePoolScope pool;
-    auto shape = QdRef<QdPdfShapePath>::adopt(new QdPdfShapePath(lineOrRect({{2, 2}, {18, 2}, {18, 18}, {2, 18}}).get()));
+    auto shape =
+        QdRef<QdPdfShapePath>::adopt(new QdPdfShapePath(lineOrRect({{2, 2}, {18, 2}, {18, 18}, {2, 18}}).get()));
     shape->filled = true;
     shape->fillOpacity = 0.5f;
     shape->opacity = 0.5f;
@@ -200,8 +203,8 @@ TEST(DrawShapePathItem, DashLengthsAreWholePenWidths) {
 TEST(MergePathsToImage, CropsToTheShapesAndClipsThemWhenAsked) {
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
-    auto shape = QdRef<QdPdfShapePath>::adopt(
-        new QdPdfShapePath(lineOrRect({{10, 10}, {50, 10}, {50, 30}, {10, 30}}).get()));
+    auto shape =
+        QdRef<QdPdfShapePath>::adopt(new QdPdfShapePath(lineOrRect({{10, 10}, {50, 10}, {50, 30}, {10, 30}}).get()));
     shape->filled = true;
     shape->setFrame({10, 10, 40, 20});
     // Only the left half of the shape is inside the clip.
@@ -211,8 +214,8 @@ TEST(MergePathsToImage, CropsToTheShapesAndClipsThemWhenAsked) {
     const QdMatrix scale = {2, 0, 0, 2, 0, 0};
 
     QdRect outRect;
-    const std::string cropped = takePath(
-        QdPdfMergePathsToImage(arrayOf({shape.get()}).get(), 100, 50, scale, {}, true, &outRect, "G", media));
+    const std::string cropped =
+        takePath(QdPdfMergePathsToImage(arrayOf({shape.get()}).get(), 100, 50, scale, {}, true, &outRect, "G", media));
     ASSERT_FALSE(cropped.empty());
     EXPECT_NE(fs::path(cropped).filename().string().find("IMG_G_PathsMerged_"), std::string::npos);
     expectRectEq(outRect, {10, 10, 40, 20});
@@ -223,8 +226,8 @@ TEST(MergePathsToImage, CropsToTheShapesAndClipsThemWhenAsked) {
     EXPECT_EQ(pixelAt(*bitmap, 20, 20)[3], 255);
     EXPECT_EQ(pixelAt(*bitmap, 60, 20)[3], 0);
 
-    const std::string whole = takePath(
-        QdPdfMergePathsToImage(arrayOf({shape.get()}).get(), 100, 50, scale, {}, false, &outRect, "G", media));
+    const std::string whole =
+        takePath(QdPdfMergePathsToImage(arrayOf({shape.get()}).get(), 100, 50, scale, {}, false, &outRect, "G", media));
     expectRectEq(outRect, {0, 0, 100, 50});
     bitmap = QdBitmap::load(whole);
     ASSERT_NE(bitmap, nullptr);

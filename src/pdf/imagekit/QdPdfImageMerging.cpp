@@ -25,8 +25,8 @@ constexpr size_t kMaxDashCount = 64;
 std::unique_ptr<QdDrawingSurface> pageSurface(const QdPdfRasterSize& size, QdMatrix scale) {
     std::unique_ptr<QdDrawingSurface> surface = QdPdfCreateRasterSurface(size);
     if (!surface) return nullptr;
-    surface->intersectClip(QdRegion::fromRect(
-        {0, 0, static_cast<float>(surface->width()), static_cast<float>(surface->height())}));
+    surface->intersectClip(
+        QdRegion::fromRect({0, 0, static_cast<float>(surface->width()), static_cast<float>(surface->height())}));
     surface->concatTransform(scale);
     surface->save();
     return surface;
@@ -97,8 +97,7 @@ QdString* QdPdfMergeImagesToImage(const QdArray* items, float width, float heigh
 
     const QdRect rect = rectIntersection({0, 0, size.contextWidth, size.contextHeight}, covered);
     if (outRect) *outRect = rect;
-    std::unique_ptr<QdBitmap> bitmap =
-        QdPdfSurfaceBitmapCroppedTo(*surface, QdPdfPixelRectOfPageRect(rect, scale));
+    std::unique_ptr<QdBitmap> bitmap = QdPdfSurfaceBitmapCroppedTo(*surface, QdPdfPixelRectOfPageRect(rect, scale));
     if (!bitmap) return nullptr;
     char tail[32];
     snprintf(tail, sizeof tail, "_%dImagesMerged", static_cast<int>(items->count()));
@@ -150,8 +149,7 @@ QdString* QdPdfMergePathsToImage(const QdArray* items, float width, float height
     return QdPdfSaveImage(*bitmap, folder, name, "", "_PathsMerged", QdPdfImageFormat::PNG);
 }
 
-void drawShapePathItem(const QdPdfShapePath* item, QdDrawingSurface* surface, QdMatrix pageTransform,
-                       bool applyClips) {
+void drawShapePathItem(const QdPdfShapePath* item, QdDrawingSurface* surface, QdMatrix pageTransform, bool applyClips) {
     if (!surface || !item || !item->path()) return;
     surface->save();
     if (applyClips && item->clipPaths() && item->clipPaths()->count() > 0) {

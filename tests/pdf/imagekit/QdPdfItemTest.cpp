@@ -7,7 +7,6 @@
 #include "QdPath.h"
 #include "QdPdfImageFile.h"
 #include "QdPdfShapePath.h"
-#include "QdPdfXObject.h"
 #include "QdRef.h"
 #include "QdString.h"
 
@@ -18,12 +17,12 @@ QdRef<T> copyOf(const T* item) {
     return QdRef<T>::adopt(static_cast<T*>(item->copy()));
 }
 
-class PdfScannedItemsTest : public testing::Test {
+class QdPdfItemTest : public testing::Test {
 protected:
     QdAutoReleasePoolScope pool;
 };
 
-TEST_F(PdfScannedItemsTest, ShapePathDefaultsAndDescription) {
+TEST_F(QdPdfItemTest, ShapePathDefaultsAndDescription) {
     QdRef<QdPath> path = QdRef<QdPath>::adopt(new QdPath);
     QdRef<QdPdfShapePath> shape = QdRef<QdPdfShapePath>::adopt(new QdPdfShapePath(path.get()));
     EXPECT_EQ(shape->path(), path.get());
@@ -42,7 +41,7 @@ TEST_F(PdfScannedItemsTest, ShapePathDefaultsAndDescription) {
         << description;
 }
 
-TEST_F(PdfScannedItemsTest, ShapePathCopyKeepsPathAndGivesDefaultColours) {
+TEST_F(QdPdfItemTest, ShapePathCopyKeepsPathAndGivesDefaultColours) {
     QdRef<QdPath> path = QdRef<QdPath>::adopt(new QdPath);
     QdRef<QdPdfShapePath> shape = QdRef<QdPdfShapePath>::adopt(new QdPdfShapePath(path.get()));
     QdRef<QdColor> red = QdRef<QdColor>::adopt((new QdColor)->initWithRGBA(255, 0, 0, 255));
@@ -69,7 +68,7 @@ TEST_F(PdfScannedItemsTest, ShapePathCopyKeepsPathAndGivesDefaultColours) {
     EXPECT_FLOAT_EQ(shape->strokeColor()->red, 0);
 }
 
-TEST_F(PdfScannedItemsTest, ImageFileCopiesPathAndAttachedObjects) {
+TEST_F(QdPdfItemTest, ImageFileCopiesPathAndAttachedObjects) {
     QdRef<QdPdfImageFile> image =
         QdRef<QdPdfImageFile>::adopt(new QdPdfImageFile(QdString::stringWithUTF8String("/tmp/a.png")));
     EXPECT_DOUBLE_EQ(image->horizontalResolution, 72.0);
@@ -93,21 +92,6 @@ TEST_F(PdfScannedItemsTest, ImageFileCopiesPathAndAttachedObjects) {
     const std::string description = copy->description();
     EXPECT_NE(description.find("<QdPdfImageFile 0x"), std::string::npos);
     EXPECT_NE(description.find("displayX: 5.000000, displayY: 6.000000"), std::string::npos) << description;
-}
-
-TEST_F(PdfScannedItemsTest, XObjectImageNameKeyIsCutOnACharacterBoundary) {
-    QdRef<QdPdfXObjectImage> image = QdRef<QdPdfXObjectImage>::adopt(new QdPdfXObjectImage);
-    EXPECT_STREQ(image->nameKey(), "");
-    EXPECT_EQ(image->filePath(), nullptr);
-    EXPECT_STREQ(image->className(), "QdPdfXObjectImage");
-
-    image->setNameKey(std::string(300, 'k').c_str());
-    EXPECT_EQ(std::string(image->nameKey()), std::string(255, 'k'));
-    // 254 ASCII bytes and a two-byte character: the character does not fit.
-    image->setNameKey((std::string(254, 'k') + "\xC3\xA9").c_str());
-    EXPECT_EQ(std::string(image->nameKey()), std::string(254, 'k'));
-    image->setNameKey(nullptr);
-    EXPECT_STREQ(image->nameKey(), "");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "SkinTestEnvironment.h"
 #include "conversion/ConversionColumns.h"
-#include "skin/SkinListView.h"
 #include "skin/SkinResources.h"
 #include "skin/SkinScale.h"
+#include "skin/SkinTestEnvironment.h"
+#include "window/ConversionListView.h"
 
 #include <QDir>
 #include <QItemSelectionModel>
@@ -57,7 +57,7 @@ struct RowCells {
     QString result;
 };
 
-class SkinListViewTest : public ::testing::Test {
+class ConversionListViewTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
     void TearDown() override {
@@ -93,7 +93,7 @@ protected:
             for (int column = 0; column < ConversionColumnCount; ++column)
                 setCellText(*m_model, row, column, texts[column]);
         }
-        m_view = std::make_unique<SkinListView>(m_model.get());
+        m_view = std::make_unique<ConversionListView>(m_model.get());
         m_view->setFont(skinResources().createFont(12));
         m_view->loadImages(m_folder.path());
         m_view->setRowHeight(scaledY(53));
@@ -122,7 +122,7 @@ protected:
     QTemporaryDir m_folder;
     std::map<QString, QRgb> m_colours;
     std::unique_ptr<QStandardItemModel> m_model;
-    std::unique_ptr<SkinListView> m_view;
+    std::unique_ptr<ConversionListView> m_view;
 };
 
 // The boxes of a row's buttons at scale (sx, sy), worked out from the layout
@@ -147,7 +147,7 @@ std::vector<ExpectedBox> expectedButtonBoxes(const QRect& row, double sx, double
             {RowButton::Folder, box(static_cast<int>(resultBase + 45 * sx), 14)}};
 }
 
-TEST(SkinListHitTest, GridOfPointsFindsTheBoxesOfTheLayoutAtBothScales) {
+TEST(ConversionRowHitTest, GridOfPointsFindsTheBoxesOfTheLayoutAtBothScales) {
     for (const double scale : {1.0, 1.25}) {
         SCOPED_TRACE(scale);
         const double sx = scale;
@@ -177,7 +177,7 @@ TEST(SkinListHitTest, GridOfPointsFindsTheBoxesOfTheLayoutAtBothScales) {
     }
 }
 
-TEST_F(SkinListViewTest, StatusIconFollowsTheLowerCaseStatusText) {
+TEST_F(ConversionListViewTest, StatusIconFollowsTheLowerCaseStatusText) {
     const std::pair<const char*, const char*> cases[] = {
         {"Ready!", "status/waiting.png"}, {"Canceling", "status/waiting.png"}, {"Success", "status/success.png"},
         {"Failed", "status/failure.png"}, {"Converting", "status/4.png"},      {"Saving", "status/4.png"},
@@ -199,7 +199,7 @@ TEST_F(SkinListViewTest, StatusIconFollowsTheLowerCaseStatusText) {
         EXPECT_EQ(image.pixel(246, row * 53 + 15), colourOf(cases[row].second)) << cases[row].first;
 }
 
-TEST_F(SkinListViewTest, ProgressBarFillsItsShareOfTheTrack) {
+TEST_F(ConversionListViewTest, ProgressBarFillsItsShareOfTheTrack) {
     struct Case {
         const char* indicator;
         bool drawn;
@@ -240,7 +240,7 @@ TEST_F(SkinListViewTest, ProgressBarFillsItsShareOfTheTrack) {
     }
 }
 
-TEST_F(SkinListViewTest, ResultButtonsShowDisabledWithoutResultAndFormatsMatchExactly) {
+TEST_F(ConversionListViewTest, ResultButtonsShowDisabledWithoutResultAndFormatsMatchExactly) {
     RowCells noResult;
     RowCells withResult;
     withResult.result = QStringLiteral("/out/report.docx");
@@ -269,7 +269,7 @@ TEST_F(SkinListViewTest, ResultButtonsShowDisabledWithoutResultAndFormatsMatchEx
     EXPECT_EQ(picture().pixel(473, 53 + 26), colourOf("docx/hover.png"));
 }
 
-TEST_F(SkinListViewTest, RemoveButtonShowsOnTheHotRowWhichStartsAsTheFirst) {
+TEST_F(ConversionListViewTest, RemoveButtonShowsOnTheHotRowWhichStartsAsTheFirst) {
     makeView({RowCells(), RowCells()});
     // Remove box: (int)(0 + 5) = 5 to 20, (int)((53 - 15) / 2) = 19 to 34.
     const QPoint remove(12, 26);
@@ -292,14 +292,14 @@ TEST_F(SkinListViewTest, RemoveButtonShowsOnTheHotRowWhichStartsAsTheFirst) {
     EXPECT_EQ(image.pixel(remove + QPoint(0, 53)), colourOf("remove/hover.png"));
 }
 
-TEST_F(SkinListViewTest, ButtonPressSendsOneRequestRightAwayAndKeepsTheSelection) {
+TEST_F(ConversionListViewTest, ButtonPressSendsOneRequestRightAwayAndKeepsTheSelection) {
     RowCells noResult;
     RowCells withResult;
     withResult.source = QStringLiteral("/in/second.pdf");
     withResult.result = QStringLiteral("/out/second.docx");
     makeView({noResult, withResult, RowCells()});
-    QSignalSpy removes(m_view.get(), &SkinListView::removeRequested);
-    QSignalSpy opens(m_view.get(), &SkinListView::openRequested);
+    QSignalSpy removes(m_view.get(), &ConversionListView::removeRequested);
+    QSignalSpy opens(m_view.get(), &ConversionListView::openRequested);
     m_view->selectionModel()->select(m_model->index(2, 0), QItemSelectionModel::ClearAndSelect);
 
     // A press on row 1's remove button, which is not the hot row.
@@ -344,9 +344,9 @@ TEST_F(SkinListViewTest, ButtonPressSendsOneRequestRightAwayAndKeepsTheSelection
     EXPECT_EQ(selectedRows(), QList<int>{1});
 }
 
-TEST_F(SkinListViewTest, WithoutRemovePicturesNoButtonReacts) {
+TEST_F(ConversionListViewTest, WithoutRemovePicturesNoButtonReacts) {
     makeView({RowCells(), RowCells()}, QStringLiteral("remove/"));
-    QSignalSpy opens(m_view.get(), &SkinListView::openRequested);
+    QSignalSpy opens(m_view.get(), &ConversionListView::openRequested);
     sendMouse(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(40, 53 + 26));
     QCoreApplication::processEvents();
     sendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(40, 53 + 26));
@@ -354,7 +354,7 @@ TEST_F(SkinListViewTest, WithoutRemovePicturesNoButtonReacts) {
     EXPECT_EQ(selectedRows(), QList<int>{1});
 }
 
-TEST_F(SkinListViewTest, PressBelowTheLastRowChangesNothing) {
+TEST_F(ConversionListViewTest, PressBelowTheLastRowChangesNothing) {
     makeView({RowCells(), RowCells()});
     m_view->selectionModel()->select(m_model->index(1, 0), QItemSelectionModel::ClearAndSelect);
     for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
@@ -364,7 +364,7 @@ TEST_F(SkinListViewTest, PressBelowTheLastRowChangesNothing) {
     }
 }
 
-TEST_F(SkinListViewTest, NameAndSecondLineAreCutAt170ScaledPixels) {
+TEST_F(ConversionListViewTest, NameAndSecondLineAreCutAt170ScaledPixels) {
     for (const double scale : {1.0, 1.25}) {
         SCOPED_TRACE(scale);
         uiScaleX = scale;
@@ -404,7 +404,7 @@ TEST_F(SkinListViewTest, NameAndSecondLineAreCutAt170ScaledPixels) {
     }
 }
 
-TEST_F(SkinListViewTest, PicturesAreHeldThroughTheCacheUntilTheViewGoes) {
+TEST_F(ConversionListViewTest, PicturesAreHeldThroughTheCacheUntilTheViewGoes) {
     makeView({RowCells()});
     const QString removeName = m_folder.filePath(QStringLiteral("remove/normal.png"));
     EXPECT_EQ(skinResources().imageReferenceCount(removeName), 1);

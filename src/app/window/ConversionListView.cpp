@@ -1,4 +1,4 @@
-#include "skin/SkinListView.h"
+#include "window/ConversionListView.h"
 
 #include "skin/SkinResources.h"
 #include "skin/SkinScale.h"
@@ -15,8 +15,8 @@ const QString kDefaultImageFolder = QStringLiteral("Resources.bundle/Images/List
 
 // Calls `visit` on every picture place of `images`.
 template <typename Visit>
-void forEachImagePlace(SkinListImages& images, Visit visit) {
-    const auto visitSet = [&](SkinButtonImages& set) {
+void forEachImagePlace(ConversionListImages& images, Visit visit) {
+    const auto visitSet = [&](RowButtonImages& set) {
         visit(set.normal);
         visit(set.hover);
         visit(set.down);
@@ -27,7 +27,7 @@ void forEachImagePlace(SkinListImages& images, Visit visit) {
     visitSet(images.fileIcon);
     visitSet(images.removeButton);
     visitSet(images.folderButton);
-    for (SkinButtonImages& set : images.resultIcons) visitSet(set);
+    for (RowButtonImages& set : images.resultIcons) visitSet(set);
     visit(images.successIcon);
     visit(images.failureIcon);
     visit(images.waitingIcon);
@@ -43,7 +43,7 @@ int resultFormatIndex(const char* name) {
 
 }  // namespace
 
-SkinListView::SkinListView(QStandardItemModel* model, QWidget* parent)
+ConversionListView::ConversionListView(QStandardItemModel* model, QWidget* parent)
     : QListView(parent), m_model(model), m_delegate(*this), m_textTopOffset(scaledY(8)) {
     for (int column = 0; column < ConversionColumnCount; ++column)
         m_columnWidths[column] = scaledX(conversionColumnDesignWidth(column));
@@ -59,11 +59,11 @@ SkinListView::SkinListView(QStandardItemModel* model, QWidget* parent)
     setMouseTracking(true);
 }
 
-SkinListView::~SkinListView() {
+ConversionListView::~ConversionListView() {
     releaseImages();
 }
 
-void SkinListView::loadImages(const QString& folder) {
+void ConversionListView::loadImages(const QString& folder) {
     releaseImages();
     const auto acquire = [&folder](const QString& name) {
         return skinResources().acquireImage(folder + QLatin1Char('/') + name);
@@ -93,48 +93,48 @@ void SkinListView::loadImages(const QString& folder) {
     viewport()->update();
 }
 
-void SkinListView::loadDefaultImages() {
+void ConversionListView::loadDefaultImages() {
     loadImages(kDefaultImageFolder);
 }
 
-void SkinListView::releaseImages() {
+void ConversionListView::releaseImages() {
     forEachImagePlace(m_images, [](SkinImage*& image) { skinResources().releaseImage(image); });
 }
 
-void SkinListView::setRowHeight(int height) {
+void ConversionListView::setRowHeight(int height) {
     m_rowHeight = height;
     // The uniform row size is measured again only by a new layout.
     doItemsLayout();
 }
 
-int SkinListView::columnLeft(int column) const {
+int ConversionListView::columnLeft(int column) const {
     int left = 0;
     for (int before = 0; before < column && before < ConversionColumnCount; ++before) left += m_columnWidths[before];
     return left;
 }
 
-void SkinListView::setAnimationFrame(int frame) {
+void ConversionListView::setAnimationFrame(int frame) {
     m_animationFrame = qBound(0, frame, static_cast<int>(m_images.animationFrames.size()) - 1);
     viewport()->update();
 }
 
-QString SkinListView::cell(int row, int column) const {
+QString ConversionListView::cell(int row, int column) const {
     return cellText(*m_model, row, column);
 }
 
-QRect SkinListView::rowBounds(int row) const {
+QRect ConversionListView::rowBounds(int row) const {
     const QRect item = visualRect(m_model->index(row, FileNameColumn));
     return QRect(item.left(), item.top(), columnLeft(ConversionColumnCount), item.height());
 }
 
-QRect SkinListView::statusIconBox(int row) const {
+QRect ConversionListView::statusIconBox(int row) const {
     const QRect bounds = rowBounds(row);
     const QRect cell(bounds.left() + columnLeft(PageRangeColumn), bounds.top(),
                      columnLeft(PageRangeColumn + 1) - columnLeft(PageRangeColumn), bounds.height());
     return ::statusIconBox(cell, m_textTopOffset, uiScaleX, uiScaleY);
 }
 
-void SkinListView::mousePressEvent(QMouseEvent* event) {
+void ConversionListView::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     m_pointer = point;
     if (event->button() == Qt::LeftButton) {
@@ -153,7 +153,7 @@ void SkinListView::mousePressEvent(QMouseEvent* event) {
     QListView::mousePressEvent(event);
 }
 
-void SkinListView::mouseReleaseEvent(QMouseEvent* event) {
+void ConversionListView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     m_pointer = point;
     if (event->button() == Qt::LeftButton && m_buttonDown) {
@@ -163,7 +163,7 @@ void SkinListView::mouseReleaseEvent(QMouseEvent* event) {
     QListView::mouseReleaseEvent(event);
 }
 
-void SkinListView::mouseMoveEvent(QMouseEvent* event) {
+void ConversionListView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     m_pointer = point;
     updateHotRow(point);
@@ -172,7 +172,7 @@ void SkinListView::mouseMoveEvent(QMouseEvent* event) {
     QListView::mouseMoveEvent(event);
 }
 
-void SkinListView::leaveEvent(QEvent* event) {
+void ConversionListView::leaveEvent(QEvent* event) {
     // The hot row stays until the pointer moves over the list again; only
     // the buttons lose their hover look.
     m_pointer = QPoint(-1, -1);
@@ -180,9 +180,9 @@ void SkinListView::leaveEvent(QEvent* event) {
     QListView::leaveEvent(event);
 }
 
-bool SkinListView::hitTestButtons(const QPoint& point, bool notify) {
+bool ConversionListView::hitTestButtons(const QPoint& point, bool notify) {
     // The open buttons count only when someone listens for them.
-    const bool openListened = isSignalConnected(QMetaMethod::fromSignal(&SkinListView::openRequested));
+    const bool openListened = isSignalConnected(QMetaMethod::fromSignal(&ConversionListView::openRequested));
     const int statusColumnLeft = columnLeft(StatusColumn);
     const bool removeLoaded = m_images.removeButton.normal != nullptr;
     bool hit = false;
@@ -199,7 +199,7 @@ bool SkinListView::hitTestButtons(const QPoint& point, bool notify) {
     return hit;
 }
 
-void SkinListView::notifyButton(int row, RowButton button) {
+void ConversionListView::notifyButton(int row, RowButton button) {
     switch (button) {
         case RowButton::Remove:
             emit removeRequested(row);
@@ -218,7 +218,7 @@ void SkinListView::notifyButton(int row, RowButton button) {
     }
 }
 
-void SkinListView::updateHotRow(const QPoint& point) {
+void ConversionListView::updateHotRow(const QPoint& point) {
     const int shrinkX = scaledX(3);
     const int shrinkY = scaledY(3);
     m_hotRow = -1;
@@ -230,7 +230,7 @@ void SkinListView::updateHotRow(const QPoint& point) {
     }
 }
 
-void SkinListView::updateTooltip(const QPoint& point, const QPoint& globalPoint) {
+void ConversionListView::updateTooltip(const QPoint& point, const QPoint& globalPoint) {
     int row = -1;
     for (int candidate = 0; candidate < m_model->rowCount() && row < 0; ++candidate)
         if (rowBounds(candidate).contains(point)) row = candidate;

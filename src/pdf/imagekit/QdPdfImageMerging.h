@@ -42,5 +42,4 @@ QdString* QdPdfMergePathsToImage(const QdArray* items, float width, float height
 // Draws the shape on the surface (world coordinates in page points) with
 // its fill and stroke, their opacities times the item's, its stroke weight
 // and dash pattern; with applyClips under its clip paths.
-void drawShapePathItem(const QdPdfShapePath* item, QdDrawingSurface* surface, QdMatrix pageTransform,
-                       bool applyClips);
+void drawShapePathItem(const QdPdfShapePath* item, QdDrawingSurface* surface, QdMatrix pageTransform, bool applyClips);

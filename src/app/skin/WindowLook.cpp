@@ -1,4 +1,4 @@
-#include "window/WindowLook.h"
+#include "skin/WindowLook.h"
 
 #include <QCoreApplication>
 

@@ -1,15 +1,10 @@
-// The window tests share the conversion tests' environment: an offscreen
-// QApplication, settings in temporary XDG folders and recording prompts. It
-// is registered here, once for the whole program.
-#include "conversion/ConversionTestEnvironment.h"
-#include "window/WindowLook.h"
+#include "SkinTestEnvironment.h"
+#include "skin/WindowLook.h"
 
 #include <QFileInfo>
 #include <QImage>
 
 namespace {
-
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ConversionTestEnvironment);
 
 // The windows name their pictures below the program's folder; the build
 // draws them there.

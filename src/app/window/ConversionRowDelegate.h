@@ -11,10 +11,10 @@
 #include <array>
 
 class SkinImage;
-class SkinListView;
+class ConversionListView;
 
 // One button's pictures; a place that is not loaded is nullptr.
-struct SkinButtonImages {
+struct RowButtonImages {
     SkinImage* normal = nullptr;
     SkinImage* hover = nullptr;
     SkinImage* down = nullptr;
@@ -26,13 +26,13 @@ constexpr int kResultFormatCount = 8;
 extern const std::array<const char*, kResultFormatCount> kResultFormatNames;
 
 // Every picture the list draws, held through the skin cache by the view.
-struct SkinListImages {
+struct ConversionListImages {
     SkinImage* rowHoverBackground = nullptr;  // held for the owner, never drawn
     SkinImage* rowSelectedBackground = nullptr;
-    SkinButtonImages fileIcon;      // normal, hover, down
-    SkinButtonImages removeButton;  // normal, hover, down
-    SkinButtonImages folderButton;  // normal, hover, down, disable
-    std::array<SkinButtonImages, kResultFormatCount> resultIcons;
+    RowButtonImages fileIcon;      // normal, hover, down
+    RowButtonImages removeButton;  // normal, hover, down
+    RowButtonImages folderButton;  // normal, hover, down, disable
+    std::array<RowButtonImages, kResultFormatCount> resultIcons;
     SkinImage* successIcon = nullptr;
     SkinImage* failureIcon = nullptr;
     SkinImage* waitingIcon = nullptr;
@@ -58,10 +58,10 @@ QRect statusIconBox(const QRect& pageRangeCell, int textTopOffset, double sx, do
 // The box of the file name's tooltip in the row with bounds `rowBounds`.
 QRect fileNameTooltipBox(const QRect& rowBounds, double sx, double sy);
 
-class SkinListRowDelegate : public QAbstractItemDelegate {
+class ConversionRowDelegate : public QAbstractItemDelegate {
 public:
     // Reads the images, the hot row and the pointer from `view`.
-    explicit SkinListRowDelegate(const SkinListView& view);
+    explicit ConversionRowDelegate(const ConversionListView& view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -78,7 +78,7 @@ private:
     SkinImage* statusIcon(const QString& lowerStatus) const;
     // The picture of a button in `box`: down or hover with the pointer in
     // it (nullptr when that picture is missing), else normal.
-    SkinImage* pointerStateImage(const SkinButtonImages& images, const QRect& box) const;
+    SkinImage* pointerStateImage(const RowButtonImages& images, const QRect& box) const;
 
-    const SkinListView& m_view;
+    const ConversionListView& m_view;
 };
