@@ -9,6 +9,8 @@
 #include "QdPDFOptions.h"
 #include "ocr/QdOCRLanguages.h"
 
+namespace qd_command_line_arguments_test {
+
 namespace {
 
 QdCommandLineParse parse(std::vector<const char*> arguments) {
@@ -242,3 +244,5 @@ TEST(QdCommandLineArgumentsTest, OCROptionsFillTheRecognitionRecord) {
             << language.code;
     }
 }
+
+}  // namespace qd_command_line_arguments_test

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace qd_command_line_converter_test {
+
 namespace {
 
 struct ResultCase {
@@ -53,3 +55,5 @@ INSTANTIATE_TEST_SUITE_P(
                    "The converter's message."},
         ResultCase{"Failed", QdConversionStatus::Failed, "", QdExitConversionFailed, "The converter's message."}),
     [](const testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace qd_command_line_converter_test

@@ -20,6 +20,8 @@
 #include "QdFileUtils.h"
 #include "TestFiles.h"
 
+namespace qd_output_naming_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -221,3 +223,5 @@ TEST(QdOutputNamingTest, SameFileSeesThroughLinksAndDots) {
     EXPECT_TRUE(isSameFile((folder / "link.docx").string(), (folder / "in.pdf").string()));
     EXPECT_FALSE(isSameFile((folder / "missing").string(), (folder / "in.pdf").string()));
 }
+
+}  // namespace qd_output_naming_test

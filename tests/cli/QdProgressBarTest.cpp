@@ -7,6 +7,8 @@
 
 #include "TestFiles.h"
 
+namespace qd_progress_bar_test {
+
 TEST(QdProgressBarTest, TheLineShowsThePagesSettled) {
     const std::string dots(30, '.');
     EXPECT_EQ(QdProgressBar::render("a.pdf", 0, 0, ""), "a.pdf [" + dots + "] 0/0");
@@ -45,3 +47,5 @@ TEST(QdProgressBarTest, DrawsOnlyWhenEnabledAndClearsItsLine) {
         EXPECT_EQ(written.back(), '\r') << "the line ends blank, ready for the next message";
     }
 }
+
+}  // namespace qd_progress_bar_test

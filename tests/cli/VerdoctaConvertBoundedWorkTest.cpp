@@ -15,6 +15,8 @@
 #include "QdOptionDefaults.h"
 #include "TestFiles.h"
 
+namespace verdocta_convert_bounded_work_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -80,3 +82,5 @@ TEST_F(BoundedWorkTest, AThumbnailBeyondItsBudgetIsWrittenInPartWithANotice) {
 }
 
 }  // namespace
+
+}  // namespace verdocta_convert_bounded_work_test

@@ -22,6 +22,8 @@
 #include "QdFileUtils.h"
 #include "TestFiles.h"
 
+namespace verdocta_convert_failures_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -278,3 +280,5 @@ TEST_F(VerdoctaConvertFailuresTest, AFolderShapedLikeARunFolderIsTheUsers) {
 }
 
 }  // namespace
+
+}  // namespace verdocta_convert_failures_test

@@ -22,6 +22,8 @@
 #include "QdPDFOptions.h"
 #include "QdProgressBar.h"
 
+namespace verdocta_convert_ocr_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,3 +180,5 @@ TEST_F(VerdoctaConvertOCRTest, BadOCRValuesAreBadUsage) {
 }
 
 }  // namespace
+
+}  // namespace verdocta_convert_ocr_test

@@ -24,6 +24,8 @@
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
+namespace verdocta_convert_output_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -266,3 +268,5 @@ TEST_F(VerdoctaConvertOutputTest, ASocketIsNoOutput) {
     EXPECT_NE(refused.err.find("is a socket, which cannot take an output"), std::string::npos) << refused.err;
     EXPECT_EQ(fs::status(path).type(), fs::file_type::socket);
 }
+
+}  // namespace verdocta_convert_output_test

@@ -22,6 +22,8 @@
 #include "QdTextFileWriter.h"
 #include "TestFiles.h"
 
+namespace qd_docx_annotation_text_test {
+
 namespace {
 
 // An appearance form of the size drawing `text` in Helvetica 10.
@@ -166,3 +168,5 @@ TEST_F(AnnotationTextTest, AFreeTextKeepsLettersBeyondLatin1) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_annotation_text_test

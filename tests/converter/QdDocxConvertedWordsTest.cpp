@@ -25,6 +25,8 @@
 #include "QdTextFileWriter.h"
 #include "TestFiles.h"
 
+namespace qd_docx_converted_words_test {
+
 namespace {
 
 // Helvetica's advances in thousandths of an em, of the letters used.
@@ -352,3 +354,5 @@ TEST_F(ConvertedWordsTest, LinesOfMixedDirectionsReadEachStretchInItsOwnDirectio
 }
 
 }  // namespace
+
+}  // namespace qd_docx_converted_words_test

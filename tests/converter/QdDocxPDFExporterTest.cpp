@@ -21,6 +21,8 @@
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
+namespace qd_docx_pdf_exporter_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -201,3 +203,5 @@ TEST_F(QdDocxPDFExporterTest, FeaturesNotBuiltAreRefusedAtTheBeginStep) {
     EXPECT_TRUE(fs::is_directory(exporter.document()->workFolder()->UTF8String()));
     EXPECT_EQ(exporter.failureMessage(), "");
 }
+
+}  // namespace qd_docx_pdf_exporter_test

@@ -7,6 +7,8 @@
 
 #include "QdDocxPDFPageParser.h"
 
+namespace qd_docx_pdf_page_parser_geometry_test {
+
 namespace {
 
 struct GeometryCase {
@@ -132,3 +134,5 @@ TEST(PageGeometryScaleTest, ScalesTheContentWithThePage) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_geometry_test

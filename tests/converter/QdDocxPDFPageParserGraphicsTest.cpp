@@ -26,6 +26,8 @@
 #include "QdPdfScanner.h"
 #include "TestFiles.h"
 
+namespace qd_docx_pdf_page_parser_graphics_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -388,3 +390,5 @@ TEST_F(PageParserGraphicsTest, PlainTextKeepsPathsAndMakesNoImageRuns) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_graphics_test

@@ -17,6 +17,8 @@
 #include "QdPdfScanner.h"
 #include "TestFiles.h"
 
+namespace qd_docx_pdf_page_parser_pages_test {
+
 namespace {
 
 // Font /F1 (8 0 R on both pages): "W" 0.9 em wide, "i" 0.2 em, no space,
@@ -85,3 +87,5 @@ TEST_F(PageParserPagesTest, TheSmallestAdvanceOfAPageSeesOnlyItsOwnGlyphs) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_pages_test

@@ -27,6 +27,8 @@
 #include "QdPdfScanner.h"
 #include "TestFiles.h"
 
+namespace qd_docx_pdf_page_parser_paint_test {
+
 namespace {
 
 // A page with fonts /F1 Helvetica, /S1 a subset of OpenSymbol and /W1
@@ -272,3 +274,5 @@ TEST_F(TextPaintTest, SymbolFontSignsReadAsPrivateUseCodesBecomeTheirCharacters)
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_paint_test

@@ -29,6 +29,8 @@
 #include "QdPdfScanner.h"
 #include "TestFiles.h"
 
+namespace qd_docx_pdf_page_parser_shading_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -338,3 +340,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PageParserShadingTest, testing::ValuesIn(fillCas
                          [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.kind); });
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_shading_test

@@ -30,6 +30,8 @@
 #include "QdTextMeasurer.h"
 #include "TestFiles.h"
 
+namespace qd_docx_pdf_page_parser_text_test {
+
 namespace {
 
 const std::string kLetter = "/MediaBox [0 0 612 792]";
@@ -635,3 +637,5 @@ TEST_F(PageParserTest, ParsePageAnswersForMissingAndCancelledPages) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_text_test

@@ -31,6 +31,8 @@
 #include "QdPdfScanner.h"
 #include "TestFiles.h"
 
+namespace qd_docx_pdf_page_parser_vertical_test {
+
 namespace {
 
 const char* const kSpace = "\xE3\x80\x80";
@@ -512,3 +514,5 @@ TEST_F(VerticalWritingTest, WrittenAsATextBoxWithVerticalFlowAndAsColumnsOfText)
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_vertical_test

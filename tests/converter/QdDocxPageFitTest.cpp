@@ -20,6 +20,8 @@
 #include "RecordingDelegate.h"
 #include "TestFiles.h"
 
+namespace qd_docx_page_fit_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -313,3 +315,5 @@ TEST_F(PageFitTest, ALineAtTheRightMarginHasRoomToSpare) {
     }
     EXPECT_EQ(reaching, 1);
 }
+
+}  // namespace qd_docx_page_fit_test

@@ -4,6 +4,8 @@
 
 #include <tuple>
 
+namespace qd_option_defaults_test {
+
 namespace {
 
 TEST(GeneralSettings, DefaultsGiveFourThreads144DpiAnd92Percent) {
@@ -86,3 +88,5 @@ TEST(WordSettings, EachSwitchSetsItsFieldOnly) {
 }
 
 }  // namespace
+
+}  // namespace qd_option_defaults_test

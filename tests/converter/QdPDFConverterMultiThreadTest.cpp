@@ -20,6 +20,8 @@
 #include "ScriptedExporter.h"
 #include "TestFiles.h"
 
+namespace qd_pdf_converter_multi_thread_test {
+
 namespace {
 
 const std::filesystem::path kEncryptedFolder = std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
@@ -582,3 +584,5 @@ TEST_F(ConverterTest, DestroyingARunningConverterCancelsAndWaits) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_converter_multi_thread_test

@@ -5,6 +5,8 @@
 
 #include "QdPageBoxes.h"
 
+namespace qd_page_boxes_test {
+
 namespace {
 
 void expectRect(QdRect actual, QdRect expected) {
@@ -33,3 +35,5 @@ TEST(QdPageBoxes, SelectPageBoxChoosesTheBoxAndTurnsIt) {
 }
 
 }  // namespace
+
+}  // namespace qd_page_boxes_test

@@ -9,6 +9,8 @@
 #include "QdAutoReleasePool.h"
 #include "QdNumber.h"
 
+namespace qd_page_range_test {
+
 namespace {
 
 struct RangeCase {
@@ -92,3 +94,5 @@ TEST(PageRangeList, BecomesTheConvertersPageList) {
 }
 
 }  // namespace
+
+}  // namespace qd_page_range_test

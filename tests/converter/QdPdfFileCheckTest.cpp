@@ -10,6 +10,8 @@
 #include "QdPdfFirstPagePreview.h"
 #include "TestFiles.h"
 
+namespace qd_pdf_file_check_test {
+
 namespace {
 
 const std::filesystem::path kEncryptedFolder = std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
@@ -115,3 +117,5 @@ TEST(QdPdfFirstPagePreviewTest, NothingWithoutAPageOrAFrame) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_file_check_test

@@ -12,6 +12,8 @@
 #include "QdRef.h"
 #include "QdString.h"
 
+namespace qd_system_font_measurer_test {
+
 namespace {
 
 // "Hello" in Arial, as its stand-in Liberation Sans measures it: 4667 units
@@ -89,3 +91,5 @@ TEST(QdSystemFontMeasurerTest, TextRunsFitTheirFontWithIt) {
 }
 
 }  // namespace
+
+}  // namespace qd_system_font_measurer_test

@@ -37,6 +37,8 @@
 
 extern char** environ;
 
+namespace conversion_corpus_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -894,3 +896,5 @@ TEST_F(ConversionCorpusTest, PicturesConvertTheSameWithOneOrEightWorkers) {
     ADD_FAILURE() << "document.xml differs from byte " << differs << ":\n-j 1: " << single.documentXML.substr(from, 240)
                   << "\n-j 8: " << eight.documentXML.substr(from, 240);
 }
+
+}  // namespace conversion_corpus_test

@@ -21,6 +21,8 @@
 #include "PdfObjectValue.h"
 #include "Stream.h"
 
+namespace jbig2_corpus_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,3 +103,5 @@ TEST(JBIG2CorpusTest, BitmapFilesDecodeToThePicture) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_corpus_test

@@ -15,6 +15,8 @@
 #include "TestFiles.h"
 #include "markup/QdMarkupDocument.h"
 
+namespace markup_corpus_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -119,3 +121,5 @@ TEST(MarkupInspect, PrintsElementsAndSavesTheSameBytes) {
 }
 
 }  // namespace
+
+}  // namespace markup_corpus_test

@@ -36,6 +36,8 @@
 #include "QdString.h"
 #include "TestFiles.h"
 
+namespace position_corpus_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -402,3 +404,5 @@ TEST_F(PositionCorpusTest, CharactersLieWhereTheReferenceToolPutsThem) {
         100 * agreement, static_cast<long long>(shapedAgreeing), static_cast<long long>(shapedCompared));
     EXPECT_GE(agreement, kRequiredAgreement) << differences.str();
 }
+
+}  // namespace position_corpus_test

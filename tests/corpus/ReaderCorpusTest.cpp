@@ -32,6 +32,8 @@
 #include "Stream.h"
 #include "TestFiles.h"
 
+namespace reader_corpus_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -291,3 +293,5 @@ TEST_F(ReaderCorpusTest, SimpleFiltersDecodeAsTheReferenceTool) {
     }
     for (const char* filter : kSimpleFilters) EXPECT_GT(compared[filter], 0u) << "no " << filter << " stream found";
 }
+
+}  // namespace reader_corpus_test

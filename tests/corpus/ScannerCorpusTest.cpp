@@ -34,6 +34,8 @@
 #include "QdString.h"
 #include "TestFiles.h"
 
+namespace scanner_corpus_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -436,3 +438,5 @@ TEST_F(ScannerCorpusTest, CharactersAgreeWithTheReferenceTool) {
         kLeastPageScore, agreeing, compared, 100 * agreement, kKnownDifferences.size(), kReferenceMistakes.size());
     EXPECT_GE(agreement, kRequiredAgreement);
 }
+
+}  // namespace scanner_corpus_test

@@ -13,6 +13,8 @@
 #include "QdString.h"
 #include "TrackedObject.h"
 
+namespace qd_array_test {
+
 namespace {
 
 using ArrayRef = QdRef<QdArray>;
@@ -220,3 +222,5 @@ TEST(QdNumber, ValueIsKeptInTheKindsOwnWidth) {
     EXPECT_EQ(huge->intValue(), INT32_MIN);
     EXPECT_STREQ(huge->className(), "QdNumber");
 }
+
+}  // namespace qd_array_test

@@ -8,6 +8,8 @@
 #include "QdObject.h"
 #include "TrackedObject.h"
 
+namespace qd_auto_release_pool_test {
+
 TEST(QdAutoReleasePool, PopReleasesWhatWasAutoreleased) {
     std::atomic<int> destroyed{0};
     pushAutoReleasePool();
@@ -187,3 +189,5 @@ TEST(QdAutoReleasePool, ANewThreadNeverTakesOverTheStackOfAnEndedOne) {
         EXPECT_EQ(depth, 0u);
     }
 }
+
+}  // namespace qd_auto_release_pool_test

@@ -10,6 +10,8 @@
 
 #include "TestFiles.h"
 
+namespace qd_base64_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -152,3 +154,5 @@ TEST_F(DataURITest, UnreadableFilesGiveNull) {
 }
 
 }  // namespace
+
+}  // namespace qd_base64_test

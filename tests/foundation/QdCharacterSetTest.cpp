@@ -9,6 +9,8 @@
 #include "QdRef.h"
 #include "QdString.h"
 
+namespace qd_character_set_test {
+
 namespace {
 
 bool hasMember(const QdCharacterSet* set, const char* character) {
@@ -83,3 +85,5 @@ TEST(QdCharacterSet, SetMembersCutsAtACharacterBoundary) {
     set->setMembers(nullptr);
     EXPECT_STREQ(set->members, "");
 }
+
+}  // namespace qd_character_set_test

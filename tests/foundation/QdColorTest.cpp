@@ -8,6 +8,8 @@
 #include "QdAutoReleasePool.h"
 #include "QdRef.h"
 
+namespace qd_color_test {
+
 TEST(QdColor, NewColourIsOpaqueBlack) {
     QdAutoReleasePoolScope pool;
     QdRef<QdColor> color = QdRef<QdColor>::adopt(new QdColor);
@@ -63,3 +65,5 @@ TEST(QdColor, CopiesAreEqualDistinctColours) {
         EXPECT_EQ(c->further[2], 0.25f);
     }
 }
+
+}  // namespace qd_color_test

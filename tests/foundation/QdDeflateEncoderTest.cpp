@@ -14,6 +14,8 @@
 #include "QdXMLFileWriter.h"
 #include "TestFiles.h"
 
+namespace qd_deflate_encoder_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -156,3 +158,5 @@ TEST(QdDeflateEncoderTest, AWriterJoinsSegmentsBetweenWhatItCompressesItself) {
     fclose(source);
     EXPECT_EQ(plain->deflatedContent().size, 0u);
 }
+
+}  // namespace qd_deflate_encoder_test

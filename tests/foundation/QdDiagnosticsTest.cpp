@@ -8,6 +8,8 @@
 
 #include "TestFiles.h"
 
+namespace qd_diagnostics_test {
+
 TEST(AllocArrayOrExit, ZeroCountOrSizeAnswersNull) {
     EXPECT_EQ(allocArrayOrExit(0, 4), nullptr);
     EXPECT_EQ(allocArrayOrExit(4, 0), nullptr);
@@ -70,3 +72,5 @@ TEST(CloseDebugLogFile, IsHarmlessWithoutALogFile) {
     EXPECT_EQ(reported, "");
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
+
+}  // namespace qd_diagnostics_test

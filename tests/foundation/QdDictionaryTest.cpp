@@ -12,6 +12,8 @@
 #include "QdString.h"
 #include "TrackedObject.h"
 
+namespace qd_dictionary_test {
+
 namespace {
 
 using DictionaryRef = QdRef<QdDictionary>;
@@ -135,3 +137,5 @@ TEST(QdDictionary, EnumerationStopsWhenAsked) {
     ASSERT_EQ(values->count(), 3);
     EXPECT_EQ(values->objectAtIndex(2), dictionary->objectForCStringKey("c"));
 }
+
+}  // namespace qd_dictionary_test

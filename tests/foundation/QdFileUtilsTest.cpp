@@ -16,6 +16,8 @@
 #include "QdTextUtils.h"
 #include "TestFiles.h"
 
+namespace qd_file_utils_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -463,3 +465,5 @@ TEST_F(FileUtilsTest, OnlyRunFoldersOfEndedProcessesOfThisHostAreRemoved) {
     EXPECT_TRUE(fs::is_symlink(link));
     removeAbandonedRunFolders(at("missing").string());
 }
+
+}  // namespace qd_file_utils_test

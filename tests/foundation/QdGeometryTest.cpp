@@ -14,6 +14,8 @@
 #include "QdRef.h"
 #include "QdString.h"
 
+namespace qd_geometry_test {
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -275,3 +277,5 @@ TEST(QdGeometryObjects, CopyAndDescribe) {
     EXPECT_THAT(text, testing::StartsWith("<QdRectClass 0x"));
     EXPECT_THAT(text, testing::EndsWith(">{{1.000000, 2.000000}, {3.000000, 4.000000}}"));
 }
+
+}  // namespace qd_geometry_test

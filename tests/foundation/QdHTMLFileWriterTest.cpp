@@ -13,6 +13,8 @@
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
+namespace qd_html_file_writer_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -191,3 +193,5 @@ TEST_F(HTMLWriterTest, OpenAndWriteFailuresAreKept) {
 }
 
 }  // namespace
+
+}  // namespace qd_html_file_writer_test

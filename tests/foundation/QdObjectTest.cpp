@@ -9,6 +9,8 @@
 #include "QdRef.h"
 #include "TrackedObject.h"
 
+namespace qd_object_test {
+
 TEST(QdObject, NewObjectIsOwnedOnceAndInNoPool) {
     QdAutoReleasePoolScope pool;
     QdObject* object = new QdObject;
@@ -69,3 +71,5 @@ TEST(QdObject, RefHandleGivesBackItsReference) {
     }
     EXPECT_EQ(destroyed, 1);
 }
+
+}  // namespace qd_object_test

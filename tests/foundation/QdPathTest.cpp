@@ -13,6 +13,8 @@
 #include "QdRef.h"
 #include "QdString.h"
 
+namespace qd_path_test {
+
 namespace {
 
 using PathRef = QdRef<QdPath>;
@@ -363,3 +365,5 @@ TEST(QdPath, PathDescriptionIsPerThread) {
     EXPECT_TRUE(consistentA);
     EXPECT_TRUE(consistentB);
 }
+
+}  // namespace qd_path_test

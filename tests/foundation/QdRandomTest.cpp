@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+namespace qd_random_test {
+
 namespace {
 
 constexpr const char* kAlphanumeric = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -88,3 +90,5 @@ TEST(SeedThreadRandomEngine, AFixedSeedGivesTheSameDrawsOnEveryThread) {
     EXPECT_EQ(here, there);
     EXPECT_NE(here, other);
 }
+
+}  // namespace qd_random_test

@@ -10,6 +10,8 @@
 #include "QdString.h"
 #include "TestFiles.h"
 
+namespace qd_string_operations_test {
+
 namespace {
 
 std::string textOf(const QdString* string) {
@@ -313,3 +315,5 @@ TEST_F(QdStringOperations, ProgramFolderAndFileSystem) {
     EXPECT_TRUE(std::filesystem::is_directory(nested));
     EXPECT_FALSE(ensureDirectoryAtPath(nullptr));
 }
+
+}  // namespace qd_string_operations_test

@@ -12,6 +12,8 @@
 #include "QdRef.h"
 #include "TestFiles.h"
 
+namespace qd_string_test {
+
 namespace {
 
 using StringRef = QdRef<QdString>;
@@ -278,3 +280,5 @@ TEST(QdString, CopyIsIndependentAndOwned) {
     EXPECT_STREQ(copy->description(), copy->typeName());
     EXPECT_FALSE(copy->isEqual(string.get()));
 }
+
+}  // namespace qd_string_test

@@ -11,6 +11,8 @@
 #include "QdString.h"
 #include "TestFiles.h"
 
+namespace qd_text_file_writer_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,3 +66,5 @@ TEST_F(TextWriterTest, FailuresOfDirectWritesAreFoundAtClose) {
 }
 
 }  // namespace
+
+}  // namespace qd_text_file_writer_test

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace qd_text_utils_test {
+
 namespace {
 
 using WideBlock = std::unique_ptr<char16_t, decltype(&free)>;
@@ -235,3 +237,5 @@ TEST(EscapedLineFieldTest, KeepsTheTextToOneFieldOfOneLine) {
     };
     for (const auto& [text, field] : cases) EXPECT_EQ(escapedLineField(text), field) << field;
 }
+
+}  // namespace qd_text_utils_test

@@ -4,6 +4,8 @@
 
 #include "QdWritingScripts.h"
 
+namespace qd_writing_scripts_test {
+
 namespace {
 
 TEST(WritingScriptsTest, ScriptsWithoutBlanksAreTheEastAndSouthEastAsianOnes) {
@@ -55,3 +57,5 @@ TEST(WritingScriptsTest, MostlyWithoutBlanksCountsCharactersNotBytes) {
 }
 
 }  // namespace
+
+}  // namespace qd_writing_scripts_test

@@ -15,6 +15,8 @@
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
+namespace qd_xml_file_writer_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -394,3 +396,5 @@ TEST_F(XMLWriterTest, AppendFileContentsCopiesFromTheCurrentPosition) {
 }
 
 }  // namespace
+
+}  // namespace qd_xml_file_writer_test

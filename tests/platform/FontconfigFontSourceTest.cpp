@@ -7,6 +7,8 @@
 #include "FontconfigFontSource.h"
 #include "QdTextUtils.h"
 
+namespace fontconfig_font_source_test {
+
 namespace {
 
 std::vector<std::string> utf8Names(const std::vector<std::u16string>& names) {
@@ -79,3 +81,5 @@ TEST(FontconfigFontSourceTest, ServingFamilyFollowsFontconfigsAliasesButNotItsFa
 }
 
 }  // namespace
+
+}  // namespace fontconfig_font_source_test

@@ -6,6 +6,8 @@
 
 #include "FreeTypeTextMeasurer.h"
 
+namespace free_type_text_measurer_test {
+
 namespace {
 
 // Advances of "Hello" in Arial and its stand-in Liberation Sans, in units of
@@ -60,3 +62,5 @@ TEST(FreeTypeTextMeasurerTest, ThreadsMeasureAtTheSameTime) {
 }
 
 }  // namespace
+
+}  // namespace free_type_text_measurer_test

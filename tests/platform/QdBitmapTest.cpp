@@ -16,6 +16,8 @@
 #include "QdBitmap.h"
 #include "TestFiles.h"
 
+namespace qd_bitmap_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -498,3 +500,5 @@ TEST(QdBitmapTest, SaveThatCannotFinishRemovesItsPartialFile) {
 }
 
 }  // namespace
+
+}  // namespace qd_bitmap_test

@@ -7,6 +7,8 @@
 #include "GraphicsPathShapes.h"
 #include "QdDrawingSurface.h"
 
+namespace qd_drawing_surface_test {
+
 namespace {
 
 struct Pixel {
@@ -261,3 +263,5 @@ TEST(QdDrawingSurfaceTest, BitmapsComeBackAsTheyWentIn) {
 }
 
 }  // namespace
+
+}  // namespace qd_drawing_surface_test

@@ -5,6 +5,8 @@
 #include "GraphicsPathShapes.h"
 #include "QdRegion.h"
 
+namespace qd_region_test {
+
 namespace {
 
 QdRegion regionOf(const QdGraphicsPath& path, QdMatrix toDevice = {}) {
@@ -133,3 +135,5 @@ TEST(QdRegionTest, ShapesWithoutAreaOrWithBadNumbersAreEmpty) {
 }
 
 }  // namespace
+
+}  // namespace qd_region_test

@@ -17,6 +17,8 @@
 #include "conversion/ConversionColumns.h"
 #include "settings/ProfileStore.h"
 
+namespace conversion_list_test {
+
 namespace {
 
 [[maybe_unused]] const ::testing::Environment* const conversionEnvironment =
@@ -289,3 +291,5 @@ TEST_F(ConversionListTest, ClearListSparesBusyRowsAndTheRunningRow) {
 }
 
 }  // namespace
+
+}  // namespace conversion_list_test

@@ -23,6 +23,8 @@
 #include "settings/ProfileStore.h"
 #include "settings/SettingsFile.h"
 
+namespace conversion_run_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -369,3 +371,5 @@ TEST_F(ConversionRunTest, EmptyListEndsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace conversion_run_test

@@ -9,6 +9,8 @@
 #include "settings/ProfileStore.h"
 #include "settings/WordOptionValues.h"
 
+namespace option_records_test {
+
 namespace {
 
 using OptionRecordsTest = SettingsTest;
@@ -198,3 +200,5 @@ TEST_F(OptionRecordsTest, ProfileValuesAreStringsInTheSection) {
     ASSERT_TRUE(read.loadSettings());
     EXPECT_EQ(read.primaryLanguageIndex, 21);
 }
+
+}  // namespace option_records_test

@@ -10,6 +10,8 @@
 #include "settings/PreferencesValues.h"
 #include "settings/WordOptionValues.h"
 
+namespace settings_file_test {
+
 namespace {
 
 using SettingsFileTest = SettingsTest;
@@ -255,3 +257,5 @@ TEST_F(SettingsFileTest, AnyEncodingReadsAlikeAndSavesInItsOwn) {
         EXPECT_EQ(again.convertShapes, 0);
     }
 }
+
+}  // namespace settings_file_test

@@ -20,6 +20,8 @@
 #include "settings/ProfileStore.h"
 #include "settings/WordOptionValues.h"
 
+namespace settings_save_failure_test {
+
 namespace {
 
 using SettingsSaveFailureTest = SettingsTest;
@@ -259,3 +261,5 @@ TEST_F(SettingsSaveFailureTest, FailedOCRSaveKeepsThePrimaryLanguage) {
     EXPECT_TRUE(ocr.saveSettings().saved);
     EXPECT_EQ(profileOCRLanguagePrimary(), QStringLiteral("fra"));
 }
+
+}  // namespace settings_save_failure_test

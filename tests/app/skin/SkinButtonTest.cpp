@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace skin_button_test {
+
 namespace {
 
 using State = SkinButton::ImageState;
@@ -276,3 +278,5 @@ TEST_F(SkinButtonTest, CheckBoxImagesComeFromTheProgramFolder) {
 }
 
 }  // namespace
+
+}  // namespace skin_button_test

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QWindow>
 
+namespace skin_combo_box_test {
+
 namespace {
 
 const QColor kFrameColour(55, 141, 192);
@@ -278,3 +280,5 @@ TEST_F(SkinComboBoxTest, ClickOnTheBoxThroughTheOpenListClosesIt) {
 }
 
 }  // namespace
+
+}  // namespace skin_combo_box_test

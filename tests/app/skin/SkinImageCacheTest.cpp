@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace skin_image_cache_test {
+
 namespace {
 
 // Each test works in its own temporary current folder, where names that are
@@ -115,3 +117,5 @@ TEST_F(SkinImageCacheTest, LoadingTwiceKeepsTheFirstPicture) {
 }
 
 }  // namespace
+
+}  // namespace skin_image_cache_test

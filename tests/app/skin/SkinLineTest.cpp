@@ -3,6 +3,8 @@
 
 #include <QPainter>
 
+namespace skin_line_test {
+
 namespace {
 
 const QColor kLine(237, 239, 238);
@@ -45,3 +47,5 @@ TEST(SkinLineTest, PaintsFromTheFirstPointAndLeavesTheEndPoint) {
 }
 
 }  // namespace
+
+}  // namespace skin_line_test

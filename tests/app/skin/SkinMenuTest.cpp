@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace skin_menu_test {
+
 namespace {
 
 const QColor kWhite(255, 255, 255);
@@ -239,3 +241,5 @@ TEST(SkinMenuTest, AClickChoosesTheItemWithItsCommand) {
 }
 
 }  // namespace
+
+}  // namespace skin_menu_test

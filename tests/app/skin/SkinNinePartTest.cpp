@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+namespace skin_nine_part_test {
+
 namespace {
 
 // The 6x6 fixture: nine 2x2 blocks of one colour each, so that every piece
@@ -125,3 +127,5 @@ TEST_F(SkinNinePartTest, StretchedAndWholeDrawing) {
 }
 
 }  // namespace
+
+}  // namespace skin_nine_part_test

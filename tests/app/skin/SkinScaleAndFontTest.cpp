@@ -4,6 +4,8 @@
 
 #include <QFontDatabase>
 
+namespace skin_scale_and_font_test {
+
 namespace {
 
 // The only registration of the application for the whole test program.
@@ -88,3 +90,5 @@ TEST(SkinFontTest, ProcessHasOneSkinResources) {
 }
 
 }  // namespace
+
+}  // namespace skin_scale_and_font_test

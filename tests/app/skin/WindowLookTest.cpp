@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+namespace window_look_test {
+
 namespace {
 
 // The windows name their pictures below the program's folder; the build
@@ -18,3 +20,5 @@ TEST(WindowLookTest, SkinPicturesLieBesideTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace window_look_test

@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+namespace crash_dumps_test {
+
 namespace {
 
 // The probe runs in a zone of its own, 5 h 30 min east of UTC, so that a
@@ -234,3 +236,5 @@ TEST(CrashDumpProbeTest, ReadOnlyFolderGetsNoFileAndNoMessage) {
 }
 
 }  // namespace
+
+}  // namespace crash_dumps_test

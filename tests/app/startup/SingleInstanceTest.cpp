@@ -22,6 +22,8 @@
 #include "TestFiles.h"
 #include "startup/SingleInstance.h"
 
+namespace single_instance_test {
+
 namespace {
 
 constexpr int kSignalWaitMilliseconds = 5000;
@@ -162,3 +164,5 @@ TEST_F(SingleInstanceTest, OtherRequestsAreIgnored) {
 }
 
 }  // namespace
+
+}  // namespace single_instance_test

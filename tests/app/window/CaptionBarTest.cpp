@@ -19,6 +19,8 @@
 #include <QThread>
 #include <QTimer>
 
+namespace caption_bar_test {
+
 namespace {
 
 class CaptionBarTest : public ::testing::Test {
@@ -262,3 +264,5 @@ TEST(UpdaterTest, EmptyVersionIsNoArgumentAndAPlainFileIsNotStarted) {
 }
 
 }  // namespace
+
+}  // namespace caption_bar_test

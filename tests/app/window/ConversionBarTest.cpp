@@ -28,6 +28,8 @@
 #include "skin/WindowLook.h"
 #include "window/ConversionListView.h"
 
+namespace conversion_bar_test {
+
 namespace {
 
 constexpr int kRunTimeoutMs = 120000;
@@ -232,3 +234,5 @@ TEST_F(ConversionBarTest, AddButtonAddsTheChosenFilesThroughThePasswordPrompt) {
 }
 
 }  // namespace
+
+}  // namespace conversion_bar_test

@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 
+namespace conversion_list_view_test {
+
 namespace {
 
 // Every picture of the list as a solid fixture of its own colour.
@@ -415,3 +417,5 @@ TEST_F(ConversionListViewTest, PicturesAreHeldThroughTheCacheUntilTheViewGoes) {
 }
 
 }  // namespace
+
+}  // namespace conversion_list_view_test

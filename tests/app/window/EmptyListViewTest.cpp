@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace empty_list_view_test {
+
 namespace {
 
 struct GeometryCase {
@@ -78,3 +80,5 @@ TEST(EmptyListViewTest, AddFilesButtonAsksForFiles) {
 }
 
 }  // namespace
+
+}  // namespace empty_list_view_test

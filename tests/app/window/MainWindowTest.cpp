@@ -43,6 +43,8 @@
 #include "window/OptionPanel.h"
 #include "window/ShadowWindow.h"
 
+namespace main_window_test {
+
 namespace {
 
 // The window tests share the conversion tests' environment: an offscreen
@@ -656,3 +658,5 @@ TEST(MainWindowProgram, SecondInstanceExitsWithOne) {
 }
 
 }  // namespace
+
+}  // namespace main_window_test

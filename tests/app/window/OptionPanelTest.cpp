@@ -24,6 +24,8 @@
 
 #include <memory>
 
+namespace option_panel_test {
+
 namespace {
 
 // The documents folder of the tests, named to the desktop's folder lookup
@@ -471,3 +473,5 @@ TEST_F(OptionPanelTest, PaintsTheLookOfTheListAndThePreview) {
 }
 
 }  // namespace
+
+}  // namespace option_panel_test

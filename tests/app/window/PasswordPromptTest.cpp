@@ -16,6 +16,8 @@
 #include "conversion/ConversionTestEnvironment.h"
 #include "conversion/TestDocuments.h"
 
+namespace password_prompt_test {
+
 namespace {
 
 constexpr int kWaitMs = 5000;
@@ -161,3 +163,5 @@ TEST_F(PasswordPromptTest, EnterEscapeAndCloseLeaveItOpen) {
 }
 
 }  // namespace
+
+}  // namespace password_prompt_test

@@ -26,6 +26,8 @@
 #include <memory>
 #include <utility>
 
+namespace settings_dialogs_test {
+
 namespace {
 
 class SettingsDialogsTest : public ::testing::Test {
@@ -401,3 +403,5 @@ TEST_F(SettingsDialogsTest, StoredIndexesOutOfRange) {
 }
 
 }  // namespace
+
+}  // namespace settings_dialogs_test

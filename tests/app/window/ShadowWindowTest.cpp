@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+namespace shadow_window_test {
+
 namespace {
 
 struct ShadowPlace {
@@ -79,3 +81,5 @@ TEST(ShadowWindowTest, IsAnOwnedTranslucentToolWindowThatTakesNoFocus) {
 }
 
 }  // namespace
+
+}  // namespace shadow_window_test

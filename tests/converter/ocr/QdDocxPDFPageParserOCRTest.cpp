@@ -33,6 +33,8 @@
 #include "TestFiles.h"
 #include "ocr/QdOCRRecognizedBlock.h"
 
+namespace qd_docx_pdf_page_parser_ocr_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -411,3 +413,5 @@ TEST(OCRExporterTest, MissingLanguageDataFailsTheBeginStep) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_ocr_test

@@ -13,6 +13,8 @@
 #include "TestFiles.h"
 #include "ocr/QdOCRRecognizedBlock.h"
 
+namespace qd_ocr_image_analysis_test {
+
 namespace {
 
 struct PixDeleter {
@@ -303,3 +305,5 @@ TEST(QdOCRImageAnalysis, SavedPictureHasOverlappingTextPaintedOut) {
     EXPECT_FALSE(saveBlockImage(nullptr, picture.get(), blocks.get(), path.c_str()));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
+
+}  // namespace qd_ocr_image_analysis_test

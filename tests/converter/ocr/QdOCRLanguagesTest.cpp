@@ -11,6 +11,8 @@
 #include "QdPDFOptions.h"
 #include "TestFiles.h"
 
+namespace qd_ocr_languages_test {
+
 namespace {
 
 using Codes = std::vector<std::string>;
@@ -115,3 +117,5 @@ TEST(OCRLanguagesTest, OptionsJoinTheChosenLanguages) {
 }
 
 }  // namespace
+
+}  // namespace qd_ocr_languages_test

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+namespace qd_ocr_page_image_pix_test {
+
 namespace {
 
 struct Color {
@@ -137,3 +139,5 @@ TEST(PageImagePixTest, OtherDepthsComeBackAsWords) {
 }
 
 }  // namespace
+
+}  // namespace qd_ocr_page_image_pix_test

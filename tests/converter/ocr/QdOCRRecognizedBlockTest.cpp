@@ -8,6 +8,8 @@
 #include "QdRef.h"
 #include "QdString.h"
 
+namespace qd_ocr_recognized_block_test {
+
 namespace {
 
 QdRef<QdOCRRecognizedBlock> makeBlock(float confidence, int32_t kind, const char* text, int32_t level = 3) {
@@ -122,3 +124,5 @@ TEST(QdOCRRecognizedBlock, ClassHashFollowsTextLevelAndConfidenceToFourDecimals)
     EXPECT_LE(makeBlock(1e30f, kOCRBlockText, "word", INT32_MAX)->classHash(), UINT32_MAX);
     EXPECT_LE(makeBlock(-1e30f, kOCRBlockText, nullptr, INT32_MIN)->classHash(), UINT32_MAX);
 }
+
+}  // namespace qd_ocr_recognized_block_test

@@ -21,6 +21,8 @@
 #include "ocr/QdOCRRecognizedBlock.h"
 #include "ocr/QdOCRTesseractAPI.h"
 
+namespace qd_ocr_tesseract_test {
+
 namespace {
 
 const char* const kSystemData = "/usr/share/tesseract-ocr/5/tessdata";
@@ -389,3 +391,5 @@ TEST(OCRTesseractTest, CancelFromTheMonitorStopsTheRecognition) {
 }
 
 }  // namespace
+
+}  // namespace qd_ocr_tesseract_test

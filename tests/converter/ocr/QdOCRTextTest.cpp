@@ -8,6 +8,8 @@
 #include "QdRef.h"
 #include "ocr/QdOCRRecognizedBlock.h"
 
+namespace qd_ocr_text_test {
+
 namespace {
 
 std::string utf8Of(uint32_t c) {
@@ -121,3 +123,5 @@ TEST(QdOCRText, DefaultFontNameByLanguageAndClass) {
     EXPECT_STREQ(defaultFontName(wordIn("", false, false).get()), "Arial");
     EXPECT_STREQ(defaultFontName(wordIn("eng", true, false).get()), "Courier New");
 }
+
+}  // namespace qd_ocr_text_test

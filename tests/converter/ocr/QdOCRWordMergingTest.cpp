@@ -7,6 +7,8 @@
 #include "QdString.h"
 #include "ocr/QdOCRRecognizedBlock.h"
 
+namespace qd_ocr_word_merging_test {
+
 namespace {
 
 constexpr QdOCRLineStyle kPlainLine{false, false, false, false, false, false};
@@ -131,3 +133,5 @@ TEST(QdOCRWordMerging, OnlyTextOfTheLinesStyleMerges) {
     EXPECT_FALSE(mergeWordBlock(rule.get(), word("a", 0).get(), kModeFourDistance, kPlainLine));
     EXPECT_FALSE(mergeWordBlock(nullptr, word("a", 0).get(), kModeFourDistance, kPlainLine));
 }
+
+}  // namespace qd_ocr_word_merging_test

@@ -18,6 +18,8 @@
 #include "QdDocxRunTextLine.h"
 #include "QdDocxTextCleanup.h"
 
+namespace qd_docx_dense_text_test {
+
 namespace {
 
 class DenseTextTest : public ::testing::Test {
@@ -176,3 +178,5 @@ TEST_F(DenseTextTest, ARunListedTwiceOrWithoutAnEdgeKeepsItsPlaceInTheLine) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_dense_text_test

@@ -15,6 +15,8 @@
 #include "QdPDFOptions.h"
 #include "TestFiles.h"
 
+namespace qd_docx_image_cleanup_test {
+
 namespace {
 
 using namespace picture_fixture;
@@ -209,3 +211,5 @@ TEST_F(ImageCleanupTest, APageOfMoreThan1500PicturesBecomesOnePicture) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_image_cleanup_test

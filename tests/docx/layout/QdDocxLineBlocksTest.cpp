@@ -11,6 +11,8 @@
 #include "QdDocxRunText.h"
 #include "QdDocxRunTextLine.h"
 
+namespace qd_docx_line_blocks_test {
+
 namespace {
 
 class LineBlocksTest : public ::testing::Test {
@@ -333,3 +335,5 @@ TEST_F(LineBlocksTest, SideBySideFragmentsOfAColumnBecomeOneLine) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_line_blocks_test

@@ -9,6 +9,8 @@
 #include "QdDocxRunText.h"
 #include "SectionFixture.h"
 
+namespace qd_docx_line_merging_test {
+
 namespace {
 
 class LineMergingTest : public ::testing::Test {
@@ -194,3 +196,5 @@ TEST_F(LineMergingTest, RunsOfOneParagraphStandAsTheyAre) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_line_merging_test

@@ -13,6 +13,8 @@
 #include "QdDocxParagraphAlignment.h"
 #include "SectionFixture.h"
 
+namespace qd_docx_list_item_merging_test {
+
 namespace {
 
 class ListItemMergingTest : public ::testing::Test {
@@ -232,3 +234,5 @@ TEST_F(ListItemMergingTest, LinesSharingTheLeftEdgeAreNotCentred) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_list_item_merging_test

@@ -4,6 +4,8 @@
 
 #include "QdDocxListMarkers.h"
 
+namespace qd_docx_list_markers_test {
+
 namespace {
 
 using Kind = QdListMarkerKind;
@@ -117,3 +119,5 @@ TEST(ListMarkersTest, SentencesEndAtStopsButNotAtAbbreviations) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_list_markers_test

@@ -13,6 +13,8 @@
 #include "model/DocxFragments.h"
 #include "model/WordOptionsScope.h"
 
+namespace qd_docx_page_section_test {
+
 namespace {
 
 class PageSectionTest : public ::testing::Test {
@@ -307,3 +309,5 @@ TEST_F(PageSectionTest, TextFlowReadsPicturesAfterTheTextBesideThem) {
     EXPECT_EQ(out.find("font-size: 2.00rem;"), out.rfind("font-size: 2.00rem;")) << "written once";
 }
 }  // namespace
+
+}  // namespace qd_docx_page_section_test

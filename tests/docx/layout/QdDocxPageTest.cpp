@@ -25,6 +25,8 @@
 #include "model/DocxFragments.h"
 #include "model/WordOptionsScope.h"
 
+namespace qd_docx_page_test {
+
 namespace {
 
 class PageTest : public ::testing::Test {
@@ -457,3 +459,5 @@ TEST_F(PageTest, RelationshipIdsFollowThePageNotTheThread) {
     EXPECT_EQ(here, elsewhere);
     EXPECT_NE(here, idsOf(5));
 }
+
+}  // namespace qd_docx_page_test

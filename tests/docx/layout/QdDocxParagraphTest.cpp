@@ -14,6 +14,8 @@
 #include "QdDocxTextLineRuns.h"
 #include "model/DocxFragments.h"
 
+namespace qd_docx_paragraph_test {
+
 namespace {
 
 class ParagraphTest : public ::testing::Test {
@@ -376,3 +378,5 @@ TEST_F(ParagraphTest, TheParserFillsTheFirstLineAndTheFirstTextRunSkipsTabs) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_paragraph_test

@@ -17,6 +17,8 @@
 #include "model/DocxFragments.h"
 #include "model/WordOptionsScope.h"
 
+namespace qd_docx_paragraph_writer_test {
+
 namespace {
 
 class ParagraphWriterTest : public ::testing::Test {
@@ -302,3 +304,5 @@ TEST_F(ParagraphWriterTest, ParagraphCSSFollowsTheLayoutMode) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_paragraph_writer_test

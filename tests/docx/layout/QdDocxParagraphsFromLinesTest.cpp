@@ -10,6 +10,8 @@
 #include "QdDocxRunText.h"
 #include "SectionFixture.h"
 
+namespace qd_docx_paragraphs_from_lines_test {
+
 namespace {
 
 class ParagraphsFromLinesTest : public ::testing::Test {
@@ -297,3 +299,5 @@ TEST_F(ParagraphsFromLinesTest, BoxesWithoutHeightDoNotReadAsWrappedText) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_paragraphs_from_lines_test

@@ -10,6 +10,8 @@
 #include "QdDocxPathCleanup.h"
 #include "QdDocxShapesToImages.h"
 
+namespace qd_docx_path_cleanup_test {
+
 namespace {
 
 using namespace picture_fixture;
@@ -136,3 +138,5 @@ TEST_F(PathCleanupTest, ACancelledPageIsNotRegrouped) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_path_cleanup_test

@@ -24,6 +24,8 @@
 #include "QdPDFOptions.h"
 #include "model/DocxFragments.h"
 
+namespace qd_docx_picture_anchoring_test {
+
 namespace {
 
 class PictureAnchoringTest : public ::testing::Test {
@@ -438,3 +440,5 @@ TEST_F(PictureAnchoringTest, AFailedOptimisedSaveKeepsTheOriginal) {
     EXPECT_EQ(relationship->target, "media/IMG_photo.PNG");
     EXPECT_EQ(relationship->mediaPath, kept.string());
 }
+
+}  // namespace qd_docx_picture_anchoring_test

@@ -8,6 +8,8 @@
 #include "QdDocxTextLineRuns.h"
 #include "QdWritingScripts.h"
 
+namespace qd_docx_reading_order_test {
+
 namespace {
 
 // Pieces written as one letter each: L a left-to-right letter, R a
@@ -62,3 +64,5 @@ TEST(ReadingOrderTest, ReadingBackwardsTurnsBracketsAround) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_reading_order_test

@@ -11,6 +11,8 @@
 #include "QdGeometryObjects.h"
 #include "SectionFixture.h"
 
+namespace qd_docx_run_text_column_test {
+
 namespace {
 
 class TextColumnTest : public ::testing::Test {
@@ -273,3 +275,5 @@ TEST_F(TextColumnTest, CopyKeepsTheMeasuresAndNewLists) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_column_test

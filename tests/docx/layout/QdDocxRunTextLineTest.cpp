@@ -9,6 +9,8 @@
 #include "QdDocxRunTextLine.h"
 #include "QdDocxTextLineRuns.h"
 
+namespace qd_docx_run_text_line_test {
+
 namespace {
 
 class TextLineTest : public ::testing::Test {
@@ -388,3 +390,5 @@ TEST_F(TextLineTest, BuildingAParagraphAgainAddsNoSecondBlank) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_line_test

@@ -15,6 +15,8 @@
 #include "QdDocxSeparator.h"
 #include "QdDocxTable.h"
 
+namespace qd_docx_section_body_test {
+
 namespace {
 
 class SectionBodyTest : public ::testing::Test {
@@ -456,3 +458,5 @@ TEST_F(SectionBodyTest, TheSpaceAboveColumnsStaysInTheFirstColumn) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_section_body_test

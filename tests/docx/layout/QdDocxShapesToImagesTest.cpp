@@ -17,6 +17,8 @@
 #include "QdDocxPage.h"
 #include "QdPDFOptions.h"
 
+namespace qd_docx_shapes_to_images_test {
+
 namespace {
 
 using namespace picture_fixture;
@@ -375,3 +377,5 @@ TEST_F(ShapesToImagesTest, ACancelledPageStopsGrouping) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_shapes_to_images_test

@@ -11,6 +11,8 @@
 #include "QdDocxRunText.h"
 #include "model/DocxFragments.h"
 
+namespace qd_docx_tab_stop_test {
+
 namespace {
 
 class TabStopTest : public ::testing::Test {
@@ -120,3 +122,5 @@ TEST_F(TabStopTest, ATableOfContentsLineWritesItsTabStopAndDottedLeader) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_tab_stop_test

@@ -15,6 +15,8 @@
 #include "QdDocxTable.h"
 #include "QdDocxTablePlacement.h"
 
+namespace qd_docx_table_placement_test {
+
 namespace {
 
 class TablePlacementTest : public ::testing::Test {
@@ -281,3 +283,5 @@ TEST_F(TablePlacementTest, BandBoundsJoinTheParagraphsWithTheirSpacing) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_placement_test

@@ -18,6 +18,8 @@
 #include "QdDocxTableStep.h"
 #include "tables/TableFixture.h"
 
+namespace qd_docx_table_step_test {
+
 namespace {
 
 class TableStepTest : public ::testing::Test {
@@ -421,3 +423,5 @@ TEST_F(TableStepTest, ACancelBeforeTheStepChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_step_test

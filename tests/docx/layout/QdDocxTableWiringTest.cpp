@@ -17,6 +17,8 @@
 #include "QdDocxTable.h"
 #include "model/DocxFragments.h"
 
+namespace qd_docx_table_wiring_test {
+
 namespace {
 
 class TableWiringTest : public ::testing::Test {
@@ -209,3 +211,5 @@ TEST_F(TableWiringTest, AFloatingTableAParagraphHoldsIsWrittenOnceWithIt) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_wiring_test

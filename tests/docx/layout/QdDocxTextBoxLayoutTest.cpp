@@ -15,6 +15,8 @@
 #include "QdTextFileWriter.h"
 #include "model/DocxFragments.h"
 
+namespace qd_docx_text_box_layout_test {
+
 namespace {
 
 using namespace picture_fixture;
@@ -321,3 +323,5 @@ TEST_F(TextBoxLayoutTest, RunsAreCutIntoLinesWithoutCopiesOrBlanks) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_text_box_layout_test

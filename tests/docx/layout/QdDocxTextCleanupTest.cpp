@@ -9,6 +9,8 @@
 #include "QdDocxRunText.h"
 #include "QdDocxTextCleanup.h"
 
+namespace qd_docx_text_cleanup_test {
+
 namespace {
 
 class TextCleanupTest : public ::testing::Test {
@@ -199,3 +201,5 @@ TEST_F(TextCleanupTest, BlankStretchesSplitAGroup) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_text_cleanup_test

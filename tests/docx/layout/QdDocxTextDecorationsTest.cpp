@@ -11,6 +11,8 @@
 #include "QdDocxRunText.h"
 #include "QdDocxTextDecorations.h"
 
+namespace qd_docx_text_decorations_test {
+
 namespace {
 
 using namespace picture_fixture;
@@ -252,3 +254,5 @@ TEST_F(TextDecorationsTest, ARectangleIsEdgedByItsBorderOrARulingLineAlongAnEdge
 }
 
 }  // namespace
+
+}  // namespace qd_docx_text_decorations_test

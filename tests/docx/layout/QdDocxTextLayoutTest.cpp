@@ -19,6 +19,8 @@
 #include "QdPDFOptions.h"
 #include "model/DocxFragments.h"
 
+namespace qd_docx_text_layout_test {
+
 namespace {
 
 class TextLayoutTest : public ::testing::Test {
@@ -248,3 +250,5 @@ TEST_F(TextLayoutTest, ADropCapitalMovesIntoATextBoxAndItsLineGoes) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_text_layout_test

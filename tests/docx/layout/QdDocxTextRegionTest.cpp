@@ -12,6 +12,8 @@
 #include "QdDocxTextRegion.h"
 #include "QdPDFOptions.h"
 
+namespace qd_docx_text_region_test {
+
 namespace {
 
 class TextRegionTest : public ::testing::Test {
@@ -124,3 +126,5 @@ TEST_F(TextRegionTest, ADropCapitalBecomesATextBoxOfThePage) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_text_region_test

@@ -16,6 +16,8 @@
 #include "QdDocxTextCleanup.h"
 #include "QdDocxTextDecorations.h"
 
+namespace qd_docx_unpainted_text_test {
+
 namespace {
 
 using namespace picture_fixture;
@@ -132,3 +134,5 @@ TEST_F(UnpaintedTextTest, UnpaintedCopiesOfPaintedTextLeaveThePage) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_unpainted_text_test

@@ -9,6 +9,8 @@
 #include "QdDocxRunPath.h"
 #include "QdDocxValueNames.h"
 
+namespace qd_docx_border_styles_test {
+
 namespace {
 
 const QdRGBA kWhite{255, 255, 255, 255};
@@ -144,3 +146,5 @@ TEST(QdDocxBorderStyles, LineGroupDropsLinesOnTopOfEachOther) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_border_styles_test

@@ -6,6 +6,8 @@
 #include "QdDocxRunProperties.h"
 #include "QdDocxTableProperties.h"
 
+namespace qd_docx_comparisons_test {
+
 namespace {
 
 TEST(QdDocxComparisons, ColoursAreNearlyEqualBelowFiveInEveryComponent) {
@@ -73,3 +75,5 @@ TEST(QdDocxComparisons, RunPropertiesCompareOnlyTheVisibleFormat) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_comparisons_test

@@ -24,6 +24,8 @@
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
+namespace qd_docx_document_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -464,3 +466,5 @@ TEST(QdDocxDocumentTest, APartThatCannotBeOpenedIsPassedOverAndNamed) {
     ASSERT_TRUE(document->finishDocument()) << document->errorMessage();
     EXPECT_EQ(readFile(folder / "out.txt"), kBOM + "line 1\nline 3\n");
 }
+
+}  // namespace qd_docx_document_test

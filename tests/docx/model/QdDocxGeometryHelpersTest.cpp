@@ -8,6 +8,8 @@
 #include "QdPath.h"
 #include "QdRef.h"
 
+namespace qd_docx_geometry_helpers_test {
+
 namespace {
 
 TEST(QdDocxGeometryHelpers, PathPointsStopAtACurve) {
@@ -76,3 +78,5 @@ TEST(QdDocxGeometryHelpers, RectangleOverlaps) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_geometry_helpers_test

@@ -26,6 +26,8 @@
 #include "TestFiles.h"
 #include "WordOptionsScope.h"
 
+namespace qd_docx_html_package_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -458,3 +460,5 @@ TEST_F(HTMLPackageTest, NumbersUseDotsWhateverTheLocale) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_html_package_test

@@ -12,6 +12,8 @@
 #include "QdPdfImageFile.h"
 #include "TestFiles.h"
 
+namespace qd_docx_image_merging_test {
+
 namespace {
 
 QdRef<QdDocxRunImage> pictureRun(QdRect box, const std::string& file = "") {
@@ -184,3 +186,5 @@ TEST(QdDocxImageMerging, NothingMergedFromFewerThanTwoRuns) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_image_merging_test

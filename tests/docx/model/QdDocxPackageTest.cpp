@@ -19,6 +19,8 @@
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
+namespace qd_docx_package_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -268,3 +270,5 @@ TEST(QdDocxPackageTest, ALongUnicodeOutputNameStillGivesAPackage) {
     if (!haveProgram("unzip")) GTEST_SKIP() << "unzip is not installed";
     EXPECT_EQ(run("unzip -tqq " + quoted(output) + " 2>&1"), "");
 }
+
+}  // namespace qd_docx_package_test

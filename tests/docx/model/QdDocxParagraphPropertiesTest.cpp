@@ -8,6 +8,8 @@
 #include "QdDocxRecordText.h"
 #include "QdDocxSectionProperties.h"
 
+namespace qd_docx_paragraph_properties_test {
+
 namespace {
 
 std::string paragraphXML(const QdDocxParagraphProperties& paragraph, const QdDocxSectionProperties& section,
@@ -114,3 +116,5 @@ TEST(QdDocxParagraphProperties, ChildrenFollowTheSchemaOrder) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_paragraph_properties_test

@@ -9,6 +9,8 @@
 #include "QdNumber.h"
 #include "QdRef.h"
 
+namespace qd_docx_path_info_test {
+
 namespace {
 
 QdRef<QdColor> makeColor(int32_t red, int32_t green, int32_t blue, int32_t alpha = 255) {
@@ -129,3 +131,5 @@ TEST(QdDocxPathInfo, CopyTakesEveryFieldAndSharesOnlyTheDashPattern) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_path_info_test

@@ -15,6 +15,8 @@
 #include "QdString.h"
 #include "TestFiles.h"
 
+namespace qd_docx_path_merging_test {
+
 namespace {
 
 struct Paint {
@@ -452,3 +454,5 @@ TEST(QdDocxPathMerging, PathsDrawnIntoAnImageRun) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_path_merging_test

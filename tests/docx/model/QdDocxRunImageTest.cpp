@@ -13,6 +13,8 @@
 #include "QdDocxRunImage.h"
 #include "QdDocxValueNames.h"
 
+namespace qd_docx_run_image_test {
+
 namespace {
 
 // The picture writers also name relationships (r) and DrawingML anchors (wp),
@@ -232,3 +234,5 @@ TEST(QdDocxRunImage, DrawingMLAnchorOfAFadedTurnedPicture) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_image_test

@@ -11,6 +11,8 @@
 #include "QdDocxRunProperties.h"
 #include "QdDocxRunText.h"
 
+namespace qd_docx_run_paint_test {
+
 namespace {
 
 bool contains(const std::string& text, const std::string& part) {
@@ -108,3 +110,5 @@ TEST_F(RunPaintTest, ParagraphElementsCarryNoDecorationAndRunsDifferFromThem) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_paint_test

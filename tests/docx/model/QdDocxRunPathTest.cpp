@@ -14,6 +14,8 @@
 #include "QdPath.h"
 #include "QdRef.h"
 
+namespace qd_docx_run_path_test {
+
 namespace {
 
 using Points = std::vector<QdPoint>;
@@ -192,3 +194,5 @@ TEST(QdDocxRunPath, WithoutADescriptionBoundsAreEmpty) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_path_test

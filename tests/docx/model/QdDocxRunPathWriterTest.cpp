@@ -12,6 +12,8 @@
 #include "QdPath.h"
 #include "WordOptionsScope.h"
 
+namespace qd_docx_run_path_writer_test {
+
 namespace {
 
 constexpr const char* kDrawingNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
@@ -330,3 +332,5 @@ TEST(QdDocxRunPathWriter, SVGGraphicInTheTextFlow) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_path_writer_test

@@ -13,6 +13,8 @@
 #include "QdDocxTextBoxInfo.h"
 #include "QdDocxTextPathInfo.h"
 
+namespace qd_docx_run_pict_info_test {
+
 namespace {
 
 TEST(QdDocxRunPictInfo, CopyTakesEveryField) {
@@ -63,3 +65,5 @@ TEST(QdDocxRunPictInfo, NumbersIgnoreTheProcessLocale) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_pict_info_test

@@ -11,6 +11,8 @@
 #include "QdDocxRecordText.h"
 #include "QdDocxRunProperties.h"
 
+namespace qd_docx_run_properties_test {
+
 namespace {
 
 std::string runPropertiesXML(const QdDocxRunProperties& properties) {
@@ -201,3 +203,5 @@ TEST(QdDocxRunProperties, UntrustedValuesStayWithinTheMarkup) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_properties_test

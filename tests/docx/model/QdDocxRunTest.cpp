@@ -10,6 +10,8 @@
 #include "QdDocxSeparator.h"
 #include "WordOptionsScope.h"
 
+namespace qd_docx_run_test {
+
 namespace {
 
 QdRef<QdDocxRun> runAt(int32_t zIndex, float baseline = 0) {
@@ -176,3 +178,5 @@ TEST(QdDocxSeparator, WritesNothingAndCopiesItsKind) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_test

@@ -13,6 +13,8 @@
 #include "QdNumber.h"
 #include "WordOptionsScope.h"
 
+namespace qd_docx_run_text_box_test {
+
 namespace {
 
 bool contains(const std::string& text, const std::string& part) {
@@ -266,3 +268,5 @@ TEST_F(TextBoxTest, EveryBoxOfADocumentHasItsOwnRepeatableId) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_box_test

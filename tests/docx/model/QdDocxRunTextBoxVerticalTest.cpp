@@ -7,6 +7,8 @@
 #include "DocxFragments.h"
 #include "QdDocxRunTextBox.h"
 
+namespace qd_docx_run_text_box_vertical_test {
+
 namespace {
 
 bool contains(const std::string& text, const std::string& part) {
@@ -56,3 +58,5 @@ TEST(VerticalTextBoxTest, IsNotTakenForTurnedTextAndSurvivesACopy) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_box_vertical_test

@@ -11,6 +11,8 @@
 #include "QdTextMeasurer.h"
 #include "WordOptionsScope.h"
 
+namespace qd_docx_run_text_path_test {
+
 namespace {
 
 bool contains(const std::string& text, const std::string& part) {
@@ -173,3 +175,5 @@ TEST_F(TextPathTest, ARunWithoutDescriptionStillWritesAShape) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_path_test

@@ -16,6 +16,8 @@
 #include "QdTextMeasurer.h"
 #include "WordOptionsScope.h"
 
+namespace qd_docx_run_text_test {
+
 namespace {
 
 bool contains(const std::string& text, const std::string& part) {
@@ -559,3 +561,5 @@ TEST_F(TextRunArrayTest, LinesStopAtWideGapsAndBreaks) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_test

@@ -6,6 +6,8 @@
 #include "QdDocxRecordText.h"
 #include "QdDocxSectionProperties.h"
 
+namespace qd_docx_section_properties_test {
+
 namespace {
 
 std::string sectionXML(const QdDocxSectionProperties& section) {
@@ -116,3 +118,5 @@ TEST(QdDocxSectionProperties, CopiesKeepTheirColumnsWhenTheOriginalChanges) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_section_properties_test

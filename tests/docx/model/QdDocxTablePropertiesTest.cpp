@@ -7,6 +7,8 @@
 #include "QdDocxRecordText.h"
 #include "QdDocxTableProperties.h"
 
+namespace qd_docx_table_properties_test {
+
 namespace {
 
 bool contains(const std::string& text, const std::string& part) {
@@ -147,3 +149,5 @@ TEST(QdDocxTableProperties, CellChildrenFollowTheSchemaOrder) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_properties_test

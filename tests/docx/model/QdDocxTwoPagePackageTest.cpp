@@ -21,6 +21,8 @@
 #include "XmlCheck.h"
 #include "layout/LayoutFixture.h"
 
+namespace qd_docx_two_page_package_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -225,3 +227,5 @@ TEST(QdDocxTwoPagePackageTest, TwoLaidOutPagesMakeAPackageThatReadersOpen) {
     EXPECT_NE(paragraphs.find(kSecondHeading), std::string::npos) << paragraphs;
     EXPECT_NE(paragraphs.find("Total revenue\t4,250,000"), std::string::npos) << paragraphs;
 }
+
+}  // namespace qd_docx_two_page_package_test

@@ -8,6 +8,8 @@
 #include "QdNumber.h"
 #include "QdRef.h"
 
+namespace qd_docx_value_names_test {
+
 namespace {
 
 struct NameCase {
@@ -91,3 +93,5 @@ TEST(QdDocxValueNames, NoDashStyleWithoutAPattern) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_value_names_test

@@ -9,6 +9,8 @@
 
 #include "QdConversionContext.h"
 
+namespace qd_pdf_options_test {
+
 TEST(QdPDFOptionsTest, DefaultsOfEveryRecord) {
     const QdPDFOptions options;
     EXPECT_EQ(options.isParserAnnots, 1);
@@ -128,3 +130,5 @@ TEST(QdPDFOptionsTest, ContextIsMadeOnceAndForgottenOnReset) {
     EXPECT_EQ(options.imageDPI, 300) << "the options outlive the context";
     QdConversionContext::resetSharedContext();
 }
+
+}  // namespace qd_pdf_options_test

@@ -16,6 +16,8 @@
 #include "QdTextUtils.h"
 #include "TestFiles.h"
 
+namespace qd_zip_writer_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -434,3 +436,5 @@ TEST(QdZipWriterTest, AClosedOrFailedArchiveTakesNoMoreEntries) {
     EXPECT_EQ(archive->close(), QdZipErrorClosed);
     EXPECT_EQ(listArchive(work / "out.zip").entries.size(), 1u);
 }
+
+}  // namespace qd_zip_writer_test

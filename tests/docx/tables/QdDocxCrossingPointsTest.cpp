@@ -10,6 +10,8 @@
 #include "QdDocxTableLine.h"
 #include "QdDocxTablePoint.h"
 
+namespace qd_docx_crossing_points_test {
+
 namespace {
 
 struct LineEnds {
@@ -114,3 +116,5 @@ TEST(QdDocxCrossingPointsTest, FindsTheLinesThroughAPoint) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_crossing_points_test

@@ -13,6 +13,8 @@
 #include "QdDocxTablePoint.h"
 #include "TableFixture.h"
 
+namespace qd_docx_table_area_test {
+
 namespace {
 
 class TableAreaTest : public ::testing::Test {
@@ -536,3 +538,5 @@ TEST_F(TableAreaTest, EachCrossingPointKnowsTheLinesThroughIt) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_area_test

@@ -23,6 +23,8 @@
 #include "QdDocxTablePoint.h"
 #include "TableFixture.h"
 
+namespace qd_docx_table_builder_test {
+
 namespace {
 
 // A ruling line cut from a stroked path of its own.
@@ -670,3 +672,5 @@ TEST(QdDocxTableBuilderTest, ABorderWithoutLongEnoughLinesResolvesToNothing) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_builder_test

@@ -20,6 +20,8 @@
 #include "TableFixture.h"
 #include "model/DocxFragments.h"
 
+namespace qd_docx_table_cell_content_test {
+
 namespace {
 
 class TableCellContentTest : public ::testing::Test {
@@ -307,3 +309,5 @@ TEST_F(TableCellContentTest, APictureGoesIntoItsCell) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_cell_content_test

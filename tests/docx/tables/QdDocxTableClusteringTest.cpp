@@ -16,6 +16,8 @@
 #include "QdRef.h"
 #include "tables/TableFixture.h"
 
+namespace qd_docx_table_clustering_test {
+
 namespace {
 
 struct Ends {
@@ -440,3 +442,5 @@ TEST(QdDocxTableClusteringTest, FastClustersAndMergeGroupsMatchTheRescanningRule
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_clustering_test

@@ -10,6 +10,8 @@
 #include "QdRef.h"
 #include "tables/TableFixture.h"
 
+namespace qd_docx_table_edge_lines_test {
+
 namespace {
 
 const QdRGBA kWhite{255, 255, 255, 255};
@@ -144,3 +146,5 @@ TEST(QdDocxTableEdgeLinesTest, SeveralLinesDrawDoubleAndTripleBorders) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_edge_lines_test

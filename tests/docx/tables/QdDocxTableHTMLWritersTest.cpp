@@ -11,6 +11,8 @@
 #include "TableWriterFixture.h"
 #include "model/WordOptionsScope.h"
 
+namespace qd_docx_table_html_writers_test {
+
 namespace {
 
 using Side = QdDocxBorders::Side;
@@ -304,3 +306,5 @@ TEST_F(TableHTMLWritersTest, InlineTableRowsShareTheSpacingAroundIt) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_html_writers_test

@@ -9,6 +9,8 @@
 #include "QdRef.h"
 #include "tables/TableFixture.h"
 
+namespace qd_docx_table_line_test {
+
 namespace {
 
 QdRef<QdDocxTableLine> mergedLine(const std::vector<QdRef<QdDocxTableLine>>& parts) {
@@ -124,3 +126,5 @@ TEST(QdDocxTableLineTest, ACopySharesPathAndLists) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_line_test

@@ -11,6 +11,8 @@
 #include "QdDocxTablePoint.h"
 #include "layout/LayoutFixture.h"
 
+namespace qd_docx_table_merging_test {
+
 namespace {
 
 using Side = QdDocxBorders::Side;
@@ -337,3 +339,5 @@ TEST(QdDocxTableMergingTest, AMergedCellTakesEveryRunOfItsMembersOnce) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_merging_test

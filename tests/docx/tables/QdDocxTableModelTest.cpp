@@ -8,6 +8,8 @@
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
 
+namespace qd_docx_table_model_test {
+
 namespace {
 
 template <class T>
@@ -150,3 +152,5 @@ TEST(QdDocxTableModelTest, TheNeighbourGroupWithContentIsSearchedLeftThenRight) 
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_model_test

@@ -12,6 +12,8 @@
 #include "QdRef.h"
 #include "tables/TableFixture.h"
 
+namespace qd_docx_table_parser_test {
+
 namespace {
 
 struct Segment {
@@ -234,3 +236,5 @@ TEST(QdDocxTableParserTest, PathsOfUsedLinesOnlyGoBackToThePage) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_parser_test

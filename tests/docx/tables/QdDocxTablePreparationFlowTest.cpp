@@ -16,6 +16,8 @@
 #include "QdDocxTextBoxInfo.h"
 #include "TableFixture.h"
 
+namespace qd_docx_table_preparation_flow_test {
+
 namespace {
 
 using Side = QdDocxBorders::Side;
@@ -262,3 +264,5 @@ TEST_F(TablePreparationFlowTest, TableWithoutRowsKeepsItsGrid) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_preparation_flow_test

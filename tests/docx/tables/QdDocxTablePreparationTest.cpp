@@ -9,6 +9,8 @@
 #include "QdDocxTablePoint.h"
 #include "TableFixture.h"
 
+namespace qd_docx_table_preparation_test {
+
 namespace {
 
 template <class T>
@@ -188,3 +190,5 @@ TEST(QdDocxTablePreparationTest, ARowWithoutTextKeepsItsHeightExactly) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_preparation_test

@@ -14,6 +14,8 @@
 #include "TableFixture.h"
 #include "TableWriterFixture.h"
 
+namespace qd_docx_table_text_writers_test {
+
 namespace {
 
 using table_writer_fixture::occurrences;
@@ -126,3 +128,5 @@ TEST_F(TableTextWritersTest, BlockFoundOnThePageIsWrittenOnceInTextAndHTML) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_text_writers_test

@@ -21,6 +21,8 @@
 #include "TableFixture.h"
 #include "model/DocxFragments.h"
 
+namespace qd_docx_table_word_writers_test {
+
 namespace {
 
 using Side = QdDocxBorders::Side;
@@ -504,3 +506,5 @@ TEST_F(TableWordWritersTest, TheMarkupVersionChoosesTheForm) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_word_writers_test

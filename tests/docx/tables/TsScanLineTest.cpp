@@ -13,6 +13,8 @@
 
 #include "TsScanLine.h"
 
+namespace ts_scan_line_test {
+
 namespace {
 
 ScanSegment seg(float x1, float y1, float x2, float y2) {
@@ -364,3 +366,5 @@ TEST(TsScanLineTest, AgreesWithThePlainRulesOnJitteredGrids) {
 }
 
 }  // namespace
+
+}  // namespace ts_scan_line_test

@@ -9,6 +9,8 @@
 #include "markup/QdMarkupDocument.h"
 #include "markup/QdMarkupNode.h"
 
+namespace markup_edit_test {
+
 namespace {
 
 // The position of the first element of that name, in document order.
@@ -322,3 +324,5 @@ TEST(MarkupEdit, NodeMarkup) {
 }
 
 }  // namespace
+
+}  // namespace markup_edit_test

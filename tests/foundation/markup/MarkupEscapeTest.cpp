@@ -10,6 +10,8 @@
 #include "markup/QdMarkupEscaping.h"
 #include "markup/QdMarkupTables.h"
 
+namespace markup_escape_test {
+
 namespace {
 
 // A text, its escaped forms in text and in attribute mode, and what
@@ -97,3 +99,5 @@ TEST(MarkupEscape, NamedCharactersAreThoseOfHtml401) {
 }
 
 }  // namespace
+
+}  // namespace markup_escape_test

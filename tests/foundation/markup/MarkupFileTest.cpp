@@ -21,6 +21,8 @@
 #include "markup/QdMarkupResults.h"
 #include "markup/QdTextEncoding.h"
 
+namespace markup_file_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -384,3 +386,5 @@ TEST(MarkupEncoding, DeclaredEncodings) {
 }
 
 }  // namespace
+
+}  // namespace markup_file_test

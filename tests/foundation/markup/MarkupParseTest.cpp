@@ -6,6 +6,8 @@
 #include "markup/QdMarkupDocument.h"
 #include "markup/QdMarkupResults.h"
 
+namespace markup_parse_test {
+
 namespace {
 
 struct ParseCase {
@@ -150,3 +152,5 @@ TEST(MarkupParse, DeepUnendedNestingComesApartIntoSiblings) {
 }
 
 }  // namespace
+
+}  // namespace markup_parse_test

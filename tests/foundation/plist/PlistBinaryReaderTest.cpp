@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace plist_binary_reader_test {
+
 namespace {
 
 using namespace Plist;
@@ -370,3 +372,5 @@ TEST(PlistBinary, GetRangeChecksBothEnds) {
 }
 
 }  // namespace
+
+}  // namespace plist_binary_reader_test

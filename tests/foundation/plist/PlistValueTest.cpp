@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+namespace plist_value_test {
+
 namespace {
 
 using namespace Plist;
@@ -182,3 +184,5 @@ TEST(PlistRead, DictionaryFormReplacesTheContentsOrRaisesBadCast) {
 }
 
 }  // namespace
+
+}  // namespace plist_value_test

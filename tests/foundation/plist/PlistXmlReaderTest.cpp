@@ -7,6 +7,8 @@
 
 #include "CommaDecimalLocale.h"
 
+namespace plist_xml_reader_test {
+
 namespace {
 
 using namespace Plist;
@@ -166,3 +168,5 @@ TEST(PlistBase64, Decoding) {
 }
 
 }  // namespace
+
+}  // namespace plist_xml_reader_test

@@ -12,6 +12,8 @@
 #include "PdfConfiguration.h"
 #include "PdfErrorReporter.h"
 
+namespace c_map_export_test {
+
 namespace {
 
 const std::filesystem::path kFolder = QD_CMAP_FOLDER;
@@ -126,3 +128,5 @@ TEST(CMapExportTest, CidToUnicodeFilesHaveOneLinePerCid) {
 }
 
 }  // namespace
+
+}  // namespace c_map_export_test

@@ -9,6 +9,8 @@
 #include "DecodedTextRepair.h"
 #include "QdTextUtils.h"
 
+namespace decoded_text_repair_test {
+
 namespace {
 
 // Utf8ToWide refuses every ill-formed sequence.
@@ -196,3 +198,5 @@ TEST(QdPdfDecodedTextToUTF8Test, DropsWhatTheScannerDrops) {
 }
 
 }  // namespace
+
+}  // namespace decoded_text_repair_test

@@ -11,6 +11,8 @@
 #include "QdString.h"
 #include "plist/Plist.h"
 
+namespace font_book_test {
+
 namespace {
 
 struct LookupCase {
@@ -151,3 +153,5 @@ TEST_F(FontBookTest, ThreadsLookUpAtTheSameTime) {
 }
 
 }  // namespace
+
+}  // namespace font_book_test

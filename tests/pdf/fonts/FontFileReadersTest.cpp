@@ -17,6 +17,8 @@
 #include "Stream.h"
 #include "TrueTypeTestFont.h"
 
+namespace font_file_readers_test {
+
 namespace {
 
 struct ByteSource {
@@ -340,3 +342,5 @@ TEST_F(CorpusFontFile, ReadsAType1AndACFFProgram) {
 }
 
 }  // namespace
+
+}  // namespace font_file_readers_test

@@ -8,6 +8,8 @@
 #include "QdString.h"
 #include "QdTextUtils.h"
 
+namespace font_name_classifier_test {
+
 namespace {
 
 using Classifier = bool (*)(const QdString*);
@@ -103,3 +105,5 @@ TEST(TrimFontNameStyleTest, TrimsUnicodeSpacesButNotInnerOnes) {
 }
 
 }  // namespace
+
+}  // namespace font_name_classifier_test

@@ -8,6 +8,8 @@
 #include "FontTestSupport.h"
 #include "GfxCIDFont.h"
 
+namespace font_script_detection_test {
+
 namespace {
 
 using MapRef = PdfSharedRef<PdfCodeToUnicodeMap>;
@@ -161,3 +163,5 @@ TEST_F(FontScriptOfFonts, CIDFontsAnswerByCollectionThenByALargeIdentityMap) {
 }
 
 }  // namespace
+
+}  // namespace font_script_detection_test

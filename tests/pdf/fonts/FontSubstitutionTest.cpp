@@ -12,6 +12,8 @@
 #include "QdString.h"
 #include "SystemFont.h"
 
+namespace font_substitution_test {
+
 namespace {
 
 struct StyleFlags {
@@ -203,3 +205,5 @@ TEST_F(FontSubstitutionTest, ProcessFunctionsUseTheInstalledFontsOfThisMachine) 
 }
 
 }  // namespace
+
+}  // namespace font_substitution_test

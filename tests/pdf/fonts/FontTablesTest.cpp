@@ -9,6 +9,8 @@
 #include "tables/EncodingUnicodeTables.h"
 #include "tables/StandardFonts.h"
 
+namespace font_tables_test {
+
 namespace {
 
 std::string_view nameAt(const char* const* encoding, int code) {
@@ -205,3 +207,5 @@ TEST(CffStandardDataTest, StringsAndCharsets) {
 }
 
 }  // namespace
+
+}  // namespace font_tables_test

@@ -9,6 +9,8 @@
 #include "Gfx8BitFont.h"
 #include "tables/StandardFonts.h"
 
+namespace gfx8_bit_font_test {
+
 namespace {
 
 class Gfx8BitFontTest : public ::testing::Test {
@@ -386,3 +388,5 @@ TEST_F(Gfx8BitFontTest, DecodesOneByteAtATime) {
 }
 
 }  // namespace
+
+}  // namespace gfx8_bit_font_test

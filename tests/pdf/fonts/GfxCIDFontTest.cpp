@@ -13,6 +13,8 @@
 #include "PdfCrossRefTable.h"
 #include "TrueTypeTestFont.h"
 
+namespace gfx_cid_font_test {
+
 namespace {
 
 using ::testing::DoubleEq;
@@ -362,3 +364,5 @@ TEST_F(GfxCIDFontTest, CorpusCIDFontsLoad) {
 }
 
 }  // namespace
+
+}  // namespace gfx_cid_font_test

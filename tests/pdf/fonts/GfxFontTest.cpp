@@ -10,6 +10,8 @@
 #include "Gfx8BitFont.h"
 #include "PdfFontDictionary.h"
 
+namespace gfx_font_test {
+
 namespace {
 
 class GfxFontTest : public ::testing::Test {
@@ -240,3 +242,5 @@ TEST_F(GfxFontTest, AnEmbeddedFileBeyondTheBoundIsCutAndReported) {
 }
 
 }  // namespace
+
+}  // namespace gfx_font_test

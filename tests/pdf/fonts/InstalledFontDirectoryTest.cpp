@@ -12,6 +12,8 @@
 #include "QdString.h"
 #include "QdTextUtils.h"
 
+namespace installed_font_directory_test {
+
 namespace {
 
 // A fixed list that counts how often it is enumerated.
@@ -178,3 +180,5 @@ TEST_F(InstalledFontDirectoryTest, ThreadsShareTheListAndTheCache) {
 }
 
 }  // namespace
+
+}  // namespace installed_font_directory_test

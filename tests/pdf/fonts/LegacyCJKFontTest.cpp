@@ -13,6 +13,8 @@
 #include "Gfx8BitFont.h"
 #include "LegacyCJKFontName.h"
 
+namespace legacy_cjk_font_test {
+
 namespace {
 
 // The bytes of the text in the code page, as a producer writes them.
@@ -206,3 +208,5 @@ TEST_F(LegacyCJKFontTest, LatinFontsDecodeAsBefore) {
 }
 
 }  // namespace
+
+}  // namespace legacy_cjk_font_test

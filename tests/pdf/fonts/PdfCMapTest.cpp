@@ -13,6 +13,8 @@
 #include "PdfFontMapLoader.h"
 #include "TestFiles.h"
 
+namespace pdf_c_map_test {
+
 namespace {
 
 using CMapRef = PdfSharedRef<PdfCMap>;
@@ -408,3 +410,5 @@ TEST(PdfCMap, OtherEncodingValuesAreInvalid) {
 }
 
 }  // namespace
+
+}  // namespace pdf_c_map_test

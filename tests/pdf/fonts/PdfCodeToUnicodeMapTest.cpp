@@ -14,6 +14,8 @@
 #include "PdfPostScriptTokenizer.h"
 #include "TestFiles.h"
 
+namespace pdf_code_to_unicode_map_test {
+
 namespace {
 
 using Units = std::vector<uint32_t>;
@@ -361,3 +363,5 @@ TEST(UnicodeToUnicodeFile, MapsValuesToOneOrSeveralUnits) {
 }
 
 }  // namespace
+
+}  // namespace pdf_code_to_unicode_map_test

@@ -5,6 +5,8 @@
 #include "FontTestSupport.h"
 #include "PdfFontDictionary.h"
 
+namespace pdf_font_cache_test {
+
 namespace {
 
 class PdfFontCacheTest : public testing::Test {
@@ -83,3 +85,5 @@ TEST_F(PdfFontCacheTest, DictionaryTakesIndirectFontsFromTheCacheAndBuildsDirect
 }
 
 }  // namespace
+
+}  // namespace pdf_font_cache_test

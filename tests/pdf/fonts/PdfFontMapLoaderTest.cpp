@@ -13,6 +13,8 @@
 #include "PdfFontMapLoader.h"
 #include "TestFiles.h"
 
+namespace pdf_font_map_loader_test {
+
 namespace {
 
 // Sets up the process-wide store once over the exported CMaps, with the
@@ -124,3 +126,5 @@ TEST(PdfFontMapLoader, ThreadsShareTheMapsSafely) {
 }
 
 }  // namespace
+
+}  // namespace pdf_font_map_loader_test

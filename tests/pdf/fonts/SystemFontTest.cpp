@@ -11,6 +11,8 @@
 #include "QdString.h"
 #include "SystemFont.h"
 
+namespace system_font_test {
+
 namespace {
 
 // "Hello" in Arial, as Liberation Sans measures it: 4667 units of 2048 to the em.
@@ -104,3 +106,5 @@ TEST_F(SystemFontTest, ThreadsLookUpAndMeasureAtTheSameTime) {
 }
 
 }  // namespace
+
+}  // namespace system_font_test

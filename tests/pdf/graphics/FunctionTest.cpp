@@ -10,6 +10,8 @@
 #include "Function.h"
 #include "GraphicsTestSupport.h"
 
+namespace function_test {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -334,3 +336,5 @@ TEST(FunctionTest, SamplesOfOneTreeShareOneBound) {
 }
 
 }  // namespace
+
+}  // namespace function_test

@@ -12,6 +12,8 @@
 #include "GfxPatternColorSpace.h"
 #include "GraphicsTestSupport.h"
 
+namespace gfx_color_space_test {
+
 namespace {
 
 constexpr GfxColorComp kOne = kGfxColorOne;
@@ -396,3 +398,5 @@ TEST_F(GfxColorSpaceTest, CopiesAreDeep) {
 }
 
 }  // namespace
+
+}  // namespace gfx_color_space_test

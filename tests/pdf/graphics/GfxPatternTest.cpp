@@ -13,6 +13,8 @@
 #include "PdfDictionaryObject.h"
 #include "Stream.h"
 
+namespace gfx_pattern_test {
+
 namespace {
 
 const std::string kAxial =
@@ -151,3 +153,5 @@ TEST(GfxPatternTest, LongResourceNamesAreKeptWhole) {
 }
 
 }  // namespace
+
+}  // namespace gfx_pattern_test

@@ -17,6 +17,8 @@
 #include "GfxShading.h"
 #include "GraphicsTestSupport.h"
 
+namespace gfx_shading_test {
+
 namespace {
 
 constexpr GfxColorComp kOne = kGfxColorOne;
@@ -466,3 +468,5 @@ TEST(GfxShadingTest, PatchesThatCannotBePlacedAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace gfx_shading_test

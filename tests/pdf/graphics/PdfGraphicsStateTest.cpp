@@ -13,6 +13,8 @@
 #include "GraphicsTestSupport.h"
 #include "PdfGraphicsState.h"
 
+namespace pdf_graphics_state_test {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -434,3 +436,5 @@ TEST(PdfGraphicsStateTest, BlendModesByNameOrFirstKnownName) {
 }
 
 }  // namespace
+
+}  // namespace pdf_graphics_state_test

@@ -9,6 +9,8 @@
 #include "GraphicsTestSupport.h"
 #include "PdfImageColorMap.h"
 
+namespace pdf_image_color_map_test {
+
 namespace {
 
 constexpr GfxColorComp kOne = kGfxColorOne;
@@ -131,3 +133,5 @@ TEST(PdfImageColorMapTest, UnusableMapsAreNotOk) {
 }
 
 }  // namespace
+
+}  // namespace pdf_image_color_map_test

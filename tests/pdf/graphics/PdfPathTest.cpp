@@ -9,6 +9,8 @@
 #include "PdfPageAttributes.h"
 #include "PdfPath.h"
 
+namespace pdf_path_test {
+
 namespace {
 
 struct Point {
@@ -182,3 +184,5 @@ TEST(PdfPathTest, PointsBeyondTheBoundAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace pdf_path_test

@@ -11,6 +11,8 @@
 #include "Function.h"
 #include "GraphicsTestSupport.h"
 
+namespace post_script_function_test {
+
 namespace {
 
 // A program of no inputs and count outputs, whose range lets through any
@@ -291,3 +293,5 @@ TEST(PostScriptFunctionTest, CopiesRunTheSameCode) {
 }
 
 }  // namespace
+
+}  // namespace post_script_function_test

@@ -10,6 +10,8 @@
 #include "PageRenderingTestSupport.h"
 #include "TestFiles.h"
 
+namespace mu_pdf_page_renderer_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,3 +225,5 @@ TEST_F(MuPdfPageRendererTest, TheRightPasswordOpensTheFile) {
 }
 
 }  // namespace
+
+}  // namespace mu_pdf_page_renderer_test

@@ -13,6 +13,8 @@
 #include "QdPdfPageImage.h"
 #include "TestFiles.h"
 
+namespace mu_pdf_render_budget_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,3 +93,5 @@ TEST_F(RenderBudgetTest, FormsThatDrawFormsEndWithinTheDefaultBudget) {
 }
 
 }  // namespace
+
+}  // namespace mu_pdf_render_budget_test

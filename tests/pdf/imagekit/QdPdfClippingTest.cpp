@@ -14,6 +14,8 @@
 #include "QdString.h"
 #include "TestFiles.h"
 
+namespace qd_pdf_clipping_test {
+
 namespace {
 
 constexpr QdMatrix kIdentity{1, 0, 0, 1, 0, 0};
@@ -143,3 +145,5 @@ TEST(PathClipTest, PageHeightDecidesWhetherThereIsARaster) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_clipping_test

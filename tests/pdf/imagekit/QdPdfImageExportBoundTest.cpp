@@ -21,6 +21,8 @@
 #include "graphics/GraphicsTestSupport.h"
 #include "reader/ReaderTestSupport.h"
 
+namespace qd_pdf_image_export_bound_test {
+
 namespace {
 
 std::unique_ptr<PdfImageColorMap> grayMap(int bits) {
@@ -176,3 +178,5 @@ TEST(ImageSamplingTest, ReadsAFewSamplesPerPixelWhateverTheImagesSize) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_image_export_bound_test

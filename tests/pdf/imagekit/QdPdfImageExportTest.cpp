@@ -22,6 +22,8 @@
 #include "TestFiles.h"
 #include "graphics/GraphicsTestSupport.h"
 
+namespace qd_pdf_image_export_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -335,3 +337,5 @@ TEST_F(ImageExportTest, ImageXObjectsAreReadFromTheirOwnDictionary) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_image_export_test

@@ -11,6 +11,8 @@
 #include "QdAutoReleasePool.h"
 #include "TestFiles.h"
 
+namespace qd_pdf_image_kit_files_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -115,3 +117,5 @@ TEST(SaveImage, WritesTheFileOrSaysWhyNot) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_image_kit_files_test

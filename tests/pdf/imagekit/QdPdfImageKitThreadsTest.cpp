@@ -17,6 +17,8 @@
 #include "QdString.h"
 #include "TestFiles.h"
 
+namespace qd_pdf_image_kit_threads_test {
+
 namespace {
 
 constexpr int kThreads = 8;
@@ -54,3 +56,5 @@ TEST(ImageKitThreads, EightWorkersExportIntoOneFolderWithoutClashing) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_image_kit_threads_test

@@ -19,6 +19,8 @@
 #include "QdRef.h"
 #include "TestFiles.h"
 
+namespace qd_pdf_image_merging_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -250,3 +252,5 @@ TEST(MergePathsToImage, FailedSaveLeavesNothingAndAnswersNull) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_image_merging_test

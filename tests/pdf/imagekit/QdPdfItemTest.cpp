@@ -10,6 +10,8 @@
 #include "QdRef.h"
 #include "QdString.h"
 
+namespace qd_pdf_item_test {
+
 namespace {
 
 template <class T>
@@ -95,3 +97,5 @@ TEST_F(QdPdfItemTest, ImageFileCopiesPathAndAttachedObjects) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_item_test

@@ -12,6 +12,8 @@
 #include "QdString.h"
 #include "TestFiles.h"
 
+namespace qd_pdf_optimized_image_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,3 +123,5 @@ TEST(SaveOptimizedImage, MissingInputsAndFailedSavesAnswerNull) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_optimized_image_test

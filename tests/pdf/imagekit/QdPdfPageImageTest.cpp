@@ -12,6 +12,8 @@
 #include "PageRenderingTestSupport.h"
 #include "TestFiles.h"
 
+namespace qd_pdf_page_image_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -179,3 +181,5 @@ TEST_F(PdfPageImageTest, AHugePageIsDrawnSmallerToFitTheBound) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_page_image_test

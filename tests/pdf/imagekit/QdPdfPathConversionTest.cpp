@@ -14,6 +14,8 @@
 #include "QdPathTestShapes.h"
 #include "QdRef.h"
 
+namespace qd_pdf_path_conversion_test {
+
 namespace {
 
 std::vector<int> kindsOf(const QdPath& path) {
@@ -222,3 +224,5 @@ TEST_F(PdfPathConversionTest, RectanglesAreEqualOnlyWhenEveryFloatIs) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_path_conversion_test

@@ -15,6 +15,8 @@
 #include "QdPdfPageImage.h"
 #include "TestFiles.h"
 
+namespace qd_pdf_render_page_to_buffer_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -245,3 +247,5 @@ TEST_F(PdfRenderPageToBufferTest, APageThatCannotBeRenderedLeavesTheRecordEmpty)
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_render_page_to_buffer_test

@@ -15,6 +15,8 @@
 #include "GfxShading.h"
 #include "reader/PdfErrorCapture.h"
 
+namespace qd_pdf_shading_raster_test {
+
 namespace {
 
 constexpr QdMatrix kIdentity{1, 0, 0, 1, 0, 0};
@@ -193,3 +195,5 @@ TEST(ShadingRasterTest, HugeTrianglesCostOnlyThePixelsTheyCover) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_shading_raster_test

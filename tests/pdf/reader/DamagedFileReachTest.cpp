@@ -16,6 +16,8 @@
 #include "PdfPageObject.h"
 #include "ReaderTestSupport.h"
 
+namespace damaged_file_reach_test {
+
 namespace {
 
 const std::vector<std::string> kBothPages = {"Page 1 reached", "Page 2 reached"};
@@ -233,3 +235,5 @@ TEST(DamagedFileReachTest, APageThatCannotBeReachedIsNotOkAndKeepsItsPlace) {
         EXPECT_EQ(pageTexts(*document), c.texts);
     }
 }
+
+}  // namespace damaged_file_reach_test

@@ -21,6 +21,8 @@
 #include "PdfKeyBinding.h"
 #include "TestFiles.h"
 
+namespace global_params_test {
+
 namespace {
 
 // A shared map that counts the maps alive, so that every reference taken can
@@ -650,3 +652,5 @@ TEST_F(GlobalParamsTest, ProcessWideStoreIsCreatedOnce) {
 }
 
 }  // namespace
+
+}  // namespace global_params_test

@@ -11,6 +11,8 @@
 #include "PdfErrorCapture.h"
 #include "ReaderTestSupport.h"
 
+namespace link_action_test {
+
 namespace {
 
 // Objects that the values below refer to: 6 is a destination array, 7 a
@@ -298,3 +300,5 @@ TEST(LinkActionTest, WritesFileEntriesAsWindowsPaths) {
 }
 
 }  // namespace
+
+}  // namespace link_action_test

@@ -14,6 +14,8 @@
 #include "PdfPageObject.h"
 #include "Stream.h"
 
+namespace pdf_annotation_test {
+
 namespace {
 
 // What the list asked to be drawn.
@@ -278,3 +280,5 @@ TEST_F(AnnotationTest, AGeneratedAppearanceReplacesTheStoredOne) {
 }
 
 }  // namespace
+
+}  // namespace pdf_annotation_test

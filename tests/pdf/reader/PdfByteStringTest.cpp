@@ -6,6 +6,8 @@
 
 #include "PdfByteString.h"
 
+namespace pdf_byte_string_test {
+
 namespace {
 
 std::string text(const PdfByteString& string) {
@@ -167,3 +169,5 @@ TEST(PdfByteStringTest, ZeroFillStaysInsideTheConversionBuffer) {
 }
 
 }  // namespace
+
+}  // namespace pdf_byte_string_test

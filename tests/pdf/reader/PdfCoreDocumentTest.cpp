@@ -14,6 +14,8 @@
 #include "PdfFileBuilder.h"
 #include "PdfPageObject.h"
 
+namespace pdf_core_document_test {
+
 namespace {
 
 PdfFileBuilder onePageFile(const std::string& header = "%PDF-1.4\n") {
@@ -212,3 +214,5 @@ TEST(PdfCoreDocumentTest, AnEncryptedFileOpensWithItsPasswordOnly) {
     ASSERT_TRUE(withOwnerPassword->isOk());
     EXPECT_TRUE(withOwnerPassword->crossRefTable()->isPrintAllowed(false));
 }
+
+}  // namespace pdf_core_document_test

@@ -11,6 +11,8 @@
 #include "PdfFileBuilder.h"
 #include "ReaderTestSupport.h"
 
+namespace pdf_cross_ref_table_test {
+
 namespace {
 
 // A table read from bytes in memory, as a document reads it from its file.
@@ -492,3 +494,5 @@ TEST(PdfCrossRefTableTest, PermissionsFollowTheInstalledDecryption) {
     EXPECT_TRUE(over.table().isCopyAllowed(false)) << "the owner password permits everything";
     EXPECT_FALSE(over.table().isCopyAllowed(true));
 }
+
+}  // namespace pdf_cross_ref_table_test

@@ -12,6 +12,8 @@
 #include "PdfFileBuilder.h"
 #include "PdfPageObject.h"
 
+namespace pdf_document_catalog_test {
+
 namespace {
 
 // A file whose catalog is object 1 with the extra entries and whose page
@@ -343,3 +345,5 @@ TEST(PdfDocumentCatalogTest, EmbeddedFileWalksReachTheLeavesWithinTheDepthLimit)
         EXPECT_EQ(errors.count("Embedded file tree too deep"), c.tooDeepReports);
     }
 }
+
+}  // namespace pdf_document_catalog_test

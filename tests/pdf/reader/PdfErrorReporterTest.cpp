@@ -8,6 +8,8 @@
 #include "PdfErrorCapture.h"
 #include "PdfErrorReporter.h"
 
+namespace pdf_error_reporter_test {
+
 namespace {
 
 TEST(PdfErrorReporterTest, CallbackReceivesTheFormattedMessage) {
@@ -68,3 +70,5 @@ TEST(PdfErrorReporterTest, ReportsFromSeveralThreadsAllArrive) {
 }
 
 }  // namespace
+
+}  // namespace pdf_error_reporter_test

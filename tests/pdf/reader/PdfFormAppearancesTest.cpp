@@ -12,6 +12,8 @@
 #include "PdfErrorCapture.h"
 #include "ReaderTestSupport.h"
 
+namespace pdf_form_appearances_test {
+
 namespace {
 
 // Every byte of /Helv and /ZaDb is 0.6 wide, so that a known font is told
@@ -458,3 +460,5 @@ TEST_F(UnicodeFreeTextTest, TextWithinOneByteKeepsTheSingleByteFont) {
 }
 
 }  // namespace
+
+}  // namespace pdf_form_appearances_test

@@ -18,6 +18,8 @@
 #include "PdfFormAppearances.h"
 #include "PdfPageObject.h"
 
+namespace pdf_form_field_index_test {
+
 namespace {
 
 class NoFonts : public PdfFormFontReader {
@@ -79,3 +81,5 @@ TEST_F(FormFieldIndexTest, ThreadsAskingAtOnceShareOneIndex) {
 }
 
 }  // namespace
+
+}  // namespace pdf_form_field_index_test

@@ -11,6 +11,8 @@
 #include "PdfMemory.h"
 #include "ReaderTestSupport.h"
 
+namespace pdf_object_parser_test {
+
 namespace {
 
 std::string streamData(const PdfObjectValue& value) {
@@ -353,3 +355,5 @@ TEST(PdfObjectParserTest, ContentOperandsRunAcrossStreams) {
 }
 
 }  // namespace
+
+}  // namespace pdf_object_parser_test

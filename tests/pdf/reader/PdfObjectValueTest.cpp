@@ -14,6 +14,8 @@
 #include "PdfReferenceResolver.h"
 #include "ReaderTestSupport.h"
 
+namespace pdf_object_value_test {
+
 namespace {
 
 std::string printed(const PdfObjectValue& value) {
@@ -274,3 +276,5 @@ TEST(PdfObjectValueTest, NumbersPrintTheCWayUnderAnyLocale) {
 }
 
 }  // namespace
+
+}  // namespace pdf_object_value_test

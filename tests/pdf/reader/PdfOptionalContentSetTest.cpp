@@ -12,6 +12,8 @@
 #include "PdfFileBuilder.h"
 #include "PdfObjectValue.h"
 
+namespace pdf_optional_content_set_test {
+
 namespace {
 
 std::vector<uint32_t> codes(const std::string& text) {
@@ -216,3 +218,5 @@ TEST_F(OptionalContentTest, WithoutPropertiesNothingIsOptional) {
 }
 
 }  // namespace
+
+}  // namespace pdf_optional_content_set_test

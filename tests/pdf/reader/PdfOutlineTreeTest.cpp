@@ -10,6 +10,8 @@
 #include "PdfErrorCapture.h"
 #include "PdfFileBuilder.h"
 
+namespace pdf_outline_tree_test {
+
 namespace {
 
 std::vector<uint32_t> codes(const std::string& text) {
@@ -112,3 +114,5 @@ TEST_F(OutlineTest, OutlinesWithoutBothEndsOrWithBadItemsStop) {
 }
 
 }  // namespace
+
+}  // namespace pdf_outline_tree_test

@@ -16,6 +16,8 @@
 #include "PdfPtrList.h"
 #include "PdfStringHash.h"
 
+namespace pdf_support_library_test {
+
 namespace {
 
 std::string text(const PdfByteString& string) {
@@ -189,3 +191,5 @@ TEST(PdfFileUtilsTest, ReportsFilesThatCannotBeOpened) {
 }
 
 }  // namespace
+
+}  // namespace pdf_support_library_test

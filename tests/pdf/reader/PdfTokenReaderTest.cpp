@@ -8,6 +8,8 @@
 #include "PdfErrorCapture.h"
 #include "ReaderTestSupport.h"
 
+namespace pdf_token_reader_test {
+
 namespace {
 
 // Tokens written back as text: 12, 1.5r (Real), (bytes), /name, cmd, true,
@@ -232,3 +234,5 @@ TEST(PdfTokenReaderTest, SkipsToTheNextLine) {
 }
 
 }  // namespace
+
+}  // namespace pdf_token_reader_test

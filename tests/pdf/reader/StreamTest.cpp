@@ -17,6 +17,8 @@
 #include "PdfErrorCapture.h"
 #include "ReaderTestSupport.h"
 
+namespace stream_test {
+
 namespace {
 
 // A temporary file removed with the fixture.
@@ -303,3 +305,5 @@ TEST(FilterChainTest, BadNameInAFilterArrayIsReportedOnce) {
 }
 
 }  // namespace
+
+}  // namespace stream_test

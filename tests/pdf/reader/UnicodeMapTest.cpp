@@ -6,6 +6,8 @@
 
 #include "PdfUnicodeOutputMap.h"
 
+namespace unicode_map_test {
+
 namespace {
 
 // The bytes a map writes for one code point into a buffer of `size`.
@@ -149,3 +151,5 @@ TEST(UnicodeMapTest, EncodeUCS2WritesTwoBytesBigEndian) {
 }
 
 }  // namespace
+
+}  // namespace unicode_map_test

@@ -6,6 +6,8 @@
 #include "GfxPattern.h"
 #include "PdfContentInterpreterTestSupport.h"
 
+namespace pdf_content_interpreter_graphics_test {
+
 namespace {
 
 using GraphicsOperatorTest = InterpreterTest;
@@ -280,3 +282,5 @@ TEST_F(GraphicsOperatorTest, SoftMasksHalveAPartialFillOpacity) {
 }
 
 }  // namespace
+
+}  // namespace pdf_content_interpreter_graphics_test

@@ -16,6 +16,8 @@
 #include "PdfMemory.h"
 #include "PdfPageDrawing.h"
 
+namespace pdf_content_interpreter_test {
+
 namespace {
 
 using ContentInterpreterTest = InterpreterTest;
@@ -333,3 +335,5 @@ TEST_F(ContentInterpreterTest, FailuresEndThePageDrawingWithTheirResult) {
 }
 
 }  // namespace
+
+}  // namespace pdf_content_interpreter_test

@@ -9,6 +9,8 @@
 #include "PdfCrossRefTable.h"
 #include "PdfFormFontTable.h"
 
+namespace pdf_form_appearance_drawing_test {
+
 namespace {
 
 struct DrawnAnnotation {
@@ -126,3 +128,5 @@ TEST_F(PageAnnotationTextTest, GeneratedAppearancesAreDrawnWithThePage) {
 }
 
 }  // namespace
+
+}  // namespace pdf_form_appearance_drawing_test

@@ -14,6 +14,8 @@
 #include "TestFiles.h"
 #include "fonts/FontTestSupport.h"
 
+namespace qd_pdf_document_fonts_test {
+
 namespace {
 
 // Records, besides what the recording delegate keeps, the font object of
@@ -106,3 +108,5 @@ TEST_F(DocumentFontsTest, EveryCloneLoadsFontsOfItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_document_fonts_test

@@ -16,6 +16,8 @@
 #include "QdColor.h"
 #include "TestFiles.h"
 
+namespace qd_pdf_document_test {
+
 namespace {
 
 const std::filesystem::path kEncryptedFolder = std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
@@ -206,3 +208,5 @@ TEST(PdfDocumentHelpers, StringFromByteString) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_document_test

@@ -9,6 +9,8 @@
 #include "QdTextUtils.h"
 #include "fonts/FontTestSupport.h"
 
+namespace qd_pdf_font_naming_test {
+
 namespace {
 
 std::string textOf(const PdfByteString* bytes) {
@@ -118,3 +120,5 @@ TEST_F(PdfFontNamingTest, FontWithASubstituteNameIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_font_naming_test

@@ -17,6 +17,8 @@
 #include "fonts/FontTestSupport.h"
 #include "reader/PdfErrorCapture.h"
 
+namespace qd_pdf_pattern_cell_test {
+
 namespace {
 
 constexpr QdMatrix kIdentity{1, 0, 0, 1, 0, 0};
@@ -192,3 +194,5 @@ TEST(PatternCellTest, CostlyCellsAreCutShortWithMessages) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_pattern_cell_test

@@ -18,6 +18,8 @@
 #include "TestFiles.h"
 #include "imagekit/QdPathTestShapes.h"
 
+namespace qd_pdf_pattern_painting_test {
+
 namespace {
 
 constexpr QdMatrix kIdentity{1, 0, 0, 1, 0, 0};
@@ -256,3 +258,5 @@ TEST_F(PatternPaintingTest, PageWithoutHeightGivesNoFile) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_pattern_painting_test

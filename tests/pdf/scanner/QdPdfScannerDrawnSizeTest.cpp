@@ -18,6 +18,8 @@
 #include "TestFiles.h"
 #include "fonts/FontTestSupport.h"
 
+namespace qd_pdf_scanner_drawn_size_test {
+
 namespace {
 
 class ResolutionDelegate : public RecordingDelegate {
@@ -144,3 +146,5 @@ TEST_F(ScannerDrawnSizeTest, AnImageTheClipHidesIsNotWritten) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_scanner_drawn_size_test

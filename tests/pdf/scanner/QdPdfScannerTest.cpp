@@ -23,6 +23,8 @@
 #include "fonts/FontTestSupport.h"
 #include "graphics/GraphicsTestSupport.h"
 
+namespace qd_pdf_scanner_test {
+
 namespace {
 
 QdString* text(const std::string& value) {
@@ -652,3 +654,5 @@ TEST(PdfScannerImageFiles, ExportsImagesNamedAlikeOnEveryRunOfAPage) {
     EXPECT_EQ(namesOfRun("two", 1), first);
     EXPECT_NE(namesOfRun("three", 2), first);
 }
+
+}  // namespace qd_pdf_scanner_test

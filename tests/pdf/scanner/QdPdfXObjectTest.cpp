@@ -5,6 +5,8 @@
 #include "QdPdfXObject.h"
 #include "QdRef.h"
 
+namespace qd_pdf_x_object_test {
+
 namespace {
 
 TEST(QdPdfXObjectTest, ImageNameKeyIsCutOnACharacterBoundary) {
@@ -23,3 +25,5 @@ TEST(QdPdfXObjectTest, ImageNameKeyIsCutOnACharacterBoundary) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_x_object_test

@@ -17,6 +17,8 @@
 #include "PdfByteString.h"
 #include "TestFiles.h"
 
+namespace ccitt_fax_stream_test {
+
 namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(QD_TEST_DATA_DIR) / "ccitt";
@@ -402,3 +404,5 @@ TEST(CCITTFaxStreamTest, CutAndDamagedDataEndsWithoutHarm) {
 }
 
 }  // namespace
+
+}  // namespace ccitt_fax_stream_test

@@ -12,6 +12,8 @@
 #include "FilterTestSupport.h"
 #include "PdfByteString.h"
 
+namespace dct_stream_test {
+
 namespace {
 
 // Entropy-coded bits, most significant first. With the flat tables below a
@@ -412,3 +414,5 @@ TEST(DCTStreamTest, DescribesItselfAsPostScriptAtLevel2) {
 }
 
 }  // namespace
+
+}  // namespace dct_stream_test

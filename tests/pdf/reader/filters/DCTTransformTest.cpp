@@ -13,6 +13,8 @@
 #include "DCTHuffmanTable.h"
 #include "DCTTransform.h"
 
+namespace dct_transform_test {
+
 namespace {
 
 TEST(DCTZigZagTest, WalksTheAntiDiagonalsAlternatelyThroughEveryPosition) {
@@ -156,3 +158,5 @@ TEST(DCTHuffmanTableTest, BuildsCanonicalCodesAndRefusesImpossibleCounts) {
 }
 
 }  // namespace
+
+}  // namespace dct_transform_test

@@ -13,6 +13,8 @@
 
 #include "FaxCodeTables.h"
 
+namespace fax_code_tables_test {
+
 namespace {
 
 using Lookup = std::function<const FaxCodeEntry&(uint32_t)>;
@@ -116,3 +118,5 @@ TEST(FaxCodeTablesTest, BitsThatStartNoCodeFindNothing) {
 }
 
 }  // namespace
+
+}  // namespace fax_code_tables_test

@@ -5,6 +5,8 @@
 
 #include "FilterTestSupport.h"
 
+namespace image_row_reader_test {
+
 namespace {
 
 std::vector<Bytes> readRows(const Bytes& data, int width, int components, int bits) {
@@ -90,3 +92,5 @@ TEST(ImageRowReader, ReadsRowsThroughADecoder) {
 }
 
 }  // namespace
+
+}  // namespace image_row_reader_test

@@ -14,6 +14,8 @@
 #include "JBIG2Segment.h"
 #include "PdfMemory.h"
 
+namespace jbig2_bitmap_test {
+
 namespace {
 
 std::unique_ptr<JBIG2Bitmap> randomBitmap(std::mt19937& random, int32_t width, int32_t height) {
@@ -220,3 +222,5 @@ TEST(JBIG2BitmapTest, DictionariesHoldTheirBitmapsAndContexts) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_bitmap_test

@@ -12,6 +12,8 @@
 #include "JBIG2CodeTableSegment.h"
 #include "JBIG2TestSupport.h"
 
+namespace jbig2_code_table_segment_test {
+
 namespace {
 
 // The flags byte and the two limits of a table whose prefix lengths take
@@ -181,3 +183,5 @@ TEST(JBIG2CodeTableSegmentTest, RefusesTablesThatCannotBeDecoded) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_code_table_segment_test

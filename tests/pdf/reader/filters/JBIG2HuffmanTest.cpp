@@ -15,6 +15,8 @@
 #include "JBIG2HuffmanTables.h"
 #include "JBIG2TestSupport.h"
 
+namespace jbig2_huffman_test {
+
 namespace {
 
 TEST(JBIG2HuffmanReaderTest, ReadsBitsAsTheBitStringHoldsThem) {
@@ -240,3 +242,5 @@ TEST(JBIG2HuffmanTablesTest, DecodesValuesWorkedByHand) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_huffman_test

@@ -15,6 +15,8 @@
 #include "JBIG2MMRReader.h"
 #include "JBIG2TestSupport.h"
 
+namespace jbig2_mmr_reader_test {
+
 namespace {
 
 std::vector<FaxCode> runCodes(std::span<const FaxCode> own) {
@@ -139,3 +141,5 @@ TEST(JBIG2MMRReaderTest, TheDataLimitStopsTheLookAhead) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_mmr_reader_test

@@ -14,6 +14,8 @@
 #include "JBIG2TestSupport.h"
 #include "PdfFileBuilder.h"
 
+namespace jbig2_stream_test {
+
 namespace {
 
 // An immediate MMR generic region of white rows (one V0 code, a 1 bit,
@@ -279,3 +281,5 @@ TEST(JBIG2StreamTest, GlobalsThatReferToThemselvesEnd) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_stream_test

@@ -10,6 +10,8 @@
 #include "JBIG2HuffmanTables.h"
 #include "JBIG2TestSupport.h"
 
+namespace jbig2_symbol_text_test {
+
 namespace {
 
 using namespace JBIG2HuffmanTables;
@@ -395,3 +397,5 @@ TEST(JBIG2TextRegionTest, SpentBudgetEndsAHugeInstanceCountAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_symbol_text_test

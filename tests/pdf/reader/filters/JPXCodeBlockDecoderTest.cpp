@@ -10,6 +10,8 @@
 #include "JPXTransforms.h"
 #include "MQTestEncoder.h"
 
+namespace jpx_code_block_decoder_test {
+
 namespace {
 
 // Raw bits of the passes that selective arithmetic coding bypass leaves
@@ -420,3 +422,5 @@ TEST(JPXCodeBlockDecoderTest, TouchedCoefficientsOfAnUnfinishedPlaneShiftOneLess
 }
 
 }  // namespace
+
+}  // namespace jpx_code_block_decoder_test

@@ -18,6 +18,8 @@
 #include "JPXStream.h"
 #include "JPXTestCodestream.h"
 
+namespace jpx_stream_test {
+
 namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(QD_TEST_DATA_DIR) / "jpx";
@@ -617,3 +619,5 @@ TEST(JPXHostileTest, CutAndDamagedFilesDecodeWithoutFault) {
 }
 
 }  // namespace
+
+}  // namespace jpx_stream_test

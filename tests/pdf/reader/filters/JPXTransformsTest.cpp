@@ -10,6 +10,8 @@
 #include "JPXCodeBlockDecoder.h"
 #include "JPXTransforms.h"
 
+namespace jpx_transforms_test {
+
 namespace {
 
 // The forward transforms, written here from the analysis side of the
@@ -305,3 +307,5 @@ TEST(JPXTransformsTest, DequantisationReconstructsAtTheMiddleAndSaturates) {
 }
 
 }  // namespace
+
+}  // namespace jpx_transforms_test

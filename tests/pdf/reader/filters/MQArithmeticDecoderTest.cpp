@@ -10,6 +10,8 @@
 #include "MemStream.h"
 #include "PdfObjectValue.h"
 
+namespace mq_arithmetic_decoder_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -338,3 +340,5 @@ TEST(MQArithmeticDecoderTest, IntegersAndSymbolIdsRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace mq_arithmetic_decoder_test

@@ -8,6 +8,8 @@
 #include "PdfArrayObject.h"
 #include "PdfByteString.h"
 
+namespace simple_filters_test {
+
 namespace {
 
 struct TextCase {
@@ -198,3 +200,5 @@ TEST(FilterTable, EachDecoderAnswersItsKindDescriptionAndContent) {
 }
 
 }  // namespace
+
+}  // namespace simple_filters_test

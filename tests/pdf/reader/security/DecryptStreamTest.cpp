@@ -13,6 +13,8 @@
 #include "PdfFileKey.h"
 #include "PdfObjectValue.h"
 
+namespace decrypt_stream_test {
+
 namespace {
 
 std::vector<std::uint8_t> fromHex(const std::string& hex) {
@@ -202,3 +204,5 @@ TEST(DecryptStreamTest, IsItsOwnRawStreamAndAddsNothingToTheChainDescription) {
 }
 
 }  // namespace
+
+}  // namespace decrypt_stream_test

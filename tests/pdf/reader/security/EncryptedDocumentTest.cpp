@@ -14,6 +14,8 @@
 #include "PdfDocumentCatalog.h"
 #include "PdfPageObject.h"
 
+namespace encrypted_document_test {
+
 namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
@@ -82,3 +84,5 @@ TEST(EncryptedDocumentTest, PermissionsFollowTheFileUnlessTheOwnerOpenedIt) {
 }
 
 }  // namespace
+
+}  // namespace encrypted_document_test

@@ -14,6 +14,8 @@
 #include "PdfDocumentCatalog.h"
 #include "PdfPageObject.h"
 
+namespace non_ascii_password_test {
+
 namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
@@ -88,3 +90,5 @@ TEST(NonAsciiPasswordTest, Utf8BecomesPdfDocEncodingWhereItHasTheCharacters) {
         }
     }
 }
+
+}  // namespace non_ascii_password_test

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace pdf_ciphers_test {
+
 namespace {
 
 std::vector<std::uint8_t> fromHex(const std::string& hex) {
@@ -271,3 +273,5 @@ TEST(PdfCiphersTest, Aes128EncryptsInCbcModeWithoutPadding) {
 }
 
 }  // namespace
+
+}  // namespace pdf_ciphers_test

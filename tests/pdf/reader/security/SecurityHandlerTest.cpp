@@ -18,6 +18,8 @@
 #include "StandardSecurityHandler.h"
 #include "TestFiles.h"
 
+namespace security_handler_test {
+
 namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
@@ -519,3 +521,5 @@ TEST(SecurityHandlerTest, KeyLengthStaysWithinWhatTheCipherTakes) {
 }
 
 }  // namespace
+
+}  // namespace security_handler_test
