@@ -156,7 +156,7 @@ void scanFormPages(benchmark::State& state, bool drawAnnotations) {
     int page = 0;
     for (auto _ : state) {
         QdAutoReleasePoolScope pool;
-        QdPdfScanner scanner(&delegate, folder, nullptr);
+        QdPdfScanner scanner(&delegate, folder, QdCancelHandle::none());
         const int number = page % kPages + 1;
         if (scanner.scanPageAtIndex(document.getPage(number), number, false, drawAnnotations) != QdPdfScanDrawn) {
             state.SkipWithError("a page was not drawn to its end");

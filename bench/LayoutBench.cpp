@@ -90,7 +90,7 @@ QdRef<QdDocxRunText> wordRun(const char* word, QdRect box, float fontSize, int32
 QdRef<QdDocxPage> densePage(int runCount) {
     const DenseText text(runCount);
     QdRef<QdDocxPage> page =
-        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, nullptr, kPageWidth, kPageHeight, {}));
+        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), kPageWidth, kPageHeight, {}));
     int32_t order = 0;
     for (int column = 0; column < kColumns; ++column) {
         const float left = kMargin + static_cast<float>(column) * (kColumnWidth + kColumnGap);

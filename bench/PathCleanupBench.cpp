@@ -33,7 +33,8 @@ constexpr float kGridSide = kPageWidth - 2 * kMargin;
 constexpr int kMosaicColumns = 72;
 
 QdRef<QdDocxPage> emptyPage() {
-    return QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, nullptr, kPageWidth, kPageHeight, {}));
+    return QdRef<QdDocxPage>::adopt(
+        new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), kPageWidth, kPageHeight, {}));
 }
 
 // Cells per side of a square grid of about `cells` cells.

@@ -62,7 +62,7 @@ QdRef<QdDocxRunPath> bar(QdRect box, int32_t z) {
 // row up but listed top row first.
 QdRef<QdDocxPage> chartPage(int count, QdDocxDocument* document) {
     QdRef<QdDocxPage> page =
-        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, nullptr, kPageWidth, kPageHeight, {}));
+        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), kPageWidth, kPageHeight, {}));
     page->document = document;
     const int rows = (count + kBarsPerRow - 1) / kBarsPerRow;
     for (int i = 0; i < count; ++i) {

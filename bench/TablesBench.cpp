@@ -229,7 +229,8 @@ void BM_CancelLatency(benchmark::State& state) {
         QdAutoReleasePoolScope pool;
         QdRef<QdDocxPage> page = TableFixture::page(description);
         std::atomic<bool> cancel{false};
-        page->cancelFlag = &cancel;
+        const QdCancelHandle handle(&cancel);
+        page->cancel = &handle;
         std::atomic<int64_t> setAt{0};
         std::thread canceller([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

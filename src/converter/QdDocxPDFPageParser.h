@@ -22,13 +22,13 @@
 // fills (QdDocxPDFPageParserGraphics.cpp).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "QdArray.h"
+#include "QdCancelHandle.h"
 #include "QdDocxRunProperties.h"
 #include "QdGeometry.h"
 #include "QdPageBoxes.h"
@@ -79,9 +79,9 @@ struct QdDocxGlyphRecord {
 
 class QdDocxPDFPageParser : public QdPdfScannerDelegate {
 public:
-    // Borrows the document, the cancel flag (null: never cancelled) and the
-    // options (null: defaults).
-    QdDocxPDFPageParser(QdDocxDocument* document, const std::atomic<bool>* cancelFlag, QdPDFOptions* options);
+    // Borrows the document, the cancel handle and the options (null:
+    // defaults).
+    QdDocxPDFPageParser(QdDocxDocument* document, const QdCancelHandle& cancel, QdPDFOptions* options);
     // Releases the page model.
     ~QdDocxPDFPageParser() override;
     QdDocxPDFPageParser(const QdDocxPDFPageParser&) = delete;
@@ -142,7 +142,7 @@ public:
     QdRect cropBox;
     uint8_t plainText = 0;
     QdPDFOptions* options;
-    const std::atomic<bool>* cancelFlag;
+    const QdCancelHandle& cancel;
     // Whether annotations are drawn after the contents: the options ask for
     // it and the reader's configuration does not forbid it. Decided once,
     // here, so that the drawing only follows the answer.

@@ -91,8 +91,8 @@ std::string missingOCRDataMessage(const QdPDFOCROptions& options) {
 }
 
 QdDocxPDFPageParserOCR::QdDocxPDFPageParserOCR(QdDocxDocument* document, QdPDFOptions* options,
-                                               const std::atomic<bool>* cancelFlag)
-    : options(options), cancelFlag(cancelFlag), document(document) {}
+                                               const QdCancelHandle& cancel)
+    : options(options), cancel(cancel), document(document) {}
 
 QdDocxPDFPageParserOCR::~QdDocxPDFPageParserOCR() {
     delete ocrAPI;
@@ -101,7 +101,7 @@ QdDocxPDFPageParserOCR::~QdDocxPDFPageParserOCR() {
 }
 
 bool QdDocxPDFPageParserOCR::isCancelled() const {
-    return cancelFlag && cancelFlag->load(std::memory_order_relaxed);
+    return cancel.isCancelled();
 }
 
 const QdPDFOCROptions& QdDocxPDFPageParserOCR::ocrOptions() const {
@@ -134,8 +134,8 @@ void QdDocxPDFPageParserOCR::beginPage(PdfPageObject* pdfPage, int32_t position,
     pageScale = geometry.scale;
     plainText = plain;
     qdRelease(page);
-    page = new QdDocxPage(pdfPage->number(), position, isFirst, isLast, cancelFlag, cropBox.width, cropBox.height,
-                          pageMatrix);
+    page =
+        new QdDocxPage(pdfPage->number(), position, isFirst, isLast, cancel, cropBox.width, cropBox.height, pageMatrix);
     page->document = document;
     page->defaultFontSize = 12.0f;
 }

@@ -316,7 +316,9 @@ QdConversionResult QdPDFConverterMultiThread::_startConvertPDFQueue(const RunArg
     if (queue.total() == 0) return ended(QdConversionStatus::NoValidPages, kNoValidPagesMessage);
 
     QdPDFExporter* exporter = arguments.exporter;
-    exporter->setCancelFlag(&isCancelled_);
+    exporter->setCancelHandle(QdCancelHandle(&isCancelled_, [this, exporter, total = queue.total()](bool succeeded) {
+        reportPageProgress(exporter, total, succeeded);
+    }));
     auto clearInUse = [this](QdPDFExporter*) { setExporterInUse(nullptr); };
     std::unique_ptr<QdPDFExporter, decltype(clearInUse)> inUse(exporter, clearInUse);
     setExporterInUse(exporter);
@@ -388,10 +390,11 @@ void QdPDFConverterMultiThread::_convertPageWorker(QdPDFExporter* exporter, QdPd
     }
     QdPdfDocument* pages = onClone ? clone.get() : document;
 
-    while (const std::optional<PageTask> task = queue->take(isCancelled_)) {
+    const QdCancelHandle& cancel = exporter->cancelHandle();
+    while (const std::optional<PageTask> task = queue->take(cancel)) {
         const bool converted = guarded(task->pageNumber, [&] { return convertPage(exporter, pages, *task); });
         if (!converted && !isCancelled_.load()) settleFailedPage(exporter, queue, *task);
-        reportPageProgress(exporter, task->total, converted);
+        cancel.reportPageDone(converted);
     }
 }
 
@@ -405,7 +408,9 @@ bool QdPDFConverterMultiThread::convertPage(QdPDFExporter* exporter, QdPdfDocume
     auto release = [document, &task](PdfPageObject*) { document->releasePage(task.pageNumber); };
     const std::unique_ptr<PdfPageObject, decltype(release)> loaded(page, release);
     if (!page->isOk()) return false;
-    if (!exporter->convertPDFPage(page, task.pageNumber, task.ordinal + 1, task.total, &isCancelled_)) return false;
+    if (!exporter->convertPDFPage(page, task.pageNumber, task.ordinal + 1, task.total, exporter->cancelHandle())) {
+        return false;
+    }
     exporter->appendFinishedPages();
     return true;
 }

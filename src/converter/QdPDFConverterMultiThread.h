@@ -128,7 +128,8 @@ private:
     QdRef<QdString> outputPath_;
     QdPDFOptions* options_ = nullptr;
     std::atomic<bool> isRunning_{false};
-    // Handed by address to every long-running step, which polls it.
+    // Read by every long-running step through the run's QdCancelHandle,
+    // which the exporter holds.
     std::atomic<bool> isCancelled_{false};
 
     // Guards the exporter between the begin and end steps, so that a stop

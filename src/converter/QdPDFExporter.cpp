@@ -20,7 +20,7 @@ bool QdPDFExporter::convertPDFBegin(const QdString* format, const QdString* outp
     return true;
 }
 
-bool QdPDFExporter::convertPDFPage(PdfPageObject*, int32_t, int32_t, int32_t, const std::atomic<bool>*) {
+bool QdPDFExporter::convertPDFPage(PdfPageObject*, int32_t, int32_t, int32_t, const QdCancelHandle&) {
     return false;
 }
 

@@ -86,7 +86,7 @@ protected:
         output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String("txt"),
                                                   QdString::stringWithUTF8String((folder / "out.txt").c_str()), 1);
         options.isParserAnnots = annotations ? 1 : 0;
-        parser = std::make_unique<QdDocxPDFPageParser>(output.get(), &cancel, &options);
+        parser = std::make_unique<QdDocxPDFPageParser>(output.get(), cancelHandle, &options);
         EXPECT_TRUE(parser->parsePage(pdf->getPage(1), 1, true, true, true));
         const std::filesystem::path path = folder / "page.txt";
         QdRef<QdTextFileWriter> writer =
@@ -114,6 +114,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     QdPDFOptions options;
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;

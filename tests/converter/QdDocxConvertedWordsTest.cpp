@@ -91,7 +91,7 @@ protected:
         EXPECT_TRUE(pdf.isOk());
         QdDocxDocument output(QdString::stringWithUTF8String("txt"),
                               QdString::stringWithUTF8String((folder / "out.txt").c_str()), 1);
-        QdDocxPDFPageParser parser(&output, &cancel, nullptr);
+        QdDocxPDFPageParser parser(&output, cancelHandle, nullptr);
         EXPECT_TRUE(parser.parsePage(pdf.getPage(1), 1, true, true, true));
         const std::filesystem::path path = folder / "page.txt";
         QdRef<QdTextFileWriter> writer =
@@ -104,6 +104,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
 };
 
 // A justified line of Helvetica at 10 points whose letters the producer set

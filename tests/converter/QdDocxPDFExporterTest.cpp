@@ -112,9 +112,9 @@ TEST_F(QdDocxPDFExporterTest, AFailedPageIsNamedAndTheLaterPagesStillJoin) {
     class FailingExporter : public QdDocxPDFExporter {
     public:
         bool convertPDFPage(PdfPageObject* page, int32_t pageNumber, int32_t position, int32_t total,
-                            const std::atomic<bool>* cancelFlag) override {
+                            const QdCancelHandle& cancel) override {
             if (pageNumber == 2 || pageNumber == 4) return false;
-            return QdDocxPDFExporter::convertPDFPage(page, pageNumber, position, total, cancelFlag);
+            return QdDocxPDFExporter::convertPDFPage(page, pageNumber, position, total, cancel);
         }
     } failing;
     failing.options = &options;
@@ -156,11 +156,11 @@ TEST_F(QdDocxPDFExporterTest, StepByStepWithAPartThatCannotBeRead) {
     const std::string work = exporter.document()->workFolder()->UTF8String();
     EXPECT_TRUE(fs::is_directory(work));
 
-    EXPECT_FALSE(exporter.convertPDFPage(nullptr, 1, 1, 3, nullptr));
-    ASSERT_TRUE(exporter.convertPDFPage(document.getPage(3), 3, 2, 3, nullptr));
+    EXPECT_FALSE(exporter.convertPDFPage(nullptr, 1, 1, 3, QdCancelHandle::none()));
+    ASSERT_TRUE(exporter.convertPDFPage(document.getPage(3), 3, 2, 3, QdCancelHandle::none()));
     EXPECT_FALSE(exporter.appendFinishedPages());
     fs::remove(fs::path(work) / "word/page-2.xml");
-    ASSERT_TRUE(exporter.convertPDFPage(document.getPage(1), 1, 1, 3, nullptr));
+    ASSERT_TRUE(exporter.convertPDFPage(document.getPage(1), 1, 1, 3, QdCancelHandle::none()));
     EXPECT_EQ(exporter.writtenPageCount(), 2);
     EXPECT_TRUE(exporter.appendFinishedPages());
     EXPECT_EQ(exporter.appendedPageCount(), 2);

@@ -112,7 +112,7 @@ protected:
     // for the text formats.
     QdDocxPage* scan(const std::string& content, bool plain = false) {
         writeFile(folder / "page.pdf", graphicsPdf(content));
-        if (!openForPageParser(folder / "page.pdf", folder.path(), plain ? "txt" : "docx", &cancel, &options, pdf,
+        if (!openForPageParser(folder / "page.pdf", folder.path(), plain ? "txt" : "docx", cancelHandle, &options, pdf,
                                output, parser)) {
             return nullptr;
         }
@@ -141,6 +141,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     QdPDFOptions options;
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;

@@ -71,16 +71,17 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
 };
 
 TEST_F(PageParserPagesTest, TheSmallestAdvanceOfAPageSeesOnlyItsOwnGlyphs) {
     ASSERT_TRUE(pdf->isOk());
-    QdDocxPDFPageParser first(output.get(), &cancel, nullptr);
+    QdDocxPDFPageParser first(output.get(), cancelHandle, nullptr);
     EXPECT_NEAR(lastSmallestAdvance(first, 1), 0.2f * 12, 1e-3) << "the i came before";
     // As the exporter does it, a parser of its own for the next page.
-    QdDocxPDFPageParser next(output.get(), &cancel, nullptr);
+    QdDocxPDFPageParser next(output.get(), cancelHandle, nullptr);
     EXPECT_NEAR(lastSmallestAdvance(next, 2), 0.5f * 12, 1e-3);
     // And a parser that scans once more, as when a page is turned upright.
     EXPECT_NEAR(lastSmallestAdvance(first, 2), 0.5f * 12, 1e-3);

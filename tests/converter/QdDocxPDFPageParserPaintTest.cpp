@@ -122,7 +122,8 @@ protected:
     // The page laid out for the output kind.
     QdDocxPage* parse(const std::string& content, bool plainText = false) {
         writeFile(folder / "page.pdf", pagePdf(content));
-        if (!openForPageParser(folder / "page.pdf", folder.path(), "docx", &cancel, nullptr, pdf, output, parser)) {
+        if (!openForPageParser(folder / "page.pdf", folder.path(), "docx", cancelHandle, nullptr, pdf, output,
+                               parser)) {
             return nullptr;
         }
         EXPECT_TRUE(parser->parsePage(pdf->getPage(1), 1, true, true, plainText));
@@ -147,6 +148,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
     std::unique_ptr<QdDocxPDFPageParser> parser;

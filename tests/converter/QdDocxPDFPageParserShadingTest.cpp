@@ -273,7 +273,7 @@ protected:
     PageParserShadingTest() { useFontStore(); }
 
     void scan(const fs::path& pdfPath) {
-        ASSERT_TRUE(openForPageParser(pdfPath, folder.path(), "docx", &cancel, &options, pdf, output, parser));
+        ASSERT_TRUE(openForPageParser(pdfPath, folder.path(), "docx", cancelHandle, &options, pdf, output, parser));
         parser->setupPageGeometry(pdf->getPage(1), 0);
         ASSERT_EQ(parser->scanPageIntoModel(pdf->getPage(1), 1, true, true, false), QdPdfScanDrawn);
     }
@@ -301,6 +301,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     QdPDFOptions options;
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;

@@ -181,7 +181,7 @@ protected:
               const std::string& formContent = "") {
         writeFile(folder / "page.pdf", pagePdf(content, pageEntries, formContent));
         ASSERT_TRUE(
-            openForPageParser(folder / "page.pdf", folder.path(), "docx", &cancel, nullptr, pdf, output, parser));
+            openForPageParser(folder / "page.pdf", folder.path(), "docx", cancelHandle, nullptr, pdf, output, parser));
     }
 
     // The page model as the scan leaves it, before the layout.
@@ -213,6 +213,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
     std::unique_ptr<QdDocxPDFPageParser> parser;

@@ -239,7 +239,7 @@ protected:
     void open(const std::string& content, const std::string& pageEntries = "/MediaBox [0 0 612 792]") {
         writeFile(folder / "page.pdf", verticalPagePdf(content, pageEntries, encoding));
         ASSERT_TRUE(
-            openForPageParser(folder / "page.pdf", folder.path(), "docx", &cancel, nullptr, pdf, output, parser));
+            openForPageParser(folder / "page.pdf", folder.path(), "docx", cancelHandle, nullptr, pdf, output, parser));
     }
 
     // The page model as the scan leaves it, before the layout.
@@ -263,6 +263,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
     std::unique_ptr<QdDocxPDFPageParser> parser;

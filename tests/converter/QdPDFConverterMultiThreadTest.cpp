@@ -112,7 +112,7 @@ TEST_F(ConverterTest, JoinsPagesInListOrderWithOneFourOrEightWorkers) {
         EXPECT_EQ(runExporter.output(), joinedPages(order));
         EXPECT_LE(runExporter.maxInFlight(), workers);
         EXPECT_LE(runExporter.workerThreads(), static_cast<size_t>(workers));
-        EXPECT_FALSE(runExporter.sawForeignCancelFlag());
+        EXPECT_FALSE(runExporter.sawForeignCancelHandle());
         for (const ScriptedExporter::PageCall& call : runExporter.pageCalls()) {
             const auto place = std::find(order.begin(), order.end(), call.pageNumber) - order.begin();
             EXPECT_EQ(call.position, place + 1) << "page " << call.pageNumber;

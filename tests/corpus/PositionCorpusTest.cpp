@@ -173,7 +173,7 @@ PagePlaces turnedReferencePlaces(const fs::path& file, int page, int turn) {
             fprintf(out, "skip %d\n", n);
             continue;
         }
-        QdDocxPDFPageParser parser(&output, nullptr, nullptr);
+        QdDocxPDFPageParser parser(&output, QdCancelHandle::none(), nullptr);
         parser.setupPageGeometry(page, 0);
         // Scanned as for text output: the characters are placed the same,
         // and no time goes into exporting and rasterising pictures.

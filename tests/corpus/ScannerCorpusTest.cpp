@@ -237,7 +237,7 @@ public:
         limitCorpusChildTime(kPageTimeLimitSeconds);
         QdAutoReleasePoolScope pagePool;
         CollectingDelegate delegate;
-        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(workFolder.c_str()), nullptr);
+        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(workFolder.c_str()), QdCancelHandle::none());
         const int result = scanner.scanPageAtIndex(document.getPage(n), n, false, true);
         document.releasePage(n);
         std::sort(delegate.characters.begin(), delegate.characters.end());

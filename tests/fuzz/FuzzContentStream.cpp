@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!page) abort();
     static const WorkFolder folder;
     ReadingDelegate delegate;
-    QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), nullptr);
+    QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), QdCancelHandle::none());
     scanner.setImageExporter(std::make_unique<DecodingExporter>());
     scanner.scanPageAtIndex(page, 1, false, true);
     return 0;

@@ -167,7 +167,8 @@ int inspectImages(std::span<char*> arguments) {
     ImagePrinter printer(withFills ? &fills : nullptr);
     int result;
     {
-        ListingScanner scanner(&printer, QdString::stringWithUTF8String(inspected.workFolder().c_str()), nullptr);
+        ListingScanner scanner(&printer, QdString::stringWithUTF8String(inspected.workFolder().c_str()),
+                               QdCancelHandle::none());
         if (parsed.folder) {
             scanner.setImageExporter(std::make_unique<FolderExporter>(QdString::stringWithUTF8String(parsed.folder)));
         }

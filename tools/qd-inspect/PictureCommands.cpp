@@ -95,7 +95,7 @@ int inspectPictures(std::span<char*> arguments) {
         fprintf(stderr, "qd-inspect: cannot begin a document: %s\n", document.errorMessage().c_str());
         return 1;
     }
-    QdDocxPDFPageParser parser(&document, nullptr, options.get());
+    QdDocxPDFPageParser parser(&document, QdCancelHandle::none(), options.get());
     const bool drawn = parser.parsePage(inspected.page(), 1, true, true, false);
     if (parser.page) printPictures(*parser.page);
     if (drawn) return 0;

@@ -112,7 +112,8 @@ int scanPage(std::span<char*> arguments, bool paths) {
     PrintingDelegate delegate(paths);
     int result;
     {
-        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(inspected.workFolder().c_str()), nullptr);
+        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(inspected.workFolder().c_str()),
+                             QdCancelHandle::none());
         // Neither listing prints images: writing them, masks composed and
         // all, would be work for nothing.
         scanner.setImageExporter(nullptr);

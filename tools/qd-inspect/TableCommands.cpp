@@ -282,7 +282,7 @@ void printTable(int page, QdDocxTable* table, const QdDocxSectionProperties& sec
 // when the page was not drawn to its end.
 bool inspectPageTables(QdPdfDocument& pdf, int pageNumber, QdDocxDocument& document, QdPDFOptions* options) {
     QdAutoReleasePoolScope pool;
-    QdDocxPDFPageParser parser(&document, nullptr, options);
+    QdDocxPDFPageParser parser(&document, QdCancelHandle::none(), options);
     const int result = parser.scanPage(pdf.getPage(pageNumber), 1, true, true, false);
     if (parser.page) {
         QdRef<QdArray> tables = QdRef<QdArray>::adopt(new QdArray());

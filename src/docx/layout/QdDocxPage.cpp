@@ -93,7 +93,7 @@ void writeBookmarks(QdXMLFileWriter* writer, int32_t position) {
 }  // namespace
 
 QdDocxPage::QdDocxPage(int32_t pageNumber, int32_t position, bool isFirstPage, bool isLastPage,
-                       const std::atomic<bool>* cancelFlag, float width, float height, QdMatrix transform)
+                       const QdCancelHandle& cancel, float width, float height, QdMatrix transform)
     : language(QdRef<QdString>::adopt((new QdString())->initWithBytes(5, "en-US"))),
       sectionProperties(makeDefaultSectionProperties()),
       textRuns(newArray()),
@@ -109,7 +109,7 @@ QdDocxPage::QdDocxPage(int32_t pageNumber, int32_t position, bool isFirstPage, b
       position(position),
       isFirstPage(isFirstPage),
       isLastPage(isLastPage),
-      cancelFlag(cancelFlag) {
+      cancel(&cancel) {
     sectionProperties.hasBreak = 1;
     sectionProperties.type = 1;
     sectionProperties.pageWidth = usableLength(width, kFallbackWidth);
@@ -120,7 +120,7 @@ QdDocxPage::~QdDocxPage() = default;
 
 QdDocxPage* QdDocxPage::copy() const {
     auto* page =
-        new QdDocxPage(pageNumber, position, isFirstPage, isLastPage, cancelFlag, pageWidth(), pageHeight(), transform);
+        new QdDocxPage(pageNumber, position, isFirstPage, isLastPage, *cancel, pageWidth(), pageHeight(), transform);
     page->pageBorders = pageBorders;
     page->sectionProperties = sectionProperties;
     return page;

@@ -114,7 +114,7 @@ void cleanUpPaths(QdDocxPage* page) {
 void regroupPaths(QdDocxPage* page) {
     replacePaths(page, convertThinShapesToLines(page->paths.get()));
     if (page->isCancelled()) return;
-    replacePaths(page, mergeLinePaths(page->paths.get(), page->cancelFlag));
+    replacePaths(page, mergeLinePaths(page->paths.get(), *page->cancel));
     if (page->isCancelled()) return;
-    replacePaths(page, mergeAdjacentRectangles(page->paths.get(), page->images.get(), page->cancelFlag));
+    replacePaths(page, mergeAdjacentRectangles(page->paths.get(), page->images.get(), *page->cancel));
 }

@@ -171,7 +171,7 @@ bool failsAreaChecks(const QdDocxPage* page, QdDocxTableArea* area) {
     const QdRect box = area->box;
     if (box.width > page->pageWidth() - kPageMargin && box.height > page->pageHeight() - kPageMargin) return true;
     if (box.width < kSmallestArea && box.height < kSmallestArea) return true;
-    return !area->isValidTable(page->cancelFlag);
+    return !area->isValidTable(*page->cancel);
 }
 
 // Large opaque shapes reaching over the area's edge: the lines are part of
@@ -395,7 +395,7 @@ QdRef<QdArray> findTables(QdDocxPage* page) {
     if (!working || page->isCancelled()) return {};
     parser->reset();
     if (!offerCandidates(page, working.get(), parser)) return {};
-    QdRef<QdArray> areas = parser->findTableAreas(page->cancelFlag);
+    QdRef<QdArray> areas = parser->findTableAreas(*page->cancel);
     if (page->isCancelled() || !areas || areas->count() == 0) return {};
     if (!collectExtraPaths(page, areas.get()) || !keepPlausibleAreas(page, areas)) return {};
     if (page->isCancelled() || areas->count() == 0) return {};

@@ -4,13 +4,12 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <unordered_set>
 #include <vector>
 
 #include "QdArray.h"
-#include "QdDocxCancelFlag.h"
+#include "QdCancelHandle.h"
 #include "QdDocxComparisons.h"
 #include "QdDocxRunPath.h"
 #include "QdGeometry.h"

@@ -283,7 +283,7 @@ bool addNestedTables(const QdDocxTableArea* area, QdDocxTable* table, const Cell
     QdRef<QdArray> nestedTables = newArray();
     for (QdObject* object : *area->subAreas) {
         QdDocxTableArea* subArea = static_cast<QdDocxTableArea*>(object);
-        const bool valid = subArea->pointRows || subArea->isValidTable(page->cancelFlag);
+        const bool valid = subArea->pointRows || subArea->isValidTable(*page->cancel);
         QdRef<QdDocxTable> nested = valid ? buildTableFromArea(subArea, page) : QdRef<QdDocxTable>();
         if (isCancelled(page)) return false;
         if (!nested) {

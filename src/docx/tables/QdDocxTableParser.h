@@ -4,10 +4,10 @@
 // gives the lines that belong to no table back to the page.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "QdArray.h"
+#include "QdCancelHandle.h"
 #include "QdDocxBorders.h"
 #include "QdDocxNewArray.h"
 #include "QdObject.h"
@@ -30,7 +30,7 @@ public:
     QdRef<QdArray> collectRulingLines();
     // Replaces `rulingLines` and returns the candidate areas
     // (QdDocxTableArea), smallest box first; empty when cancelled.
-    QdRef<QdArray> findTableAreas(const std::atomic<bool>* cancelFlag);
+    QdRef<QdArray> findTableAreas(const QdCancelHandle& cancel);
     // Clears the candidate flag of every path that only used lines refer to.
     void clearUsedPathFlags();
 

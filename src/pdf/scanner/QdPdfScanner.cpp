@@ -180,11 +180,10 @@ int scanResultOf(PdfDrawResult result) {
 
 }  // namespace
 
-QdPdfScanner::QdPdfScanner(QdPdfScannerDelegate* delegate, const QdString* tempFolder,
-                           const std::atomic<bool>* cancelFlag)
+QdPdfScanner::QdPdfScanner(QdPdfScannerDelegate* delegate, const QdString* tempFolder, const QdCancelHandle& cancel)
     : delegate_(delegate),
       tempFolder_(QdRef<QdString>::retain(const_cast<QdString*>(tempFolder))),
-      cancelFlag_(cancelFlag),
+      cancel_(cancel),
       imageExporter_(std::make_unique<QdPdfImageStreamExporter>()) {
     if (!tempFolder_) return;
     tempMediaFolder_ =
@@ -207,8 +206,10 @@ int QdPdfScanner::scanPageAtIndex(PdfPageObject* page, int pageIndex, bool skipI
     // The image files of a page get the same names on every run, whichever
     // worker converts it.
     seedThreadRandomEngine(static_cast<uint32_t>(pageIndex));
-    return scanResultOf(
-        drawPage(*page, this, 72, 72, 0, false, true, false, QdPdfScanner_Callback_isCancelled, this, drawAnnotations));
+    PdfDrawRequest request;
+    request.drawAnnotations = drawAnnotations;
+    request.cancel = &cancel_;
+    return scanResultOf(drawPage(*page, this, request));
 }
 
 void QdPdfScanner::qdpdf_callBack_didScanFont(const PdfGraphicsState*, GfxFont* font, double) {
@@ -349,9 +350,4 @@ std::string QdPdfScanner::imageCacheKey(const PdfObjectValue* ref, const QdPdfSc
         snprintf(key, sizeof(key), "%d %d", ref->refNumber(), ref->refGeneration());
     }
     return key;
-}
-
-int QdPdfScanner_Callback_isCancelled(void* scanner) {
-    if (!scanner) return 1;
-    return static_cast<QdPdfScanner*>(scanner)->isCancelled() ? 1 : 0;
 }

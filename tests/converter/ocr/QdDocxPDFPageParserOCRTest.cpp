@@ -124,7 +124,7 @@ protected:
 
     // A parser with page 1 set up for a picture of it at `dpi`.
     std::unique_ptr<QdDocxPDFPageParserOCR> parserAt(int32_t dpi, bool plain = false) {
-        auto parser = std::make_unique<QdDocxPDFPageParserOCR>(output.get(), &options, &cancel);
+        auto parser = std::make_unique<QdDocxPDFPageParserOCR>(output.get(), &options, cancelHandle);
         parser->beginPage(pdf->getPage(1), 1, true, true, plain);
         parser->setImageResolution(dpi);
         return parser;
@@ -134,6 +134,7 @@ protected:
     TemporaryFolder folder;
     QdPDFOptions options;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
     int opened = 0;
@@ -288,7 +289,7 @@ TEST_F(OCRPageParserTest, AHugePageKeepsItsRunsOnThePage) {
 TEST_F(OCRPageParserTest, APageWithoutAPictureFails) {
     options.ocrOptions->dpi = 0;
     open({kLetterPage});
-    QdDocxPDFPageParserOCR parser(output.get(), &options, &cancel);
+    QdDocxPDFPageParserOCR parser(output.get(), &options, cancelHandle);
     EXPECT_FALSE(parser.parsePageOCR(pdf->getPage(1), 1, true, true, false));
     EXPECT_EQ(parser.failureReason(), "Page 1 could not be rendered for recognition: page 1 cannot be drawn at 0 dpi.");
 }
@@ -342,7 +343,7 @@ protected:
 
 TEST_F(OCREngineTest, WordsComeBackWithTheirSizes) {
     open({{612, 792, 0, textLines(72, 700)}});
-    RecordingParser parser(output.get(), &options, &cancel);
+    RecordingParser parser(output.get(), &options, cancelHandle);
     ASSERT_TRUE(recognise(parser)) << parser.failureReason();
     expectShownWords(parser);
     EXPECT_EQ(parser.failureReason(), "");
@@ -359,7 +360,7 @@ TEST_F(OCREngineTest, TurnedPagesReadUprightWithPreProcessing) {
     } cases[] = {{90, 612, 792}, {180, 612, 792}};
     for (const auto& example : cases) {
         open({{612, 792, example.rotate, textLines(72, 700)}});
-        RecordingParser parser(output.get(), &options, &cancel);
+        RecordingParser parser(output.get(), &options, cancelHandle);
         ASSERT_TRUE(recognise(parser)) << parser.failureReason();
         expectShownWords(parser);
         // Shown turned, the page is 792 wide; upright it is 612 again.
@@ -372,7 +373,7 @@ TEST_F(OCREngineTest, TurnedPagesReadUprightWithPreProcessing) {
 TEST_F(OCREngineTest, AnEngineModeWithoutModelsFallsBack) {
     options.ocrOptions->engineMode = 0;
     open({{612, 792, 0, textLines(72, 700)}});
-    RecordingParser parser(output.get(), &options, &cancel);
+    RecordingParser parser(output.get(), &options, cancelHandle);
     ASSERT_TRUE(recognise(parser)) << parser.failureReason();
     EXPECT_TRUE(parser.engineModeFellBack());
     EXPECT_EQ(parser.requestedEngineMode(), 0);
@@ -381,7 +382,7 @@ TEST_F(OCREngineTest, AnEngineModeWithoutModelsFallsBack) {
 
 TEST_F(OCREngineTest, ACancelDuringRecognitionSkipsTheLayout) {
     open({{612, 792, 0, textLines(72, 700)}});
-    RecordingParser parser(output.get(), &options, &cancel);
+    RecordingParser parser(output.get(), &options, cancelHandle);
     parser.cancelOnProgress = &cancel;
     EXPECT_FALSE(recognise(parser));
     EXPECT_TRUE(cancel.load()) << "the engine reported progress";

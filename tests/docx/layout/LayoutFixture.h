@@ -53,7 +53,7 @@ public:
     static QdRef<QdDocxPage> page(const std::string& text) {
         LayoutFixture fixture(text);
         QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(
-            new QdDocxPage(1, 1, true, true, nullptr, fixture.width_, fixture.height_, QdMatrix{}));
+            new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), fixture.width_, fixture.height_, QdMatrix{}));
         page->textRuns->addObjectsFromArray(fixture.runs_.get());
         page->nextDrawingOrder = fixture.nextZIndex_;
         return page;

@@ -23,7 +23,8 @@ class SectionBodyTest : public ::testing::Test {
 protected:
     QdAutoReleasePoolScope pool;
     // Page 2 of 3 unless a test says otherwise.
-    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(2, 2, false, false, nullptr, 612, 792, {}));
+    QdRef<QdDocxPage> page =
+        QdRef<QdDocxPage>::adopt(new QdDocxPage(2, 2, false, false, QdCancelHandle::none(), 612, 792, {}));
     // Paragraphs are named by address, so every paragraph a test makes stays
     // alive with the fixture: a freed one's address may come back as a blank.
     std::map<const QdObject*, std::string> names;

@@ -32,8 +32,8 @@ constexpr float kPageWidth = 612;
 constexpr float kPageHeight = 792;
 
 QdRef<QdDocxPage> emptyPage(QdDocxDocument* document = nullptr) {
-    QdRef<QdDocxPage> page =
-        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, nullptr, kPageWidth, kPageHeight, QdMatrix{}));
+    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(
+        new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), kPageWidth, kPageHeight, QdMatrix{}));
     page->document = document;
     return page;
 }
@@ -370,8 +370,9 @@ TEST_F(ShapesToImagesTest, TheNeighbourSearchFindsTheGroupsOfARestartingScan) {
 
 TEST_F(ShapesToImagesTest, ACancelledPageStopsGrouping) {
     std::atomic<bool> cancel{true};
+    const QdCancelHandle handle(&cancel);
     QdRef<QdDocxPage> page =
-        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, &cancel, kPageWidth, kPageHeight, QdMatrix{}));
+        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, handle, kPageWidth, kPageHeight, QdMatrix{}));
     addChart(page.get(), 60, 12);
     EXPECT_EQ(groupPathsByProximity(page.get(), page->paths.get(), -16, -16, false)->count(), 0);
 }

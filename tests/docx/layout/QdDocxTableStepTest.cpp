@@ -397,7 +397,8 @@ TEST_F(TableStepTest, ACancelAnywhereEndsInTheCleanUp) {
         std::atomic<bool> cancelled{false};
         int readsLeft = 0;
         armPaths(page.get(), &cancelled, &readsLeft);
-        page->cancelFlag = &cancelled;
+        const QdCancelHandle handle(&cancelled);
+        page->cancel = &handle;
         const PageState before(page.get());
         readsLeft = trip;
         QdRef<QdArray> built = detect(page.get());
@@ -416,7 +417,8 @@ TEST_F(TableStepTest, ACancelAnywhereEndsInTheCleanUp) {
 TEST_F(TableStepTest, ACancelBeforeTheStepChangesNothing) {
     QdRef<QdDocxPage> page = TableFixture::page(wordTable());
     std::atomic<bool> cancelled{true};
-    page->cancelFlag = &cancelled;
+    const QdCancelHandle handle(&cancelled);
+    page->cancel = &handle;
     const PageState before(page.get());
     EXPECT_EQ(detect(page.get())->count(), 0);
     expectHandedBack(page.get(), before, "cancelled before");

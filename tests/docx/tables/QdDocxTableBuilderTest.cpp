@@ -414,7 +414,8 @@ TEST(QdDocxTableBuilderTest, ACancelledBuildGivesNoTable) {
         SCOPED_TRACE(where);
         std::atomic<bool> cancel{where == BeforeStart};
         QdRef<QdDocxPage> page = emptyPage();
-        page->cancelFlag = &cancel;
+        const QdCancelHandle handle(&cancel);
+        page->cancel = &handle;
         QdRef<QdDocxTableArea> area = latticeArea({100, 200, 300}, {100, 200, 300});
         area->paths->addObject(TableFixture::path("re 100 100 100 100 f").get());
         QdRef<QdDocxRun> cancelling = QdRef<QdDocxRun>::adopt(new CancellingRun(&cancel, {110, 110, 20, 10}));

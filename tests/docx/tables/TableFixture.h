@@ -56,7 +56,7 @@ public:
     static QdRef<QdDocxPage> page(const std::string& description) {
         TableFixture fixture(description);
         QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(
-            new QdDocxPage(1, 1, true, true, nullptr, fixture.width_, fixture.height_, QdMatrix{}));
+            new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), fixture.width_, fixture.height_, QdMatrix{}));
         page->paths->addObjectsFromArray(fixture.paths_.get());
         page->textRuns->addObjectsFromArray(fixture.texts_.get());
         page->images->addObjectsFromArray(fixture.images_.get());

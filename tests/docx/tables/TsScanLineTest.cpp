@@ -156,13 +156,15 @@ TEST(TsScanLineTest, FindsEveryCrossingOfGraphPaper) {
 
 TEST(TsScanLineTest, StopsWhenCancelled) {
     std::atomic<bool> cancelled{true};
-    TsScanLine before(graphPaper(3, 3, 20), 15, &cancelled);
+    const QdCancelHandle cancelledHandle(&cancelled);
+    TsScanLine before(graphPaper(3, 3, 20), 15, cancelledHandle);
     EXPECT_FALSE(before.run());
     EXPECT_TRUE(before.points().empty());
 
     // Set while a large sweep runs: it stops within a poll.
     std::atomic<bool> flag{false};
-    TsScanLine large(graphPaper(400, 400, 3), 15, &flag);
+    const QdCancelHandle flagHandle(&flag);
+    TsScanLine large(graphPaper(400, 400, 3), 15, flagHandle);
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         flag = true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include "PdfPageDrawing.h"
 #include "PdfPageObject.h"
 #include "QdAutoReleasePool.h"
+#include "QdCancelHandle.h"
 #include "QdPath.h"
 #include "QdPdfImageExporter.h"
 #include "QdPdfScanner.h"
@@ -267,7 +269,7 @@ struct OnePageDocument {
 
 class InterpreterTest : public testing::Test {
 protected:
-    InterpreterTest() : scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), nullptr) {
+    InterpreterTest() : scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), cancel) {
         useFontStore();
         scanner.setImageExporter(std::make_unique<RecordingExporter>(exported));
     }
@@ -299,17 +301,24 @@ protected:
     // Scans the page as the page parser does: a fresh image cache each time.
     int scan(bool annotations = true) { return scanner.scanPageAtIndex(page, 1, false, annotations); }
 
+    // Draws the page as the scanner does, cancelled through `cancelled`.
     PdfDrawResult drawPage(bool annotations = true) {
-        return ::drawPage(*page, &scanner, 72, 72, 0, false, true, false, &InterpreterTest::abortCheck, this,
-                          annotations);
+        PdfDrawRequest request;
+        request.drawAnnotations = annotations;
+        request.cancel = &cancel;
+        return ::drawPage(*page, &scanner, request);
     }
 
     static int abortCheck(void* data) {
         auto* test = static_cast<InterpreterTest*>(data);
         ++test->abortCalls;
-        return test->cancelled ? 1 : 0;
+        return test->cancelled.load() ? 1 : 0;
     }
 
+    // Set by a test to cancel the drawing: the interpreter run on its own
+    // asks abortCheck, a page drawing asks the cancel handle.
+    std::atomic<bool> cancelled{false};
+    const QdCancelHandle cancel{&cancelled};
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     PdfErrorCapture errors;
@@ -320,5 +329,4 @@ protected:
     PdfPageObject* page = nullptr;
     std::unique_ptr<PdfContentInterpreter> interpreter;
     int abortCalls = 0;
-    bool cancelled = false;
 };

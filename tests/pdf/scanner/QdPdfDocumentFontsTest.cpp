@@ -2,7 +2,6 @@
 // document, whichever page, form or annotation shows them.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -67,7 +66,7 @@ protected:
     // The font of each character of the page, in the order shown.
     std::vector<const GfxFont*> fontsOfPage(QdPdfDocument& from, int pageNumber) {
         FontRecordingDelegate delegate;
-        QdPdfScanner scanner(&delegate, nullptr, &cancel);
+        QdPdfScanner scanner(&delegate, nullptr, QdCancelHandle::none());
         EXPECT_EQ(scanner.scanPageAtIndex(from.getPage(pageNumber), pageNumber, true, true), QdPdfScanDrawn);
         EXPECT_EQ(delegate.text(), "abcd");
         return delegate.fonts;
@@ -75,7 +74,6 @@ protected:
 
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
-    std::atomic<bool> cancel{false};
     std::unique_ptr<QdPdfDocument> document;
 };
 

@@ -70,7 +70,7 @@ void appendRectangle(PdfPath& path, double x, double y, double width, double hei
 // state made here.
 class PdfScannerEntryTest : public testing::Test {
 protected:
-    PdfScannerEntryTest() : scanner(&delegate, text(folder.path().string()), &cancel) {
+    PdfScannerEntryTest() : scanner(&delegate, text(folder.path().string()), QdCancelHandle::none()) {
         state.concatCTM(2, 0, 0, 2, 10, 20);
     }
 
@@ -88,21 +88,14 @@ protected:
 
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
-    std::atomic<bool> cancel{false};
     RecordingDelegate delegate;
     QdPdfScanner scanner;
     PdfGraphicsState state{PdfBox{0, 0, 200, 200}, 0};
 };
 
-TEST_F(PdfScannerEntryTest, CreatesTheMediaFolderAndAnswersTheCancelFlag) {
+TEST_F(PdfScannerEntryTest, CreatesTheMediaFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / "tempMedia"));
     EXPECT_EQ(std::string(scanner.tempMediaFolder()->UTF8String()), (folder / "tempMedia").string());
-    EXPECT_EQ(QdPdfScanner_Callback_isCancelled(&scanner), 0);
-    cancel = true;
-    EXPECT_EQ(QdPdfScanner_Callback_isCancelled(&scanner), 1);
-    EXPECT_EQ(QdPdfScanner_Callback_isCancelled(nullptr), 1);
-    QdPdfScanner withoutFlag(&delegate, text(folder.path().string()), nullptr);
-    EXPECT_EQ(QdPdfScanner_Callback_isCancelled(&withoutFlag), 0);
     EXPECT_EQ(scanner.scanPageAtIndex(nullptr, 1, false, true), QdPdfScanNoPage);
 }
 
@@ -375,7 +368,7 @@ protected:
         document = std::make_unique<QdPdfDocument>(text((folder / "page.pdf").string()), nullptr, nullptr, nullptr);
         if (!document->isOk()) return 0;
         page = document->getPage(pageNumber);
-        QdPdfScanner scanner(&delegate, text(folder.path().string()), &cancel);
+        QdPdfScanner scanner(&delegate, text(folder.path().string()), cancelHandle);
         scanner.setImageExporter(std::make_unique<CountingExporter>(&exports));
         return scanner.scanPageAtIndex(page, pageNumber, skipImages, true);
     }
@@ -383,6 +376,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     RecordingDelegate delegate;
     std::unique_ptr<QdPdfDocument> document;
     PdfPageObject* page = nullptr;
@@ -633,7 +627,7 @@ TEST(PdfScannerImageFiles, ExportsImagesNamedAlikeOnEveryRunOfAPage) {
     ASSERT_TRUE(document.isOk());
     auto namesOfRun = [&](const char* work, int pageIndex) {
         RecordingDelegate delegate;
-        QdPdfScanner scanner(&delegate, text((folder / work).string()), nullptr);
+        QdPdfScanner scanner(&delegate, text((folder / work).string()), QdCancelHandle::none());
         EXPECT_EQ(scanner.scanPageAtIndex(document.getPage(1), pageIndex, false, true), QdPdfScanDrawn);
         std::vector<std::string> names;
         for (const QdRef<QdPdfXObjectImage>& image : delegate.images) {
