@@ -7,6 +7,8 @@
 #include <atomic>
 #include <vector>
 
+namespace qd_cancel_handle_test {
+
 namespace {
 
 TEST(QdCancelHandleTest, ADefaultHandleIsNeverCancelledAndReportsToNoOne) {
@@ -39,3 +41,5 @@ TEST(QdCancelHandleTest, PassesEachPageReportOnInOrder) {
 }
 
 }  // namespace
+
+}  // namespace qd_cancel_handle_test
