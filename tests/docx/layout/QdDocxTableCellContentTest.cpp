@@ -17,8 +17,8 @@
 #include "QdDocxTableCell.h"
 #include "QdDocxTableStep.h"
 #include "QdDocxTextBoxInfo.h"
-#include "TableFixture.h"
 #include "model/DocxFragments.h"
+#include "tables/TableFixture.h"
 
 namespace {
 
