@@ -47,7 +47,9 @@ rules+=(
 # pictures from what the reader and graphics give; the scanner draws with it,
 # and the model may use it and nothing else of the PDF library. Fonts know
 # nothing of the graphics state, which holds the current font. The model's
-# nodes are arranged by the layout and table detection, never the other way.
+# nodes are arranged by the layout and table detection, never the other way;
+# the table detection finds the geometry of ruling lines and grids, and the
+# layout makes tables of paragraphs on it.
 rules+=(
   "pdf/reader        | pdf/imagekit"
   "pdf/fonts         | pdf/graphics pdf/imagekit"
@@ -55,6 +57,7 @@ rules+=(
   "pdf/imagekit      | pdf/scanner"
   "docx              | pdf/scanner"
   "docx/model        | docx/layout docx/tables"
+  "docx/tables       | docx/layout"
 )
 
 # Whether folder $1 (relative to src/) lies in the folder or prefix $2.

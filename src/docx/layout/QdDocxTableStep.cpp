@@ -16,6 +16,7 @@
 #include "QdDocxTable.h"
 #include "QdDocxTableArea.h"
 #include "QdDocxTableBuilder.h"
+#include "QdDocxTableCell.h"
 #include "QdDocxTableCellRectangles.h"
 #include "QdDocxTableItems.h"
 #include "QdDocxTableParser.h"
@@ -388,7 +389,6 @@ void keepTables(QdDocxPage* page, const QdArray* tables) {
 // Null when the run stops early or finds nothing to keep.
 QdRef<QdArray> findTables(QdDocxPage* page) {
     QdDocxTableParser* parser = page->tableParser.get();
-    parser->page = page;
     parser->pageWidth = page->pageWidth();
     parser->pageHeight = page->pageHeight();
     QdRef<QdArray> working = candidateWorkingCopy(page);

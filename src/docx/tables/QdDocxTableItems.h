@@ -5,7 +5,6 @@
 
 #include "QdArray.h"
 #include "QdDocxRunPath.h"
-#include "QdDocxTableCell.h"
 #include "QdDocxTableLine.h"
 #include "QdDocxTablePoint.h"
 
@@ -15,10 +14,6 @@ inline QdDocxTableLine* lineAt(const QdArray* lines, int32_t index) {
 
 inline QdDocxTablePoint* pointAt(const QdArray* points, int32_t index) {
     return static_cast<QdDocxTablePoint*>(points->objectAtIndex(index));
-}
-
-inline QdDocxTableCell* cellAt(const QdArray* cells, int32_t index) {
-    return static_cast<QdDocxTableCell*>(cells->objectAtIndex(index));
 }
 
 inline QdDocxRunPath* pathAt(const QdArray* paths, int32_t index) {

@@ -13,7 +13,6 @@
 #include "QdObject.h"
 #include "QdRef.h"
 
-class QdDocxPage;
 class QdPath;
 
 class QdDocxTableParser : public QdObject {
@@ -34,8 +33,6 @@ public:
     // Clears the candidate flag of every path that only used lines refer to.
     void clearUsedPathFlags();
 
-    // Not owned; set by the table step before each run.
-    QdDocxPage* page = nullptr;
     float pageWidth = 0, pageHeight = 0;
     // QdDocxRunPath that may hold ruling lines.
     QdRef<QdArray> candidatePaths = newArray();

@@ -50,7 +50,6 @@ struct Detection {
     explicit Detection(const std::string& description, float width = 612, float height = 792,
                        const QdCancelHandle& cancel = QdCancelHandle::none())
         : page(TableFixture::page(description)), parser(QdRef<QdDocxTableParser>::adopt(new QdDocxTableParser())) {
-        parser->page = page.get();
         parser->pageWidth = width;
         parser->pageHeight = height;
         for (QdObject* item : *page->paths) {

@@ -18,8 +18,8 @@
 #include "QdDocxTableCell.h"
 #include "QdDocxTableStep.h"
 #include "QdDocxWriteContext.h"
-#include "TableFixture.h"
 #include "model/DocxFragments.h"
+#include "tables/TableFixture.h"
 
 namespace qd_docx_table_word_writers_test {
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The include check's rules inside the desktop front end, tried on a small
-# tree of its own: each case plants one include and expects the check to
-# fail on it (or, for a direction the rules allow, to pass).
+# The include check's rules between the rooms of the desktop front end and
+# of the document model, tried on a small tree of its own: each case plants
+# one include and expects the check to fail on it (or, for a direction the
+# rules allow, to pass).
 #
-#   tests/include-check/app-rules.sh CHECK_SCRIPT
+#   tests/include-check/room-rules.sh CHECK_SCRIPT
 set -euo pipefail
 
 check=$1
@@ -12,7 +13,8 @@ trap 'rm -rf "$tree"' EXIT
 
 for file in app/skin/SkinButton.h app/conversion/ConversionColumns.h app/window/MainWindow.h \
   app/dialogs/PasswordPrompt.cpp app/dialogs/PasswordPrompt.h app/settings/SettingsFile.h converter/QdPdfFileCheck.h \
-  pdf/reader/PdfCoreDocument.h pdf/scanner/MuPdfPageRenderer.h; do
+  pdf/reader/PdfCoreDocument.h pdf/scanner/MuPdfPageRenderer.h docx/tables/QdDocxTableLine.cpp \
+  docx/tables/QdDocxTableLine.h docx/layout/QdDocxParagraph.h docx/layout/QdDocxTableStep.cpp; do
   mkdir -p "$tree/src/${file%/*}"
   : >"$tree/src/$file"
 done
@@ -29,6 +31,8 @@ cases=(
   'app/window/MainWindow.h|#include "skin/SkinButton.h"|'
   'app/window/MainWindow.h|#include "dialogs/PasswordPrompt.h"|'
   'app/dialogs/PasswordPrompt.cpp|#include "QdPdfFileCheck.h"|'
+  'docx/tables/QdDocxTableLine.cpp|#include "QdDocxParagraph.h"|docx/tables must not include docx/layout'
+  'docx/layout/QdDocxTableStep.cpp|#include "QdDocxTableLine.h"|'
 )
 
 failed=0

@@ -21,7 +21,7 @@
 #include "QdDocxTableCell.h"
 #include "QdDocxTableLine.h"
 #include "QdDocxTablePoint.h"
-#include "TableFixture.h"
+#include "tables/TableFixture.h"
 
 namespace qd_docx_table_builder_test {
 

@@ -16,7 +16,6 @@
 #include "QdDocxSectionBody.h"
 #include "QdDocxTable.h"
 #include "QdDocxTableCell.h"
-#include "QdDocxTableItems.h"
 #include "QdDocxTableTurnedText.h"
 #include "QdDocxTextBoxInfo.h"
 #include "QdDocxTextRegion.h"

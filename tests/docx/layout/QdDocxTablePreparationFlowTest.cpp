@@ -14,7 +14,7 @@
 #include "QdDocxTableCell.h"
 #include "QdDocxTableStep.h"
 #include "QdDocxTextBoxInfo.h"
-#include "TableFixture.h"
+#include "tables/TableFixture.h"
 
 namespace qd_docx_table_preparation_flow_test {
 

@@ -7,7 +7,7 @@
 #include "QdDocxTableBorder.h"
 #include "QdDocxTableCell.h"
 #include "QdDocxTablePoint.h"
-#include "TableFixture.h"
+#include "tables/TableFixture.h"
 
 namespace qd_docx_table_preparation_test {
 

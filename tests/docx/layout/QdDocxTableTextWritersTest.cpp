@@ -11,8 +11,8 @@
 #include "QdAutoReleasePool.h"
 #include "QdDocxPage.h"
 #include "QdDocxTableStep.h"
-#include "TableFixture.h"
 #include "TableWriterFixture.h"
+#include "tables/TableFixture.h"
 
 namespace qd_docx_table_text_writers_test {
 

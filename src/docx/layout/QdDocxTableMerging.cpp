@@ -11,7 +11,6 @@
 #include "QdDocxTableBorder.h"
 #include "QdDocxTableCell.h"
 #include "QdDocxTablePoint.h"
-#include "QdDocxTableItems.h"
 
 namespace {
 

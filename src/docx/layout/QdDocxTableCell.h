@@ -196,3 +196,8 @@ public:
 protected:
     ~QdDocxTableCellGroup() override = default;
 };
+
+// The cell at `index` of a list of cells (a row's, a merged block's rows).
+inline QdDocxTableCell* cellAt(const QdArray* cells, int32_t index) {
+    return static_cast<QdDocxTableCell*>(cells->objectAtIndex(index));
+}

@@ -17,8 +17,8 @@
 #include "QdDocxTableCell.h"
 #include "QdDocxTableStep.h"
 #include "QdDocxTextBoxInfo.h"
-#include "TableFixture.h"
 #include "model/DocxFragments.h"
+#include "tables/TableFixture.h"
 
 namespace qd_docx_table_cell_content_test {
 
