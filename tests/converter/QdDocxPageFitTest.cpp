@@ -313,3 +313,28 @@ TEST_F(PageFitTest, ALineAtTheRightMarginHasRoomToSpare) {
     }
     EXPECT_EQ(reaching, 1);
 }
+
+TEST_F(PageFitTest, ALineOfCondensedRunsHasRoomForItsRunEnds) {
+    // A word processor tests a line's fit without the letter spacing of
+    // each run's last character: words of several colours, each a run
+    // condensed by a point and a half, measure wider than they are drawn,
+    // and the last one wraps onto a line, and the page's foot onto a page,
+    // of their own.
+    const std::vector<BodyBlock> blocks = convert(1, [](int) {
+        std::string line = "BT /F1 20 Tf -1.5 Tc 72 700 Td ";
+        const char* const colours[] = {"1 0 0", "0 0 1", "0 0.5 0", "0.5 0 0.5", "0 0.5 0.5", "0.5 0.5 0"};
+        for (int word = 0; word < 6; ++word)
+            line += std::string(colours[word]) + " rg (" + kWords[word + 2] + (word < 5 ? " " : "") + ") Tj ";
+        return line + "ET\n" + shown(72, 600, 12, "A shorter line");
+    });
+    int condensed = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.find("dolor") == std::string::npos) continue;
+        float runEnds = 0;
+        for (const BodyRun& run : block.runs) runEnds += std::max(0.0f, -run.spacing);
+        ASSERT_GT(runEnds, 0.0f) << "the runs are condensed";
+        ++condensed;
+        EXPECT_LE(block.rightIndent, -runEnds) << block.text;
+    }
+    EXPECT_EQ(condensed, 1);
+}

@@ -95,6 +95,8 @@ public:
     // The narrowest gap between this run and `next` (null: none) that parts
     // two words: this run's wordGap, else next's; 0 when neither knows.
     float wordGapTo(const QdDocxRunText* next) const;
+    // letterSpacingTotal spread over the characters.
+    float spacingPerCharacter() const;
 
 protected:
     ~QdDocxRunText() override = default;
@@ -102,8 +104,6 @@ protected:
 private:
     // startsWithSpace and endsWithSpace from the text's first and last bytes.
     void noteSpaceFlags();
-    // letterSpacingTotal spread over the characters.
-    float spacingPerCharacter() const;
     // `fitted`: writeFittedHTML's letter spacing, of which the line's word
     // gaps take `gapShare` points.
     void writeSpanHTML(QdHTMLFileWriter* writer, bool fitted, float gapShare);
