@@ -56,6 +56,9 @@ public:
 
     // Appends one blank and widens the run by it; answers spaceWidth.
     float appendTrailingSpace();
+    // Appends a zero-width space: a place where a word processor may break
+    // the line, which shows nothing and leaves the width as it is.
+    void appendBreakOpportunity();
     // With zSpan 2 or more: trims a trailing blank (setting *removed) and
     // answers a new one-blank run placed right after this one, owned by the
     // caller; null when zSpan is below 2.
