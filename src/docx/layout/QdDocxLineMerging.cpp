@@ -301,6 +301,24 @@ bool seamNeedsBlank(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next
     return !isBlank(last) && !isBlank(first);
 }
 
+// Hangul jamo, compatibility jamo and syllables, and their half-width forms.
+bool isHangul(char32_t character) {
+    return (character >= 0x1100 && character <= 0x11FF) || (character >= 0x3130 && character <= 0x318F) ||
+           (character >= 0xA960 && character <= 0xA97F) || (character >= 0xAC00 && character <= 0xD7FF) ||
+           (character >= 0xFFA0 && character <= 0xFFDC);
+}
+
+// Korean joins no blank where two lines meet (the line may end inside a
+// word), yet a word processor breaks Hangul only at blanks: the seam gets a
+// break that shows nothing, or the line would run on into the next one's
+// first word and wrap where the page does not.
+bool seamNeedsHangulBreak(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next) {
+    const char32_t last = firstCodePoint(lastCharacter(textOf(line)));
+    const char32_t first = firstCodePoint(firstCharacter(textOf(next)));
+    auto isBlank = [](char32_t c) { return c == 0 || c == ' ' || c == '\t'; };
+    return (isHangul(last) || isHangul(first)) && !isBlank(last) && !isBlank(first);
+}
+
 float floorToTwentieths(float points) {
     return std::floor(points * 20.0f) / 20.0f;
 }
@@ -390,8 +408,11 @@ QdRef<QdDocxParagraph> joinParagraphs(const QdArray* paragraphs, int32_t alignme
     const QdCharacterSet* punctuation = QdCharacterSet::punctuationCharacterSet();
     for (int32_t i = 1; i < lines->count(); ++i) {
         auto* line = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(i - 1));
-        if (seamNeedsBlank(line, static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(i)), punctuation)) {
+        auto* next = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(i));
+        if (seamNeedsBlank(line, next, punctuation)) {
             line->appendSpaceToLastRun();
+        } else if (seamNeedsHangulBreak(line, next)) {
+            line->appendBreakOpportunityToLastRun();
         }
     }
 

@@ -148,6 +148,12 @@ private:
     // Runs condensed past what a word processor honours are narrowed
     // instead (WordprocessingML only: a browser honours any letter spacing).
     void narrowOvercondensedRuns();
+    // A word processor measures a line for its fit without the letter
+    // spacing of each run's last character: a line of condensed runs needs
+    // that much more room than it is drawn in, or its last word wraps. The
+    // one line of a paragraph gets it from its right indent, and at the
+    // page's right margin from the margin (WordprocessingML only).
+    void makeRoomForCondensedRuns(QdDocxParagraphProperties& paragraph) const;
     // The runs of the only group up to its first tab run get the section
     // reference; answers whether there is a tab run.
     bool referenceRunsBeforeTab();

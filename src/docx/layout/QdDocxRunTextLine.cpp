@@ -291,6 +291,12 @@ void QdDocxRunTextLine::appendSpaceToLastRun() {
     updateBounds(runs.get());
 }
 
+void QdDocxRunTextLine::appendBreakOpportunityToLastRun() {
+    if (!runs || runs->count() == 0) return;
+    if (auto* last = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(runs->count() - 1)))
+        last->appendBreakOpportunity();
+}
+
 QdRect boundingBoxOfTextLines(const QdArray* lines) {
     if (!lines || lines->count() == 0) return QdRect{};
     QdRect box = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(0))->box;

@@ -294,6 +294,11 @@ float QdDocxRunText::appendTrailingSpace() {
     return spaceWidth;
 }
 
+void QdDocxRunText::appendBreakOpportunity() {
+    if (text_->retainCount() > 1) text_ = QdRef<QdString>::adopt((new QdString())->initCopy(text_.get()));
+    text_->appendBytes("\u200B", 3);
+}
+
 QdDocxRunText* QdDocxRunText::splitTrailingSeparator(bool* removed) {
     if (zSpan < 2) return nullptr;
     bool trimmed = trimTrailingBlank(*this);
