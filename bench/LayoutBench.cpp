@@ -10,16 +10,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTextDecorations.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTextDecorations.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathCleanup.h"
-#include "QdDocxRunPath.h"
-#include "QdRef.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPathCleanup.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
 #include "layout/PictureFixture.h"
 
 namespace {

@@ -27,15 +27,15 @@
 #include <string>
 #include <thread>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxNamespaces.h"
-#include "QdDocxPage.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableStep.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdXMLFileWriter.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/QdXMLFileWriter.h"
 #include "tables/TableFixture.h"
 
 namespace {

@@ -5,8 +5,11 @@
 # under src/ is resolved to the folder that holds X (the including file's own
 # folder first, as the compiler does, then the one file under src/ whose path
 # ends in X); an include that names no file under src/ (a system or
-# generated header) is not checked. A project header is included in quotes:
-# `#include <X>` that names a file under src/ is refused.
+# generated header) is not checked. A project header is included in quotes
+# and with its folder from src/ (`#include "docx/layout/QdDocxPage.h"`), so
+# that the line says which room it comes from: `#include <X>` that names a
+# file under src/, and a quoted include that names one by less than its path
+# from src/, are refused.
 #
 #   scripts/check-includes.sh [ROOT]
 #
@@ -128,6 +131,7 @@ while IFS= read -r found; do
     failures+=("$path:$line: \"$include\" is ambiguous:${target#\?}")
     continue
   fi
+  [ "src/$include" != "$target" ] && failures+=("$path:$line: write \"$include\" with its folder: \"${target#src/}\"")
   from_folder=${path#src/}
   from_folder=${from_folder%/*}
   to_folder=${target#src/}

@@ -1,26 +1,26 @@
-#include "QdDocxPDFExporter.h"
+#include "converter/QdDocxPDFExporter.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 
-#include "PdfCoreDocument.h"
-#include "PdfPageObject.h"
-#include "QdConversionContext.h"
-#include "QdDocxDocument.h"
-#include "QdDocxHTMLPackage.h"
-#include "QdDocxNamespaces.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPDFPageParserOCR.h"
-#include "QdDocxPage.h"
-#include "QdFileUtils.h"
-#include "QdPDFOptions.h"
-#include "QdPdfImageKitFiles.h"
-#include "QdPdfPageImage.h"
-#include "QdSystemFontMeasurer.h"
-#include "QdTextMeasurer.h"
-#include "QdTextUtils.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "converter/QdDocxPDFPageParserOCR.h"
+#include "converter/QdSystemFontMeasurer.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdConversionContext.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxHTMLPackage.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "docx/model/QdPDFOptions.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdFileUtils.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/imagekit/QdPdfImageKitFiles.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfPageObject.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "QdPDFExporter.h"
+#include "converter/QdPDFExporter.h"
 
 class QdDocxDocument;
 

@@ -1,16 +1,16 @@
 // Page set-up, scanning and the hand-off to the layout.
-#include "QdDocxPDFPageParser.h"
+#include "converter/QdDocxPDFPageParser.h"
 
 #include <algorithm>
 
-#include "GlobalParams.h"
-#include "PdfPageAttributes.h"
-#include "PdfPageObject.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunTextBox.h"
-#include "QdPDFOptions.h"
-#include "QdPdfScanner.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdPDFOptions.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfPageAttributes.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfScanner.h"
 
 namespace {
 

@@ -27,15 +27,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdCancelHandle.h"
-#include "QdDocxRunProperties.h"
-#include "QdGeometry.h"
-#include "QdPageBoxes.h"
-#include "QdPdfFontMetrics.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdRef.h"
-#include "QdRunFontStyleCache.h"
+#include "converter/QdPageBoxes.h"
+#include "converter/QdPdfFontMetrics.h"
+#include "converter/QdRunFontStyleCache.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
 
 class GfxFont;
 class PdfPageObject;

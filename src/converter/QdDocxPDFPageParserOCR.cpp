@@ -1,4 +1,4 @@
-#include "QdDocxPDFPageParserOCR.h"
+#include "converter/QdDocxPDFPageParserOCR.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,25 +8,25 @@
 #include <string>
 #include <vector>
 
-#include "PdfPageObject.h"
-#include "QdArray.h"
-#include "QdColor.h"
-#include "QdDocxDocument.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdPDFOptions.h"
-#include "QdPath.h"
-#include "QdPdfPageImage.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "ocr/QdOCRImageAnalysis.h"
-#include "ocr/QdOCRLanguages.h"
-#include "ocr/QdOCRRecognizedBlock.h"
-#include "ocr/QdOCRText.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "converter/ocr/QdOCRImageAnalysis.h"
+#include "converter/ocr/QdOCRLanguages.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRText.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
+#include "pdf/reader/PdfPageObject.h"
 
 namespace {
 

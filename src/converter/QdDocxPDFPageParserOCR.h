@@ -25,9 +25,9 @@
 #include <cstdint>
 #include <string>
 
-#include "QdCancelHandle.h"
-#include "QdGeometry.h"
-#include "ocr/QdOCRTesseractAPI.h"
+#include "converter/ocr/QdOCRTesseractAPI.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdGeometry.h"
 
 struct Pix;
 class PdfPageObject;

@@ -1,4 +1,4 @@
-#include "QdPDFConverterMultiThread.h"
+#include "converter/QdPDFConverterMultiThread.h"
 
 #include <sys/stat.h>
 
@@ -9,20 +9,20 @@
 #include <thread>
 #include <vector>
 
-#include "GlobalParams.h"
-#include "PdfCoreDocument.h"
-#include "PdfFontMapLoader.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
-#include "QdDiagnostics.h"
-#include "QdPDFConverterMultiThreadDelegate.h"
-#include "QdPDFExporter.h"
-#include "QdPDFOptions.h"
-#include "QdPageRange.h"
-#include "QdPageTaskQueue.h"
-#include "QdPdfDocument.h"
-#include "QdTextUtils.h"
+#include "converter/QdPDFConverterMultiThreadDelegate.h"
+#include "converter/QdPDFExporter.h"
+#include "converter/QdPageRange.h"
+#include "converter/QdPageTaskQueue.h"
+#include "docx/model/QdConversionContext.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <mutex>
 #include <string>
 
-#include "QdArray.h"
-#include "QdConversionResult.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "converter/QdConversionResult.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdPDFConverterMultiThreadDelegate;
 class QdPDFExporter;

@@ -1,4 +1,4 @@
-#include "QdPDFExporter.h"
+#include "converter/QdPDFExporter.h"
 
 QdPDFExporter::~QdPDFExporter() = default;
 

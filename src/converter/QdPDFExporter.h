@@ -17,9 +17,9 @@
 #include <string>
 #include <utility>
 
-#include "QdCancelHandle.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class PdfPageObject;
 class QdPDFOptions;

@@ -1,10 +1,10 @@
-#include "QdPageTaskQueue.h"
+#include "converter/QdPageTaskQueue.h"
 
 #include <algorithm>
 
-#include "QdArray.h"
-#include "QdDiagnostics.h"
-#include "QdNumber.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdNumber.h"
 
 QdPageTaskQueue::QdPageTaskQueue(const QdArray* pageList, int32_t pageCount) {
     if (!pageList) return;

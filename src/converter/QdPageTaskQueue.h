@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "QdCancelHandle.h"
+#include "foundation/QdCancelHandle.h"
 
 class QdArray;
 

@@ -1,5 +1,5 @@
 // How the end of a conversion becomes the program's exit status and message.
-#include "QdCommandLineConverter.h"
+#include "cli/QdCommandLineConverter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "QdOutputNaming.h"
+#include "cli/QdOutputNaming.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "QdFileUtils.h"
 #include "TestFiles.h"
+#include "foundation/QdFileUtils.h"
 
 namespace qd_output_naming_test {
 

@@ -19,8 +19,8 @@
 
 #include "PdfFileBuilder.h"
 #include "ProgramRuns.h"
-#include "QdFileUtils.h"
 #include "TestFiles.h"
+#include "foundation/QdFileUtils.h"
 
 namespace verdocta_convert_failures_test {
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "ProgramRuns.h"
-#include "QdFileUtils.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "foundation/QdFileUtils.h"
 
 namespace verdocta_convert_output_test {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "QdCancelHandle.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdPdfDocument.h"
-#include "QdString.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/model/QdDocxDocument.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdString.h"
+#include "pdf/scanner/QdPdfDocument.h"
 
 // Opens `file` for a page parser writing `kind` ("docx" or "txt") into
 // out.KIND in `folder`. The parser and its output go first: they hold on

@@ -17,13 +17,13 @@
 
 #include "../pdf/fonts/FontTestSupport.h"
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdPdfDocument.h"
-#include "QdTextFileWriter.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdTextFileWriter.h"
+#include "pdf/scanner/QdPdfDocument.h"
 
 namespace qd_docx_converted_words_test {
 

@@ -1,4 +1,4 @@
-#include "QdDocxPDFExporter.h"
+#include "converter/QdDocxPDFExporter.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,16 +10,16 @@
 
 #include "ExporterConversion.h"
 #include "PdfFileBuilder.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdPDFConverterMultiThread.h"
-#include "QdPDFOptions.h"
-#include "QdPageRange.h"
-#include "QdPdfDocument.h"
 #include "RecordingDelegate.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "converter/QdPDFConverterMultiThread.h"
+#include "converter/QdPageRange.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
 
 namespace qd_docx_pdf_exporter_test {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "QdDocxPDFPageParser.h"
+#include "converter/QdDocxPDFPageParser.h"
 
 namespace qd_docx_pdf_page_parser_geometry_test {
 

@@ -8,14 +8,14 @@
 
 #include "../pdf/fonts/FontTestSupport.h"
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunText.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
 
 namespace qd_docx_pdf_page_parser_pages_test {
 

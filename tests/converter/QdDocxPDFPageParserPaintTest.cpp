@@ -18,14 +18,14 @@
 #include "../pdf/fonts/FontTestSupport.h"
 #include "PageParserObjects.h"
 #include "PdfFileBuilder.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
 
 namespace qd_docx_pdf_page_parser_paint_test {
 

@@ -12,13 +12,13 @@
 
 #include "ExporterConversion.h"
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPDFExporter.h"
-#include "QdPDFConverterMultiThread.h"
-#include "QdPDFOptions.h"
-#include "QdPageRange.h"
 #include "RecordingDelegate.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFExporter.h"
+#include "converter/QdPDFConverterMultiThread.h"
+#include "converter/QdPageRange.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
 
 namespace qd_docx_page_fit_test {
 

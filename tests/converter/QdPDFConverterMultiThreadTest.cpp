@@ -1,4 +1,4 @@
-#include "QdPDFConverterMultiThread.h"
+#include "converter/QdPDFConverterMultiThread.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
-#include "QdNumber.h"
-#include "QdPDFOptions.h"
-#include "QdPageRange.h"
 #include "RecordingDelegate.h"
 #include "ScriptedExporter.h"
 #include "TestFiles.h"
+#include "converter/QdPageRange.h"
+#include "docx/model/QdConversionContext.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdNumber.h"
 
 namespace qd_pdf_converter_multi_thread_test {
 

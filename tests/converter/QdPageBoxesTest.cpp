@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "QdPageBoxes.h"
+#include "converter/QdPageBoxes.h"
 
 namespace qd_page_boxes_test {
 

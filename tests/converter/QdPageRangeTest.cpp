@@ -1,13 +1,13 @@
-#include "QdPageRange.h"
+#include "converter/QdPageRange.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdNumber.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdNumber.h"
 
 namespace qd_page_range_test {
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "QdPDFExporter.h"
 #include "TestFiles.h"
+#include "converter/QdPDFExporter.h"
 
 class ScriptedExporter : public QdPDFExporter {
 public:

@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "CorpusFolder.h"
-#include "FontconfigFontSource.h"
-#include "QdWritingScripts.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "foundation/QdWritingScripts.h"
+#include "platform/FontconfigFontSource.h"
 
 extern char** environ;
 

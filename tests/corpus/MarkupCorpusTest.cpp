@@ -11,9 +11,9 @@
 
 #include "CorpusFolder.h"
 #include "MarkupTestSupport.h"
-#include "QdTextUtils.h"
 #include "TestFiles.h"
-#include "markup/QdMarkupDocument.h"
+#include "foundation/QdTextUtils.h"
+#include "foundation/markup/QdMarkupDocument.h"
 
 namespace markup_corpus_test {
 

@@ -23,16 +23,16 @@
 
 #include "CorpusFiles.h"
 #include "CorpusFolder.h"
-#include "FontSubstitution.h"
-#include "GlobalParams.h"
-#include "PdfErrorReporter.h"
-#include "PdfFontMapLoader.h"
-#include "QdAutoReleasePool.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/FontSubstitution.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
 
 namespace scanner_corpus_test {
 

@@ -1,12 +1,12 @@
-#include "QdAutoReleasePool.h"
+#include "foundation/QdAutoReleasePool.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "QdObject.h"
 #include "TrackedObject.h"
+#include "foundation/QdObject.h"
 
 namespace qd_auto_release_pool_test {
 

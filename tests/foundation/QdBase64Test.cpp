@@ -1,4 +1,4 @@
-#include "QdBase64.h"
+#include "foundation/QdBase64.h"
 
 #include <gtest/gtest.h>
 

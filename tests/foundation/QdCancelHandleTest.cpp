@@ -1,6 +1,6 @@
 // QdCancelHandle: the cancel answer read through the converter's flag, and
 // the page reports passed on to the one who set them.
-#include "QdCancelHandle.h"
+#include "foundation/QdCancelHandle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "QdCharacterSet.h"
+#include "foundation/QdCharacterSet.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace qd_character_set_test {
 

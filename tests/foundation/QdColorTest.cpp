@@ -1,12 +1,12 @@
-#include "QdColor.h"
+#include "foundation/QdColor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
 
 namespace qd_color_test {
 

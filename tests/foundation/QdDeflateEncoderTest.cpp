@@ -1,4 +1,4 @@
-#include "QdDeflateEncoder.h"
+#include "foundation/QdDeflateEncoder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "InflateSegment.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdXMLFileWriter.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/QdXMLFileWriter.h"
 
 namespace qd_deflate_encoder_test {
 

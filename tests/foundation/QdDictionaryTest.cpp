@@ -1,4 +1,4 @@
-#include "QdDictionary.h"
+#include "foundation/QdDictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TrackedObject.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace qd_dictionary_test {
 

@@ -1,4 +1,4 @@
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@
 #include <numbers>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdGeometryObjects.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdGeometryObjects.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace qd_geometry_test {
 

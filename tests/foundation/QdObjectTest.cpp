@@ -1,13 +1,13 @@
-#include "QdObject.h"
+#include "foundation/QdObject.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
 #include "TrackedObject.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
 
 namespace qd_object_test {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdCharacterSet.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdCharacterSet.h"
+#include "foundation/QdString.h"
 
 namespace qd_string_operations_test {
 

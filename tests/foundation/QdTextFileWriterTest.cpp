@@ -1,4 +1,4 @@
-#include "QdTextFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace qd_text_file_writer_test {
 

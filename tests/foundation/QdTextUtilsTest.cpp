@@ -1,4 +1,4 @@
-#include "QdTextUtils.h"
+#include "foundation/QdTextUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "QdWritingScripts.h"
+#include "foundation/QdWritingScripts.h"
 
 namespace qd_writing_scripts_test {
 

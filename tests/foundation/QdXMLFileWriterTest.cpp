@@ -1,4 +1,4 @@
-#include "QdXMLFileWriter.h"
+#include "foundation/QdXMLFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "CommaDecimalLocale.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace qd_xml_file_writer_test {
 

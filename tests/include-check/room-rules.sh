@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The include check's rules between the rooms of the desktop front end and
-# of the document model, tried on a small tree of its own: each case plants
+# of the document model, and its refusal of an include without its folder,
+# tried on a small tree of its own: each case plants
 # one include and expects the check to fail on it (or, for a direction the
 # rules allow, to pass).
 #
@@ -21,18 +22,20 @@ done
 
 # Planted into file | include line | what the check says ("" when it passes).
 cases=(
-  'app/skin/SkinButton.h|#include "conversion/ConversionColumns.h"|app/skin must not include app/conversion'
-  'app/skin/SkinButton.h|#include "window/MainWindow.h"|app/skin must not include app/window'
-  'app/skin/SkinButton.h|#include "settings/SettingsFile.h"|app/skin must not include app/settings'
-  'app/dialogs/PasswordPrompt.cpp|#include "window/MainWindow.h"|app/dialogs must not include app/window'
-  'app/dialogs/PasswordPrompt.cpp|#include "PdfCoreDocument.h"|app must not include pdf'
-  'app/window/MainWindow.h|#include "MuPdfPageRenderer.h"|app must not include pdf'
+  'app/skin/SkinButton.h|#include "app/conversion/ConversionColumns.h"|app/skin must not include app/conversion'
+  'app/skin/SkinButton.h|#include "app/window/MainWindow.h"|app/skin must not include app/window'
+  'app/skin/SkinButton.h|#include "app/settings/SettingsFile.h"|app/skin must not include app/settings'
+  'app/dialogs/PasswordPrompt.cpp|#include "app/window/MainWindow.h"|app/dialogs must not include app/window'
+  'app/dialogs/PasswordPrompt.cpp|#include "pdf/reader/PdfCoreDocument.h"|app must not include pdf'
+  'app/window/MainWindow.h|#include "pdf/scanner/MuPdfPageRenderer.h"|app must not include pdf'
   'app/window/MainWindow.h|#include <mupdf/fitz.h>|app must not include MuPDF'
-  'app/window/MainWindow.h|#include "skin/SkinButton.h"|'
-  'app/window/MainWindow.h|#include "dialogs/PasswordPrompt.h"|'
-  'app/dialogs/PasswordPrompt.cpp|#include "QdPdfFileCheck.h"|'
-  'docx/tables/QdDocxTableLine.cpp|#include "QdDocxParagraph.h"|docx/tables must not include docx/layout'
-  'docx/layout/QdDocxTableStep.cpp|#include "QdDocxTableLine.h"|'
+  'app/window/MainWindow.h|#include "app/skin/SkinButton.h"|'
+  'app/window/MainWindow.h|#include "app/dialogs/PasswordPrompt.h"|'
+  'app/dialogs/PasswordPrompt.cpp|#include "converter/QdPdfFileCheck.h"|'
+  'docx/tables/QdDocxTableLine.cpp|#include "docx/layout/QdDocxParagraph.h"|docx/tables must not include docx/layout'
+  'docx/layout/QdDocxTableStep.cpp|#include "docx/tables/QdDocxTableLine.h"|'
+  'docx/layout/QdDocxTableStep.cpp|#include "QdDocxParagraph.h"|write "QdDocxParagraph.h" with its folder: "docx/layout/QdDocxParagraph.h"'
+  'app/window/MainWindow.h|#include "skin/SkinButton.h"|write "skin/SkinButton.h" with its folder: "app/skin/SkinButton.h"'
 )
 
 failed=0

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FontconfigFontSource.h"
-#include "QdTextUtils.h"
+#include "foundation/QdTextUtils.h"
+#include "platform/FontconfigFontSource.h"
 
 namespace fontconfig_font_source_test {
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "FreeTypeTextMeasurer.h"
+#include "platform/FreeTypeTextMeasurer.h"
 
 namespace free_type_text_measurer_test {
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "QdBitmap.h"
 #include "TestFiles.h"
+#include "platform/QdBitmap.h"
 
 namespace qd_bitmap_test {
 

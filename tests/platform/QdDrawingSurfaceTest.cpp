@@ -5,7 +5,7 @@
 #include <string>
 
 #include "GraphicsPathShapes.h"
-#include "QdDrawingSurface.h"
+#include "platform/QdDrawingSurface.h"
 
 namespace qd_drawing_surface_test {
 

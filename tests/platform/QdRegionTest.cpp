@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "GraphicsPathShapes.h"
-#include "QdRegion.h"
+#include "platform/QdRegion.h"
 
 namespace qd_region_test {
 

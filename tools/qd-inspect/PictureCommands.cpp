@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "InspectedPage.h"
-#include "PdfErrorReporter.h"
-#include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdOptionDefaults.h"
-#include "QdSystemFontMeasurer.h"
-#include "QdTextMeasurer.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "converter/QdOptionDefaults.h"
+#include "converter/QdSystemFontMeasurer.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdConversionContext.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "GfxColorSpace.h"
-#include "GfxFont.h"
-#include "GfxShading.h"
 #include "InspectedPage.h"
-#include "PdfErrorReporter.h"
-#include "PdfGraphicsState.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdPath.h"
-#include "QdPdfImageExporter.h"
-#include "QdPdfScanner.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdRef.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "pdf/fonts/GfxFont.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/imagekit/QdPdfImageExporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
 
 namespace {
 

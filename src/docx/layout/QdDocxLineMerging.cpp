@@ -1,4 +1,4 @@
-#include "QdDocxLineMerging.h"
+#include "docx/layout/QdDocxLineMerging.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "QdCharacterSet.h"
-#include "QdDocxListMarkers.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxParagraphAlignment.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunTab.h"
-#include "QdDocxRunTextLine.h"
-#include "QdString.h"
-#include "QdWritingScripts.h"
+#include "docx/layout/QdDocxListMarkers.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxParagraphAlignment.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunTab.h"
+#include "foundation/QdCharacterSet.h"
+#include "foundation/QdString.h"
+#include "foundation/QdWritingScripts.h"
 
 namespace {
 

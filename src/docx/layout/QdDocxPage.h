@@ -7,15 +7,15 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdCancelHandle.h"
-#include "QdDocxBorders.h"
-#include "QdDocxPagePart.h"
-#include "QdDocxSectionProperties.h"
-#include "QdGeometry.h"
-#include "QdObject.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxBorders.h"
+#include "docx/model/QdDocxPagePart.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdDocxDocument;
 class QdDocxParagraph;

@@ -13,15 +13,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxFlowContent.h"
-#include "QdDocxObject.h"
-#include "QdDocxParagraphProperties.h"
-#include "QdDocxRunProperties.h"
-#include "QdDocxSectionProperties.h"
-#include "QdGeometry.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdDocxRunPict;
 class QdDocxRunText;

@@ -7,18 +7,18 @@
 #include <cmath>
 #include <string>
 
-#include "QdDocxHTMLLinePlacement.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunCSS.h"
-#include "QdDocxRunTab.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextLineRuns.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdHTMLFileWriter.h"
-#include "QdPDFOptions.h"
-#include "QdTextFileWriter.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxHTMLLinePlacement.h"
+#include "docx/model/QdDocxRunCSS.h"
+#include "docx/model/QdDocxRunTab.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
 
 namespace {
 

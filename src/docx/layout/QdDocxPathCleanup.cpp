@@ -1,12 +1,12 @@
-#include "QdDocxPathCleanup.h"
+#include "docx/layout/QdDocxPathCleanup.h"
 
-#include "QdDocxComparisons.h"
-#include "QdDocxImageMerging.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathMerging.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxShapesToImages.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxShapesToImages.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxImageMerging.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxPathMerging.h"
+#include "docx/model/QdDocxRunImage.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdGeometry.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdDocxRun;
 

@@ -1,26 +1,26 @@
-#include "QdDocxTableStep.h"
+#include "docx/layout/QdDocxTableStep.h"
 
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxImageMerging.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxPathMerging.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableBuilder.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableCellRectangles.h"
-#include "QdDocxTableItems.h"
-#include "QdDocxTableParser.h"
-#include "QdDocxTableTurnedText.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableBuilder.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableTurnedText.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxImageMerging.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxPathMerging.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableCellRectangles.h"
+#include "docx/tables/QdDocxTableItems.h"
+#include "docx/tables/QdDocxTableParser.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // the empty paragraph of a cell without text.
 #include <algorithm>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/model/QdDocxComparisons.h"
 
 namespace {
 

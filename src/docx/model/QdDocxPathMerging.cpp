@@ -1,13 +1,13 @@
 // Tests on path runs, group operations and line merging.
-#include "QdDocxPathMerging.h"
+#include "docx/model/QdDocxPathMerging.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPathMergingSupport.h"
-#include "QdDocxRun.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxPathMergingSupport.h"
+#include "docx/model/QdDocxRun.h"
 
 using namespace pathmerging;
 

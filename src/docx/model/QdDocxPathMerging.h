@@ -8,11 +8,11 @@
 // runs, changed in place; arrays returned are new.
 #pragma once
 
-#include "QdArray.h"
-#include "QdCancelHandle.h"
-#include "QdDocxRunPath.h"
-#include "QdGeometry.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
 
 class QdDocxRunImage;
 class QdString;

@@ -8,12 +8,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdCancelHandle.h"
-#include "QdDocxComparisons.h"
-#include "QdDocxRunPath.h"
-#include "QdGeometry.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
 
 namespace pathmerging {
 

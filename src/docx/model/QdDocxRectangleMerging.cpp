@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "QdDocxPathMerging.h"
-#include "QdDocxPathMergingSupport.h"
-#include "QdDocxRun.h"
+#include "docx/model/QdDocxPathMerging.h"
+#include "docx/model/QdDocxPathMergingSupport.h"
+#include "docx/model/QdDocxRun.h"
 
 using namespace pathmerging;
 

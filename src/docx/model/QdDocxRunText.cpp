@@ -1,4 +1,4 @@
-#include "QdDocxRunText.h"
+#include "docx/model/QdDocxRunText.h"
 
 #include <algorithm>
 #include <array>
@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "QdCharacterSet.h"
-#include "QdDocxRunCSS.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdHTMLFileWriter.h"
-#include "QdTextFileWriter.h"
-#include "QdTextMeasurer.h"
+#include "docx/model/QdDocxRunCSS.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdCharacterSet.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
 
 namespace {
 

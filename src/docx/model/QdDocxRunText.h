@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "QdDocxRun.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxRun.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdDocxRunText : public QdDocxRun {
 public:

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
-#include "TsScanLine.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
+#include "docx/tables/TsScanLine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "QdDocxTableClustering.h"
+#include "docx/tables/QdDocxTableClustering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxNewArray.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTableParser.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTableParser.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // ones. The entry point is QdDocxTableParser::findTableAreas.
 #pragma once
 
-#include "QdArray.h"
-#include "QdCancelHandle.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdRef.h"
 
 class QdDocxTableLine;
 

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
+#include "foundation/QdArray.h"
 
 inline QdDocxTableLine* lineAt(const QdArray* lines, int32_t index) {
     return static_cast<QdDocxTableLine*>(lines->objectAtIndex(index));

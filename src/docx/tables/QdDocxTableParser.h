@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdCancelHandle.h"
-#include "QdDocxBorders.h"
-#include "QdDocxNewArray.h"
-#include "QdObject.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxBorders.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
 
 class QdPath;
 

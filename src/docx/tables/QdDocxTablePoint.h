@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdCancelHandle.h"
-#include "QdObject.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
 
 class QdDocxTablePoint : public QdObject {
 public:

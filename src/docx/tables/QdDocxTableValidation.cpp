@@ -9,13 +9,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
-#include "QdDocxTableItems.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableItems.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
 
 namespace {
 

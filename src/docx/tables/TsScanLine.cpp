@@ -1,4 +1,4 @@
-#include "TsScanLine.h"
+#include "docx/tables/TsScanLine.h"
 
 #include <algorithm>
 #include <cassert>

@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdCancelHandle.h"
+#include "foundation/QdCancelHandle.h"
 
 // One segment as the caller gives it. `make` derives the line the sweep
 // lengthens it along.

@@ -1,21 +1,21 @@
-#include "PdfPageDrawing.h"
+#include "pdf/scanner/PdfPageDrawing.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <ios>
 #include <system_error>
 
-#include "GlobalParams.h"
-#include "PdfAnnotation.h"
-#include "PdfContentInterpreter.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfFormFontTable.h"
-#include "PdfGraphicsState.h"
-#include "PdfPageAttributes.h"
-#include "PdfPageObject.h"
+#include "pdf/fonts/PdfFormFontTable.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfAnnotation.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfPageAttributes.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "QdCancelHandle.h"
+#include "foundation/QdCancelHandle.h"
 
 class PdfAnnotationList;
 class PdfDrawingReceiver;

@@ -1,4 +1,4 @@
-#include "QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScanner.h"
 
 #include <algorithm>
 #include <array>
@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "DecodedTextRepair.h"
-#include "GfxColorSpace.h"
-#include "GfxFont.h"
-#include "PdfGraphicsState.h"
-#include "PdfObjectValue.h"
-#include "PdfPageDrawing.h"
-#include "PdfPageObject.h"
-#include "QdArray.h"
-#include "QdBitmap.h"
-#include "QdPath.h"
-#include "QdPdfFontNaming.h"
-#include "QdPdfImageStreamExporter.h"
-#include "QdPdfPathConversion.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdPdfXObject.h"
-#include "QdRandom.h"
-#include "QdTextUtils.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRandom.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/DecodedTextRepair.h"
+#include "pdf/fonts/GfxFont.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/imagekit/QdPdfImageStreamExporter.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/PdfPageDrawing.h"
+#include "pdf/scanner/QdPdfFontNaming.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
+#include "pdf/scanner/QdPdfXObject.h"
+#include "platform/QdBitmap.h"
 
 namespace {
 

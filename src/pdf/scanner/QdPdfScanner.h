@@ -18,13 +18,13 @@
 #include <string>
 #include <unordered_map>
 
-#include "PdfDrawingReceiver.h"
-#include "QdCancelHandle.h"
-#include "QdPdfImageSampling.h"
-#include "QdPdfVisibleArea.h"
-#include "QdPdfXObject.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfImageSampling.h"
+#include "pdf/scanner/PdfDrawingReceiver.h"
+#include "pdf/scanner/QdPdfVisibleArea.h"
+#include "pdf/scanner/QdPdfXObject.h"
 
 class PdfPageObject;
 class QdPdfImageExporter;

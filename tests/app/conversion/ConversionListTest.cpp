@@ -1,4 +1,4 @@
-#include "conversion/ConversionList.h"
+#include "app/conversion/ConversionList.h"
 
 #include <sys/stat.h>
 
@@ -14,8 +14,8 @@
 
 #include "ConversionTestEnvironment.h"
 #include "TestDocuments.h"
-#include "conversion/ConversionColumns.h"
-#include "settings/ProfileStore.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/settings/ProfileStore.h"
 
 namespace conversion_list_test {
 

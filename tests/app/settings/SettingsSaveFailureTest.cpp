@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "SettingsTestEnvironment.h"
-#include "ocr/QdOCRLanguages.h"
-#include "settings/OcrOptionValues.h"
-#include "settings/OpenAfterConversion.h"
-#include "settings/PreferencesValues.h"
-#include "settings/ProfileStore.h"
-#include "settings/WordOptionValues.h"
+#include "app/settings/OcrOptionValues.h"
+#include "app/settings/OpenAfterConversion.h"
+#include "app/settings/PreferencesValues.h"
+#include "app/settings/ProfileStore.h"
+#include "app/settings/WordOptionValues.h"
+#include "converter/ocr/QdOCRLanguages.h"
 
 namespace settings_save_failure_test {
 

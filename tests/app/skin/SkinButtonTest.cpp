@@ -1,5 +1,5 @@
 #include "SkinTestEnvironment.h"
-#include "skin/SkinButton.h"
+#include "app/skin/SkinButton.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "SkinTestEnvironment.h"
-#include "skin/SkinComboBox.h"
-#include "skin/SkinResources.h"
+#include "app/skin/SkinComboBox.h"
+#include "app/skin/SkinResources.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "SkinTestEnvironment.h"
-#include "skin/SkinResources.h"
+#include "app/skin/SkinResources.h"
 
 #include <QCoreApplication>
 #include <QDir>

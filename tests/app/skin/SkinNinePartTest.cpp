@@ -1,5 +1,5 @@
 #include "SkinTestEnvironment.h"
-#include "skin/SkinImage.h"
+#include "app/skin/SkinImage.h"
 
 #include <QPainter>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "SkinTestEnvironment.h"
-#include "skin/WindowLook.h"
+#include "app/skin/WindowLook.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "startup/CrashDumps.h"
+#include "app/startup/CrashDumps.h"
 
 extern char** environ;
 

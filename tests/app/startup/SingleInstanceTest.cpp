@@ -20,7 +20,7 @@
 #include <string>
 
 #include "TestFiles.h"
-#include "startup/SingleInstance.h"
+#include "app/startup/SingleInstance.h"
 
 namespace single_instance_test {
 

@@ -1,8 +1,8 @@
-#include "conversion/ConversionColumns.h"
-#include "skin/SkinResources.h"
-#include "skin/SkinScale.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/skin/SkinResources.h"
+#include "app/skin/SkinScale.h"
+#include "app/window/ConversionListView.h"
 #include "skin/SkinTestEnvironment.h"
-#include "window/ConversionListView.h"
 
 #include <QDir>
 #include <QItemSelectionModel>

@@ -1,8 +1,8 @@
 // The view in the empty list's place: the geometry of its picture, text
 // lines and button, its painting, and its button.
+#include "app/skin/SkinButton.h"
+#include "app/window/EmptyListView.h"
 #include "conversion/ConversionTestEnvironment.h"
-#include "skin/SkinButton.h"
-#include "window/EmptyListView.h"
 
 #include <QLabel>
 #include <QSignalSpy>

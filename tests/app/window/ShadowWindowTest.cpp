@@ -1,8 +1,8 @@
 // The shadows around the main window: where each side goes and how large
 // its picture is drawn.
+#include "app/skin/SkinScale.h"
+#include "app/window/ShadowWindow.h"
 #include "conversion/ConversionTestEnvironment.h"
-#include "skin/SkinScale.h"
-#include "window/ShadowWindow.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The OCR page parser: recognised blocks to runs of the page model, fed
 // scripted blocks, and whole pages recognised by the engine from PDFs
 // written here.
-#include "QdDocxPDFPageParserOCR.h"
+#include "converter/QdDocxPDFPageParserOCR.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -17,21 +17,21 @@
 
 #include "../../pdf/fonts/FontTestSupport.h"
 #include "PdfFileBuilder.h"
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdColor.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFExporter.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdPDFOptions.h"
-#include "QdPdfDocument.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
-#include "ocr/QdOCRRecognizedBlock.h"
+#include "converter/QdDocxPDFExporter.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/scanner/QdPdfDocument.h"
 
 namespace qd_docx_pdf_page_parser_ocr_test {
 

@@ -1,4 +1,4 @@
-#include "ocr/QdOCRImageAnalysis.h"
+#include "converter/ocr/QdOCRImageAnalysis.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "QdArray.h"
-#include "QdColor.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
-#include "ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace qd_ocr_image_analysis_test {
 

@@ -1,4 +1,4 @@
-#include "ocr/QdOCRPageImagePix.h"
+#include "converter/ocr/QdOCRPageImagePix.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>

@@ -1,12 +1,12 @@
-#include "ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "QdColor.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace qd_ocr_recognized_block_test {
 

@@ -1,12 +1,12 @@
-#include "ocr/QdOCRText.h"
+#include "converter/ocr/QdOCRText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "QdRef.h"
-#include "ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "foundation/QdRef.h"
 
 namespace qd_ocr_text_test {
 

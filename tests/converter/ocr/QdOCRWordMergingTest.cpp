@@ -1,11 +1,11 @@
-#include "ocr/QdOCRWordMerging.h"
+#include "converter/ocr/QdOCRWordMerging.h"
 
 #include <gtest/gtest.h>
 
-#include "QdColor.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace qd_ocr_word_merging_test {
 

@@ -31,14 +31,14 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextArrays.h"
-#include "QdDocxRunTextLine.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextArrays.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class LayoutFixture {
 public:

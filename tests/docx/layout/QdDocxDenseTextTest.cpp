@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextCleanup.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextCleanup.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
 
 namespace qd_docx_dense_text_test {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "QdDocxListMarkers.h"
+#include "docx/layout/QdDocxListMarkers.h"
 
 namespace qd_docx_list_markers_test {
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxSeparator.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxSeparator.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
 #include "model/WordOptionsScope.h"
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxHTMLLinePlacement.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunTab.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdPDFOptions.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/model/QdDocxHTMLLinePlacement.h"
+#include "docx/model/QdDocxRunTab.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
 #include "model/WordOptionsScope.h"
 

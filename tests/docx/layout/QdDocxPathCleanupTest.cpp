@@ -5,10 +5,10 @@
 
 #include "LayoutFixture.h"
 #include "PictureFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathCleanup.h"
-#include "QdDocxShapesToImages.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPathCleanup.h"
+#include "docx/layout/QdDocxShapesToImages.h"
+#include "foundation/QdAutoReleasePool.h"
 
 namespace qd_docx_path_cleanup_test {
 

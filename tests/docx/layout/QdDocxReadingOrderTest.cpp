@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "QdDocxTextLineRuns.h"
-#include "QdWritingScripts.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "foundation/QdWritingScripts.h"
 
 namespace qd_docx_reading_order_test {
 

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxProperty.h"
-#include "QdDocxSectionBody.h"
-#include "QdDocxSeparator.h"
-#include "QdDocxTable.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxSectionBody.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/model/QdDocxProperty.h"
+#include "docx/model/QdDocxSeparator.h"
+#include "foundation/QdAutoReleasePool.h"
 
 namespace qd_docx_section_body_test {
 

@@ -1,6 +1,6 @@
 // Shapes to images: which paths are grouped, which groups become pictures,
 // and that a group's paths only leave the page once its picture exists.
-#include "QdDocxShapesToImages.h"
+#include "docx/layout/QdDocxShapesToImages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "PictureFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxComparisons.h"
-#include "QdDocxPage.h"
-#include "QdPDFOptions.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
 
 namespace qd_docx_shapes_to_images_test {
 

@@ -1,4 +1,4 @@
-#include "QdDocxTableBuilder.h"
+#include "docx/layout/QdDocxTableBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "QdDocxPage.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableBorder.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableBorder.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
 #include "tables/TableFixture.h"
 
 namespace qd_docx_table_builder_test {

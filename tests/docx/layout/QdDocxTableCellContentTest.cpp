@@ -7,16 +7,16 @@
 #include <sstream>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableStep.h"
-#include "QdDocxTextBoxInfo.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
 #include "tables/TableFixture.h"
 

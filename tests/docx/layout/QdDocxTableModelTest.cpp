@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
 
 namespace qd_docx_table_model_test {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxTable.h"
-#include "QdDocxTablePlacement.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTablePlacement.h"
+#include "foundation/QdAutoReleasePool.h"
 
 namespace qd_docx_table_placement_test {
 

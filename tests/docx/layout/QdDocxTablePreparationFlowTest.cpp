@@ -5,15 +5,15 @@
 #include <sstream>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableStep.h"
-#include "QdDocxTextBoxInfo.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "tables/TableFixture.h"
 
 namespace qd_docx_table_preparation_flow_test {

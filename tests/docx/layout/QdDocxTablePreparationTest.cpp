@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "QdDocxTable.h"
-#include "QdDocxTableBorder.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTablePoint.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/tables/QdDocxTableBorder.h"
+#include "docx/tables/QdDocxTablePoint.h"
 #include "tables/TableFixture.h"
 
 namespace qd_docx_table_preparation_test {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableParser.h"
-#include "QdDocxTableStep.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/tables/QdDocxTableParser.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "tables/TableFixture.h"
 
 namespace qd_docx_table_step_test {

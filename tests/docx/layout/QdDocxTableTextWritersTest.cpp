@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxTableStep.h"
 #include "TableWriterFixture.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "tables/TableFixture.h"
 
 namespace qd_docx_table_text_writers_test {

@@ -6,10 +6,10 @@
 
 #include "LayoutFixture.h"
 #include "PictureFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTextDecorations.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTextDecorations.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
 
 namespace qd_docx_text_decorations_test {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "QdDocxBorders.h"
-#include "QdDocxComparisons.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunProperties.h"
-#include "QdDocxTableProperties.h"
+#include "docx/model/QdDocxBorders.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "docx/model/QdDocxTableProperties.h"
 
 namespace qd_docx_comparisons_test {
 

@@ -1,4 +1,4 @@
-#include "QdDocxDocument.h"
+#include "docx/model/QdDocxDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@
 #include <zlib.h>
 
 #include "InflateSegment.h"
-#include "QdAutoReleasePool.h"
-#include "QdTextUtils.h"
 #include "StandInPage.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdTextUtils.h"
 
 namespace qd_docx_document_test {
 

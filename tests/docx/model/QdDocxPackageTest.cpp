@@ -1,4 +1,4 @@
-#include "QdDocxPackage.h"
+#include "docx/model/QdDocxPackage.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
 #include "StandInPage.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "docx/model/QdDocxDocument.h"
+#include "foundation/QdAutoReleasePool.h"
 
 namespace qd_docx_package_test {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "DocxFragments.h"
-#include "QdDocxParagraphProperties.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxSectionProperties.h"
+#include "docx/model/QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxSectionProperties.h"
 
 namespace qd_docx_paragraph_properties_test {
 

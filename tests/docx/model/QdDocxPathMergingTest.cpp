@@ -6,14 +6,14 @@
 #include <random>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdColor.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPathMerging.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunImage.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxPathMerging.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdString.h"
 
 namespace qd_docx_path_merging_test {
 

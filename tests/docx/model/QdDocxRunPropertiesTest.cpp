@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "DocxFragments.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunProperties.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunProperties.h"
 
 namespace qd_docx_run_properties_test {
 

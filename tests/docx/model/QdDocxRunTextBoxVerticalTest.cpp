@@ -5,7 +5,7 @@
 #include <string>
 
 #include "DocxFragments.h"
-#include "QdDocxRunTextBox.h"
+#include "docx/model/QdDocxRunTextBox.h"
 
 namespace qd_docx_run_text_box_vertical_test {
 

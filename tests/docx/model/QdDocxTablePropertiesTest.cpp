@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "DocxFragments.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxTableProperties.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxTableProperties.h"
 
 namespace qd_docx_table_properties_test {
 

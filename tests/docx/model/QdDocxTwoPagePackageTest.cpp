@@ -11,14 +11,14 @@
 #include <string>
 #include <thread>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxNamespaces.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxTextBoxLayout.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTextBoxLayout.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "layout/LayoutFixture.h"
 
 namespace qd_docx_two_page_package_test {

@@ -3,10 +3,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "QdArray.h"
-#include "QdDocxValueNames.h"
-#include "QdNumber.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxValueNames.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdNumber.h"
+#include "foundation/QdRef.h"
 
 namespace qd_docx_value_names_test {
 

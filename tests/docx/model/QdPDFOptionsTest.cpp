@@ -1,4 +1,4 @@
-#include "QdPDFOptions.h"
+#include "docx/model/QdPDFOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "QdConversionContext.h"
+#include "docx/model/QdConversionContext.h"
 
 namespace qd_pdf_options_test {
 

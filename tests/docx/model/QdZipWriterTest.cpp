@@ -1,4 +1,4 @@
-#include "QdZipWriter.h"
+#include "docx/model/QdZipWriter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "QdTextUtils.h"
 #include "TestFiles.h"
+#include "foundation/QdTextUtils.h"
 
 namespace qd_zip_writer_test {
 

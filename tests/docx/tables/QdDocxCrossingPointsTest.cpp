@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "QdDocxRunPath.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
 
 namespace qd_docx_crossing_points_test {
 

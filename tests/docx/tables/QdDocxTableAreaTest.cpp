@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
 #include "TableFixture.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
+#include "foundation/QdAutoReleasePool.h"
 
 namespace qd_docx_table_area_test {
 

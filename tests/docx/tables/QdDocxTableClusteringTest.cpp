@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableClustering.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTableParser.h"
-#include "QdRef.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableClustering.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTableParser.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 #include "tables/TableFixture.h"
 
 namespace qd_docx_table_clustering_test {

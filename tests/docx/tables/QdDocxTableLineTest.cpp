@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableLine.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 #include "tables/TableFixture.h"
 
 namespace qd_docx_table_line_test {

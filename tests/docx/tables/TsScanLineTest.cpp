@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "TsScanLine.h"
+#include "docx/tables/TsScanLine.h"
 
 namespace ts_scan_line_test {
 

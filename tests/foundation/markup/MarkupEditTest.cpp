@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "MarkupTestSupport.h"
-#include "markup/QdMarkupDocument.h"
-#include "markup/QdMarkupNode.h"
+#include "foundation/markup/QdMarkupDocument.h"
+#include "foundation/markup/QdMarkupNode.h"
 
 namespace markup_edit_test {
 

@@ -7,8 +7,8 @@
 
 #include "MarkupTestSupport.h"
 #include "TestFiles.h"
-#include "markup/QdMarkupEscaping.h"
-#include "markup/QdMarkupTables.h"
+#include "foundation/markup/QdMarkupEscaping.h"
+#include "foundation/markup/QdMarkupTables.h"
 
 namespace markup_escape_test {
 

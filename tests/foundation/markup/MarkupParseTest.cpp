@@ -3,8 +3,8 @@
 #include <string>
 
 #include "MarkupTestSupport.h"
-#include "markup/QdMarkupDocument.h"
-#include "markup/QdMarkupResults.h"
+#include "foundation/markup/QdMarkupDocument.h"
+#include "foundation/markup/QdMarkupResults.h"
 
 namespace markup_parse_test {
 

@@ -1,5 +1,5 @@
-#include "plist/Plist.h"
-#include "plist/PlistBinaryReader.h"
+#include "foundation/plist/Plist.h"
+#include "foundation/plist/PlistBinaryReader.h"
 
 #include <gtest/gtest.h>
 

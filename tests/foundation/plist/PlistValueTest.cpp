@@ -1,4 +1,4 @@
-#include "plist/Plist.h"
+#include "foundation/plist/Plist.h"
 
 #include <gtest/gtest.h>
 

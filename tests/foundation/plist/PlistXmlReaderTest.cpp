@@ -1,5 +1,5 @@
-#include "plist/Plist.h"
-#include "plist/PlistBase64.h"
+#include "foundation/plist/Plist.h"
+#include "foundation/plist/PlistBase64.h"
 
 #include <gtest/gtest.h>
 

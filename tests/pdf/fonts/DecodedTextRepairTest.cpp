@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DecodedTextRepair.h"
-#include "QdTextUtils.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/DecodedTextRepair.h"
 
 namespace decoded_text_repair_test {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "FontScriptDetection.h"
 #include "FontTestSupport.h"
-#include "GfxCIDFont.h"
+#include "pdf/fonts/FontScriptDetection.h"
+#include "pdf/fonts/GfxCIDFont.h"
 
 namespace font_script_detection_test {
 

@@ -6,8 +6,8 @@
 #include "../reader/PdfErrorCapture.h"
 #include "CffTestFont.h"
 #include "FontTestSupport.h"
-#include "Gfx8BitFont.h"
-#include "tables/StandardFonts.h"
+#include "pdf/fonts/Gfx8BitFont.h"
+#include "pdf/fonts/tables/StandardFonts.h"
 
 namespace gfx8_bit_font_test {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "FontTestSupport.h"
-#include "Gfx8BitFont.h"
-#include "LegacyCJKFontName.h"
+#include "pdf/fonts/Gfx8BitFont.h"
+#include "pdf/fonts/LegacyCJKFontName.h"
 
 namespace legacy_cjk_font_test {
 

@@ -1,9 +1,9 @@
-#include "PdfFontCache.h"
+#include "pdf/fonts/PdfFontCache.h"
 
 #include <gtest/gtest.h>
 
 #include "FontTestSupport.h"
-#include "PdfFontDictionary.h"
+#include "pdf/fonts/PdfFontDictionary.h"
 
 namespace pdf_font_cache_test {
 

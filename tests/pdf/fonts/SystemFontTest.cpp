@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "SystemFont.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/SystemFont.h"
 
 namespace system_font_test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Function.h"
 #include "GraphicsTestSupport.h"
+#include "pdf/graphics/Function.h"
 
 namespace function_test {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "GfxCalColorSpace.h"
-#include "GfxColorSpace.h"
-#include "GfxIndexedColorSpace.h"
-#include "GfxPatternColorSpace.h"
 #include "GraphicsTestSupport.h"
+#include "pdf/graphics/GfxCalColorSpace.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/GfxIndexedColorSpace.h"
+#include "pdf/graphics/GfxPatternColorSpace.h"
 
 namespace gfx_color_space_test {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "GfxColorSpace.h"
 #include "GraphicsTestSupport.h"
-#include "PdfImageColorMap.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/PdfImageColorMap.h"
 
 namespace pdf_image_color_map_test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "PdfPageAttributes.h"
-#include "PdfPath.h"
+#include "pdf/graphics/PdfPath.h"
+#include "pdf/reader/PdfPageAttributes.h"
 
 namespace pdf_path_test {
 

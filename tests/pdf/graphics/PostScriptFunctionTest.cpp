@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CommaDecimalLocale.h"
-#include "Function.h"
 #include "GraphicsTestSupport.h"
+#include "pdf/graphics/Function.h"
 
 namespace post_script_function_test {
 

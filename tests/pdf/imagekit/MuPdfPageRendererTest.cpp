@@ -1,4 +1,4 @@
-#include "MuPdfPageRenderer.h"
+#include "pdf/imagekit/MuPdfPageRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "MuPdfPageRenderer.h"
 #include "NestedFormsDocument.h"
 #include "PageRenderingTestSupport.h"
-#include "QdBitmap.h"
-#include "QdPdfPageImage.h"
 #include "TestFiles.h"
+#include "pdf/imagekit/MuPdfPageRenderer.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
+#include "platform/QdBitmap.h"
 
 namespace mu_pdf_render_budget_test {
 

@@ -1,4 +1,4 @@
-#include "QdPdfPageImage.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
 
 #include <gtest/gtest.h>
 

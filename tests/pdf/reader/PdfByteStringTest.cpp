@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "PdfByteString.h"
+#include "pdf/reader/PdfByteString.h"
 
 namespace pdf_byte_string_test {
 

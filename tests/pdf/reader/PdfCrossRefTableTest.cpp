@@ -1,15 +1,15 @@
-#include "PdfCrossRefTable.h"
+#include "pdf/reader/PdfCrossRefTable.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
 #include "PdfErrorCapture.h"
 #include "PdfFileBuilder.h"
 #include "ReaderTestSupport.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
 
 namespace pdf_cross_ref_table_test {
 

@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "PdfByteString.h"
 #include "PdfErrorCapture.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace pdf_error_reporter_test {
 

@@ -1,4 +1,4 @@
-#include "PdfOutlineTree.h"
+#include "pdf/reader/PdfOutlineTree.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 
 #include "DocumentTestSupport.h"
-#include "PdfCrossRefTable.h"
 #include "PdfErrorCapture.h"
 #include "PdfFileBuilder.h"
+#include "pdf/reader/PdfCrossRefTable.h"
 
 namespace pdf_outline_tree_test {
 

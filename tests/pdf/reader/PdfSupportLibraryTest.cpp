@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "PdfByteString.h"
 #include "PdfErrorCapture.h"
-#include "PdfFileUtils.h"
-#include "PdfMemory.h"
-#include "PdfPtrList.h"
-#include "PdfStringHash.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfFileUtils.h"
+#include "pdf/reader/PdfMemory.h"
+#include "pdf/reader/PdfPtrList.h"
+#include "pdf/reader/PdfStringHash.h"
 
 namespace pdf_support_library_test {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
 #include "PdfErrorCapture.h"
 #include "ReaderTestSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
 
 namespace pdf_token_reader_test {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PdfUnicodeOutputMap.h"
+#include "pdf/reader/PdfUnicodeOutputMap.h"
 
 namespace unicode_map_test {
 

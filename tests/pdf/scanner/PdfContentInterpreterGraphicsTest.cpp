@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "ClipPathRing.h"
-#include "GfxPattern.h"
 #include "PdfContentInterpreterTestSupport.h"
+#include "pdf/graphics/ClipPathRing.h"
+#include "pdf/graphics/GfxPattern.h"
 
 namespace pdf_content_interpreter_graphics_test {
 

@@ -1,4 +1,4 @@
-#include "PdfContentInterpreter.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <system_error>
 #include <tuple>
 
-#include "ContentOperatorTable.h"
-#include "PdfArrayObject.h"
 #include "PdfContentInterpreterTestSupport.h"
-#include "PdfDrawingReceiver.h"
-#include "PdfMemory.h"
-#include "PdfPageDrawing.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfMemory.h"
+#include "pdf/scanner/ContentOperatorTable.h"
+#include "pdf/scanner/PdfDrawingReceiver.h"
+#include "pdf/scanner/PdfPageDrawing.h"
 
 namespace pdf_content_interpreter_test {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "PdfAnnotation.h"
 #include "PdfContentInterpreterTestSupport.h"
-#include "PdfCrossRefTable.h"
-#include "PdfFormFontTable.h"
+#include "pdf/fonts/PdfFormFontTable.h"
+#include "pdf/reader/PdfAnnotation.h"
+#include "pdf/reader/PdfCrossRefTable.h"
 
 namespace pdf_form_appearance_drawing_test {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "PdfFontCache.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdPdfDocument.h"
 #include "ScannerTestSupport.h"
 #include "TestFiles.h"
 #include "fonts/FontTestSupport.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/fonts/PdfFontCache.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
 
 namespace qd_pdf_document_fonts_test {
 

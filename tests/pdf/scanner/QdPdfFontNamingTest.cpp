@@ -1,13 +1,13 @@
-#include "QdPdfFontNaming.h"
+#include "pdf/scanner/QdPdfFontNaming.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "GfxFont.h"
-#include "QdAutoReleasePool.h"
-#include "QdTextUtils.h"
 #include "fonts/FontTestSupport.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/GfxFont.h"
 
 namespace qd_pdf_font_naming_test {
 

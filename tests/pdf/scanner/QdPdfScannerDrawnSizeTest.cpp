@@ -11,11 +11,11 @@
 #include <string>
 #include <utility>
 
-#include "QdAutoReleasePool.h"
-#include "QdPdfDocument.h"
 #include "ScannerTestSupport.h"
 #include "TestFiles.h"
 #include "fonts/FontTestSupport.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/scanner/QdPdfDocument.h"
 
 namespace qd_pdf_scanner_drawn_size_test {
 

@@ -1,4 +1,4 @@
-#include "QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScanner.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,20 @@
 #include <new>
 #include <stdexcept>
 
-#include "ClipPathRing.h"
-#include "PdfObjectValue.h"
-#include "PdfPageObject.h"
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdPdfDocument.h"
-#include "QdPdfImageExporter.h"
-#include "QdPdfPathConversion.h"
-#include "QdPdfVisibleArea.h"
 #include "ScannerTestSupport.h"
 #include "TestFiles.h"
 #include "fonts/FontTestSupport.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "graphics/GraphicsTestSupport.h"
+#include "pdf/graphics/ClipPathRing.h"
+#include "pdf/imagekit/QdPdfImageExporter.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfVisibleArea.h"
+#include "platform/QdBitmap.h"
 
 namespace qd_pdf_scanner_test {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "QdPdfXObject.h"
-#include "QdRef.h"
+#include "foundation/QdRef.h"
+#include "pdf/scanner/QdPdfXObject.h"
 
 namespace qd_pdf_x_object_test {
 

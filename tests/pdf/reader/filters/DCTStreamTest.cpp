@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FilterTestSupport.h"
-#include "PdfByteString.h"
+#include "pdf/reader/PdfByteString.h"
 
 namespace dct_stream_test {
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <set>
 
-#include "DCTHuffmanTable.h"
-#include "DCTTransform.h"
+#include "pdf/reader/filters/DCTHuffmanTable.h"
+#include "pdf/reader/filters/DCTTransform.h"
 
 namespace dct_transform_test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "FaxCodeTables.h"
+#include "pdf/reader/filters/FaxCodeTables.h"
 
 namespace fax_code_tables_test {
 

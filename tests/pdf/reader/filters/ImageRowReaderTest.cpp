@@ -1,5 +1,5 @@
 // Image rows with one byte per sample at every component width.
-#include "ImageRowReader.h"
+#include "pdf/reader/filters/ImageRowReader.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <random>
 
-#include "JBIG2CodeTableSegment.h"
-#include "JBIG2Segment.h"
-#include "PdfMemory.h"
+#include "pdf/reader/PdfMemory.h"
+#include "pdf/reader/filters/JBIG2CodeTableSegment.h"
+#include "pdf/reader/filters/JBIG2Segment.h"
 
 namespace jbig2_bitmap_test {
 

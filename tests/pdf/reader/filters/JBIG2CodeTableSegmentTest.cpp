@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "JBIG2CodeTableSegment.h"
 #include "JBIG2TestSupport.h"
+#include "pdf/reader/filters/JBIG2CodeTableSegment.h"
 
 namespace jbig2_code_table_segment_test {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "JBIG2MMRReader.h"
 #include "JBIG2TestSupport.h"
+#include "pdf/reader/filters/JBIG2MMRReader.h"
 
 namespace jbig2_mmr_reader_test {
 

@@ -10,9 +10,9 @@
 #include "../DocumentTestSupport.h"
 #include "../PdfCrossRefTable.h"
 #include "../PdfErrorCapture.h"
-#include "JBIG2Segment.h"
 #include "JBIG2TestSupport.h"
 #include "PdfFileBuilder.h"
+#include "pdf/reader/filters/JBIG2Segment.h"
 
 namespace jbig2_stream_test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "JBIG2HuffmanTables.h"
 #include "JBIG2TestSupport.h"
+#include "pdf/reader/filters/JBIG2HuffmanTables.h"
 
 namespace jbig2_symbol_text_test {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "FilterTestSupport.h"
-#include "JPXCodeBlockDecoder.h"
-#include "JPXTransforms.h"
 #include "MQTestEncoder.h"
+#include "pdf/reader/filters/JPXCodeBlockDecoder.h"
+#include "pdf/reader/filters/JPXTransforms.h"
 
 namespace jpx_code_block_decoder_test {
 

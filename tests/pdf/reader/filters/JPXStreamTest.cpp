@@ -15,8 +15,8 @@
 #include <random>
 
 #include "FilterTestSupport.h"
-#include "JPXStream.h"
 #include "JPXTestCodestream.h"
+#include "pdf/reader/filters/JPXStream.h"
 
 namespace jpx_stream_test {
 

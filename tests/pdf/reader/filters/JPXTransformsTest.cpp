@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "JPXCodeBlockDecoder.h"
-#include "JPXTransforms.h"
+#include "pdf/reader/filters/JPXCodeBlockDecoder.h"
+#include "pdf/reader/filters/JPXTransforms.h"
 
 namespace jpx_transforms_test {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "FilterTestSupport.h"
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
 
 namespace simple_filters_test {
 
