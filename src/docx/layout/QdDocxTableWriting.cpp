@@ -79,8 +79,8 @@ void QdDocxTableCell::emptyParagraphFormats(QdDocxParagraphProperties& paragraph
     run.strike = 0;
 
     const QdDocxBorder* borders = cellProperties.borders.entries;
-    const float allowance = std::max(1.2f * (borders[Side::Top].width + borders[Side::Bottom].width),
-                                     kLeastBorderAllowance);
+    const float allowance =
+        std::max(1.2f * (borders[Side::Top].width + borders[Side::Bottom].width), kLeastBorderAllowance);
     const float rowHeight = row ? row->rowProperties.height : height;
     const float room = std::max(rowHeight - allowance, kLeastParagraphRoom);
     const float needed = paragraph.spaceBefore + paragraph.lineSpacing + paragraph.spaceAfter;
