@@ -8,10 +8,10 @@
 #include <string>
 
 #include "../DocumentTestSupport.h"
-#include "../PdfCrossRefTable.h"
 #include "../PdfErrorCapture.h"
 #include "JBIG2TestSupport.h"
 #include "PdfFileBuilder.h"
+#include "pdf/reader/PdfCrossRefTable.h"
 #include "pdf/reader/filters/JBIG2Segment.h"
 
 namespace jbig2_stream_test {
