@@ -167,7 +167,6 @@ const std::map<std::string, std::string> kLowWordScores = {
     {"pdfjs/issue5677.pdf", kRightToLeftAsDrawn},
     {"pdfjs/issue6901.pdf", kReferenceGarbled},
     {"pdfjs/issue7454.pdf", "footnote asterisks raised after a word join the word; the reference tool sets them apart"},
-    {"pdfjs/issue8424.pdf", "a grid of Korean letters: the reference tool reads it by columns, the converter by rows"},
     {"pdfjs/issue8570.pdf", kCJKGaps},
     {"pdfjs/issue9655_reduced.pdf", kWordsBrokenByPositioning},
     {"pdfjs/issue9915_reduced.pdf",
