@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "GlobalParams.h"
-#include "PdfErrorReporter.h"
-#include "PdfFontMapLoader.h"
-#include "QdAutoReleasePool.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdString.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
 
 namespace fs = std::filesystem;
 
@@ -156,7 +156,7 @@ void scanFormPages(benchmark::State& state, bool drawAnnotations) {
     int page = 0;
     for (auto _ : state) {
         QdAutoReleasePoolScope pool;
-        QdPdfScanner scanner(&delegate, folder, nullptr);
+        QdPdfScanner scanner(&delegate, folder, QdCancelHandle::none());
         const int number = page % kPages + 1;
         if (scanner.scanPageAtIndex(document.getPage(number), number, false, drawAnnotations) != QdPdfScanDrawn) {
             state.SkipWithError("a page was not drawn to its end");

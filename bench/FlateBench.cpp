@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "MemStream.h"
-#include "PdfDictionaryObject.h"
-#include "PdfObjectValue.h"
-#include "Stream.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "GfxDeviceColorSpace.h"
-#include "MemStream.h"
-#include "PdfImageColorMap.h"
-#include "PdfObjectValue.h"
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdPdfImageExport.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "Stream.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/PdfImageColorMap.h"
+#include "pdf/imagekit/QdPdfImageExport.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/Stream.h"
+#include "platform/QdBitmap.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include "MemStream.h"
-#include "PdfByteString.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfErrorReporter.h"
-#include "PdfObjectValue.h"
-#include "Stream.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTextDecorations.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTextDecorations.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ QdRef<QdDocxRunText> wordRun(const char* word, QdRect box, float fontSize, int32
 QdRef<QdDocxPage> densePage(int runCount) {
     const DenseText text(runCount);
     QdRef<QdDocxPage> page =
-        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, nullptr, kPageWidth, kPageHeight, {}));
+        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), kPageWidth, kPageHeight, {}));
     int32_t order = 0;
     for (int column = 0; column < kColumns; ++column) {
         const float left = kMargin + static_cast<float>(column) * (kColumnWidth + kColumnGap);

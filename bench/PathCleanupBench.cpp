@@ -14,12 +14,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathCleanup.h"
-#include "QdDocxRunPath.h"
-#include "QdRef.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPathCleanup.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
 #include "layout/PictureFixture.h"
 
 namespace {
@@ -33,7 +33,8 @@ constexpr float kGridSide = kPageWidth - 2 * kMargin;
 constexpr int kMosaicColumns = 72;
 
 QdRef<QdDocxPage> emptyPage() {
-    return QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, nullptr, kPageWidth, kPageHeight, {}));
+    return QdRef<QdDocxPage>::adopt(
+        new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), kPageWidth, kPageHeight, {}));
 }
 
 // Cells per side of a square grid of about `cells` cells.

@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "GfxPattern.h"
-#include "GfxShading.h"
-#include "MemStream.h"
-#include "PdfDictionaryObject.h"
-#include "PdfObjectParser.h"
-#include "PdfObjectValue.h"
-#include "PdfPath.h"
-#include "PdfTokenReader.h"
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdDrawingSurface.h"
-#include "QdPdfPatternPainting.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/graphics/GfxPattern.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/PdfPath.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfObjectParser.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/PdfTokenReader.h"
+#include "pdf/scanner/QdPdfPatternPainting.h"
+#include "platform/QdBitmap.h"
+#include "platform/QdDrawingSurface.h"
 
 namespace {
 

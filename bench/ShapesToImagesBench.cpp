@@ -12,17 +12,17 @@
 #include <memory>
 #include <string>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdColor.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxShapesToImages.h"
-#include "QdPath.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxShapesToImages.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ QdRef<QdDocxRunPath> bar(QdRect box, int32_t z) {
 // row up but listed top row first.
 QdRef<QdDocxPage> chartPage(int count, QdDocxDocument* document) {
     QdRef<QdDocxPage> page =
-        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, nullptr, kPageWidth, kPageHeight, {}));
+        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), kPageWidth, kPageHeight, {}));
     page->document = document;
     const int rows = (count + kBarsPerRow - 1) / kBarsPerRow;
     for (int i = 0; i < count; ++i) {

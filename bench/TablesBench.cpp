@@ -27,15 +27,15 @@
 #include <string>
 #include <thread>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxNamespaces.h"
-#include "QdDocxPage.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableStep.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdXMLFileWriter.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/QdXMLFileWriter.h"
 #include "tables/TableFixture.h"
 
 namespace {
@@ -229,7 +229,8 @@ void BM_CancelLatency(benchmark::State& state) {
         QdAutoReleasePoolScope pool;
         QdRef<QdDocxPage> page = TableFixture::page(description);
         std::atomic<bool> cancel{false};
-        page->cancelFlag = &cancel;
+        const QdCancelHandle handle(&cancel);
+        page->cancel = &handle;
         std::atomic<int64_t> setAt{0};
         std::thread canceller([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

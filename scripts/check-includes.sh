@@ -5,8 +5,11 @@
 # under src/ is resolved to the folder that holds X (the including file's own
 # folder first, as the compiler does, then the one file under src/ whose path
 # ends in X); an include that names no file under src/ (a system or
-# generated header) is not checked. A project header is included in quotes:
-# `#include <X>` that names a file under src/ is refused.
+# generated header) is not checked. A project header is included in quotes
+# and with its folder from src/ (`#include "docx/layout/QdDocxPage.h"`), so
+# that the line says which room it comes from: `#include <X>` that names a
+# file under src/, and a quoted include that names one by less than its path
+# from src/, are refused.
 #
 #   scripts/check-includes.sh [ROOT]
 #
@@ -47,7 +50,9 @@ rules+=(
 # pictures from what the reader and graphics give; the scanner draws with it,
 # and the model may use it and nothing else of the PDF library. Fonts know
 # nothing of the graphics state, which holds the current font. The model's
-# nodes are arranged by the layout and table detection, never the other way.
+# nodes are arranged by the layout and table detection, never the other way;
+# the table detection finds the geometry of ruling lines and grids, and the
+# layout makes tables of paragraphs on it.
 rules+=(
   "pdf/reader        | pdf/imagekit"
   "pdf/fonts         | pdf/graphics pdf/imagekit"
@@ -55,6 +60,7 @@ rules+=(
   "pdf/imagekit      | pdf/scanner"
   "docx              | pdf/scanner"
   "docx/model        | docx/layout docx/tables"
+  "docx/tables       | docx/layout"
 )
 
 # Whether folder $1 (relative to src/) lies in the folder or prefix $2.
@@ -125,6 +131,7 @@ while IFS= read -r found; do
     failures+=("$path:$line: \"$include\" is ambiguous:${target#\?}")
     continue
   fi
+  [ "src/$include" != "$target" ] && failures+=("$path:$line: write \"$include\" with its folder: \"${target#src/}\"")
   from_folder=${path#src/}
   from_folder=${from_folder%/*}
   to_folder=${target#src/}

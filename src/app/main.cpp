@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QString>
 
-#include "startup/CrashDumps.h"
-#include "startup/SingleInstance.h"
-#include "window/MainWindow.h"
+#include "app/startup/CrashDumps.h"
+#include "app/startup/SingleInstance.h"
+#include "app/window/MainWindow.h"
 
 int main(int argc, char** argv) {
     // First of all, so that a fault anywhere after this leaves a dump.

@@ -1,4 +1,4 @@
-#include "QdCommandLineArguments.h"
+#include "cli/QdCommandLineArguments.h"
 
 #include <algorithm>
 #include <functional>
@@ -7,10 +7,10 @@
 #include <optional>
 #include <string_view>
 
-#include "QdOptionDefaults.h"
-#include "QdPDFConverterMultiThread.h"
-#include "QdPageRange.h"
-#include "ocr/QdOCRLanguages.h"
+#include "converter/QdOptionDefaults.h"
+#include "converter/QdPDFConverterMultiThread.h"
+#include "converter/QdPageRange.h"
+#include "converter/ocr/QdOCRLanguages.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "QdOptionDefaults.h"
+#include "converter/QdOptionDefaults.h"
 
 enum QdExitCode : int {
     QdExitSuccess = 0,

@@ -1,10 +1,10 @@
-#include "QdCommandLineConverter.h"
+#include "cli/QdCommandLineConverter.h"
 
 #include <chrono>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxPDFExporter.h"
-#include "QdProgressBar.h"
+#include "cli/QdProgressBar.h"
+#include "converter/QdDocxPDFExporter.h"
+#include "foundation/QdAutoReleasePool.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "QdCommandLineArguments.h"
-#include "QdConversionResult.h"
-#include "QdPDFConverterMultiThread.h"
-#include "QdPDFConverterMultiThreadDelegate.h"
+#include "cli/QdCommandLineArguments.h"
+#include "converter/QdConversionResult.h"
+#include "converter/QdPDFConverterMultiThread.h"
+#include "converter/QdPDFConverterMultiThreadDelegate.h"
 
 class QdProgressBar;
 

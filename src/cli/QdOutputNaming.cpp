@@ -1,4 +1,4 @@
-#include "QdOutputNaming.h"
+#include "cli/QdOutputNaming.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "QdAutoReleasePool.h"
-#include "QdFileUtils.h"
-#include "QdString.h"
-#include "QdTextUtils.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdFileUtils.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextUtils.h"
 
 namespace {
 

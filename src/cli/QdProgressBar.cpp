@@ -1,4 +1,4 @@
-#include "QdProgressBar.h"
+#include "cli/QdProgressBar.h"
 
 #include <algorithm>
 

@@ -15,13 +15,13 @@
 #include <string>
 #include <utility>
 
-#include "QdAutoReleasePool.h"
-#include "QdCommandLineArguments.h"
-#include "QdCommandLineConverter.h"
-#include "QdDocxPDFPageParserOCR.h"
-#include "QdFileUtils.h"
-#include "QdOutputNaming.h"
-#include "QdProgressBar.h"
+#include "cli/QdCommandLineArguments.h"
+#include "cli/QdCommandLineConverter.h"
+#include "cli/QdOutputNaming.h"
+#include "cli/QdProgressBar.h"
+#include "converter/QdDocxPDFPageParserOCR.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdFileUtils.h"
 
 namespace {
 

@@ -1,26 +1,26 @@
-#include "QdDocxPDFExporter.h"
+#include "converter/QdDocxPDFExporter.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 
-#include "PdfCoreDocument.h"
-#include "PdfPageObject.h"
-#include "QdConversionContext.h"
-#include "QdDocxDocument.h"
-#include "QdDocxHTMLPackage.h"
-#include "QdDocxNamespaces.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPDFPageParserOCR.h"
-#include "QdDocxPage.h"
-#include "QdFileUtils.h"
-#include "QdPDFOptions.h"
-#include "QdPdfImageKitFiles.h"
-#include "QdPdfPageImage.h"
-#include "QdSystemFontMeasurer.h"
-#include "QdTextMeasurer.h"
-#include "QdTextUtils.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "converter/QdDocxPDFPageParserOCR.h"
+#include "converter/QdSystemFontMeasurer.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdConversionContext.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxHTMLPackage.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "docx/model/QdPDFOptions.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdFileUtils.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/imagekit/QdPdfImageKitFiles.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfPageObject.h"
 
 namespace {
 
@@ -32,10 +32,6 @@ bool isPlainText(QdOutputKind kind) {
 // The kinds whose writers are built: .docx, text and HTML.
 bool isAvailable(QdOutputKind kind) {
     return kind == QdOutputDocx || kind == QdOutputText || kind == QdOutputHTML;
-}
-
-bool cancelled(const std::atomic<bool>* cancelFlag) {
-    return cancelFlag && cancelFlag->load();
 }
 
 std::string textOf(const PdfByteString* bytes) {
@@ -106,7 +102,7 @@ bool QdDocxPDFExporter::convertPDFBegin(const QdString* format, const QdString* 
 }
 
 bool QdDocxPDFExporter::convertPDFPage(PdfPageObject* page, int32_t pageNumber, int32_t position, int32_t total,
-                                       const std::atomic<bool>* cancelFlag) {
+                                       const QdCancelHandle& cancel) {
     if (!page || !page->isOk() || !document_) return false;
     {
         std::lock_guard<std::mutex> lock(pageNumbersMutex_);
@@ -123,7 +119,7 @@ bool QdDocxPDFExporter::convertPDFPage(PdfPageObject* page, int32_t pageNumber, 
     bool written = false;
     if (isOCREnabled()) {
         if (!ensureMediaFolder()) return false;
-        QdDocxPDFPageParserOCR parser(document_.get(), runOptions(), cancelFlag);
+        QdDocxPDFPageParserOCR parser(document_.get(), runOptions(), cancel);
         // A page that could not be rendered or recognised would pass for a
         // blank one: it fails, and the converter names it.
         const bool parsed = parser.parsePageOCR(page, position, isFirst, isLast, plain);
@@ -132,20 +128,20 @@ bool QdDocxPDFExporter::convertPDFPage(PdfPageObject* page, int32_t pageNumber, 
             addNotice("The recognition engine mode " + std::to_string(parser.requestedEngineMode()) +
                       " needs models that are not installed; mode 1 was used.");
         }
-        written = parsed && !cancelled(cancelFlag) && keepsItsPictures() &&
+        written = parsed && !cancel.isCancelled() && keepsItsPictures() &&
                   writePageThumbnail(page, pageNumber, position) && document_->writePage(parser.page, &claimedParts);
         if (written) raisePageSize(parser.cropBox.width, parser.cropBox.height);
     } else {
-        QdDocxPDFPageParser parser(document_.get(), cancelFlag, runOptions());
+        QdDocxPDFPageParser parser(document_.get(), cancel, runOptions());
         // A page whose drawing failed part-way would lose content unnoticed:
         // it fails, and the converter names it.
         const bool parsed = parser.parsePage(page, position, isFirst, isLast, plain);
-        written = parsed && !cancelled(cancelFlag) && keepsItsPictures() &&
+        written = parsed && !cancel.isCancelled() && keepsItsPictures() &&
                   writePageThumbnail(page, pageNumber, position) && document_->writePage(parser.page, &claimedParts);
         if (written) raisePageSize(parser.cropBox.width, parser.cropBox.height);
     }
     document_->compressParts(claimedParts);
-    return written && !cancelled(cancelFlag);
+    return written && !cancel.isCancelled();
 }
 
 // A picture whose file could not be written is missing from its page, and

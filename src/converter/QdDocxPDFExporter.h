@@ -9,7 +9,6 @@
 // fails at the begin step when language data it needs is missing.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "QdPDFExporter.h"
+#include "converter/QdPDFExporter.h"
 
 class QdDocxDocument;
 
@@ -38,7 +37,7 @@ public:
     // or its part could not be written, its thumbnail could not be
     // rendered, or the run was cancelled meanwhile.
     bool convertPDFPage(PdfPageObject* page, int32_t pageNumber, int32_t position, int32_t total,
-                        const std::atomic<bool>* cancelFlag) override;
+                        const QdCancelHandle& cancel) override;
     void skipFailedPage(int32_t position) override;
     // Completes the main part and finishes the package. After a cancel the
     // document is discarded with its work folder, and an output already at

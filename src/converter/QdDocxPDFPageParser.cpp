@@ -1,16 +1,16 @@
 // Page set-up, scanning and the hand-off to the layout.
-#include "QdDocxPDFPageParser.h"
+#include "converter/QdDocxPDFPageParser.h"
 
 #include <algorithm>
 
-#include "GlobalParams.h"
-#include "PdfPageAttributes.h"
-#include "PdfPageObject.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunTextBox.h"
-#include "QdPDFOptions.h"
-#include "QdPdfScanner.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdPDFOptions.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfPageAttributes.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfScanner.h"
 
 namespace {
 
@@ -121,16 +121,15 @@ QdPageBoxes QdPageBoxesOfPage(const PdfPageObject& page) {
     return boxes;
 }
 
-QdDocxPDFPageParser::QdDocxPDFPageParser(QdDocxDocument* document, const std::atomic<bool>* cancelFlag,
-                                         QdPDFOptions* options)
-    : options(options), cancelFlag(cancelFlag), drawsAnnotations(annotationsAreDrawn(options)), document(document) {}
+QdDocxPDFPageParser::QdDocxPDFPageParser(QdDocxDocument* document, const QdCancelHandle& cancel, QdPDFOptions* options)
+    : options(options), cancel(cancel), drawsAnnotations(annotationsAreDrawn(options)), document(document) {}
 
 QdDocxPDFPageParser::~QdDocxPDFPageParser() {
     qdRelease(page);
 }
 
 bool QdDocxPDFPageParser::isCancelled() const {
-    return cancelFlag && cancelFlag->load(std::memory_order_relaxed);
+    return cancel.isCancelled();
 }
 
 bool QdDocxPDFPageParser::parsePage(PdfPageObject* pdfPage, int32_t position, bool isFirst, bool isLast, bool plain) {
@@ -172,13 +171,13 @@ int QdDocxPDFPageParser::scanPageIntoModel(PdfPageObject* pdfPage, int32_t posit
     lastTextPaint_ = QdTextPaint::Filled;
     smallestWidths_.clear();
     qdRelease(page);
-    page = new QdDocxPage(pdfPage->number(), position, isFirst, isLast, cancelFlag, cropBox.width, cropBox.height,
-                          pageMatrix);
+    page =
+        new QdDocxPage(pdfPage->number(), position, isFirst, isLast, cancel, cropBox.width, cropBox.height, pageMatrix);
     page->document = document;
     page->defaultFontSize = 12.0f;
     int result = QdPdfScanNoPage;
     {
-        QdPdfScanner pageScanner(this, document ? document->workFolder() : nullptr, cancelFlag);
+        QdPdfScanner pageScanner(this, document ? document->workFolder() : nullptr, cancel);
         scanner = &pageScanner;
         result = pageScanner.scanPageAtIndex(pdfPage, position, plain, drawsAnnotations);
         scanner = nullptr;

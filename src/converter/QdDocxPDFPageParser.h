@@ -22,20 +22,20 @@
 // fills (QdDocxPDFPageParserGraphics.cpp).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxRunProperties.h"
-#include "QdGeometry.h"
-#include "QdPageBoxes.h"
-#include "QdPdfFontMetrics.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdRef.h"
-#include "QdRunFontStyleCache.h"
+#include "converter/QdPageBoxes.h"
+#include "converter/QdPdfFontMetrics.h"
+#include "converter/QdRunFontStyleCache.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
 
 class GfxFont;
 class PdfPageObject;
@@ -79,9 +79,9 @@ struct QdDocxGlyphRecord {
 
 class QdDocxPDFPageParser : public QdPdfScannerDelegate {
 public:
-    // Borrows the document, the cancel flag (null: never cancelled) and the
-    // options (null: defaults).
-    QdDocxPDFPageParser(QdDocxDocument* document, const std::atomic<bool>* cancelFlag, QdPDFOptions* options);
+    // Borrows the document, the cancel handle and the options (null:
+    // defaults).
+    QdDocxPDFPageParser(QdDocxDocument* document, const QdCancelHandle& cancel, QdPDFOptions* options);
     // Releases the page model.
     ~QdDocxPDFPageParser() override;
     QdDocxPDFPageParser(const QdDocxPDFPageParser&) = delete;
@@ -142,7 +142,7 @@ public:
     QdRect cropBox;
     uint8_t plainText = 0;
     QdPDFOptions* options;
-    const std::atomic<bool>* cancelFlag;
+    const QdCancelHandle& cancel;
     // Whether annotations are drawn after the contents: the options ask for
     // it and the reader's configuration does not forbid it. Decided once,
     // here, so that the drawing only follows the answer.

@@ -1,4 +1,4 @@
-#include "QdDocxPDFPageParserOCR.h"
+#include "converter/QdDocxPDFPageParserOCR.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,25 +8,25 @@
 #include <string>
 #include <vector>
 
-#include "PdfPageObject.h"
-#include "QdArray.h"
-#include "QdColor.h"
-#include "QdDocxDocument.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdPDFOptions.h"
-#include "QdPath.h"
-#include "QdPdfPageImage.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "ocr/QdOCRImageAnalysis.h"
-#include "ocr/QdOCRLanguages.h"
-#include "ocr/QdOCRRecognizedBlock.h"
-#include "ocr/QdOCRText.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "converter/ocr/QdOCRImageAnalysis.h"
+#include "converter/ocr/QdOCRLanguages.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRText.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
+#include "pdf/reader/PdfPageObject.h"
 
 namespace {
 
@@ -91,8 +91,8 @@ std::string missingOCRDataMessage(const QdPDFOCROptions& options) {
 }
 
 QdDocxPDFPageParserOCR::QdDocxPDFPageParserOCR(QdDocxDocument* document, QdPDFOptions* options,
-                                               const std::atomic<bool>* cancelFlag)
-    : options(options), cancelFlag(cancelFlag), document(document) {}
+                                               const QdCancelHandle& cancel)
+    : options(options), cancel(cancel), document(document) {}
 
 QdDocxPDFPageParserOCR::~QdDocxPDFPageParserOCR() {
     delete ocrAPI;
@@ -101,7 +101,7 @@ QdDocxPDFPageParserOCR::~QdDocxPDFPageParserOCR() {
 }
 
 bool QdDocxPDFPageParserOCR::isCancelled() const {
-    return cancelFlag && cancelFlag->load(std::memory_order_relaxed);
+    return cancel.isCancelled();
 }
 
 const QdPDFOCROptions& QdDocxPDFPageParserOCR::ocrOptions() const {
@@ -134,8 +134,8 @@ void QdDocxPDFPageParserOCR::beginPage(PdfPageObject* pdfPage, int32_t position,
     pageScale = geometry.scale;
     plainText = plain;
     qdRelease(page);
-    page = new QdDocxPage(pdfPage->number(), position, isFirst, isLast, cancelFlag, cropBox.width, cropBox.height,
-                          pageMatrix);
+    page =
+        new QdDocxPage(pdfPage->number(), position, isFirst, isLast, cancel, cropBox.width, cropBox.height, pageMatrix);
     page->document = document;
     page->defaultFontSize = 12.0f;
 }

@@ -22,12 +22,12 @@
 // would pass for one without text.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
-#include "QdGeometry.h"
-#include "ocr/QdOCRTesseractAPI.h"
+#include "converter/ocr/QdOCRTesseractAPI.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdGeometry.h"
 
 struct Pix;
 class PdfPageObject;
@@ -52,9 +52,9 @@ std::string missingOCRDataMessage(const QdPDFOCROptions& options);
 
 class QdDocxPDFPageParserOCR : public QdOCRTesseractAPIDelegate {
 public:
-    // Borrows the document, the options (null: defaults) and the cancel flag
-    // (null: never cancelled).
-    QdDocxPDFPageParserOCR(QdDocxDocument* document, QdPDFOptions* options, const std::atomic<bool>* cancelFlag);
+    // Borrows the document, the options (null: defaults) and the cancel
+    // handle.
+    QdDocxPDFPageParserOCR(QdDocxDocument* document, QdPDFOptions* options, const QdCancelHandle& cancel);
     // Destroys the engine and releases the page model.
     ~QdDocxPDFPageParserOCR() override;
     QdDocxPDFPageParserOCR(const QdDocxPDFPageParserOCR&) = delete;
@@ -105,7 +105,7 @@ public:
     float pageScale = 1.0f;
     uint8_t plainText = 0;
     QdPDFOptions* options;
-    const std::atomic<bool>* cancelFlag;
+    const QdCancelHandle& cancel;
     QdDocxDocument* document;
     // Pixels of the page picture per point of the page model.
     float ocrScaleX = 0;

@@ -6,17 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "GfxFont.h"
-#include "PdfGraphicsState.h"
-#include "QdArray.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunText.h"
-#include "QdPdfPathConversion.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdWritingScripts.h"
-#include "tables/EncodingUnicodeTables.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/QdWritingScripts.h"
+#include "pdf/fonts/GfxFont.h"
+#include "pdf/fonts/tables/EncodingUnicodeTables.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
 
 namespace {
 

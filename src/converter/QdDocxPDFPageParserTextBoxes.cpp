@@ -6,19 +6,19 @@
 #include <numbers>
 #include <string>
 
-#include "PdfGraphicsState.h"
-#include "QdArray.h"
-#include "QdColor.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxRunTextPath.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxRunTextPath.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/graphics/PdfGraphicsState.h"
 
 namespace {
 

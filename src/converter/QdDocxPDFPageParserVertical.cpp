@@ -10,16 +10,16 @@
 #include <cmath>
 #include <string>
 
-#include "GfxCIDFont.h"
-#include "PdfGraphicsState.h"
-#include "QdArray.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdString.h"
-#include "QdWritingScripts.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdString.h"
+#include "foundation/QdWritingScripts.h"
+#include "pdf/fonts/GfxCIDFont.h"
+#include "pdf/graphics/PdfGraphicsState.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "QdOptionDefaults.h"
+#include "converter/QdOptionDefaults.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "QdPDFOptions.h"
+#include "docx/model/QdPDFOptions.h"
 
 // Page workers, image resolution (dpi) and JPEG quality a preference index
 // selects.

@@ -1,4 +1,4 @@
-#include "QdPDFConverterMultiThread.h"
+#include "converter/QdPDFConverterMultiThread.h"
 
 #include <sys/stat.h>
 
@@ -9,20 +9,20 @@
 #include <thread>
 #include <vector>
 
-#include "GlobalParams.h"
-#include "PdfCoreDocument.h"
-#include "PdfFontMapLoader.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
-#include "QdDiagnostics.h"
-#include "QdPDFConverterMultiThreadDelegate.h"
-#include "QdPDFExporter.h"
-#include "QdPDFOptions.h"
-#include "QdPageRange.h"
-#include "QdPageTaskQueue.h"
-#include "QdPdfDocument.h"
-#include "QdTextUtils.h"
+#include "converter/QdPDFConverterMultiThreadDelegate.h"
+#include "converter/QdPDFExporter.h"
+#include "converter/QdPageRange.h"
+#include "converter/QdPageTaskQueue.h"
+#include "docx/model/QdConversionContext.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
 
 namespace {
 
@@ -316,7 +316,9 @@ QdConversionResult QdPDFConverterMultiThread::_startConvertPDFQueue(const RunArg
     if (queue.total() == 0) return ended(QdConversionStatus::NoValidPages, kNoValidPagesMessage);
 
     QdPDFExporter* exporter = arguments.exporter;
-    exporter->setCancelFlag(&isCancelled_);
+    exporter->setCancelHandle(QdCancelHandle(&isCancelled_, [this, exporter, total = queue.total()](bool succeeded) {
+        reportPageProgress(exporter, total, succeeded);
+    }));
     auto clearInUse = [this](QdPDFExporter*) { setExporterInUse(nullptr); };
     std::unique_ptr<QdPDFExporter, decltype(clearInUse)> inUse(exporter, clearInUse);
     setExporterInUse(exporter);
@@ -388,10 +390,11 @@ void QdPDFConverterMultiThread::_convertPageWorker(QdPDFExporter* exporter, QdPd
     }
     QdPdfDocument* pages = onClone ? clone.get() : document;
 
-    while (const std::optional<PageTask> task = queue->take(isCancelled_)) {
+    const QdCancelHandle& cancel = exporter->cancelHandle();
+    while (const std::optional<PageTask> task = queue->take(cancel)) {
         const bool converted = guarded(task->pageNumber, [&] { return convertPage(exporter, pages, *task); });
         if (!converted && !isCancelled_.load()) settleFailedPage(exporter, queue, *task);
-        reportPageProgress(exporter, task->total, converted);
+        cancel.reportPageDone(converted);
     }
 }
 
@@ -405,7 +408,9 @@ bool QdPDFConverterMultiThread::convertPage(QdPDFExporter* exporter, QdPdfDocume
     auto release = [document, &task](PdfPageObject*) { document->releasePage(task.pageNumber); };
     const std::unique_ptr<PdfPageObject, decltype(release)> loaded(page, release);
     if (!page->isOk()) return false;
-    if (!exporter->convertPDFPage(page, task.pageNumber, task.ordinal + 1, task.total, &isCancelled_)) return false;
+    if (!exporter->convertPDFPage(page, task.pageNumber, task.ordinal + 1, task.total, exporter->cancelHandle())) {
+        return false;
+    }
     exporter->appendFinishedPages();
     return true;
 }

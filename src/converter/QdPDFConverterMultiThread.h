@@ -19,10 +19,10 @@
 #include <mutex>
 #include <string>
 
-#include "QdArray.h"
-#include "QdConversionResult.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "converter/QdConversionResult.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdPDFConverterMultiThreadDelegate;
 class QdPDFExporter;
@@ -128,7 +128,8 @@ private:
     QdRef<QdString> outputPath_;
     QdPDFOptions* options_ = nullptr;
     std::atomic<bool> isRunning_{false};
-    // Handed by address to every long-running step, which polls it.
+    // Read by every long-running step through the run's QdCancelHandle,
+    // which the exporter holds.
     std::atomic<bool> isCancelled_{false};
 
     // Guards the exporter between the begin and end steps, so that a stop

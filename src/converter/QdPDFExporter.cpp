@@ -1,4 +1,4 @@
-#include "QdPDFExporter.h"
+#include "converter/QdPDFExporter.h"
 
 QdPDFExporter::~QdPDFExporter() = default;
 
@@ -20,7 +20,7 @@ bool QdPDFExporter::convertPDFBegin(const QdString* format, const QdString* outp
     return true;
 }
 
-bool QdPDFExporter::convertPDFPage(PdfPageObject*, int32_t, int32_t, int32_t, const std::atomic<bool>*) {
+bool QdPDFExporter::convertPDFPage(PdfPageObject*, int32_t, int32_t, int32_t, const QdCancelHandle&) {
     return false;
 }
 

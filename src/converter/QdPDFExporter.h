@@ -3,7 +3,7 @@
 // page step per page on the page workers, the in-order joining of finished
 // pages, one end step.
 //
-// Calling order of the converter: setCancelFlag and convertPDFBegin on the
+// Calling order of the converter: setCancelHandle and convertPDFBegin on the
 // document's thread; then, concurrently on the page workers, convertPDFPage
 // for each page, appendFinishedPages after each page that succeeded,
 // skipFailedPage and appendFinishedPages after each page that failed, and
@@ -13,12 +13,13 @@
 // bookkeeping, which several workers reach at once.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class PdfPageObject;
 class QdPDFOptions;
@@ -42,10 +43,10 @@ public:
     // made (failureMessage() may say why). Keeps the format and the path.
     virtual bool convertPDFBegin(const QdString* format, const QdString* outputPath, int32_t pageTotal);
     // Converts the page at its 1-based position among the `total` pages of
-    // the run; true when the page's part exists. The cancel flag is only
-    // read.
+    // the run; true when the page's part exists. The page's steps stop early
+    // once `cancel` is cancelled.
     virtual bool convertPDFPage(PdfPageObject* page, int32_t pageNumber, int32_t position, int32_t total,
-                                const std::atomic<bool>* cancelFlag);
+                                const QdCancelHandle& cancel);
     // The position will never have a part: the join goes on past it.
     virtual void skipFailedPage(int32_t position);
     // Finishes the output; true when it is complete. Returns false at once,
@@ -56,11 +57,11 @@ public:
     // Why the begin or end step failed; empty when there is nothing to say.
     virtual std::string failureMessage();
 
-    // The converter's cancel flag, set once before the begin step so that no
-    // page step ever writes it; null until then.
-    void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag_ = flag; }
-    const std::atomic<bool>* cancelFlag() const { return cancelFlag_; }
-    bool isCancelled() const { return cancelFlag_ && cancelFlag_->load(); }
+    // The converter's cancel handle of the run, set once before the begin
+    // step so that no page step ever changes it; never cancelled until then.
+    void setCancelHandle(QdCancelHandle handle) { cancelHandle_ = std::move(handle); }
+    const QdCancelHandle& cancelHandle() const { return cancelHandle_; }
+    bool isCancelled() const { return cancelHandle_.isCancelled(); }
 
     const QdString* format() const { return format_.get(); }
     const QdString* outputPath() const { return outputPath_.get(); }
@@ -71,5 +72,5 @@ public:
 private:
     QdRef<QdString> format_;
     QdRef<QdString> outputPath_;
-    const std::atomic<bool>* cancelFlag_ = nullptr;
+    QdCancelHandle cancelHandle_;
 };

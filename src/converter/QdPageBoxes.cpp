@@ -1,4 +1,4 @@
-#include "QdPageBoxes.h"
+#include "converter/QdPageBoxes.h"
 
 #include <cfloat>
 #include <cmath>

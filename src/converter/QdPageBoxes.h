@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 // The five boxes of a PDF page as the reader gives them: x1, y1, x2, y2 each.
 struct QdPageBoxes {

@@ -1,10 +1,10 @@
-#include "QdPageRange.h"
+#include "converter/QdPageRange.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "QdArray.h"
-#include "QdNumber.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdNumber.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "QdPageTaskQueue.h"
+#include "converter/QdPageTaskQueue.h"
 
 #include <algorithm>
 
-#include "QdArray.h"
-#include "QdDiagnostics.h"
-#include "QdNumber.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdNumber.h"
 
 QdPageTaskQueue::QdPageTaskQueue(const QdArray* pageList, int32_t pageCount) {
     if (!pageList) return;
@@ -22,9 +22,9 @@ QdPageTaskQueue::QdPageTaskQueue(const QdArray* pageList, int32_t pageCount) {
     for (int32_t ordinal = 0; ordinal < total_; ++ordinal) tasks_.push_back({pages[ordinal], ordinal, total_});
 }
 
-std::optional<PageTask> QdPageTaskQueue::take(const std::atomic<bool>& cancelFlag) {
+std::optional<PageTask> QdPageTaskQueue::take(const QdCancelHandle& cancel) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (cancelFlag.load() || tasks_.empty()) return std::nullopt;
+    if (cancel.isCancelled() || tasks_.empty()) return std::nullopt;
     const PageTask task = tasks_.front();
     tasks_.pop_front();
     return task;

@@ -5,12 +5,13 @@
 // finds it empty is done: nobody ever waits for a task.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include "foundation/QdCancelHandle.h"
 
 class QdArray;
 
@@ -34,9 +35,9 @@ public:
     QdPageTaskQueue& operator=(const QdPageTaskQueue&) = delete;
 
     int32_t total() const { return total_; }
-    // The front task; nothing once the queue is empty or the cancel flag is
-    // set (tasks still queued then are dropped).
-    std::optional<PageTask> take(const std::atomic<bool>& cancelFlag);
+    // The front task; nothing once the queue is empty or the run is
+    // cancelled (tasks still queued then are dropped).
+    std::optional<PageTask> take(const QdCancelHandle& cancel);
     // Empties the queue, counting every task still in it as failed: the
     // pages that no worker could take. Answers those tasks.
     std::vector<PageTask> abandonRemaining();

@@ -1,10 +1,10 @@
-#include "QdPdfFileCheck.h"
+#include "converter/QdPdfFileCheck.h"
 
 #include <memory>
 
-#include "PdfByteString.h"
-#include "PdfCoreDocument.h"
-#include "PdfDocumentCatalog.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "QdPdfFirstPagePreview.h"
+#include "converter/QdPdfFirstPagePreview.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "MuPdfPageRenderer.h"
+#include "pdf/imagekit/MuPdfPageRenderer.h"
 
 namespace {
 

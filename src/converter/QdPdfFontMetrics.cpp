@@ -1,4 +1,4 @@
-#include "QdPdfFontMetrics.h"
+#include "converter/QdPdfFontMetrics.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Gfx8BitFont.h"
-#include "GfxCIDFont.h"
+#include "pdf/fonts/Gfx8BitFont.h"
+#include "pdf/fonts/GfxCIDFont.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "GfxFont.h"
+#include "pdf/fonts/GfxFont.h"
 
 struct QdPdfFontMetrics {
     // The advance of the font's space, in text space per unit of font size

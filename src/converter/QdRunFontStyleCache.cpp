@@ -1,11 +1,11 @@
-#include "QdRunFontStyleCache.h"
+#include "converter/QdRunFontStyleCache.h"
 
-#include "FontNameClassifier.h"
-#include "GfxFont.h"
-#include "QdDocxRecordText.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdTextMeasurer.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/FontNameClassifier.h"
+#include "pdf/fonts/GfxFont.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "QdDocxRunProperties.h"
+#include "docx/model/QdDocxRunProperties.h"
 
 class GfxFont;
 

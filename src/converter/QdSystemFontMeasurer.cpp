@@ -1,13 +1,13 @@
-#include "QdSystemFontMeasurer.h"
+#include "converter/QdSystemFontMeasurer.h"
 
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
-#include "FontconfigFontSource.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "SystemFont.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/SystemFont.h"
+#include "platform/FontconfigFontSource.h"
 
 namespace {
 

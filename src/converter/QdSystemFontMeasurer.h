@@ -11,7 +11,7 @@
 // questions.
 #pragma once
 
-#include "QdTextMeasurer.h"
+#include "docx/model/QdTextMeasurer.h"
 
 class QdSystemFontMeasurer : public QdTextMeasurer {
 public:

@@ -1,4 +1,4 @@
-#include "QdArray.h"
+#include "foundation/QdArray.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdDiagnostics.h"
-#include "QdNumber.h"
-#include "QdString.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdNumber.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "QdObject.h"
+#include "foundation/QdObject.h"
 
 class QdArray : public QdObject {
 public:

@@ -1,7 +1,7 @@
-#include "QdAutoReleasePool.h"
+#include "foundation/QdAutoReleasePool.h"
 
-#include "QdDiagnostics.h"
-#include "QdObject.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdObject.h"
 
 QdAutoReleasePool::QdAutoReleasePool() {
     QdAutoReleasePoolRegistry::shared().registerPool(this);

@@ -1,4 +1,4 @@
-#include "QdBase64.h"
+#include "foundation/QdBase64.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "QdFileUtils.h"
+#include "foundation/QdFileUtils.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "QdCharacterSet.h"
+#include "foundation/QdCharacterSet.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <string>
 
-#include "QdDiagnostics.h"
-#include "QdTextUtils.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdTextUtils.h"
 
 namespace {
 

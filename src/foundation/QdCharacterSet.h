@@ -1,7 +1,7 @@
 // QdCharacterSet: a set of characters for QdString::rangeOfCharacterFromSet.
 #pragma once
 
-#include "QdObject.h"
+#include "foundation/QdObject.h"
 
 class QdCharacterSet : public QdObject {
 public:

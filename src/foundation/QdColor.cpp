@@ -1,9 +1,9 @@
-#include "QdColor.h"
+#include "foundation/QdColor.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "QdString.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "QdObject.h"
+#include "foundation/QdObject.h"
 
 class QdColor : public QdObject {
 public:

@@ -1,4 +1,4 @@
-#include "QdDeflateEncoder.h"
+#include "foundation/QdDeflateEncoder.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "QdDiagnostics.h"
+#include "foundation/QdDiagnostics.h"
 
 #include <climits>
 #include <cstdio>

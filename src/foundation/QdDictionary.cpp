@@ -1,11 +1,11 @@
-#include "QdDictionary.h"
+#include "foundation/QdDictionary.h"
 
 #include <cstdlib>
 
-#include "QdArray.h"
-#include "QdDiagnostics.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "QdObject.h"
+#include "foundation/QdObject.h"
 
 class QdArray;
 class QdString;

@@ -1,4 +1,4 @@
-#include "QdFileUtils.h"
+#include "foundation/QdFileUtils.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "QdRandom.h"
-#include "QdTextUtils.h"
+#include "foundation/QdRandom.h"
+#include "foundation/QdTextUtils.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "QdFileWriter.h"
+#include "foundation/QdFileWriter.h"
 
 #include <cstring>
 
-#include "QdDiagnostics.h"
-#include "QdFileUtils.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdFileUtils.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "QdDeflateEncoder.h"
-#include "QdObject.h"
+#include "foundation/QdDeflateEncoder.h"
+#include "foundation/QdObject.h"
 
 class QdString;
 

@@ -1,11 +1,11 @@
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
 
-#include "QdString.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "QdGeometryObjects.h"
+#include "foundation/QdGeometryObjects.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "QdDiagnostics.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Boxed points and rectangles, for arrays and dictionaries.
 #pragma once
 
-#include "QdGeometry.h"
-#include "QdObject.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
 
 class QdPointClass : public QdObject {
 public:

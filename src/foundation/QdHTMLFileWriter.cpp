@@ -1,8 +1,8 @@
-#include "QdHTMLFileWriter.h"
+#include "foundation/QdHTMLFileWriter.h"
 
 #include <cstring>
 
-#include "QdDiagnostics.h"
+#include "foundation/QdDiagnostics.h"
 
 namespace {
 

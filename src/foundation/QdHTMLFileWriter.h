@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "QdFileWriter.h"
+#include "foundation/QdFileWriter.h"
 
 class QdHTMLFileWriter : public QdFileWriter {
 public:

@@ -1,4 +1,4 @@
-#include "QdNumber.h"
+#include "foundation/QdNumber.h"
 
 #include <cfloat>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "QdObject.h"
+#include "foundation/QdObject.h"
 
 class QdNumber : public QdObject {
 public:

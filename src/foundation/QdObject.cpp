@@ -1,4 +1,4 @@
-#include "QdObject.h"
+#include "foundation/QdObject.h"
 
 #include <cxxabi.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <typeindex>
 
-#include "QdAutoReleasePool.h"
-#include "QdDiagnostics.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdDiagnostics.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "QdPath.h"
+#include "foundation/QdPath.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDiagnostics.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "QdGeometry.h"
-#include "QdObject.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
 
 class QdArray;
 class QdString;

@@ -1,4 +1,4 @@
-#include "QdRandom.h"
+#include "foundation/QdRandom.h"
 
 #include <array>
 #include <cstring>

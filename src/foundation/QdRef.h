@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "QdObject.h"
+#include "foundation/QdObject.h"
 
 template <class T>
 class QdRef {

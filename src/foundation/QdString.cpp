@@ -1,4 +1,4 @@
-#include "QdString.h"
+#include "foundation/QdString.h"
 
 #include <iconv.h>
 #include <locale.h>
@@ -13,9 +13,9 @@
 #include <memory>
 #include <string_view>
 
-#include "QdDiagnostics.h"
-#include "QdFileUtils.h"
-#include "QdTextUtils.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdFileUtils.h"
+#include "foundation/QdTextUtils.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "QdGeometry.h"
-#include "QdObject.h"
-#include "QdRef.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
 
 class QdArray;
 class QdCharacterSet;

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "QdArray.h"
-#include "QdCharacterSet.h"
-#include "QdDiagnostics.h"
-#include "QdFileUtils.h"
-#include "QdString.h"
-#include "QdTextUtils.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCharacterSet.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdFileUtils.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextUtils.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "QdTextFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
 
 #include <cstring>
 #include <string>
 
-#include "QdString.h"
+#include "foundation/QdString.h"
 
 QdTextFileWriter::QdTextFileWriter(const QdString* path, bool writeBOM)
     : QdFileWriter(path, writeBOM, "QdTextFileWriter: Couldn't open file '%s'") {}

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "QdFileWriter.h"
+#include "foundation/QdFileWriter.h"
 
 class QdTextFileWriter : public QdFileWriter {
 public:

@@ -1,11 +1,11 @@
-#include "QdTextUtils.h"
+#include "foundation/QdTextUtils.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
-#include "QdDiagnostics.h"
+#include "foundation/QdDiagnostics.h"
 
 namespace {
 

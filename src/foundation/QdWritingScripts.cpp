@@ -1,4 +1,4 @@
-#include "QdWritingScripts.h"
+#include "foundation/QdWritingScripts.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "QdXMLFileWriter.h"
+#include "foundation/QdXMLFileWriter.h"
 
 #include <cstring>
 
-#include "QdDiagnostics.h"
+#include "foundation/QdDiagnostics.h"
 
 namespace {
 

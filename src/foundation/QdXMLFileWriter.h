@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "QdFileWriter.h"
+#include "foundation/QdFileWriter.h"
 
 class QdXMLFileWriter : public QdFileWriter {
 public:

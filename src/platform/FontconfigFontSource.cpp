@@ -1,11 +1,11 @@
-#include "FontconfigFontSource.h"
+#include "platform/FontconfigFontSource.h"
 
 #include <algorithm>
 #include <set>
 #include <string_view>
 
-#include "FontconfigSupport.h"
-#include "QdTextUtils.h"
+#include "foundation/QdTextUtils.h"
+#include "platform/FontconfigSupport.h"
 
 namespace {
 

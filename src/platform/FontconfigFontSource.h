@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "InstalledFontSource.h"
+#include "platform/InstalledFontSource.h"
 
 class FontconfigFontSource final : public InstalledFontSource {
 public:

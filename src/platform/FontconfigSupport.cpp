@@ -1,4 +1,4 @@
-#include "FontconfigSupport.h"
+#include "platform/FontconfigSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FreeTypeTextMeasurer.h"
+#include "platform/FreeTypeTextMeasurer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,7 +11,7 @@
 
 #include <compare>
 
-#include "FontconfigSupport.h"
+#include "platform/FontconfigSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "QdBitmap.h"
+#include "platform/QdBitmap.h"
 
 #include <jpeglib.h>
 // jerror.h after jpeglib.h, which it builds on.

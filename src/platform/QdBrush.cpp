@@ -1,4 +1,4 @@
-#include "QdBrush.h"
+#include "platform/QdBrush.h"
 
 #include <cmath>
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "QdBitmap.h"
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
+#include "platform/QdBitmap.h"
 
 // Straight (not premultiplied) alpha.
 struct QdArgbColor {

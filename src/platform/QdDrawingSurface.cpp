@@ -1,4 +1,4 @@
-#include "QdDrawingSurface.h"
+#include "platform/QdDrawingSurface.h"
 
 #include <cairo.h>
 

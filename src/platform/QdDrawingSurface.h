@@ -13,11 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include "QdBitmap.h"
-#include "QdBrush.h"
-#include "QdGeometry.h"
-#include "QdGraphicsPath.h"
-#include "QdRegion.h"
+#include "foundation/QdGeometry.h"
+#include "platform/QdBitmap.h"
+#include "platform/QdBrush.h"
+#include "platform/QdGraphicsPath.h"
+#include "platform/QdRegion.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;

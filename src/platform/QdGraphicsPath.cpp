@@ -1,4 +1,4 @@
-#include "QdGraphicsPath.h"
+#include "platform/QdGraphicsPath.h"
 
 QdGraphicsFigure& QdGraphicsPath::figureFrom(QdPoint from) {
     if (!figureOpen_) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 enum class QdGraphicsFillMode {
     // Even-odd.

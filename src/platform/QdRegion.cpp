@@ -1,4 +1,4 @@
-#include "QdRegion.h"
+#include "platform/QdRegion.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "QdGeometry.h"
-#include "QdGraphicsPath.h"
+#include "foundation/QdGeometry.h"
+#include "platform/QdGraphicsPath.h"
 
 struct QdDevicePoint {
     double x = 0, y = 0;

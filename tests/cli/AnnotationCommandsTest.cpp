@@ -12,6 +12,8 @@
 #include "PdfFileBuilder.h"
 #include "TestFiles.h"
 
+namespace annotation_commands_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -130,3 +132,5 @@ TEST_F(AnnotationCommandsTest, CorpusLinksAndFormFields) {
 }
 
 }  // namespace
+
+}  // namespace annotation_commands_test

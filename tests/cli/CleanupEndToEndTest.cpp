@@ -13,6 +13,8 @@
 #include "PdfFileBuilder.h"
 #include "TestFiles.h"
 
+namespace cleanup_end_to_end_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -153,3 +155,5 @@ TEST(CleanupEndToEndTest, OverprintedHeadingIsOneBoldRunAndCharacterShowsMakeOne
     EXPECT_GE(sentenceRuns, 1u);
     EXPECT_LE(sentenceRuns, 2u) << "the sentence is split into " << sentenceRuns << " runs";
 }
+
+}  // namespace cleanup_end_to_end_test

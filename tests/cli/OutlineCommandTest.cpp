@@ -11,6 +11,8 @@
 #include "PdfFileBuilder.h"
 #include "TestFiles.h"
 
+namespace outline_command_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -108,3 +110,5 @@ TEST_F(OutlineCommandTest, RefusesBadArgumentsAndUnreadableFiles) {
 }
 
 }  // namespace
+
+}  // namespace outline_command_test

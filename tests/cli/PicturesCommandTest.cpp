@@ -10,6 +10,8 @@
 #include "DiagnosticToolRuns.h"
 #include "TestFiles.h"
 
+namespace pictures_command_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -85,3 +87,5 @@ TEST_F(PicturesCommandTest, RefusesBadArguments) {
     EXPECT_EQ(inspect({input, "2"}).exitCode, 1) << "no page 2";
     EXPECT_EQ(inspect({(folder / "missing.pdf").string(), "1"}).exitCode, 1);
 }
+
+}  // namespace pictures_command_test

@@ -1,13 +1,15 @@
-#include "QdCommandLineArguments.h"
+#include "cli/QdCommandLineArguments.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "QdOptionDefaults.h"
-#include "QdPDFOptions.h"
-#include "ocr/QdOCRLanguages.h"
+#include "converter/QdOptionDefaults.h"
+#include "converter/ocr/QdOCRLanguages.h"
+#include "docx/model/QdPDFOptions.h"
+
+namespace qd_command_line_arguments_test {
 
 namespace {
 
@@ -242,3 +244,5 @@ TEST(QdCommandLineArgumentsTest, OCROptionsFillTheRecognitionRecord) {
             << language.code;
     }
 }
+
+}  // namespace qd_command_line_arguments_test

@@ -1,9 +1,11 @@
 // How the end of a conversion becomes the program's exit status and message.
-#include "QdCommandLineConverter.h"
+#include "cli/QdCommandLineConverter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace qd_command_line_converter_test {
 
 namespace {
 
@@ -53,3 +55,5 @@ INSTANTIATE_TEST_SUITE_P(
                    "The converter's message."},
         ResultCase{"Failed", QdConversionStatus::Failed, "", QdExitConversionFailed, "The converter's message."}),
     [](const testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace qd_command_line_converter_test

@@ -1,4 +1,4 @@
-#include "QdOutputNaming.h"
+#include "cli/QdOutputNaming.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,8 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "QdFileUtils.h"
 #include "TestFiles.h"
+#include "foundation/QdFileUtils.h"
+
+namespace qd_output_naming_test {
 
 namespace fs = std::filesystem;
 
@@ -221,3 +223,5 @@ TEST(QdOutputNamingTest, SameFileSeesThroughLinksAndDots) {
     EXPECT_TRUE(isSameFile((folder / "link.docx").string(), (folder / "in.pdf").string()));
     EXPECT_FALSE(isSameFile((folder / "missing").string(), (folder / "in.pdf").string()));
 }
+
+}  // namespace qd_output_naming_test

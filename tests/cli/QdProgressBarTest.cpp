@@ -1,4 +1,4 @@
-#include "QdProgressBar.h"
+#include "cli/QdProgressBar.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <string>
 
 #include "TestFiles.h"
+
+namespace qd_progress_bar_test {
 
 TEST(QdProgressBarTest, TheLineShowsThePagesSettled) {
     const std::string dots(30, '.');
@@ -45,3 +47,5 @@ TEST(QdProgressBarTest, DrawsOnlyWhenEnabledAndClearsItsLine) {
         EXPECT_EQ(written.back(), '\r') << "the line ends blank, ready for the next message";
     }
 }
+
+}  // namespace qd_progress_bar_test

@@ -11,6 +11,8 @@
 #include "DiagnosticToolRuns.h"
 #include "TestFiles.h"
 
+namespace tables_command_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -163,3 +165,5 @@ TEST_F(TablesCommandTest, RefusesBadArguments) {
 }
 
 }  // namespace
+
+}  // namespace tables_command_test

@@ -14,6 +14,8 @@
 #include "ProgramRuns.h"
 #include "TestFiles.h"
 
+namespace unreadable_input_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -81,3 +83,5 @@ TEST_F(UnreadableInputTest, APageThatCannotBeReadIsNamedAndTheOthersAreConverted
     EXPECT_EQ(text.find("Page 2 of the test"), std::string::npos) << text;
     EXPECT_NE(text.find("Page 3 of the test"), std::string::npos) << text;
 }
+
+}  // namespace unreadable_input_test

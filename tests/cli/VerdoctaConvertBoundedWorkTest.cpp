@@ -11,9 +11,11 @@
 #include "NestedFormsDocument.h"
 #include "PdfFileBuilder.h"
 #include "ProgramRuns.h"
-#include "QdBitmap.h"
-#include "QdOptionDefaults.h"
 #include "TestFiles.h"
+#include "converter/QdOptionDefaults.h"
+#include "platform/QdBitmap.h"
+
+namespace verdocta_convert_bounded_work_test {
 
 namespace fs = std::filesystem;
 
@@ -80,3 +82,5 @@ TEST_F(BoundedWorkTest, AThumbnailBeyondItsBudgetIsWrittenInPartWithANotice) {
 }
 
 }  // namespace
+
+}  // namespace verdocta_convert_bounded_work_test

@@ -19,8 +19,10 @@
 
 #include "PdfFileBuilder.h"
 #include "ProgramRuns.h"
-#include "QdFileUtils.h"
 #include "TestFiles.h"
+#include "foundation/QdFileUtils.h"
+
+namespace verdocta_convert_failures_test {
 
 namespace fs = std::filesystem;
 
@@ -278,3 +280,5 @@ TEST_F(VerdoctaConvertFailuresTest, AFolderShapedLikeARunFolderIsTheUsers) {
 }
 
 }  // namespace
+
+}  // namespace verdocta_convert_failures_test

@@ -16,11 +16,13 @@
 
 #include "DiagnosticToolRuns.h"
 #include "ProgramRuns.h"
-#include "QdAutoReleasePool.h"
-#include "QdCommandLineArguments.h"
-#include "QdCommandLineConverter.h"
-#include "QdPDFOptions.h"
-#include "QdProgressBar.h"
+#include "cli/QdCommandLineArguments.h"
+#include "cli/QdCommandLineConverter.h"
+#include "cli/QdProgressBar.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace verdocta_convert_ocr_test {
 
 namespace {
 
@@ -178,3 +180,5 @@ TEST_F(VerdoctaConvertOCRTest, BadOCRValuesAreBadUsage) {
 }
 
 }  // namespace
+
+}  // namespace verdocta_convert_ocr_test

@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "ProgramRuns.h"
-#include "QdFileUtils.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "foundation/QdFileUtils.h"
+
+namespace verdocta_convert_output_test {
 
 namespace fs = std::filesystem;
 
@@ -266,3 +268,5 @@ TEST_F(VerdoctaConvertOutputTest, ASocketIsNoOutput) {
     EXPECT_NE(refused.err.find("is a socket, which cannot take an output"), std::string::npos) << refused.err;
     EXPECT_EQ(fs::status(path).type(), fs::file_type::socket);
 }
+
+}  // namespace verdocta_convert_output_test

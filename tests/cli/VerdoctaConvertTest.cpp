@@ -19,6 +19,8 @@
 #include "TestFiles.h"
 #include "XmlCheck.h"
 
+namespace verdocta_convert_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -308,3 +310,5 @@ TEST_F(VerdoctaConvertTest, RefusesAnOutputThatIsItsOwnInput) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 5)
         << "in.pdf, link.docx, sub and the two captured streams only";
 }
+
+}  // namespace verdocta_convert_test

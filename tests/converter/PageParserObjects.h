@@ -4,21 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdPdfDocument.h"
-#include "QdString.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/model/QdDocxDocument.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdString.h"
+#include "pdf/scanner/QdPdfDocument.h"
 
 // Opens `file` for a page parser writing `kind` ("docx" or "txt") into
 // out.KIND in `folder`. The parser and its output go first: they hold on
-// to the document they were made for. False when the document is not ok.
+// to the document they were made for. The parser borrows `cancel`. False when the document is not ok.
 inline bool openForPageParser(const std::filesystem::path& file, const std::filesystem::path& folder,
-                              const std::string& kind, const std::atomic<bool>* cancel, QdPDFOptions* options,
+                              const std::string& kind, const QdCancelHandle& cancel, QdPDFOptions* options,
                               std::unique_ptr<QdPdfDocument>& pdf, std::unique_ptr<QdDocxDocument>& output,
                               std::unique_ptr<QdDocxPDFPageParser>& parser) {
     parser.reset();

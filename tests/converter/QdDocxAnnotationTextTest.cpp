@@ -11,16 +11,18 @@
 #include "../pdf/fonts/FontTestSupport.h"
 #include "CorpusFolder.h"
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdPDFOptions.h"
-#include "QdPdfDocument.h"
-#include "QdTextFileWriter.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdTextFileWriter.h"
+#include "pdf/scanner/QdPdfDocument.h"
+
+namespace qd_docx_annotation_text_test {
 
 namespace {
 
@@ -84,7 +86,7 @@ protected:
         output = std::make_unique<QdDocxDocument>(QdString::stringWithUTF8String("txt"),
                                                   QdString::stringWithUTF8String((folder / "out.txt").c_str()), 1);
         options.isParserAnnots = annotations ? 1 : 0;
-        parser = std::make_unique<QdDocxPDFPageParser>(output.get(), &cancel, &options);
+        parser = std::make_unique<QdDocxPDFPageParser>(output.get(), cancelHandle, &options);
         EXPECT_TRUE(parser->parsePage(pdf->getPage(1), 1, true, true, true));
         const std::filesystem::path path = folder / "page.txt";
         QdRef<QdTextFileWriter> writer =
@@ -112,6 +114,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     QdPDFOptions options;
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
@@ -166,3 +169,5 @@ TEST_F(AnnotationTextTest, AFreeTextKeepsLettersBeyondLatin1) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_annotation_text_test

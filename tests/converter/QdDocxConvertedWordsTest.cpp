@@ -17,13 +17,15 @@
 
 #include "../pdf/fonts/FontTestSupport.h"
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdPdfDocument.h"
-#include "QdTextFileWriter.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdTextFileWriter.h"
+#include "pdf/scanner/QdPdfDocument.h"
+
+namespace qd_docx_converted_words_test {
 
 namespace {
 
@@ -89,7 +91,7 @@ protected:
         EXPECT_TRUE(pdf.isOk());
         QdDocxDocument output(QdString::stringWithUTF8String("txt"),
                               QdString::stringWithUTF8String((folder / "out.txt").c_str()), 1);
-        QdDocxPDFPageParser parser(&output, &cancel, nullptr);
+        QdDocxPDFPageParser parser(&output, cancelHandle, nullptr);
         EXPECT_TRUE(parser.parsePage(pdf.getPage(1), 1, true, true, true));
         const std::filesystem::path path = folder / "page.txt";
         QdRef<QdTextFileWriter> writer =
@@ -102,6 +104,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
 };
 
 // A justified line of Helvetica at 10 points whose letters the producer set
@@ -352,3 +355,5 @@ TEST_F(ConvertedWordsTest, LinesOfMixedDirectionsReadEachStretchInItsOwnDirectio
 }
 
 }  // namespace
+
+}  // namespace qd_docx_converted_words_test

@@ -1,4 +1,4 @@
-#include "QdDocxPDFExporter.h"
+#include "converter/QdDocxPDFExporter.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,16 +10,18 @@
 
 #include "ExporterConversion.h"
 #include "PdfFileBuilder.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdPDFConverterMultiThread.h"
-#include "QdPDFOptions.h"
-#include "QdPageRange.h"
-#include "QdPdfDocument.h"
 #include "RecordingDelegate.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "converter/QdPDFConverterMultiThread.h"
+#include "converter/QdPageRange.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
+
+namespace qd_docx_pdf_exporter_test {
 
 namespace fs = std::filesystem;
 
@@ -110,9 +112,9 @@ TEST_F(QdDocxPDFExporterTest, AFailedPageIsNamedAndTheLaterPagesStillJoin) {
     class FailingExporter : public QdDocxPDFExporter {
     public:
         bool convertPDFPage(PdfPageObject* page, int32_t pageNumber, int32_t position, int32_t total,
-                            const std::atomic<bool>* cancelFlag) override {
+                            const QdCancelHandle& cancel) override {
             if (pageNumber == 2 || pageNumber == 4) return false;
-            return QdDocxPDFExporter::convertPDFPage(page, pageNumber, position, total, cancelFlag);
+            return QdDocxPDFExporter::convertPDFPage(page, pageNumber, position, total, cancel);
         }
     } failing;
     failing.options = &options;
@@ -154,11 +156,11 @@ TEST_F(QdDocxPDFExporterTest, StepByStepWithAPartThatCannotBeRead) {
     const std::string work = exporter.document()->workFolder()->UTF8String();
     EXPECT_TRUE(fs::is_directory(work));
 
-    EXPECT_FALSE(exporter.convertPDFPage(nullptr, 1, 1, 3, nullptr));
-    ASSERT_TRUE(exporter.convertPDFPage(document.getPage(3), 3, 2, 3, nullptr));
+    EXPECT_FALSE(exporter.convertPDFPage(nullptr, 1, 1, 3, QdCancelHandle::none()));
+    ASSERT_TRUE(exporter.convertPDFPage(document.getPage(3), 3, 2, 3, QdCancelHandle::none()));
     EXPECT_FALSE(exporter.appendFinishedPages());
     fs::remove(fs::path(work) / "word/page-2.xml");
-    ASSERT_TRUE(exporter.convertPDFPage(document.getPage(1), 1, 1, 3, nullptr));
+    ASSERT_TRUE(exporter.convertPDFPage(document.getPage(1), 1, 1, 3, QdCancelHandle::none()));
     EXPECT_EQ(exporter.writtenPageCount(), 2);
     EXPECT_TRUE(exporter.appendFinishedPages());
     EXPECT_EQ(exporter.appendedPageCount(), 2);
@@ -201,3 +203,5 @@ TEST_F(QdDocxPDFExporterTest, FeaturesNotBuiltAreRefusedAtTheBeginStep) {
     EXPECT_TRUE(fs::is_directory(exporter.document()->workFolder()->UTF8String()));
     EXPECT_EQ(exporter.failureMessage(), "");
 }
+
+}  // namespace qd_docx_pdf_exporter_test

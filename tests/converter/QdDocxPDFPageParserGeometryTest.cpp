@@ -5,7 +5,9 @@
 #include <ostream>
 #include <string>
 
-#include "QdDocxPDFPageParser.h"
+#include "converter/QdDocxPDFPageParser.h"
+
+namespace qd_docx_pdf_page_parser_geometry_test {
 
 namespace {
 
@@ -132,3 +134,5 @@ TEST(PageGeometryScaleTest, ScalesTheContentWithThePage) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_geometry_test

@@ -13,18 +13,20 @@
 #include "../pdf/fonts/FontTestSupport.h"
 #include "PageParserObjects.h"
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdNumber.h"
-#include "QdPDFOptions.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdNumber.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
+
+namespace qd_docx_pdf_page_parser_graphics_test {
 
 namespace {
 
@@ -110,7 +112,7 @@ protected:
     // for the text formats.
     QdDocxPage* scan(const std::string& content, bool plain = false) {
         writeFile(folder / "page.pdf", graphicsPdf(content));
-        if (!openForPageParser(folder / "page.pdf", folder.path(), plain ? "txt" : "docx", &cancel, &options, pdf,
+        if (!openForPageParser(folder / "page.pdf", folder.path(), plain ? "txt" : "docx", cancelHandle, &options, pdf,
                                output, parser)) {
             return nullptr;
         }
@@ -139,6 +141,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     QdPDFOptions options;
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
@@ -388,3 +391,5 @@ TEST_F(PageParserGraphicsTest, PlainTextKeepsPathsAndMakesNoImageRuns) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_graphics_test

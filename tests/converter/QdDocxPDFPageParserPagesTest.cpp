@@ -8,14 +8,16 @@
 
 #include "../pdf/fonts/FontTestSupport.h"
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunText.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
+
+namespace qd_docx_pdf_page_parser_pages_test {
 
 namespace {
 
@@ -69,19 +71,22 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
 };
 
 TEST_F(PageParserPagesTest, TheSmallestAdvanceOfAPageSeesOnlyItsOwnGlyphs) {
     ASSERT_TRUE(pdf->isOk());
-    QdDocxPDFPageParser first(output.get(), &cancel, nullptr);
+    QdDocxPDFPageParser first(output.get(), cancelHandle, nullptr);
     EXPECT_NEAR(lastSmallestAdvance(first, 1), 0.2f * 12, 1e-3) << "the i came before";
     // As the exporter does it, a parser of its own for the next page.
-    QdDocxPDFPageParser next(output.get(), &cancel, nullptr);
+    QdDocxPDFPageParser next(output.get(), cancelHandle, nullptr);
     EXPECT_NEAR(lastSmallestAdvance(next, 2), 0.5f * 12, 1e-3);
     // And a parser that scans once more, as when a page is turned upright.
     EXPECT_NEAR(lastSmallestAdvance(first, 2), 0.5f * 12, 1e-3);
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_pages_test

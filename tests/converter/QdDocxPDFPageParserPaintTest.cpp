@@ -18,14 +18,16 @@
 #include "../pdf/fonts/FontTestSupport.h"
 #include "PageParserObjects.h"
 #include "PdfFileBuilder.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
+
+namespace qd_docx_pdf_page_parser_paint_test {
 
 namespace {
 
@@ -120,7 +122,8 @@ protected:
     // The page laid out for the output kind.
     QdDocxPage* parse(const std::string& content, bool plainText = false) {
         writeFile(folder / "page.pdf", pagePdf(content));
-        if (!openForPageParser(folder / "page.pdf", folder.path(), "docx", &cancel, nullptr, pdf, output, parser)) {
+        if (!openForPageParser(folder / "page.pdf", folder.path(), "docx", cancelHandle, nullptr, pdf, output,
+                               parser)) {
             return nullptr;
         }
         EXPECT_TRUE(parser->parsePage(pdf->getPage(1), 1, true, true, plainText));
@@ -145,6 +148,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
     std::unique_ptr<QdDocxPDFPageParser> parser;
@@ -272,3 +276,5 @@ TEST_F(TextPaintTest, SymbolFontSignsReadAsPrivateUseCodesBecomeTheirCharacters)
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_paint_test

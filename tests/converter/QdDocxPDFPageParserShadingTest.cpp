@@ -18,16 +18,18 @@
 #include "../pdf/fonts/FontTestSupport.h"
 #include "PageParserObjects.h"
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunImage.h"
-#include "QdPDFOptions.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
+#include "platform/QdBitmap.h"
+
+namespace qd_docx_pdf_page_parser_shading_test {
 
 namespace {
 
@@ -271,7 +273,7 @@ protected:
     PageParserShadingTest() { useFontStore(); }
 
     void scan(const fs::path& pdfPath) {
-        ASSERT_TRUE(openForPageParser(pdfPath, folder.path(), "docx", &cancel, &options, pdf, output, parser));
+        ASSERT_TRUE(openForPageParser(pdfPath, folder.path(), "docx", cancelHandle, &options, pdf, output, parser));
         parser->setupPageGeometry(pdf->getPage(1), 0);
         ASSERT_EQ(parser->scanPageIntoModel(pdf->getPage(1), 1, true, true, false), QdPdfScanDrawn);
     }
@@ -299,6 +301,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     QdPDFOptions options;
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
@@ -338,3 +341,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PageParserShadingTest, testing::ValuesIn(fillCas
                          [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.kind); });
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_shading_test

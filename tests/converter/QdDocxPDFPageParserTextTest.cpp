@@ -13,22 +13,24 @@
 #include "../pdf/fonts/FontTestSupport.h"
 #include "PageParserObjects.h"
 #include "PdfFileBuilder.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxRunTextPath.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
-#include "QdSystemFontMeasurer.h"
-#include "QdTextFileWriter.h"
-#include "QdTextMeasurer.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "converter/QdSystemFontMeasurer.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxRunTextPath.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdTextFileWriter.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
+
+namespace qd_docx_pdf_page_parser_text_test {
 
 namespace {
 
@@ -179,7 +181,7 @@ protected:
               const std::string& formContent = "") {
         writeFile(folder / "page.pdf", pagePdf(content, pageEntries, formContent));
         ASSERT_TRUE(
-            openForPageParser(folder / "page.pdf", folder.path(), "docx", &cancel, nullptr, pdf, output, parser));
+            openForPageParser(folder / "page.pdf", folder.path(), "docx", cancelHandle, nullptr, pdf, output, parser));
     }
 
     // The page model as the scan leaves it, before the layout.
@@ -211,6 +213,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
     std::unique_ptr<QdDocxPDFPageParser> parser;
@@ -635,3 +638,5 @@ TEST_F(PageParserTest, ParsePageAnswersForMissingAndCancelledPages) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_text_test

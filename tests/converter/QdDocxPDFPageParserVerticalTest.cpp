@@ -18,18 +18,20 @@
 #include "../pdf/fonts/FontTestSupport.h"
 #include "PageParserObjects.h"
 #include "PdfFileBuilder.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxRunTextLine.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
+
+namespace qd_docx_pdf_page_parser_vertical_test {
 
 namespace {
 
@@ -237,7 +239,7 @@ protected:
     void open(const std::string& content, const std::string& pageEntries = "/MediaBox [0 0 612 792]") {
         writeFile(folder / "page.pdf", verticalPagePdf(content, pageEntries, encoding));
         ASSERT_TRUE(
-            openForPageParser(folder / "page.pdf", folder.path(), "docx", &cancel, nullptr, pdf, output, parser));
+            openForPageParser(folder / "page.pdf", folder.path(), "docx", cancelHandle, nullptr, pdf, output, parser));
     }
 
     // The page model as the scan leaves it, before the layout.
@@ -261,6 +263,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
     std::unique_ptr<QdDocxPDFPageParser> parser;
@@ -512,3 +515,5 @@ TEST_F(VerticalWritingTest, WrittenAsATextBoxWithVerticalFlowAndAsColumnsOfText)
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_vertical_test

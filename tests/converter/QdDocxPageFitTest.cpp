@@ -12,13 +12,15 @@
 
 #include "ExporterConversion.h"
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPDFExporter.h"
-#include "QdPDFConverterMultiThread.h"
-#include "QdPDFOptions.h"
-#include "QdPageRange.h"
 #include "RecordingDelegate.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFExporter.h"
+#include "converter/QdPDFConverterMultiThread.h"
+#include "converter/QdPageRange.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_page_fit_test {
 
 namespace fs = std::filesystem;
 
@@ -143,9 +145,14 @@ class PageFitTest : public testing::Test, protected ExporterConversion {
 protected:
     // The body blocks of the pages converted to a .docx.
     std::vector<BodyBlock> convert(int pageCount, const std::function<std::string(int)>& content) {
+        return convertPdf(pagesOfContent(pageCount, content), pageCount);
+    }
+
+    // The body blocks of a PDF file's pages converted to a .docx.
+    std::vector<BodyBlock> convertPdf(const std::string& pdf, int pageCount) {
         const fs::path source = folder / "source.pdf";
         const fs::path output = folder / "out.docx";
-        writeFile(source, pagesOfContent(pageCount, content));
+        writeFile(source, pdf);
         std::vector<int32_t> pages;
         for (int page = 1; page <= pageCount; ++page) pages.push_back(page);
         ExporterConversion::convert(source, pages, "docx", output);
@@ -215,6 +222,41 @@ std::string titleOverUnevenColumns(int page) {
     for (int i = 0; i < 44; ++i) content += shown(72, 666 - 14 * i, 10, wordsOfLine(i));
     for (int i = 0; i < 47; ++i) content += shown(320, 708 - 14 * i, 10, wordsOfLine(i + 1));
     return content + shown(290, 30, 9, "Page " + std::to_string(page));
+}
+
+// A page of text in /F1, a font of two-byte codes whose advances are all
+// 1000 and whose map gives each of `characters` as its own code.
+std::string pageOfWideCodes(const std::string& content, const std::vector<char32_t>& characters) {
+    std::string map;
+    for (const char32_t character : characters) {
+        char line[32];
+        snprintf(line, sizeof line, "<%04X> <%04X>\n", static_cast<unsigned>(character),
+                 static_cast<unsigned>(character));
+        map += line;
+    }
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.addObject(3,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                      " /Resources <</Font <</F1 5 0 R>>>>>>");
+    builder.addStream(4, "", content);
+    builder.addObject(5,
+                      "<</Type /Font /Subtype /Type0 /BaseFont /GridTest /Encoding /Identity-H"
+                      " /DescendantFonts [6 0 R] /ToUnicode 8 0 R>>");
+    builder.addObject(6,
+                      "<</Type /Font /Subtype /CIDFontType2 /BaseFont /GridTest /CIDSystemInfo"
+                      " <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor 7 0 R /DW 1000>>");
+    builder.addObject(7,
+                      "<</Type /FontDescriptor /FontName /GridTest /Flags 4 /FontBBox [0 -120 1000 880]"
+                      " /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80>>");
+    builder.addStream(8, "",
+                      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test-UCS def"
+                      " /CMapType 2 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+                          std::to_string(characters.size()) + " beginbfchar\n" + map +
+                          "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end");
+    builder.addXRefTable("/Size 9 /Root 1 0 R");
+    return builder.bytes();
 }
 
 // The first paragraph of every section of several columns.
@@ -313,3 +355,68 @@ TEST_F(PageFitTest, ALineAtTheRightMarginHasRoomToSpare) {
     }
     EXPECT_EQ(reaching, 1);
 }
+
+TEST_F(PageFitTest, ALineOfCondensedRunsHasRoomForItsRunEnds) {
+    // A word processor tests a line's fit without the letter spacing of
+    // each run's last character: words of several colours, each a run
+    // condensed by a point and a half, measure wider than they are drawn,
+    // and the last one wraps onto a line, and the page's foot onto a page,
+    // of their own.
+    const std::vector<BodyBlock> blocks = convert(1, [](int) {
+        std::string line = "BT /F1 20 Tf -1.5 Tc 72 700 Td ";
+        const char* const colours[] = {"1 0 0", "0 0 1", "0 0.5 0", "0.5 0 0.5", "0 0.5 0.5", "0.5 0.5 0"};
+        for (int word = 0; word < 6; ++word)
+            line += std::string(colours[word]) + " rg (" + kWords[word + 2] + (word < 5 ? " " : "") + ") Tj ";
+        return line + "ET\n" + shown(72, 600, 12, "A shorter line");
+    });
+    int condensed = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.find("dolor") == std::string::npos) continue;
+        float runEnds = 0;
+        for (const BodyRun& run : block.runs) runEnds += std::max(0.0f, -run.spacing);
+        ASSERT_GT(runEnds, 0.0f) << "the runs are condensed";
+        ++condensed;
+        EXPECT_LE(block.rightIndent, -runEnds) << block.text;
+    }
+    EXPECT_EQ(condensed, 1);
+}
+
+TEST_F(PageFitTest, KoreanLinesEndWhereThePageEndsThem) {
+    // Hangul words are parted by blanks, and a word processor breaks Hangul
+    // only where it may: a paragraph whose lines end inside words runs each
+    // line on into the next one's first syllables, and wraps elsewhere.
+    std::vector<char32_t> characters = {U' '};
+    for (char32_t syllable = 0xAC00; syllable < 0xAC00 + 40; ++syllable) characters.push_back(syllable);
+    // Words of five syllables, a line of thirty characters: every line
+    // starts and ends inside a word.
+    std::vector<std::u32string> lines;
+    std::u32string text;
+    for (int i = 0; i < 132; ++i) text += i % 6 == 2 ? U' ' : static_cast<char32_t>(0xAC00 + i % 40);
+    for (size_t start = 0; start < text.size(); start += 30) lines.push_back(text.substr(start, 30));
+    std::string content = "BT /F1 14 Tf 72 700 Td 20 TL\n";
+    for (const std::u32string& line : lines) {
+        content += "<";
+        for (const char32_t character : line) {
+            char code[8];
+            snprintf(code, sizeof code, "%04X", static_cast<unsigned>(character));
+            content += code;
+        }
+        content += "> ' \n";
+    }
+    const std::vector<BodyBlock> blocks = convertPdf(pageOfWideCodes(content + "ET\n", characters), 1);
+    const std::string zeroWidthSpace = "\u200B";
+    int seams = 0;
+    size_t paragraphs = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.empty() || static_cast<unsigned char>(block.text[0]) < 0x80) continue;
+        ++paragraphs;
+        for (size_t at = block.text.find(zeroWidthSpace); at != std::string::npos;
+             at = block.text.find(zeroWidthSpace, at + 1))
+            ++seams;
+    }
+    ASSERT_GE(paragraphs, 1u);
+    // Every line but a paragraph's last ends in a break.
+    EXPECT_EQ(static_cast<size_t>(seams) + paragraphs, lines.size());
+}
+
+}  // namespace qd_docx_page_fit_test

@@ -1,8 +1,10 @@
-#include "QdOptionDefaults.h"
+#include "converter/QdOptionDefaults.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
+
+namespace qd_option_defaults_test {
 
 namespace {
 
@@ -86,3 +88,5 @@ TEST(WordSettings, EachSwitchSetsItsFieldOnly) {
 }
 
 }  // namespace
+
+}  // namespace qd_option_defaults_test

@@ -1,4 +1,4 @@
-#include "QdPDFConverterMultiThread.h"
+#include "converter/QdPDFConverterMultiThread.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
-#include "QdNumber.h"
-#include "QdPDFOptions.h"
-#include "QdPageRange.h"
 #include "RecordingDelegate.h"
 #include "ScriptedExporter.h"
 #include "TestFiles.h"
+#include "converter/QdPageRange.h"
+#include "docx/model/QdConversionContext.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdNumber.h"
+
+namespace qd_pdf_converter_multi_thread_test {
 
 namespace {
 
@@ -110,7 +112,7 @@ TEST_F(ConverterTest, JoinsPagesInListOrderWithOneFourOrEightWorkers) {
         EXPECT_EQ(runExporter.output(), joinedPages(order));
         EXPECT_LE(runExporter.maxInFlight(), workers);
         EXPECT_LE(runExporter.workerThreads(), static_cast<size_t>(workers));
-        EXPECT_FALSE(runExporter.sawForeignCancelFlag());
+        EXPECT_FALSE(runExporter.sawForeignCancelHandle());
         for (const ScriptedExporter::PageCall& call : runExporter.pageCalls()) {
             const auto place = std::find(order.begin(), order.end(), call.pageNumber) - order.begin();
             EXPECT_EQ(call.position, place + 1) << "page " << call.pageNumber;
@@ -582,3 +584,5 @@ TEST_F(ConverterTest, DestroyingARunningConverterCancelsAndWaits) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_converter_multi_thread_test

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "QdPageBoxes.h"
+#include "converter/QdPageBoxes.h"
+
+namespace qd_page_boxes_test {
 
 namespace {
 
@@ -33,3 +35,5 @@ TEST(QdPageBoxes, SelectPageBoxChoosesTheBoxAndTurnsIt) {
 }
 
 }  // namespace
+
+}  // namespace qd_page_boxes_test

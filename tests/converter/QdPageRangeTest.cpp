@@ -1,13 +1,15 @@
-#include "QdPageRange.h"
+#include "converter/QdPageRange.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdNumber.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdNumber.h"
+
+namespace qd_page_range_test {
 
 namespace {
 
@@ -92,3 +94,5 @@ TEST(PageRangeList, BecomesTheConvertersPageList) {
 }
 
 }  // namespace
+
+}  // namespace qd_page_range_test

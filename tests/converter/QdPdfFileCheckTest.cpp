@@ -1,4 +1,4 @@
-#include "QdPdfFileCheck.h"
+#include "converter/QdPdfFileCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,10 @@
 #include <string>
 
 #include "PdfFileBuilder.h"
-#include "QdPdfFirstPagePreview.h"
 #include "TestFiles.h"
+#include "converter/QdPdfFirstPagePreview.h"
+
+namespace qd_pdf_file_check_test {
 
 namespace {
 
@@ -115,3 +117,5 @@ TEST(QdPdfFirstPagePreviewTest, NothingWithoutAPageOrAFrame) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_file_check_test

@@ -1,4 +1,4 @@
-#include "QdSystemFontMeasurer.h"
+#include "converter/QdSystemFontMeasurer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunText.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_system_font_measurer_test {
 
 namespace {
 
@@ -89,3 +91,5 @@ TEST(QdSystemFontMeasurerTest, TextRunsFitTheirFontWithIt) {
 }
 
 }  // namespace
+
+}  // namespace qd_system_font_measurer_test

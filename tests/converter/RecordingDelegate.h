@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "QdPDFConverterMultiThreadDelegate.h"
+#include "converter/QdPDFConverterMultiThreadDelegate.h"
 
 class RecordingDelegate : public QdPDFConverterMultiThreadDelegate {
 public:

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "QdPDFExporter.h"
 #include "TestFiles.h"
+#include "converter/QdPDFExporter.h"
 
 class ScriptedExporter : public QdPDFExporter {
 public:
@@ -57,8 +57,8 @@ public:
     }
 
     bool convertPDFPage(PdfPageObject*, int32_t pageNumber, int32_t position, int32_t total,
-                        const std::atomic<bool>* cancelFlag) override {
-        enterPage({pageNumber, position, total, std::this_thread::get_id()}, cancelFlag);
+                        const QdCancelHandle& cancel) override {
+        enterPage({pageNumber, position, total, std::this_thread::get_id()}, cancel);
         struct Leave {
             ScriptedExporter* exporter;
             ~Leave() { --exporter->inFlight_; }
@@ -139,7 +139,7 @@ public:
     int endCalls() const { return endCalls_; }
     int stopCalls() const { return stopCalls_.load(); }
     int maxInFlight() const { return maxInFlight_.load(); }
-    bool sawForeignCancelFlag() const { return foreignCancelFlag_.load(); }
+    bool sawForeignCancelHandle() const { return foreignCancelHandle_.load(); }
     size_t workerThreads() {
         std::set<std::thread::id> threads;
         for (const PageCall& call : pageCalls()) threads.insert(call.thread);
@@ -147,8 +147,8 @@ public:
     }
 
 private:
-    void enterPage(const PageCall& call, const std::atomic<bool>* cancelFlag) {
-        if (cancelFlag != this->cancelFlag()) foreignCancelFlag_ = true;
+    void enterPage(const PageCall& call, const QdCancelHandle& cancel) {
+        if (&cancel != &cancelHandle()) foreignCancelHandle_ = true;
         const int running = ++inFlight_;
         int largest = maxInFlight_.load();
         while (running > largest && !maxInFlight_.compare_exchange_weak(largest, running)) {}
@@ -177,7 +177,7 @@ private:
     std::atomic<int> stopCalls_{0};
     std::atomic<int> inFlight_{0};
     std::atomic<int> maxInFlight_{0};
-    std::atomic<bool> foreignCancelFlag_{false};
+    std::atomic<bool> foreignCancelHandle_{false};
     std::mutex rendezvousMutex_;
     std::condition_variable rendezvousReached_;
     int arrivals_ = 0;

@@ -30,12 +30,14 @@
 #include <vector>
 
 #include "CorpusFolder.h"
-#include "FontconfigFontSource.h"
-#include "QdWritingScripts.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "foundation/QdWritingScripts.h"
+#include "platform/FontconfigFontSource.h"
 
 extern char** environ;
+
+namespace conversion_corpus_test {
 
 namespace {
 
@@ -165,7 +167,6 @@ const std::map<std::string, std::string> kLowWordScores = {
     {"pdfjs/issue5677.pdf", kRightToLeftAsDrawn},
     {"pdfjs/issue6901.pdf", kReferenceGarbled},
     {"pdfjs/issue7454.pdf", "footnote asterisks raised after a word join the word; the reference tool sets them apart"},
-    {"pdfjs/issue8424.pdf", "a grid of Korean letters: the reference tool reads it by columns, the converter by rows"},
     {"pdfjs/issue8570.pdf", kCJKGaps},
     {"pdfjs/issue9655_reduced.pdf", kWordsBrokenByPositioning},
     {"pdfjs/issue9915_reduced.pdf",
@@ -894,3 +895,5 @@ TEST_F(ConversionCorpusTest, PicturesConvertTheSameWithOneOrEightWorkers) {
     ADD_FAILURE() << "document.xml differs from byte " << differs << ":\n-j 1: " << single.documentXML.substr(from, 240)
                   << "\n-j 8: " << eight.documentXML.substr(from, 240);
 }
+
+}  // namespace conversion_corpus_test

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "CorpusFolder.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfObjectValue.h"
-#include "Stream.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/Stream.h"
+
+namespace jbig2_corpus_test {
 
 namespace {
 
@@ -101,3 +103,5 @@ TEST(JBIG2CorpusTest, BitmapFilesDecodeToThePicture) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_corpus_test

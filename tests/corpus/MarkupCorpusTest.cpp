@@ -11,9 +11,11 @@
 
 #include "CorpusFolder.h"
 #include "MarkupTestSupport.h"
-#include "QdTextUtils.h"
 #include "TestFiles.h"
-#include "markup/QdMarkupDocument.h"
+#include "foundation/QdTextUtils.h"
+#include "foundation/markup/QdMarkupDocument.h"
+
+namespace markup_corpus_test {
 
 namespace fs = std::filesystem;
 
@@ -119,3 +121,5 @@ TEST(MarkupInspect, PrintsElementsAndSavesTheSameBytes) {
 }
 
 }  // namespace
+
+}  // namespace markup_corpus_test

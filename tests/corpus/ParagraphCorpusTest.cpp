@@ -19,6 +19,8 @@
 
 #include "TestFiles.h"
 
+namespace paragraph_corpus_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -292,3 +294,5 @@ TEST_F(ParagraphCorpusTest, KnownParagraphsComeBackWhole) {
 }
 
 }  // namespace
+
+}  // namespace paragraph_corpus_test

@@ -22,19 +22,21 @@
 
 #include "CorpusFiles.h"
 #include "CorpusFolder.h"
-#include "FontSubstitution.h"
-#include "GlobalParams.h"
-#include "PdfErrorReporter.h"
-#include "PdfFontMapLoader.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunText.h"
-#include "QdPdfDocument.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/FontSubstitution.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
+
+namespace position_corpus_test {
 
 namespace {
 
@@ -171,7 +173,7 @@ PagePlaces turnedReferencePlaces(const fs::path& file, int page, int turn) {
             fprintf(out, "skip %d\n", n);
             continue;
         }
-        QdDocxPDFPageParser parser(&output, nullptr, nullptr);
+        QdDocxPDFPageParser parser(&output, QdCancelHandle::none(), nullptr);
         parser.setupPageGeometry(page, 0);
         // Scanned as for text output: the characters are placed the same,
         // and no time goes into exporting and rasterising pictures.
@@ -402,3 +404,5 @@ TEST_F(PositionCorpusTest, CharactersLieWhereTheReferenceToolPutsThem) {
         100 * agreement, static_cast<long long>(shapedAgreeing), static_cast<long long>(shapedCompared));
     EXPECT_GE(agreement, kRequiredAgreement) << differences.str();
 }
+
+}  // namespace position_corpus_test

@@ -23,14 +23,16 @@
 
 #include "CorpusFiles.h"
 #include "CorpusFolder.h"
-#include "PdfArrayObject.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfErrorReporter.h"
-#include "Stream.h"
 #include "TestFiles.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/Stream.h"
+
+namespace reader_corpus_test {
 
 namespace {
 
@@ -291,3 +293,5 @@ TEST_F(ReaderCorpusTest, SimpleFiltersDecodeAsTheReferenceTool) {
     }
     for (const char* filter : kSimpleFilters) EXPECT_GT(compared[filter], 0u) << "no " << filter << " stream found";
 }
+
+}  // namespace reader_corpus_test

@@ -23,16 +23,18 @@
 
 #include "CorpusFiles.h"
 #include "CorpusFolder.h"
-#include "FontSubstitution.h"
-#include "GlobalParams.h"
-#include "PdfErrorReporter.h"
-#include "PdfFontMapLoader.h"
-#include "QdAutoReleasePool.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/FontSubstitution.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
+
+namespace scanner_corpus_test {
 
 namespace {
 
@@ -235,7 +237,7 @@ public:
         limitCorpusChildTime(kPageTimeLimitSeconds);
         QdAutoReleasePoolScope pagePool;
         CollectingDelegate delegate;
-        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(workFolder.c_str()), nullptr);
+        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(workFolder.c_str()), QdCancelHandle::none());
         const int result = scanner.scanPageAtIndex(document.getPage(n), n, false, true);
         document.releasePage(n);
         std::sort(delegate.characters.begin(), delegate.characters.end());
@@ -436,3 +438,5 @@ TEST_F(ScannerCorpusTest, CharactersAgreeWithTheReferenceTool) {
         kLeastPageScore, agreeing, compared, 100 * agreement, kKnownDifferences.size(), kReferenceMistakes.size());
     EXPECT_GE(agreement, kRequiredAgreement);
 }
+
+}  // namespace scanner_corpus_test

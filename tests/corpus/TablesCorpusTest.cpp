@@ -37,6 +37,8 @@
 #include "CorpusFolder.h"
 #include "TestFiles.h"
 
+namespace tables_corpus_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -572,3 +574,5 @@ TEST_F(TablesCorpusTest, EveryCorpusFilePassesTheTableStep) {
     while (!running.empty()) finishOne();
     printf("the table step ran over %zu corpus files, %zu failed\n", names.size(), failures);
 }
+
+}  // namespace tables_corpus_test

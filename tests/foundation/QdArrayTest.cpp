@@ -1,4 +1,4 @@
-#include "QdArray.h"
+#include "foundation/QdArray.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdNumber.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TrackedObject.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdNumber.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_array_test {
 
 namespace {
 
@@ -220,3 +222,5 @@ TEST(QdNumber, ValueIsKeptInTheKindsOwnWidth) {
     EXPECT_EQ(huge->intValue(), INT32_MIN);
     EXPECT_STREQ(huge->className(), "QdNumber");
 }
+
+}  // namespace qd_array_test

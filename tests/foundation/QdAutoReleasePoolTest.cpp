@@ -1,12 +1,14 @@
-#include "QdAutoReleasePool.h"
+#include "foundation/QdAutoReleasePool.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "QdObject.h"
 #include "TrackedObject.h"
+#include "foundation/QdObject.h"
+
+namespace qd_auto_release_pool_test {
 
 TEST(QdAutoReleasePool, PopReleasesWhatWasAutoreleased) {
     std::atomic<int> destroyed{0};
@@ -187,3 +189,5 @@ TEST(QdAutoReleasePool, ANewThreadNeverTakesOverTheStackOfAnEndedOne) {
         EXPECT_EQ(depth, 0u);
     }
 }
+
+}  // namespace qd_auto_release_pool_test

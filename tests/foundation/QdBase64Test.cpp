@@ -1,4 +1,4 @@
-#include "QdBase64.h"
+#include "foundation/QdBase64.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <string>
 
 #include "TestFiles.h"
+
+namespace qd_base64_test {
 
 namespace fs = std::filesystem;
 
@@ -152,3 +154,5 @@ TEST_F(DataURITest, UnreadableFilesGiveNull) {
 }
 
 }  // namespace
+
+}  // namespace qd_base64_test

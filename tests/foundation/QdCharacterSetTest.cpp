@@ -1,13 +1,15 @@
-#include "QdCharacterSet.h"
+#include "foundation/QdCharacterSet.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_character_set_test {
 
 namespace {
 
@@ -83,3 +85,5 @@ TEST(QdCharacterSet, SetMembersCutsAtACharacterBoundary) {
     set->setMembers(nullptr);
     EXPECT_STREQ(set->members, "");
 }
+
+}  // namespace qd_character_set_test

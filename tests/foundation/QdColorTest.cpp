@@ -1,12 +1,14 @@
-#include "QdColor.h"
+#include "foundation/QdColor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+
+namespace qd_color_test {
 
 TEST(QdColor, NewColourIsOpaqueBlack) {
     QdAutoReleasePoolScope pool;
@@ -63,3 +65,5 @@ TEST(QdColor, CopiesAreEqualDistinctColours) {
         EXPECT_EQ(c->further[2], 0.25f);
     }
 }
+
+}  // namespace qd_color_test

@@ -1,4 +1,4 @@
-#include "QdDeflateEncoder.h"
+#include "foundation/QdDeflateEncoder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "InflateSegment.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdXMLFileWriter.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/QdXMLFileWriter.h"
+
+namespace qd_deflate_encoder_test {
 
 namespace fs = std::filesystem;
 
@@ -156,3 +158,5 @@ TEST(QdDeflateEncoderTest, AWriterJoinsSegmentsBetweenWhatItCompressesItself) {
     fclose(source);
     EXPECT_EQ(plain->deflatedContent().size, 0u);
 }
+
+}  // namespace qd_deflate_encoder_test

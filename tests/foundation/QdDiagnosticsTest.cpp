@@ -1,4 +1,4 @@
-#include "QdDiagnostics.h"
+#include "foundation/QdDiagnostics.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <string>
 
 #include "TestFiles.h"
+
+namespace qd_diagnostics_test {
 
 TEST(AllocArrayOrExit, ZeroCountOrSizeAnswersNull) {
     EXPECT_EQ(allocArrayOrExit(0, 4), nullptr);
@@ -70,3 +72,5 @@ TEST(CloseDebugLogFile, IsHarmlessWithoutALogFile) {
     EXPECT_EQ(reported, "");
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
+
+}  // namespace qd_diagnostics_test

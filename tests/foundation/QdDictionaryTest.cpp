@@ -1,4 +1,4 @@
-#include "QdDictionary.h"
+#include "foundation/QdDictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TrackedObject.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_dictionary_test {
 
 namespace {
 
@@ -135,3 +137,5 @@ TEST(QdDictionary, EnumerationStopsWhenAsked) {
     ASSERT_EQ(values->count(), 3);
     EXPECT_EQ(values->objectAtIndex(2), dictionary->objectForCStringKey("c"));
 }
+
+}  // namespace qd_dictionary_test

@@ -1,4 +1,4 @@
-#include "QdFileUtils.h"
+#include "foundation/QdFileUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "QdTextUtils.h"
 #include "TestFiles.h"
+#include "foundation/QdTextUtils.h"
+
+namespace qd_file_utils_test {
 
 namespace fs = std::filesystem;
 
@@ -463,3 +465,5 @@ TEST_F(FileUtilsTest, OnlyRunFoldersOfEndedProcessesOfThisHostAreRemoved) {
     EXPECT_TRUE(fs::is_symlink(link));
     removeAbandonedRunFolders(at("missing").string());
 }
+
+}  // namespace qd_file_utils_test

@@ -1,4 +1,4 @@
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,10 +9,12 @@
 #include <numbers>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdGeometryObjects.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdGeometryObjects.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_geometry_test {
 
 namespace {
 
@@ -275,3 +277,5 @@ TEST(QdGeometryObjects, CopyAndDescribe) {
     EXPECT_THAT(text, testing::StartsWith("<QdRectClass 0x"));
     EXPECT_THAT(text, testing::EndsWith(">{{1.000000, 2.000000}, {3.000000, 4.000000}}"));
 }
+
+}  // namespace qd_geometry_test

@@ -1,4 +1,4 @@
-#include "QdHTMLFileWriter.h"
+#include "foundation/QdHTMLFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_html_file_writer_test {
 
 namespace fs = std::filesystem;
 
@@ -191,3 +193,5 @@ TEST_F(HTMLWriterTest, OpenAndWriteFailuresAreKept) {
 }
 
 }  // namespace
+
+}  // namespace qd_html_file_writer_test

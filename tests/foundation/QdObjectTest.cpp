@@ -1,13 +1,15 @@
-#include "QdObject.h"
+#include "foundation/QdObject.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
 #include "TrackedObject.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+
+namespace qd_object_test {
 
 TEST(QdObject, NewObjectIsOwnedOnceAndInNoPool) {
     QdAutoReleasePoolScope pool;
@@ -69,3 +71,5 @@ TEST(QdObject, RefHandleGivesBackItsReference) {
     }
     EXPECT_EQ(destroyed, 1);
 }
+
+}  // namespace qd_object_test

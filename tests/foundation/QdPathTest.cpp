@@ -1,4 +1,4 @@
-#include "QdPath.h"
+#include "foundation/QdPath.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "CommaDecimalLocale.h"
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_path_test {
 
 namespace {
 
@@ -363,3 +365,5 @@ TEST(QdPath, PathDescriptionIsPerThread) {
     EXPECT_TRUE(consistentA);
     EXPECT_TRUE(consistentB);
 }
+
+}  // namespace qd_path_test

@@ -1,4 +1,4 @@
-#include "QdRandom.h"
+#include "foundation/QdRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <thread>
+
+namespace qd_random_test {
 
 namespace {
 
@@ -88,3 +90,5 @@ TEST(SeedThreadRandomEngine, AFixedSeedGivesTheSameDrawsOnEveryThread) {
     EXPECT_EQ(here, there);
     EXPECT_NE(here, other);
 }
+
+}  // namespace qd_random_test

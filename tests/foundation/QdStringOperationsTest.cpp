@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdCharacterSet.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdCharacterSet.h"
+#include "foundation/QdString.h"
+
+namespace qd_string_operations_test {
 
 namespace {
 
@@ -313,3 +315,5 @@ TEST_F(QdStringOperations, ProgramFolderAndFileSystem) {
     EXPECT_TRUE(std::filesystem::is_directory(nested));
     EXPECT_FALSE(ensureDirectoryAtPath(nullptr));
 }
+
+}  // namespace qd_string_operations_test

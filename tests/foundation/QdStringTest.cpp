@@ -1,4 +1,4 @@
-#include "QdString.h"
+#include "foundation/QdString.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "CommaDecimalLocale.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+
+namespace qd_string_test {
 
 namespace {
 
@@ -278,3 +280,5 @@ TEST(QdString, CopyIsIndependentAndOwned) {
     EXPECT_STREQ(copy->description(), copy->typeName());
     EXPECT_FALSE(copy->isEqual(string.get()));
 }
+
+}  // namespace qd_string_test

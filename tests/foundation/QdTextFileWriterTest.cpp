@@ -1,4 +1,4 @@
-#include "QdTextFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_text_file_writer_test {
 
 namespace fs = std::filesystem;
 
@@ -64,3 +66,5 @@ TEST_F(TextWriterTest, FailuresOfDirectWritesAreFoundAtClose) {
 }
 
 }  // namespace
+
+}  // namespace qd_text_file_writer_test

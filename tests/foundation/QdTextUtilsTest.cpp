@@ -1,4 +1,4 @@
-#include "QdTextUtils.h"
+#include "foundation/QdTextUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+namespace qd_text_utils_test {
 
 namespace {
 
@@ -235,3 +237,5 @@ TEST(EscapedLineFieldTest, KeepsTheTextToOneFieldOfOneLine) {
     };
     for (const auto& [text, field] : cases) EXPECT_EQ(escapedLineField(text), field) << field;
 }
+
+}  // namespace qd_text_utils_test

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
-#include "QdWritingScripts.h"
+#include "foundation/QdWritingScripts.h"
+
+namespace qd_writing_scripts_test {
 
 namespace {
 
@@ -55,3 +57,5 @@ TEST(WritingScriptsTest, MostlyWithoutBlanksCountsCharactersNotBytes) {
 }
 
 }  // namespace
+
+}  // namespace qd_writing_scripts_test

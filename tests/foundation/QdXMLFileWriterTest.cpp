@@ -1,4 +1,4 @@
-#include "QdXMLFileWriter.h"
+#include "foundation/QdXMLFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "CommaDecimalLocale.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_xml_file_writer_test {
 
 namespace fs = std::filesystem;
 
@@ -394,3 +396,5 @@ TEST_F(XMLWriterTest, AppendFileContentsCopiesFromTheCurrentPosition) {
 }
 
 }  // namespace
+
+}  // namespace qd_xml_file_writer_test

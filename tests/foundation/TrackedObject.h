@@ -4,7 +4,7 @@
 #include <atomic>
 #include <functional>
 
-#include "QdObject.h"
+#include "foundation/QdObject.h"
 
 class TrackedObject : public QdObject {
 public:

@@ -20,8 +20,8 @@
 #include <new>
 
 #include "FuzzSupport.h"
-#include "PdfDictionaryObject.h"
-#include "Stream.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <span>
 
 #include "FuzzSupport.h"
-#include "PdfByteString.h"
-#include "PdfCMap.h"
-#include "PdfCodeToUnicodeMap.h"
+#include "pdf/fonts/PdfCMap.h"
+#include "pdf/fonts/PdfCodeToUnicodeMap.h"
+#include "pdf/reader/PdfByteString.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <system_error>
 
 #include "FuzzSupport.h"
-#include "PdfCoreDocument.h"
-#include "PdfDocumentCatalog.h"
 #include "PdfFileBuilder.h"
-#include "QdAutoReleasePool.h"
-#include "QdPath.h"
-#include "QdPdfImageExporter.h"
-#include "QdPdfScanner.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdString.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfImageExporter.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/scanner/QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!page) abort();
     static const WorkFolder folder;
     ReadingDelegate delegate;
-    QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), nullptr);
+    QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), QdCancelHandle::none());
     scanner.setImageExporter(std::make_unique<DecodingExporter>());
     scanner.scanPageAtIndex(page, 1, false, true);
     return 0;

@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "EmbeddedFontUnicode.h"
-#include "FoFiType1.h"
-#include "FoFiType1C.h"
-#include "FontFileIdentifier.h"
 #include "FuzzSupport.h"
-#include "PdfCodeToUnicodeMap.h"
+#include "pdf/fonts/EmbeddedFontUnicode.h"
+#include "pdf/fonts/FoFiType1.h"
+#include "pdf/fonts/FoFiType1C.h"
+#include "pdf/fonts/FontFileIdentifier.h"
+#include "pdf/fonts/PdfCodeToUnicodeMap.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "FuzzSupport.h"
-#include "Stream.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

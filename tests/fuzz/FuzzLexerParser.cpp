@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "FuzzSupport.h"
-#include "PdfObjectParser.h"
-#include "PdfTokenReader.h"
+#include "pdf/reader/PdfObjectParser.h"
+#include "pdf/reader/PdfTokenReader.h"
 
 namespace {
 

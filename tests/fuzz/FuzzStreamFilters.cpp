@@ -9,8 +9,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "PdfObjectParser.h"
-#include "PdfTokenReader.h"
+#include "pdf/reader/PdfObjectParser.h"
+#include "pdf/reader/PdfTokenReader.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <system_error>
 #include <vector>
 
-#include "GlobalParams.h"
-#include "MemStream.h"
-#include "PdfErrorReporter.h"
-#include "PdfFontMapLoader.h"
-#include "PdfObjectValue.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 namespace fuzz {
 

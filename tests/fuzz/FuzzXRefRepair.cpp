@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "FuzzSupport.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDocumentCatalog.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
 
 namespace {
 

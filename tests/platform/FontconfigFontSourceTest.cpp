@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "FontconfigFontSource.h"
-#include "QdTextUtils.h"
+#include "foundation/QdTextUtils.h"
+#include "platform/FontconfigFontSource.h"
+
+namespace fontconfig_font_source_test {
 
 namespace {
 
@@ -79,3 +81,5 @@ TEST(FontconfigFontSourceTest, ServingFamilyFollowsFontconfigsAliasesButNotItsFa
 }
 
 }  // namespace
+
+}  // namespace fontconfig_font_source_test

@@ -4,7 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "FreeTypeTextMeasurer.h"
+#include "platform/FreeTypeTextMeasurer.h"
+
+namespace free_type_text_measurer_test {
 
 namespace {
 
@@ -60,3 +62,5 @@ TEST(FreeTypeTextMeasurerTest, ThreadsMeasureAtTheSameTime) {
 }
 
 }  // namespace
+
+}  // namespace free_type_text_measurer_test

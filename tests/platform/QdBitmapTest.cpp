@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "QdBitmap.h"
 #include "TestFiles.h"
+#include "platform/QdBitmap.h"
+
+namespace qd_bitmap_test {
 
 namespace {
 
@@ -498,3 +500,5 @@ TEST(QdBitmapTest, SaveThatCannotFinishRemovesItsPartialFile) {
 }
 
 }  // namespace
+
+}  // namespace qd_bitmap_test

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "GraphicsPathShapes.h"
-#include "QdDrawingSurface.h"
+#include "platform/QdDrawingSurface.h"
+
+namespace qd_drawing_surface_test {
 
 namespace {
 
@@ -261,3 +263,5 @@ TEST(QdDrawingSurfaceTest, BitmapsComeBackAsTheyWentIn) {
 }
 
 }  // namespace
+
+}  // namespace qd_drawing_surface_test

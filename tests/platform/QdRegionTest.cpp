@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "GraphicsPathShapes.h"
-#include "QdRegion.h"
+#include "platform/QdRegion.h"
+
+namespace qd_region_test {
 
 namespace {
 
@@ -133,3 +135,5 @@ TEST(QdRegionTest, ShapesWithoutAreaOrWithBadNumbersAreEmpty) {
 }
 
 }  // namespace
+
+}  // namespace qd_region_test

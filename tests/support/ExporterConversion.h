@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "QdDocxPDFExporter.h"
-#include "QdPDFConverterMultiThread.h"
-#include "QdPDFOptions.h"
-#include "QdPageRange.h"
-#include "QdString.h"
 #include "RecordingDelegate.h"
+#include "converter/QdDocxPDFExporter.h"
+#include "converter/QdPDFConverterMultiThread.h"
+#include "converter/QdPageRange.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdString.h"
 
 class ExporterConversion {
 public:

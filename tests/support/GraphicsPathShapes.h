@@ -1,7 +1,7 @@
 // Rectangles and circles as drawing paths, for the drawing tests.
 #pragma once
 
-#include "QdGraphicsPath.h"
+#include "platform/QdGraphicsPath.h"
 
 // The rectangle as one closed figure, clockwise on a y-down page; `reversed`
 // runs it the other way.

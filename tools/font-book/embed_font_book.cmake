@@ -18,7 +18,7 @@ function(qd_append_text_constant source_file name output_variable)
 endfunction()
 
 set(source "// Generated from the font book's property lists by tools/font-book/embed_font_book.cmake.\n")
-string(APPEND source "#include \"FontBookText.h\"\n\n")
+string(APPEND source "#include \"pdf/fonts/FontBookText.h\"\n\n")
 qd_append_text_constant(${FONT_BOOK} kFontBookPlistText source)
 qd_append_text_constant(${FONT_BOOK_REPLACE} kFontBookReplacePlistText source)
 file(WRITE ${OUTPUT}.tmp "${source}")

@@ -457,7 +457,7 @@ def write_glyph_names(glyph_names):
 #include <span>
 #include <string_view>
 
-#include "PdfMapLoader.h"
+#include "pdf/reader/PdfMapLoader.h"
 
 // Sorted by name in byte order; every name once.
 std::span<const PdfGlyphNameEntry> builtinGlyphNames();
@@ -467,7 +467,7 @@ uint32_t builtinUnicodeForGlyphName(std::string_view name);
     entries = "\n".join("    {0x%04X, %s}," % (glyph_names[name], c_string(name))
                         for name in sorted(glyph_names))
     write_file("BuiltinGlyphNames.cpp", """\
-#include "BuiltinGlyphNames.h"
+#include "pdf/fonts/tables/BuiltinGlyphNames.h"
 
 #include <algorithm>
 #include <iterator>
@@ -519,7 +519,7 @@ def write_encodings(tables):
     bodies = "\n\n".join("const char* const %s[256] = {\n%s\n};" % (
         name, code_rows([c_name_or_null(glyph) for glyph in tables[name]])) for name, _ in ENCODINGS)
     write_file("BaseEncodings.cpp", """\
-#include "BaseEncodings.h"
+#include "pdf/fonts/tables/BaseEncodings.h"
 
 %s
 """ % bodies)
@@ -550,7 +550,7 @@ def write_unicode_tables(tables):
     bodies = "\n\n".join("const uint16_t %s[256] = {\n%s\n};" % (
         name, code_rows(["0x%04X" % value for value in tables[name]])) for name, _ in UNICODE_TABLES)
     write_file("EncodingUnicodeTables.cpp", """\
-#include "EncodingUnicodeTables.h"
+#include "pdf/fonts/tables/EncodingUnicodeTables.h"
 
 %s
 """ % bodies)
@@ -619,11 +619,11 @@ const PdfStandardFontAlias* findStandardFontAlias(std::string_view alias);
 std::optional<uint16_t> standardGlyphWidth(const PdfStandardFont& font, std::string_view glyphName);
 """)
     write_file("StandardFonts.cpp", """\
-#include "StandardFonts.h"
+#include "pdf/fonts/tables/StandardFonts.h"
 
 #include <algorithm>
 
-#include "BaseEncodings.h"
+#include "pdf/fonts/tables/BaseEncodings.h"
 
 namespace {
 
@@ -699,7 +699,7 @@ extern const char* const kCffStandardStrings[kCffStandardStringCount];
         bodies.append("const uint16_t %s[%d] = {\n%s\n};" % (
             name, len(names), rows([str(sid[glyph]) for glyph in names], 12)))
     write_file("CffStandardData.cpp", """\
-#include "CffStandardData.h"
+#include "pdf/fonts/tables/CffStandardData.h"
 
 %s
 """ % "\n\n".join(bodies))

@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "InspectedPage.h"
-#include "LinkAction.h"
 #include "OutlineCommands.h"
-#include "PdfAnnotation.h"
-#include "PdfArrayObject.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfErrorReporter.h"
-#include "PdfOptionalContentSet.h"
-#include "PdfPageDrawing.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/reader/LinkAction.h"
+#include "pdf/reader/PdfAnnotation.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfOptionalContentSet.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/PdfPageDrawing.h"
 
 namespace {
 

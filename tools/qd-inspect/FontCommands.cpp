@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "Gfx8BitFont.h"
-#include "GfxCIDFont.h"
 #include "InspectedPage.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfErrorReporter.h"
-#include "PdfFontDictionary.h"
-#include "PdfPageObject.h"
+#include "pdf/fonts/Gfx8BitFont.h"
+#include "pdf/fonts/GfxCIDFont.h"
+#include "pdf/fonts/PdfFontDictionary.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfPageObject.h"
 
 namespace {
 

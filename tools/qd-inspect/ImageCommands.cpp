@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "GfxShading.h"
 #include "InspectedPage.h"
-#include "PdfErrorReporter.h"
-#include "PdfGraphicsState.h"
-#include "PdfObjectValue.h"
-#include "PdfPageObject.h"
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdPath.h"
-#include "QdPdfImageStreamExporter.h"
-#include "QdPdfPathConversion.h"
-#include "QdPdfPatternPainting.h"
-#include "QdPdfScanner.h"
-#include "QdPdfScannerDelegate.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdPath.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/imagekit/QdPdfImageStreamExporter.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfPatternPainting.h"
+#include "pdf/scanner/QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
+#include "platform/QdBitmap.h"
 
 namespace {
 
@@ -167,7 +167,8 @@ int inspectImages(std::span<char*> arguments) {
     ImagePrinter printer(withFills ? &fills : nullptr);
     int result;
     {
-        ListingScanner scanner(&printer, QdString::stringWithUTF8String(inspected.workFolder().c_str()), nullptr);
+        ListingScanner scanner(&printer, QdString::stringWithUTF8String(inspected.workFolder().c_str()),
+                               QdCancelHandle::none());
         if (parsed.folder) {
             scanner.setImageExporter(std::make_unique<FolderExporter>(QdString::stringWithUTF8String(parsed.folder)));
         }

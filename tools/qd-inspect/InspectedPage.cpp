@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "GlobalParams.h"
-#include "PdfFontMapLoader.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
-#include "QdString.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
 
 namespace fs = std::filesystem;
 

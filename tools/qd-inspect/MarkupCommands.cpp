@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "QdTextUtils.h"
-#include "markup/QdMarkupDocument.h"
-#include "markup/QdMarkupResults.h"
+#include "foundation/QdTextUtils.h"
+#include "foundation/markup/QdMarkupDocument.h"
+#include "foundation/markup/QdMarkupResults.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "InspectedPage.h"
-#include "QdArray.h"
-#include "QdDocxPDFPageParserOCR.h"
-#include "QdPDFOptions.h"
-#include "QdPdfPageImage.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "ocr/QdOCRLanguages.h"
-#include "ocr/QdOCRRecognizedBlock.h"
-#include "ocr/QdOCRTesseractAPI.h"
+#include "converter/QdDocxPDFPageParserOCR.h"
+#include "converter/ocr/QdOCRLanguages.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRTesseractAPI.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "LinkAction.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfErrorReporter.h"
-#include "PdfOutlineTree.h"
+#include "pdf/reader/LinkAction.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfOutlineTree.h"
 
 namespace {
 

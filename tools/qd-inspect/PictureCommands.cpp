@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "InspectedPage.h"
-#include "PdfErrorReporter.h"
-#include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdOptionDefaults.h"
-#include "QdSystemFontMeasurer.h"
-#include "QdTextMeasurer.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "converter/QdOptionDefaults.h"
+#include "converter/QdSystemFontMeasurer.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdConversionContext.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ int inspectPictures(std::span<char*> arguments) {
         fprintf(stderr, "qd-inspect: cannot begin a document: %s\n", document.errorMessage().c_str());
         return 1;
     }
-    QdDocxPDFPageParser parser(&document, nullptr, options.get());
+    QdDocxPDFPageParser parser(&document, QdCancelHandle::none(), options.get());
     const bool drawn = parser.parsePage(inspected.page(), 1, true, true, false);
     if (parser.page) printPictures(*parser.page);
     if (drawn) return 0;

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfErrorReporter.h"
-#include "PdfPageObject.h"
-#include "Stream.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

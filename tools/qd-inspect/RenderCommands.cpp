@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "InspectedPage.h"
-#include "MuPdfPageRenderer.h"
-#include "PageImage.h"
-#include "PdfErrorReporter.h"
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdPdfPageImage.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/imagekit/MuPdfPageRenderer.h"
+#include "pdf/imagekit/PageImage.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "platform/QdBitmap.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "GfxColorSpace.h"
-#include "GfxFont.h"
-#include "GfxShading.h"
 #include "InspectedPage.h"
-#include "PdfErrorReporter.h"
-#include "PdfGraphicsState.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdPath.h"
-#include "QdPdfImageExporter.h"
-#include "QdPdfScanner.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdRef.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "pdf/fonts/GfxFont.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/imagekit/QdPdfImageExporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
 
 namespace {
 
@@ -112,7 +112,8 @@ int scanPage(std::span<char*> arguments, bool paths) {
     PrintingDelegate delegate(paths);
     int result;
     {
-        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(inspected.workFolder().c_str()), nullptr);
+        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(inspected.workFolder().c_str()),
+                             QdCancelHandle::none());
         // Neither listing prints images: writing them, masks composed and
         // all, would be work for nothing.
         scanner.setImageExporter(nullptr);

@@ -12,24 +12,24 @@
 #include <vector>
 
 #include "InspectedPage.h"
-#include "PdfErrorReporter.h"
-#include "QdAutoReleasePool.h"
-#include "QdConversionContext.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFPageParser.h"
-#include "QdDocxPage.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxSectionProperties.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableBorder.h"
-#include "QdDocxTableCell.h"
-#include "QdOptionDefaults.h"
-#include "QdPdfDocument.h"
-#include "QdPdfScanner.h"
-#include "QdSystemFontMeasurer.h"
-#include "QdTextMeasurer.h"
+#include "converter/QdDocxPDFPageParser.h"
+#include "converter/QdOptionDefaults.h"
+#include "converter/QdSystemFontMeasurer.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/model/QdConversionContext.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "docx/tables/QdDocxTableBorder.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfScanner.h"
 
 namespace fs = std::filesystem;
 
@@ -282,7 +282,7 @@ void printTable(int page, QdDocxTable* table, const QdDocxSectionProperties& sec
 // when the page was not drawn to its end.
 bool inspectPageTables(QdPdfDocument& pdf, int pageNumber, QdDocxDocument& document, QdPDFOptions* options) {
     QdAutoReleasePoolScope pool;
-    QdDocxPDFPageParser parser(&document, nullptr, options);
+    QdDocxPDFPageParser parser(&document, QdCancelHandle::none(), options);
     const int result = parser.scanPage(pdf.getPage(pageNumber), 1, true, true, false);
     if (parser.page) {
         QdRef<QdArray> tables = QdRef<QdArray>::adopt(new QdArray());

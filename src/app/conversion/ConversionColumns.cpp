@@ -1,4 +1,4 @@
-#include "conversion/ConversionColumns.h"
+#include "app/conversion/ConversionColumns.h"
 
 #include <QStandardItemModel>
 

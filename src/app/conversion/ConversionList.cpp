@@ -1,4 +1,4 @@
-#include "conversion/ConversionList.h"
+#include "app/conversion/ConversionList.h"
 
 #include <QFile>
 #include <QList>
@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "QdPdfFileCheck.h"
-#include "conversion/ConversionColumns.h"
-#include "settings/ProfileStore.h"
-#include "ui/Prompts.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/settings/ProfileStore.h"
+#include "app/ui/Prompts.h"
+#include "converter/QdPdfFileCheck.h"
 
 namespace {
 

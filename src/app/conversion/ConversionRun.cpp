@@ -1,4 +1,4 @@
-#include "conversion/ConversionRun.h"
+#include "app/conversion/ConversionRun.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -10,19 +10,19 @@
 #include <cmath>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPDFExporter.h"
-#include "QdPDFConverterMultiThread.h"
-#include "QdPDFOptions.h"
-#include "QdPageRange.h"
-#include "QdString.h"
-#include "conversion/ConversionColumns.h"
-#include "settings/OcrOptionValues.h"
-#include "settings/OpenAfterConversion.h"
-#include "settings/PreferencesValues.h"
-#include "settings/WordOptionValues.h"
-#include "ui/Prompts.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/settings/OcrOptionValues.h"
+#include "app/settings/OpenAfterConversion.h"
+#include "app/settings/PreferencesValues.h"
+#include "app/settings/WordOptionValues.h"
+#include "app/ui/Prompts.h"
+#include "converter/QdDocxPDFExporter.h"
+#include "converter/QdPDFConverterMultiThread.h"
+#include "converter/QdPageRange.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdString.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "QdPDFConverterMultiThreadDelegate.h"
-#include "QdRef.h"
+#include "converter/QdPDFConverterMultiThreadDelegate.h"
+#include "foundation/QdRef.h"
 
 class QStandardItemModel;
 class QdArray;

@@ -1,6 +1,6 @@
-#include "dialogs/OcrLanguageList.h"
+#include "app/dialogs/OcrLanguageList.h"
 
-#include "ocr/QdOCRLanguages.h"
+#include "converter/ocr/QdOCRLanguages.h"
 
 #include <QComboBox>
 

@@ -1,16 +1,16 @@
-#include "dialogs/OcrOptionsDialog.h"
+#include "app/dialogs/OcrOptionsDialog.h"
 
 #include <QPainter>
 
 #include <iterator>
 
-#include "dialogs/OcrLanguageList.h"
-#include "dialogs/SettingsDialogParts.h"
-#include "ocr/QdOCRLanguages.h"
-#include "skin/SkinButton.h"
-#include "skin/SkinComboBox.h"
-#include "skin/SkinScale.h"
-#include "skin/WindowLook.h"
+#include "app/dialogs/OcrLanguageList.h"
+#include "app/dialogs/SettingsDialogParts.h"
+#include "app/skin/SkinButton.h"
+#include "app/skin/SkinComboBox.h"
+#include "app/skin/SkinScale.h"
+#include "app/skin/WindowLook.h"
+#include "converter/ocr/QdOCRLanguages.h"
 
 namespace {
 

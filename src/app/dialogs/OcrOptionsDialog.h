@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "settings/OcrOptionValues.h"
+#include "app/settings/OcrOptionValues.h"
 
 class SkinButton;
 class SkinComboBox;

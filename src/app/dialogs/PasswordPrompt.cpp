@@ -1,4 +1,4 @@
-#include "dialogs/PasswordPrompt.h"
+#include "app/dialogs/PasswordPrompt.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -12,10 +12,10 @@
 
 #include <algorithm>
 
-#include "QdPdfFileCheck.h"
-#include "skin/SkinScale.h"
-#include "skin/WindowLook.h"
-#include "ui/Prompts.h"
+#include "app/skin/SkinScale.h"
+#include "app/skin/WindowLook.h"
+#include "app/ui/Prompts.h"
+#include "converter/QdPdfFileCheck.h"
 
 namespace {
 

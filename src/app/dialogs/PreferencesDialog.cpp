@@ -1,11 +1,11 @@
-#include "dialogs/PreferencesDialog.h"
+#include "app/dialogs/PreferencesDialog.h"
 
 #include <cmath>
 
-#include "QdOptionDefaults.h"
-#include "dialogs/SettingsDialogParts.h"
-#include "skin/SkinButton.h"
-#include "skin/SkinComboBox.h"
+#include "app/dialogs/SettingsDialogParts.h"
+#include "app/skin/SkinButton.h"
+#include "app/skin/SkinComboBox.h"
+#include "converter/QdOptionDefaults.h"
 
 namespace {
 

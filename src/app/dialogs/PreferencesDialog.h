@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "settings/PreferencesValues.h"
+#include "app/settings/PreferencesValues.h"
 
 class SkinButton;
 class SkinComboBox;

@@ -1,4 +1,4 @@
-#include "dialogs/SettingsDialogParts.h"
+#include "app/dialogs/SettingsDialogParts.h"
 
 #include <QDialog>
 #include <QFont>
@@ -6,11 +6,11 @@
 #include <QMouseEvent>
 #include <QPalette>
 
-#include "skin/SkinButton.h"
-#include "skin/SkinComboBox.h"
-#include "skin/SkinScale.h"
-#include "skin/WindowLook.h"
-#include "ui/Prompts.h"
+#include "app/skin/SkinButton.h"
+#include "app/skin/SkinComboBox.h"
+#include "app/skin/SkinScale.h"
+#include "app/skin/WindowLook.h"
+#include "app/ui/Prompts.h"
 
 namespace {
 

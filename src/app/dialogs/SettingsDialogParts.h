@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QString>
 
-#include "settings/SettingsFile.h"
+#include "app/settings/SettingsFile.h"
 
 class QDialog;
 class QLabel;

@@ -1,7 +1,7 @@
-#include "dialogs/WordOptionsDialog.h"
+#include "app/dialogs/WordOptionsDialog.h"
 
-#include "dialogs/SettingsDialogParts.h"
-#include "skin/SkinButton.h"
+#include "app/dialogs/SettingsDialogParts.h"
+#include "app/skin/SkinButton.h"
 
 namespace {
 

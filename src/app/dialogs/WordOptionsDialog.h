@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "settings/WordOptionValues.h"
+#include "app/settings/WordOptionValues.h"
 
 class SkinButton;
 

@@ -1,9 +1,9 @@
-#include "settings/OcrOptionValues.h"
+#include "app/settings/OcrOptionValues.h"
 
 #include <iterator>
 
-#include "ocr/QdOCRLanguages.h"
-#include "settings/ProfileStore.h"
+#include "app/settings/ProfileStore.h"
+#include "converter/ocr/QdOCRLanguages.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "QdPDFOptions.h"
-#include "settings/SettingsFile.h"
+#include "app/settings/SettingsFile.h"
+#include "docx/model/QdPDFOptions.h"
 
 class OcrOptionValues {
 public:

@@ -1,6 +1,6 @@
-#include "settings/OpenAfterConversion.h"
+#include "app/settings/OpenAfterConversion.h"
 
-#include "settings/SettingsFile.h"
+#include "app/settings/SettingsFile.h"
 
 bool reloadOpenAfterConversion(int32_t& openAfterConversion) {
     openAfterConversion = 1;

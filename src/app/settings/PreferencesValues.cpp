@@ -1,6 +1,6 @@
-#include "settings/PreferencesValues.h"
+#include "app/settings/PreferencesValues.h"
 
-#include "settings/ProfileStore.h"
+#include "app/settings/ProfileStore.h"
 
 bool PreferencesValues::loadSettings() {
     *this = PreferencesValues();

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "QdOptionDefaults.h"
-#include "QdPDFOptions.h"
-#include "settings/SettingsFile.h"
+#include "app/settings/SettingsFile.h"
+#include "converter/QdOptionDefaults.h"
+#include "docx/model/QdPDFOptions.h"
 
 class PreferencesValues {
 public:

@@ -1,4 +1,4 @@
-#include "settings/ProfileStore.h"
+#include "app/settings/ProfileStore.h"
 
 #include <QSettings>
 

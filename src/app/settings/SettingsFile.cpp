@@ -1,12 +1,12 @@
-#include "settings/SettingsFile.h"
+#include "app/settings/SettingsFile.h"
 
 #include <QFile>
 #include <QStandardPaths>
 #include <filesystem>
 #include <system_error>
 
-#include "QdDiagnostics.h"
-#include "markup/QdMarkupResults.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/markup/QdMarkupResults.h"
 
 namespace {
 

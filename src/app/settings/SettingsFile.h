@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "markup/QdMarkupDocument.h"
+#include "foundation/markup/QdMarkupDocument.h"
 
 // The key that the three settings dialogs and the main window share.
 inline constexpr const char16_t* kOpenAfterConversionKey = u"isOpenFileAfterConversion";

@@ -1,4 +1,4 @@
-#include "settings/WordOptionValues.h"
+#include "app/settings/WordOptionValues.h"
 
 namespace {
 

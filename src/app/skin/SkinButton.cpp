@@ -1,6 +1,6 @@
-#include "skin/SkinButton.h"
+#include "app/skin/SkinButton.h"
 
-#include "skin/SkinImage.h"
+#include "app/skin/SkinImage.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>

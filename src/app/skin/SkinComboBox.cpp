@@ -1,8 +1,8 @@
-#include "skin/SkinComboBox.h"
+#include "app/skin/SkinComboBox.h"
 
-#include "skin/SkinComboItemDelegate.h"
-#include "skin/SkinResources.h"
-#include "skin/SkinScale.h"
+#include "app/skin/SkinComboItemDelegate.h"
+#include "app/skin/SkinResources.h"
+#include "app/skin/SkinScale.h"
 
 #include <QAbstractItemView>
 #include <QFrame>

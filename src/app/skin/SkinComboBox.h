@@ -4,7 +4,7 @@
 // the selection and before each item of its list.
 #pragma once
 
-#include "skin/SkinImage.h"
+#include "app/skin/SkinImage.h"
 
 #include <QColor>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // icon its text chooses and the text in the box's item font.
 #pragma once
 
-#include "skin/SkinImage.h"
+#include "app/skin/SkinImage.h"
 
 #include <QStyledItemDelegate>
 

@@ -1,4 +1,4 @@
-#include "skin/SkinImage.h"
+#include "app/skin/SkinImage.h"
 
 bool SkinImage::loadFromFile(const QString& path) {
     if (isLoaded()) return false;

@@ -1,8 +1,8 @@
-#include "skin/SkinMenu.h"
+#include "app/skin/SkinMenu.h"
 
-#include "skin/SkinMenuStyle.h"
-#include "skin/SkinResources.h"
-#include "skin/SkinScale.h"
+#include "app/skin/SkinMenuStyle.h"
+#include "app/skin/SkinResources.h"
+#include "app/skin/SkinScale.h"
 
 #include <QAction>
 #include <QColor>

@@ -4,7 +4,7 @@
 // pictures with plain colours where a picture is missing.
 #pragma once
 
-#include "skin/SkinImage.h"
+#include "app/skin/SkinImage.h"
 
 #include <QFont>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "skin/SkinMenuStyle.h"
+#include "app/skin/SkinMenuStyle.h"
 
-#include "skin/SkinMenu.h"
+#include "app/skin/SkinMenu.h"
 
 #include <QStyleOptionMenuItem>
 

@@ -1,6 +1,6 @@
-#include "skin/SkinResources.h"
+#include "app/skin/SkinResources.h"
 
-#include "skin/SkinScale.h"
+#include "app/skin/SkinScale.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // safe from several threads.
 #pragma once
 
-#include "skin/SkinImage.h"
+#include "app/skin/SkinImage.h"
 
 #include <QFont>
 #include <QLine>

@@ -1,4 +1,4 @@
-#include "skin/SkinScale.h"
+#include "app/skin/SkinScale.h"
 
 double uiScaleX = 1.0;
 double uiScaleY = 1.0;

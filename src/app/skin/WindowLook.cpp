@@ -1,4 +1,4 @@
-#include "skin/WindowLook.h"
+#include "app/skin/WindowLook.h"
 
 #include <QCoreApplication>
 

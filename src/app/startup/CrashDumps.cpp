@@ -1,4 +1,4 @@
-#include "startup/CrashDumps.h"
+#include "app/startup/CrashDumps.h"
 
 #include <errno.h>
 #include <execinfo.h>

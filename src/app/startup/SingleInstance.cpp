@@ -1,4 +1,4 @@
-#include "startup/SingleInstance.h"
+#include "app/startup/SingleInstance.h"
 
 #include <QByteArray>
 #include <QLocalSocket>

@@ -1,4 +1,4 @@
-#include "ui/Prompts.h"
+#include "app/ui/Prompts.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
-#include "window/AboutDialog.h"
+#include "app/window/AboutDialog.h"
 
-#include "skin/SkinScale.h"
-#include "skin/WindowLook.h"
-#include "window/CaptionBar.h"
+#include "app/skin/SkinScale.h"
+#include "app/skin/WindowLook.h"
+#include "app/window/CaptionBar.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,11 +1,11 @@
-#include "window/CaptionBar.h"
+#include "app/window/CaptionBar.h"
 
-#include "skin/SkinButton.h"
-#include "skin/SkinMenu.h"
-#include "skin/SkinScale.h"
-#include "skin/WindowLook.h"
-#include "ui/Prompts.h"
-#include "window/AboutDialog.h"
+#include "app/skin/SkinButton.h"
+#include "app/skin/SkinMenu.h"
+#include "app/skin/SkinScale.h"
+#include "app/skin/WindowLook.h"
+#include "app/ui/Prompts.h"
+#include "app/window/AboutDialog.h"
 
 #include <QAction>
 #include <QCoreApplication>

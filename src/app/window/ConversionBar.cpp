@@ -1,4 +1,4 @@
-#include "window/ConversionBar.h"
+#include "app/window/ConversionBar.h"
 
 #include <QFileDialog>
 #include <QImage>
@@ -8,13 +8,13 @@
 #include <QStandardItemModel>
 #include <QWindow>
 
-#include "conversion/ConversionColumns.h"
-#include "dialogs/PasswordPrompt.h"
-#include "skin/SkinButton.h"
-#include "skin/SkinScale.h"
-#include "skin/WindowLook.h"
-#include "ui/Prompts.h"
-#include "window/ConversionListView.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/dialogs/PasswordPrompt.h"
+#include "app/skin/SkinButton.h"
+#include "app/skin/SkinScale.h"
+#include "app/skin/WindowLook.h"
+#include "app/ui/Prompts.h"
+#include "app/window/ConversionListView.h"
 
 namespace {
 

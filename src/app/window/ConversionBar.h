@@ -12,8 +12,8 @@
 
 #include <functional>
 
-#include "conversion/ConversionList.h"
-#include "conversion/ConversionRun.h"
+#include "app/conversion/ConversionList.h"
+#include "app/conversion/ConversionRun.h"
 
 class QStandardItemModel;
 class SkinButton;

@@ -1,7 +1,7 @@
-#include "window/ConversionListView.h"
+#include "app/window/ConversionListView.h"
 
-#include "skin/SkinResources.h"
-#include "skin/SkinScale.h"
+#include "app/skin/SkinResources.h"
+#include "app/skin/SkinScale.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>

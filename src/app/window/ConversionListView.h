@@ -6,8 +6,8 @@
 // shown without one, so nothing of a header is drawn.
 #pragma once
 
-#include "conversion/ConversionColumns.h"
-#include "window/ConversionRowDelegate.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/window/ConversionRowDelegate.h"
 
 #include <QListView>
 #include <QPoint>

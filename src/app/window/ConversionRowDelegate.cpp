@@ -1,9 +1,9 @@
-#include "window/ConversionRowDelegate.h"
+#include "app/window/ConversionRowDelegate.h"
 
-#include "conversion/ConversionColumns.h"
-#include "skin/SkinImage.h"
-#include "skin/SkinScale.h"
-#include "window/ConversionListView.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/skin/SkinImage.h"
+#include "app/skin/SkinScale.h"
+#include "app/window/ConversionListView.h"
 
 #include <QColor>
 #include <QFontMetrics>

@@ -1,9 +1,9 @@
-#include "window/EmptyListView.h"
+#include "app/window/EmptyListView.h"
 
-#include "skin/SkinButton.h"
-#include "skin/SkinScale.h"
-#include "skin/WindowLook.h"
-#include "window/CaptionBar.h"
+#include "app/skin/SkinButton.h"
+#include "app/skin/SkinScale.h"
+#include "app/skin/WindowLook.h"
+#include "app/window/CaptionBar.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "window/MainWindow.h"
+#include "app/window/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -21,24 +21,24 @@
 
 #include <algorithm>
 
-#include "conversion/ConversionColumns.h"
-#include "conversion/ConversionList.h"
-#include "conversion/ConversionRun.h"
-#include "dialogs/OcrOptionsDialog.h"
-#include "dialogs/PreferencesDialog.h"
-#include "dialogs/WordOptionsDialog.h"
-#include "settings/OpenAfterConversion.h"
-#include "skin/SkinMenu.h"
-#include "skin/SkinScale.h"
-#include "skin/WindowLook.h"
-#include "ui/Prompts.h"
-#include "window/CaptionBar.h"
-#include "window/ConversionBar.h"
-#include "window/ConversionListView.h"
-#include "window/EmptyListView.h"
-#include "window/MainWindowPreview.h"
-#include "window/OptionPanel.h"
-#include "window/ShadowWindow.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/conversion/ConversionList.h"
+#include "app/conversion/ConversionRun.h"
+#include "app/dialogs/OcrOptionsDialog.h"
+#include "app/dialogs/PreferencesDialog.h"
+#include "app/dialogs/WordOptionsDialog.h"
+#include "app/settings/OpenAfterConversion.h"
+#include "app/skin/SkinMenu.h"
+#include "app/skin/SkinScale.h"
+#include "app/skin/WindowLook.h"
+#include "app/ui/Prompts.h"
+#include "app/window/CaptionBar.h"
+#include "app/window/ConversionBar.h"
+#include "app/window/ConversionListView.h"
+#include "app/window/EmptyListView.h"
+#include "app/window/MainWindowPreview.h"
+#include "app/window/OptionPanel.h"
+#include "app/window/ShadowWindow.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window/MainWindowPreview.h"
+#include "app/window/MainWindowPreview.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "QdPdfFirstPagePreview.h"
+#include "converter/QdPdfFirstPagePreview.h"
 
 QImage renderPreviewPage(const QString& path, const QString& password, const QSize& frame) {
     const std::optional<std::string> passwordText =

@@ -1,7 +1,7 @@
-#include "window/ShadowWindow.h"
+#include "app/window/ShadowWindow.h"
 
-#include "skin/SkinScale.h"
-#include "skin/WindowLook.h"
+#include "app/skin/SkinScale.h"
+#include "app/skin/WindowLook.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "QdOCRImageAnalysis.h"
+#include "converter/ocr/QdOCRImageAnalysis.h"
 
 #include <leptonica/allheaders.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "QdArray.h"
-#include "QdColor.h"
-#include "QdFileUtils.h"
-#include "QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdFileUtils.h"
 
 namespace {
 

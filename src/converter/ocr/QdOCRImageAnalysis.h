@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 struct Pix;
 typedef struct Pix PIX;

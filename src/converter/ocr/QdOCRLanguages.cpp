@@ -1,4 +1,4 @@
-#include "QdOCRLanguages.h"
+#include "converter/ocr/QdOCRLanguages.h"
 
 #include <strings.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "QdPDFOptions.h"
+#include "docx/model/QdPDFOptions.h"
 
 const QdOCRLanguage ocrLanguages[22] = {
     {"English", "English", "eng", "eng.traineddata", nullptr},

@@ -1,4 +1,4 @@
-#include "QdOCRPageImagePix.h"
+#include "converter/ocr/QdOCRPageImagePix.h"
 
 #include <leptonica/allheaders.h>
 

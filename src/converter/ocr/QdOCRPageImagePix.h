@@ -3,7 +3,7 @@
 // then blue, and its images have three samples (the low byte is unused).
 #pragma once
 
-#include "PageImage.h"
+#include "pdf/imagekit/PageImage.h"
 
 struct Pix;
 

@@ -1,11 +1,11 @@
-#include "QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "QdColor.h"
-#include "QdOCRText.h"
-#include "QdString.h"
+#include "converter/ocr/QdOCRText.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "QdGeometry.h"
-#include "QdObject.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
 
 class QdColor;
 class QdString;

@@ -1,4 +1,4 @@
-#include "QdOCRTesseract.h"
+#include "converter/ocr/QdOCRTesseract.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -14,11 +14,11 @@
 #include <exception>
 #include <string>
 
-#include "QdArray.h"
-#include "QdDictionary.h"
-#include "QdOCRLanguages.h"
-#include "QdOCRPageImagePix.h"
-#include "QdString.h"
+#include "converter/ocr/QdOCRLanguages.h"
+#include "converter/ocr/QdOCRPageImagePix.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdDictionary.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "PageImage.h"
-#include "QdGeometry.h"
-#include "QdObject.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
+#include "pdf/imagekit/PageImage.h"
 
 class QdArray;
 class QdDictionary;

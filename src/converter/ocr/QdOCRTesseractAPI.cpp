@@ -1,8 +1,8 @@
-#include "QdOCRTesseractAPI.h"
+#include "converter/ocr/QdOCRTesseractAPI.h"
 
 #include <cstdlib>
 
-#include "QdArray.h"
+#include "foundation/QdArray.h"
 
 void QdOCRTesseractAPIDelegate::WillStartRecognition(QdOCRTesseractAPI*) {}
 void QdOCRTesseractAPIDelegate::WillStartProcessPage(QdOCRTesseractAPI*, int32_t) {}

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "PageImage.h"
-#include "QdGeometry.h"
-#include "QdOCRTesseract.h"
+#include "converter/ocr/QdOCRTesseract.h"
+#include "foundation/QdGeometry.h"
+#include "pdf/imagekit/PageImage.h"
 
 class QdArray;
 class QdDictionary;

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "QdArray.h"
-#include "QdOCRImageAnalysis.h"
-#include "QdOCRRecognizedBlock.h"
-#include "QdOCRTesseract.h"
-#include "QdOCRWordMerging.h"
+#include "converter/ocr/QdOCRImageAnalysis.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRTesseract.h"
+#include "converter/ocr/QdOCRWordMerging.h"
+#include "foundation/QdArray.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "QdOCRText.h"
+#include "converter/ocr/QdOCRText.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
 
 const QdOCRFontClassFont fontClassFonts[24] = {
     {"eng", kOCRFontClassMonospace, "Courier New"},

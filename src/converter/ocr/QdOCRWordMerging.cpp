@@ -1,13 +1,13 @@
-#include "QdOCRWordMerging.h"
+#include "converter/ocr/QdOCRWordMerging.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "QdColor.h"
-#include "QdGeometry.h"
-#include "QdOCRRecognizedBlock.h"
-#include "QdOCRText.h"
-#include "QdString.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRText.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdString.h"
 
 namespace {
 

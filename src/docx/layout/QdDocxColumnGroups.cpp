@@ -1,8 +1,8 @@
-#include "QdDocxColumnGroups.h"
+#include "docx/layout/QdDocxColumnGroups.h"
 
-#include "QdDocxLineBlocks.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxLineBlocks.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxNewArray.h"
 
 namespace {
 

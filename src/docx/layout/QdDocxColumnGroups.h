@@ -3,8 +3,8 @@
 // Merged lines are new QdDocxRunTextLine objects that replace their pieces.
 #pragma once
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 // One group (a QdArray of QdDocxRunTextLine, ordered by baseline) per band
 // of lines, top to bottom: bands of several lines are cut into pieces drawn

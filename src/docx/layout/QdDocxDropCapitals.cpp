@@ -1,11 +1,11 @@
-#include "QdDocxDropCapitals.h"
+#include "docx/layout/QdDocxDropCapitals.h"
 
 #include <algorithm>
 
-#include "QdDocxLineBlocks.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxLineBlocks.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunText.h"
 
 namespace {
 

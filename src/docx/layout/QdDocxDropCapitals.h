@@ -3,8 +3,8 @@
 // the layout can place each of them in a text box of its own.
 #pragma once
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 // The drop-capital runs of a line block (from nextLineBlock), or null when
 // it has none.

@@ -1,4 +1,4 @@
-#include "QdDocxImageCleanup.h"
+#include "docx/layout/QdDocxImageCleanup.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -6,12 +6,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxDocument.h"
-#include "QdDocxImageMerging.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunImage.h"
-#include "QdPDFOptions.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxImageMerging.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdPDFOptions.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // a page of more than 1500 pictures becomes a single one.
 #pragma once
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxPage;
 class QdPDFOptions;

@@ -1,4 +1,4 @@
-#include "QdDocxLeadingRunGroup.h"
+#include "docx/layout/QdDocxLeadingRunGroup.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 // A function that answers the leading group of an array: its first item and
 // the items that join it, never reaching past the first item that does not.

@@ -1,4 +1,4 @@
-#include "QdDocxLineBlocks.h"
+#include "docx/layout/QdDocxLineBlocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "QdDocxNewArray.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextLineRuns.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunText.h"
 
 namespace {
 

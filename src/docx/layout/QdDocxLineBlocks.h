@@ -11,8 +11,8 @@
 // be made; no operation changes the list it is given.
 #pragma once
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxRunTextLine;
 

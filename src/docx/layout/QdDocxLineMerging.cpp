@@ -1,4 +1,4 @@
-#include "QdDocxLineMerging.h"
+#include "docx/layout/QdDocxLineMerging.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "QdCharacterSet.h"
-#include "QdDocxListMarkers.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxParagraphAlignment.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunTab.h"
-#include "QdDocxRunTextLine.h"
-#include "QdString.h"
-#include "QdWritingScripts.h"
+#include "docx/layout/QdDocxListMarkers.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxParagraphAlignment.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunTab.h"
+#include "foundation/QdCharacterSet.h"
+#include "foundation/QdString.h"
+#include "foundation/QdWritingScripts.h"
 
 namespace {
 
@@ -301,6 +301,24 @@ bool seamNeedsBlank(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next
     return !isBlank(last) && !isBlank(first);
 }
 
+// Hangul jamo, compatibility jamo and syllables, and their half-width forms.
+bool isHangul(char32_t character) {
+    return (character >= 0x1100 && character <= 0x11FF) || (character >= 0x3130 && character <= 0x318F) ||
+           (character >= 0xA960 && character <= 0xA97F) || (character >= 0xAC00 && character <= 0xD7FF) ||
+           (character >= 0xFFA0 && character <= 0xFFDC);
+}
+
+// Korean joins no blank where two lines meet (the line may end inside a
+// word), yet a word processor breaks Hangul only at blanks: the seam gets a
+// break that shows nothing, or the line would run on into the next one's
+// first word and wrap where the page does not.
+bool seamNeedsHangulBreak(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next) {
+    const char32_t last = firstCodePoint(lastCharacter(textOf(line)));
+    const char32_t first = firstCodePoint(firstCharacter(textOf(next)));
+    auto isBlank = [](char32_t c) { return c == 0 || c == ' ' || c == '\t'; };
+    return (isHangul(last) || isHangul(first)) && !isBlank(last) && !isBlank(first);
+}
+
 float floorToTwentieths(float points) {
     return std::floor(points * 20.0f) / 20.0f;
 }
@@ -390,8 +408,11 @@ QdRef<QdDocxParagraph> joinParagraphs(const QdArray* paragraphs, int32_t alignme
     const QdCharacterSet* punctuation = QdCharacterSet::punctuationCharacterSet();
     for (int32_t i = 1; i < lines->count(); ++i) {
         auto* line = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(i - 1));
-        if (seamNeedsBlank(line, static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(i)), punctuation)) {
+        auto* next = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(i));
+        if (seamNeedsBlank(line, next, punctuation)) {
             line->appendSpaceToLastRun();
+        } else if (seamNeedsHangulBreak(line, next)) {
+            line->appendBreakOpportunityToLastRun();
         }
     }
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxParagraph;
 

@@ -1,4 +1,4 @@
-#include "QdDocxListMarkers.h"
+#include "docx/layout/QdDocxListMarkers.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "QdWritingScripts.h"
+#include "foundation/QdWritingScripts.h"
 
 namespace {
 

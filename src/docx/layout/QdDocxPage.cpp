@@ -1,35 +1,35 @@
-#include "QdDocxPage.h"
+#include "docx/layout/QdDocxPage.h"
 
 #include <cmath>
 #include <unordered_map>
 #include <vector>
 
-#include "QdDocxHTMLLinePlacement.h"
-#include "QdDocxImageCleanup.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxPathCleanup.h"
-#include "QdDocxPictureMedia.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextArrays.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxRunTextPath.h"
-#include "QdDocxSectionBody.h"
-#include "QdDocxShapesToImages.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableParser.h"
-#include "QdDocxTableStep.h"
-#include "QdDocxTextBoxLayout.h"
-#include "QdDocxTextCleanup.h"
-#include "QdDocxTextDecorations.h"
-#include "QdDocxTextLayout.h"
-#include "QdDocxTextLineRuns.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdHTMLFileWriter.h"
-#include "QdPDFOptions.h"
-#include "QdTextFileWriter.h"
+#include "docx/layout/QdDocxImageCleanup.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxPathCleanup.h"
+#include "docx/layout/QdDocxPictureMedia.h"
+#include "docx/layout/QdDocxSectionBody.h"
+#include "docx/layout/QdDocxShapesToImages.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "docx/layout/QdDocxTextBoxLayout.h"
+#include "docx/layout/QdDocxTextCleanup.h"
+#include "docx/layout/QdDocxTextDecorations.h"
+#include "docx/layout/QdDocxTextLayout.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxHTMLLinePlacement.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextArrays.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxRunTextPath.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "docx/model/QdPDFOptions.h"
+#include "docx/tables/QdDocxTableParser.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void writeBookmarks(QdXMLFileWriter* writer, int32_t position) {
 }  // namespace
 
 QdDocxPage::QdDocxPage(int32_t pageNumber, int32_t position, bool isFirstPage, bool isLastPage,
-                       const std::atomic<bool>* cancelFlag, float width, float height, QdMatrix transform)
+                       const QdCancelHandle& cancel, float width, float height, QdMatrix transform)
     : language(QdRef<QdString>::adopt((new QdString())->initWithBytes(5, "en-US"))),
       sectionProperties(makeDefaultSectionProperties()),
       textRuns(newArray()),
@@ -109,7 +109,7 @@ QdDocxPage::QdDocxPage(int32_t pageNumber, int32_t position, bool isFirstPage, b
       position(position),
       isFirstPage(isFirstPage),
       isLastPage(isLastPage),
-      cancelFlag(cancelFlag) {
+      cancel(&cancel) {
     sectionProperties.hasBreak = 1;
     sectionProperties.type = 1;
     sectionProperties.pageWidth = usableLength(width, kFallbackWidth);
@@ -120,7 +120,7 @@ QdDocxPage::~QdDocxPage() = default;
 
 QdDocxPage* QdDocxPage::copy() const {
     auto* page =
-        new QdDocxPage(pageNumber, position, isFirstPage, isLastPage, cancelFlag, pageWidth(), pageHeight(), transform);
+        new QdDocxPage(pageNumber, position, isFirstPage, isLastPage, *cancel, pageWidth(), pageHeight(), transform);
     page->pageBorders = pageBorders;
     page->sectionProperties = sectionProperties;
     return page;

@@ -5,17 +5,17 @@
 // worker thread that converts it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxBorders.h"
-#include "QdDocxPagePart.h"
-#include "QdDocxSectionProperties.h"
-#include "QdGeometry.h"
-#include "QdObject.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxBorders.h"
+#include "docx/model/QdDocxPagePart.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdDocxDocument;
 class QdDocxParagraph;
@@ -29,10 +29,10 @@ class QdXMLFileWriter;
 
 class QdDocxPage : public QdObject, public QdDocxPagePart {
 public:
-    // `pageNumber` and `position` are 1-based; `cancelFlag` is the
-    // converter's flag (null: never cancelled); the size is in points.
-    QdDocxPage(int32_t pageNumber, int32_t position, bool isFirstPage, bool isLastPage,
-               const std::atomic<bool>* cancelFlag, float width, float height, QdMatrix transform);
+    // `pageNumber` and `position` are 1-based; `cancel` is the converter's
+    // handle; the size is in points.
+    QdDocxPage(int32_t pageNumber, int32_t position, bool isFirstPage, bool isLastPage, const QdCancelHandle& cancel,
+               float width, float height, QdMatrix transform);
 
     // A page of the same construction values, page borders and section
     // properties, with empty lists.
@@ -79,7 +79,7 @@ public:
     void writeTextPart(QdTextFileWriter* writer) override { writePageText(writer); }
     void writeHTMLPart(QdHTMLFileWriter* writer) override { writePageHTML(writer); }
 
-    bool isCancelled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed); }
+    bool isCancelled() const { return cancel->isCancelled(); }
     // What the Word options of the layout ask for; false without them.
     bool mergesParagraphs() const;
     bool trimsBlankSpace() const;
@@ -140,8 +140,8 @@ public:
     uint8_t isLastPage;
     // Set once a section of the page has received its new-page break.
     uint8_t pageBreakWritten = 0;
-    // Not owned; written by the converter's thread.
-    const std::atomic<bool>* cancelFlag;
+    // Not owned, never null; outlives the page's layout.
+    const QdCancelHandle* cancel;
 
 protected:
     // Defined where the parser-state classes are complete.

@@ -1,4 +1,4 @@
-#include "QdDocxPageMargins.h"
+#include "docx/layout/QdDocxPageMargins.h"
 
 #include <algorithm>
 #include <cmath>

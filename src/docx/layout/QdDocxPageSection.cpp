@@ -1,13 +1,13 @@
-#include "QdDocxPageSection.h"
+#include "docx/layout/QdDocxPageSection.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "QdDocxNewArray.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunText.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxFlowContent.h"
-#include "QdDocxObject.h"
-#include "QdDocxSectionProperties.h"
-#include "QdGeometry.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
 
 class QdDocxPage;
 class QdDocxParagraph;

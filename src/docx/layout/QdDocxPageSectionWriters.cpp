@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunPict.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxSeparator.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdHTMLFileWriter.h"
-#include "QdTextFileWriter.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxRunPict.h"
+#include "docx/model/QdDocxSeparator.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "QdDocxParagraph.h"
+#include "docx/layout/QdDocxParagraph.h"
 
 #include <algorithm>
 
-#include "QdDocxNewArray.h"
-#include "QdDocxRunPict.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextLineRuns.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunPict.h"
+#include "docx/model/QdDocxRunText.h"
 
 namespace {
 

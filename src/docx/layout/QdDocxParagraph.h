@@ -13,15 +13,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxFlowContent.h"
-#include "QdDocxObject.h"
-#include "QdDocxParagraphProperties.h"
-#include "QdDocxRunProperties.h"
-#include "QdDocxSectionProperties.h"
-#include "QdGeometry.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdDocxRunPict;
 class QdDocxRunText;
@@ -148,6 +148,12 @@ private:
     // Runs condensed past what a word processor honours are narrowed
     // instead (WordprocessingML only: a browser honours any letter spacing).
     void narrowOvercondensedRuns();
+    // A word processor measures a line for its fit without the letter
+    // spacing of each run's last character: a line of condensed runs needs
+    // that much more room than it is drawn in, or its last word wraps. The
+    // one line of a paragraph gets it from its right indent, and at the
+    // page's right margin from the margin (WordprocessingML only).
+    void makeRoomForCondensedRuns(QdDocxParagraphProperties& paragraph) const;
     // The runs of the only group up to its first tab run get the section
     // reference; answers whether there is a tab run.
     bool referenceRunsBeforeTab();

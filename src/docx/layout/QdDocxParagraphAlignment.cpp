@@ -1,4 +1,4 @@
-#include "QdDocxParagraphAlignment.h"
+#include "docx/layout/QdDocxParagraphAlignment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunText.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdGeometry.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometry.h"
 
 class QdDocxRunTextLine;
 

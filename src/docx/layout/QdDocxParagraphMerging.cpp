@@ -3,14 +3,14 @@
 // into paragraphs when the options ask for it.
 #include <cmath>
 
-#include "QdDocxLineMerging.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxObject.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxParagraphsFromLines.h"
-#include "QdDocxRunTextLine.h"
-#include "QdPDFOptions.h"
+#include "docx/layout/QdDocxLineMerging.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxParagraphsFromLines.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdPDFOptions.h"
 
 namespace {
 

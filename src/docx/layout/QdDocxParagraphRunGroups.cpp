@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunTab.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextLineRuns.h"
-#include "QdWritingScripts.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxRunTab.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdWritingScripts.h"
 
 namespace {
 

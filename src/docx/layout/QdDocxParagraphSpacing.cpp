@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "QdDocxParagraph.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextLineRuns.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunText.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // (dots, dashes, underscores) over another run become that run's underline.
 #include <algorithm>
 
-#include "QdDocxParagraph.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunTab.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTextLineRuns.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunTab.h"
+#include "docx/model/QdDocxRunText.h"
 
 namespace {
 

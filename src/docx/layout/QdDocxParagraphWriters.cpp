@@ -7,18 +7,18 @@
 #include <cmath>
 #include <string>
 
-#include "QdDocxHTMLLinePlacement.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunCSS.h"
-#include "QdDocxRunTab.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextLineRuns.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdHTMLFileWriter.h"
-#include "QdPDFOptions.h"
-#include "QdTextFileWriter.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxHTMLLinePlacement.h"
+#include "docx/model/QdDocxRunCSS.h"
+#include "docx/model/QdDocxRunTab.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
 
 namespace {
 
@@ -211,6 +211,19 @@ void narrowOvercondensedRun(QdDocxRunText* run) {
         std::max(written - run->width * scale / 100.0f, -mostCondensing * static_cast<float>(count));
 }
 
+// How much wider than drawn a word processor measures the runs of a line:
+// the condensing of each run's last character, which it leaves out when it
+// tests the fit.
+float condensingAtRunEnds(const QdArray* lineRuns) {
+    float total = 0;
+    for (const QdObject* item : *lineRuns) {
+        const QdDocxRunText* run = asTextRun(item);
+        if (!run || run->isRecognized || run->characterCount() == 0) continue;
+        total += std::max(0.0f, -run->spacingPerCharacter());
+    }
+    return total;
+}
+
 }  // namespace
 
 void cssForParagraphProperties(const QdPDF2WordOptions* options, QdString* out,
@@ -305,6 +318,17 @@ void QdDocxParagraph::lendMarginToLastWord(QdDocxParagraphProperties& paragraph,
     paragraph.rightIndent = -std::min(static_cast<float>(budget), page.marginRight);
 }
 
+void QdDocxParagraph::makeRoomForCondensedRuns(QdDocxParagraphProperties& paragraph) const {
+    if (!runGroups || runGroups->count() != 1 || paragraph.alignment == 1 || paragraph.alignment == 2) return;
+    const float room = condensingAtRunEnds(static_cast<const QdArray*>(runGroups->objectAtIndex(0)));
+    if (!(room > 0)) return;
+    const QdDocxSectionProperties& page = sectionProperties;
+    const bool atPageMargin =
+        page.pageWidth > 0 && std::fabs(rightEdge(areaRect) - (page.pageWidth - page.marginRight)) <= 1.0f;
+    const float least = atPageMargin ? -page.marginRight : std::min(0.0f, paragraph.rightIndent);
+    paragraph.rightIndent = std::max(least, paragraph.rightIndent - room);
+}
+
 void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run,
                                        bool spreadsSlack) {
     applyGroupRules(paragraph, run, spreadsSlack);
@@ -346,6 +370,7 @@ void QdDocxParagraph::writeDocx(QdXMLFileWriter* writer) {
     QdDocxSectionProperties section = sectionProperties;
     prepareForOutput(paragraph, run);
     narrowOvercondensedRuns();
+    makeRoomForCondensedRuns(paragraph);
     std::vector<QdDocxTabStop> stops = tabStops();
 
     bool autoSpaceDE = false;

@@ -1,19 +1,19 @@
 // Building a section's paragraphs from its lines: one paragraph per line,
 // or per member of a group of lines that overlap, spaced by the measured
 // positions of the lines.
-#include "QdDocxParagraphsFromLines.h"
+#include "docx/layout/QdDocxParagraphsFromLines.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "QdDocxColumnGroups.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxParagraphAlignment.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunTextColumn.h"
-#include "QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxColumnGroups.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxParagraphAlignment.h"
+#include "docx/layout/QdDocxRunTextColumn.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRun.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 // together (QdDocxLineMerging.h).
 #pragma once
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxPageSection;
 

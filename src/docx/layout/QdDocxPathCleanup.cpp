@@ -1,12 +1,12 @@
-#include "QdDocxPathCleanup.h"
+#include "docx/layout/QdDocxPathCleanup.h"
 
-#include "QdDocxComparisons.h"
-#include "QdDocxImageMerging.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathMerging.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxShapesToImages.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxShapesToImages.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxImageMerging.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxPathMerging.h"
+#include "docx/model/QdDocxRunImage.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ void cleanUpPaths(QdDocxPage* page) {
 void regroupPaths(QdDocxPage* page) {
     replacePaths(page, convertThinShapesToLines(page->paths.get()));
     if (page->isCancelled()) return;
-    replacePaths(page, mergeLinePaths(page->paths.get(), page->cancelFlag));
+    replacePaths(page, mergeLinePaths(page->paths.get(), *page->cancel));
     if (page->isCancelled()) return;
-    replacePaths(page, mergeAdjacentRectangles(page->paths.get(), page->images.get(), page->cancelFlag));
+    replacePaths(page, mergeAdjacentRectangles(page->paths.get(), page->images.get(), *page->cancel));
 }

@@ -1,20 +1,20 @@
-#include "QdDocxPictureAnchoring.h"
+#include "docx/layout/QdDocxPictureAnchoring.h"
 
 #include <cstdint>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxProperty.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPict.h"
-#include "QdDocxSeparator.h"
-#include "QdDocxTable.h"
-#include "QdRef.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/model/QdDocxProperty.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPict.h"
+#include "docx/model/QdDocxSeparator.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 namespace {
 

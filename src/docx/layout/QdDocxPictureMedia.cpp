@@ -1,20 +1,20 @@
-#include "QdDocxPictureMedia.h"
+#include "docx/layout/QdDocxPictureMedia.h"
 
 #include <cstdio>
 #include <typeinfo>
 #include <utility>
 
-#include "QdArray.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPage.h"
-#include "QdDocxPictureAnchoring.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdPDFOptions.h"
-#include "QdPdfOptimizedImage.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPictureAnchoring.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfOptimizedImage.h"
 
 namespace {
 

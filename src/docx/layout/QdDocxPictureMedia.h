@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 class QdDocxPage;
 class QdPDFOptions;

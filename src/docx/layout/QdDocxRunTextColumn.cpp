@@ -1,4 +1,4 @@
-#include "QdDocxRunTextColumn.h"
+#include "docx/layout/QdDocxRunTextColumn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxLineBlocks.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextLineRuns.h"
-#include "QdGeometryObjects.h"
+#include "docx/layout/QdDocxLineBlocks.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRun.h"
+#include "foundation/QdGeometryObjects.h"
 
 namespace {
 

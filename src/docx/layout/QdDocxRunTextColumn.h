@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdGeometry.h"
-#include "QdObject.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
 
 class QdDocxRunTextColumn : public QdObject {
 public:

@@ -1,4 +1,4 @@
-#include "QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxRunTextLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxNewArray.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTextLineRuns.h"
-#include "QdTextMeasurer.h"
-#include "QdWritingScripts.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdWritingScripts.h"
 
 namespace {
 
@@ -289,6 +289,12 @@ void QdDocxRunTextLine::appendSpaceToLastRun() {
     if (!runs || runs->count() == 0) return;
     if (auto* last = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(runs->count() - 1))) last->appendTrailingSpace();
     updateBounds(runs.get());
+}
+
+void QdDocxRunTextLine::appendBreakOpportunityToLastRun() {
+    if (!runs || runs->count() == 0) return;
+    if (auto* last = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(runs->count() - 1)))
+        last->appendBreakOpportunity();
 }
 
 QdRect boundingBoxOfTextLines(const QdArray* lines) {

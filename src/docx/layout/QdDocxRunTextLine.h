@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdGeometry.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdDocxRun;
 
@@ -54,6 +54,8 @@ public:
     // The last run gets one more blank, and the line is measured again;
     // nothing for a line without runs.
     void appendSpaceToLastRun();
+    // A zero-width space after the last run: the line may end there.
+    void appendBreakOpportunityToLastRun();
 
     // The line's runs, as a rule QdDocxRunText.
     QdRef<QdArray> runs;

@@ -1,17 +1,17 @@
-#include "QdDocxSectionBody.h"
+#include "docx/layout/QdDocxSectionBody.h"
 
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
-#include "QdDocxNewArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxProperty.h"
-#include "QdDocxSeparator.h"
-#include "QdDocxTable.h"
-#include "QdDocxTablePlacement.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTablePlacement.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxProperty.h"
+#include "docx/model/QdDocxSeparator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "QdDocxShapesToImages.h"
+#include "docx/layout/QdDocxShapesToImages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +8,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxDocument.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathMerging.h"
-#include "QdDocxPictureMedia.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdPDFOptions.h"
-#include "QdString.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPictureMedia.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxPathMerging.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxPage;
 class QdDocxRunImage;

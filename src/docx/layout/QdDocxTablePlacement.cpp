@@ -1,13 +1,13 @@
-#include "QdDocxTablePlacement.h"
+#include "docx/layout/QdDocxTablePlacement.h"
 
 #include <algorithm>
 #include <typeinfo>
 #include <vector>
 
-#include "QdDocxNewArray.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTable.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/model/QdDocxNewArray.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 // amount.
 #pragma once
 
-#include "QdArray.h"
-#include "QdGeometry.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
 
 class QdDocxParagraph;
 class QdDocxTable;

@@ -1,25 +1,26 @@
-#include "QdDocxTableStep.h"
+#include "docx/layout/QdDocxTableStep.h"
 
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxImageMerging.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxPathMerging.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableBuilder.h"
-#include "QdDocxTableCellRectangles.h"
-#include "QdDocxTableItems.h"
-#include "QdDocxTableParser.h"
-#include "QdDocxTableTurnedText.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableBuilder.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableTurnedText.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxImageMerging.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxPathMerging.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableCellRectangles.h"
+#include "docx/tables/QdDocxTableItems.h"
+#include "docx/tables/QdDocxTableParser.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ bool failsAreaChecks(const QdDocxPage* page, QdDocxTableArea* area) {
     const QdRect box = area->box;
     if (box.width > page->pageWidth() - kPageMargin && box.height > page->pageHeight() - kPageMargin) return true;
     if (box.width < kSmallestArea && box.height < kSmallestArea) return true;
-    return !area->isValidTable(page->cancelFlag);
+    return !area->isValidTable(*page->cancel);
 }
 
 // Large opaque shapes reaching over the area's edge: the lines are part of
@@ -388,14 +389,13 @@ void keepTables(QdDocxPage* page, const QdArray* tables) {
 // Null when the run stops early or finds nothing to keep.
 QdRef<QdArray> findTables(QdDocxPage* page) {
     QdDocxTableParser* parser = page->tableParser.get();
-    parser->page = page;
     parser->pageWidth = page->pageWidth();
     parser->pageHeight = page->pageHeight();
     QdRef<QdArray> working = candidateWorkingCopy(page);
     if (!working || page->isCancelled()) return {};
     parser->reset();
     if (!offerCandidates(page, working.get(), parser)) return {};
-    QdRef<QdArray> areas = parser->findTableAreas(page->cancelFlag);
+    QdRef<QdArray> areas = parser->findTableAreas(*page->cancel);
     if (page->isCancelled() || !areas || areas->count() == 0) return {};
     if (!collectExtraPaths(page, areas.get()) || !keepPlausibleAreas(page, areas)) return {};
     if (page->isCancelled() || areas->count() == 0) return {};

@@ -1,22 +1,22 @@
-#include "QdDocxTextBoxLayout.h"
+#include "docx/layout/QdDocxTextBoxLayout.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
-#include "QdDocxNewArray.h"
-#include "QdDocxObject.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunTextArrays.h"
-#include "QdDocxSectionBody.h"
-#include "QdDocxShapesToImages.h"
-#include "QdDocxTextBoxInfo.h"
-#include "QdDocxTextCleanup.h"
-#include "QdDocxTextLineRuns.h"
-#include "QdDocxTextRegion.h"
-#include "QdPDFOptions.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxSectionBody.h"
+#include "docx/layout/QdDocxShapesToImages.h"
+#include "docx/layout/QdDocxTextCleanup.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/layout/QdDocxTextRegion.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunTextArrays.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
+#include "docx/model/QdPDFOptions.h"
 
 namespace {
 

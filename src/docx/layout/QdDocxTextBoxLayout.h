@@ -5,9 +5,9 @@
 // (QdDocxTextLayout.h).
 #pragma once
 
-#include "QdArray.h"
-#include "QdDocxRunTextBox.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxPage;
 class QdPDFOptions;

@@ -1,4 +1,4 @@
-#include "QdDocxTextCleanup.h"
+#include "docx/layout/QdDocxTextCleanup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 #include <tuple>
 #include <vector>
 
-#include "QdDocxLeadingRunGroup.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTextLineRuns.h"
+#include "docx/layout/QdDocxLeadingRunGroup.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunText.h"
 
 namespace {
 

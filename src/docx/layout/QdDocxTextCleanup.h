@@ -5,8 +5,8 @@
 // page's text.
 #pragma once
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxPage;
 

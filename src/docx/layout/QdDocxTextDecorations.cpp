@@ -1,4 +1,4 @@
-#include "QdDocxTextDecorations.h"
+#include "docx/layout/QdDocxTextDecorations.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,15 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "QdDocxImageInfo.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxPictureMedia.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPictureMedia.h"
+#include "docx/model/QdDocxImageInfo.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
 
 namespace {
 

@@ -1,24 +1,24 @@
-#include "QdDocxTextLayout.h"
+#include "docx/layout/QdDocxTextLayout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "QdDocxColumnGroups.h"
-#include "QdDocxDropCapitals.h"
-#include "QdDocxLeadingRunGroup.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxObject.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageMargins.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraphsFromLines.h"
-#include "QdDocxRunTextArrays.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxRunTextColumn.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextBoxLayout.h"
-#include "QdDocxTextLineRuns.h"
-#include "QdPDFOptions.h"
+#include "docx/layout/QdDocxColumnGroups.h"
+#include "docx/layout/QdDocxDropCapitals.h"
+#include "docx/layout/QdDocxLeadingRunGroup.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageMargins.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraphsFromLines.h"
+#include "docx/layout/QdDocxRunTextColumn.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextBoxLayout.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxRunTextArrays.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdPDFOptions.h"
 
 namespace {
 

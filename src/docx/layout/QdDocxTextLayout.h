@@ -6,8 +6,8 @@
 // (QdDocxTextRegion.h).
 #pragma once
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxPage;
 

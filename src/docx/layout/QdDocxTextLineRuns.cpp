@@ -1,4 +1,4 @@
-#include "QdDocxTextLineRuns.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,12 +9,12 @@
 #include <typeinfo>
 #include <vector>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxObject.h"
-#include "QdDocxRunText.h"
-#include "QdPDFOptions.h"
-#include "QdString.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdString.h"
 
 namespace {
 

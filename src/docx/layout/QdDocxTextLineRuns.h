@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdRef.h"
-#include "QdWritingScripts.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdWritingScripts.h"
 
 class QdDocxRun;
 class QdDocxRunText;

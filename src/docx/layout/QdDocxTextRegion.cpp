@@ -1,19 +1,19 @@
-#include "QdDocxTextRegion.h"
+#include "docx/layout/QdDocxTextRegion.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "QdDocxColumnGroups.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraphsFromLines.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunTextArrays.h"
-#include "QdDocxRunTextColumn.h"
-#include "QdDocxTextCleanup.h"
-#include "QdDocxTextLayout.h"
+#include "docx/layout/QdDocxColumnGroups.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraphsFromLines.h"
+#include "docx/layout/QdDocxRunTextColumn.h"
+#include "docx/layout/QdDocxTextCleanup.h"
+#include "docx/layout/QdDocxTextLayout.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunTextArrays.h"
 
 namespace {
 

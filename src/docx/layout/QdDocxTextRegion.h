@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxSectionProperties.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxPage;
 

@@ -1,10 +1,10 @@
-#include "QdConversionContext.h"
+#include "docx/model/QdConversionContext.h"
 
 #include <atomic>
 #include <mutex>
 
-#include "QdArray.h"
-#include "QdDictionary.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdDictionary.h"
 
 namespace {
 

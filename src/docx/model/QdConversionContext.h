@@ -3,7 +3,7 @@
 // being converted without a parameter.
 #pragma once
 
-#include "QdRef.h"
+#include "foundation/QdRef.h"
 
 class QdArray;
 class QdDictionary;

@@ -1,12 +1,12 @@
-#include "QdDocxBorderStyles.h"
+#include "docx/model/QdDocxBorderStyles.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPathMergingSupport.h"
-#include "QdDocxRunPath.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxPathMergingSupport.h"
+#include "docx/model/QdDocxRunPath.h"
 
 using pathmerging::encloses;
 using pathmerging::grownRect;

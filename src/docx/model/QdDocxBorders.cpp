@@ -1,10 +1,10 @@
-#include "QdDocxBorders.h"
+#include "docx/model/QdDocxBorders.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "QdDocxValueNames.h"
-#include "QdDocxWriting.h"
+#include "docx/model/QdDocxValueNames.h"
+#include "docx/model/QdDocxWriting.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "QdRGBA.h"
+#include "docx/model/QdRGBA.h"
 
 class QdXMLFileWriter;
 

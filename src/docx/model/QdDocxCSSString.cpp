@@ -1,4 +1,4 @@
-#include "QdDocxCSSString.h"
+#include "docx/model/QdDocxCSSString.h"
 
 std::string cssString(const std::string& text, char quote) {
     std::string quoted;

@@ -1,12 +1,12 @@
-#include "QdDocxComparisons.h"
+#include "docx/model/QdDocxComparisons.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "QdDocxBorders.h"
-#include "QdDocxRunProperties.h"
-#include "QdDocxTableProperties.h"
+#include "docx/model/QdDocxBorders.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "docx/model/QdDocxTableProperties.h"
 
 bool colorsWithinTolerance(const QdRGBA& a, const QdRGBA& b, int32_t tolerance) {
     auto within = [tolerance](int32_t u, int32_t v) { return std::llabs(static_cast<int64_t>(u) - v) < tolerance; };

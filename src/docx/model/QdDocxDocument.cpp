@@ -1,17 +1,17 @@
-#include "QdDocxDocument.h"
+#include "docx/model/QdDocxDocument.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
-#include "QdDocxHTMLPackage.h"
-#include "QdDocxNamespaces.h"
-#include "QdDocxPackage.h"
-#include "QdDocxPagePart.h"
-#include "QdDocxWriteContext.h"
-#include "QdFileUtils.h"
-#include "QdRandom.h"
-#include "QdTextUtils.h"
+#include "docx/model/QdDocxHTMLPackage.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "docx/model/QdDocxPackage.h"
+#include "docx/model/QdDocxPagePart.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "foundation/QdFileUtils.h"
+#include "foundation/QdRandom.h"
+#include "foundation/QdTextUtils.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdHTMLFileWriter.h"
-#include "QdPDFOutputWriter.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdTextFileWriter.h"
-#include "QdXMLFileWriter.h"
+#include "docx/model/QdPDFOutputWriter.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextFileWriter.h"
+#include "foundation/QdXMLFileWriter.h"
 
 class QdDocxPagePart;
 class QdPDFOptions;

@@ -1,11 +1,11 @@
-#include "QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "QdArray.h"
-#include "QdGeometryObjects.h"
-#include "QdPath.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometryObjects.h"
+#include "foundation/QdPath.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 class QdArray;
 class QdPath;

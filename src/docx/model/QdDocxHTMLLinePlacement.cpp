@@ -1,4 +1,4 @@
-#include "QdDocxHTMLLinePlacement.h"
+#include "docx/model/QdDocxHTMLLinePlacement.h"
 
 namespace {
 

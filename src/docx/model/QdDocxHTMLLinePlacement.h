@@ -6,7 +6,7 @@
 // content may be turned), the browser lays the lines out.
 #pragma once
 
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 class QdDocxHTMLLinePlacement {
 public:

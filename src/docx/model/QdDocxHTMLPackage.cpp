@@ -1,4 +1,4 @@
-#include "QdDocxHTMLPackage.h"
+#include "docx/model/QdDocxHTMLPackage.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,16 +11,16 @@
 #include <set>
 #include <vector>
 
-#include "QdBase64.h"
-#include "QdDocxDocument.h"
-#include "QdDocxObject.h"
-#include "QdDocxPackage.h"
-#include "QdFileUtils.h"
-#include "QdGeometry.h"
-#include "QdHTMLFileWriter.h"
-#include "QdPDFOptions.h"
-#include "QdString.h"
-#include "QdTextUtils.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxPackage.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdBase64.h"
+#include "foundation/QdFileUtils.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextUtils.h"
 
 namespace {
 

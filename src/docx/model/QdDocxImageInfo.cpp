@@ -1,4 +1,4 @@
-#include "QdDocxImageInfo.h"
+#include "docx/model/QdDocxImageInfo.h"
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "QdDocxRunPictInfo.h"
-#include "QdGeometry.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxRunPictInfo.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdDocxImageInfo : public QdDocxRunPictInfo {
 public:

@@ -1,15 +1,15 @@
-#include "QdDocxImageMerging.h"
+#include "docx/model/QdDocxImageMerging.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxRunImage.h"
-#include "QdPdfImageFile.h"
-#include "QdPdfImageMerging.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfImageFile.h"
+#include "pdf/imagekit/QdPdfImageMerging.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // of a list, and a group drawn into one image file.
 #pragma once
 
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 class QdArray;
 class QdDocxRunImage;

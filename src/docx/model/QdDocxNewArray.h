@@ -1,8 +1,8 @@
 // The empty array the model and the page layout start their lists with.
 #pragma once
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 // A new empty array, owned by the returned reference.
 inline QdRef<QdArray> newArray() {

@@ -1,4 +1,4 @@
-#include "QdDocxObject.h"
+#include "docx/model/QdDocxObject.h"
 
 void QdDocxObject::writeDocx(QdXMLFileWriter*) {}
 

@@ -2,8 +2,8 @@
 // as WordprocessingML, plain text or HTML.
 #pragma once
 
-#include "QdGeometry.h"
-#include "QdObject.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
 
 class QdHTMLFileWriter;
 class QdTextFileWriter;

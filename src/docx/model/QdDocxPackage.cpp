@@ -1,18 +1,18 @@
-#include "QdDocxPackage.h"
+#include "docx/model/QdDocxPackage.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 
-#include "QdDocxDocument.h"
-#include "QdDocxNamespaces.h"
-#include "QdFileUtils.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdTextUtils.h"
-#include "QdXMLFileWriter.h"
-#include "QdZipWriter.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "docx/model/QdZipWriter.h"
+#include "foundation/QdFileUtils.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextUtils.h"
+#include "foundation/QdXMLFileWriter.h"
 
 namespace {
 

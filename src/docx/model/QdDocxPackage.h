@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "QdDeflateEncoder.h"
+#include "foundation/QdDeflateEncoder.h"
 
 class QdDocxDocument;
 class QdString;

@@ -1,13 +1,13 @@
-#include "QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxParagraphProperties.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "QdDocxRecordText.h"
-#include "QdDocxSectionProperties.h"
-#include "QdDocxValueNames.h"
-#include "QdDocxWriting.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "docx/model/QdDocxValueNames.h"
+#include "docx/model/QdDocxWriting.h"
 
 namespace {
 

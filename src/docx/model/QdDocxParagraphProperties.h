@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "QdDocxRunProperties.h"
+#include "docx/model/QdDocxRunProperties.h"
 
 class QdXMLFileWriter;
 struct QdDocxSectionProperties;

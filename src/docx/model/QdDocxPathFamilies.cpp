@@ -5,8 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxPathMerging.h"
-#include "QdDocxPathMergingSupport.h"
+#include "docx/model/QdDocxPathMerging.h"
+#include "docx/model/QdDocxPathMergingSupport.h"
 
 using namespace pathmerging;
 

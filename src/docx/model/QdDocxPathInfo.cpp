@@ -1,8 +1,8 @@
-#include "QdDocxPathInfo.h"
+#include "docx/model/QdDocxPathInfo.h"
 
 #include <cmath>
 
-#include "QdNumber.h"
+#include "foundation/QdNumber.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdColor.h"
-#include "QdDocxRunPictInfo.h"
-#include "QdRGBA.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRunPictInfo.h"
+#include "docx/model/QdRGBA.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
 
 class QdDocxPathInfo : public QdDocxRunPictInfo {
 public:

@@ -1,13 +1,13 @@
 // Tests on path runs, group operations and line merging.
-#include "QdDocxPathMerging.h"
+#include "docx/model/QdDocxPathMerging.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPathMergingSupport.h"
-#include "QdDocxRun.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxPathMergingSupport.h"
+#include "docx/model/QdDocxRun.h"
 
 using namespace pathmerging;
 
@@ -224,7 +224,7 @@ QdRef<QdDocxRunPath> mergePathsIntoLine(const QdArray* runs) {
     return QdRef<QdDocxRunPath>::retain(result);
 }
 
-QdRef<QdArray> mergeLinePaths(const QdArray* runs, const std::atomic<bool>* cancelFlag) {
+QdRef<QdArray> mergeLinePaths(const QdArray* runs, const QdCancelHandle& cancel) {
     QdRef<QdArray> result = newArray();
     if (!runs) return result;
     QdRef<QdArray> sorted = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs));
@@ -241,7 +241,7 @@ QdRef<QdArray> mergeLinePaths(const QdArray* runs, const std::atomic<bool>* canc
         }
     }
     while (!candidates.empty()) {
-        if (cancelled(cancelFlag)) break;
+        if (cancel.isCancelled()) break;
         std::vector<QdDocxRunPath*> group = mergeableLineGroup(candidates);
         if (group.size() == 1) {
             result->addObject(group.front());

@@ -8,12 +8,11 @@
 // runs, changed in place; arrays returned are new.
 #pragma once
 
-#include <atomic>
-
-#include "QdArray.h"
-#include "QdDocxRunPath.h"
-#include "QdGeometry.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
 
 class QdDocxRunImage;
 class QdString;
@@ -44,9 +43,9 @@ QdRef<QdArray> collectMergeableLines(const QdArray* runs);
 // a small square, reused).
 QdRef<QdDocxRunPath> mergePathsIntoLine(const QdArray* runs);
 // Dashes and pieces of lines merged into whole lines, sorted by zIndex.
-// A set `cancelFlag` stops the merging between passes: what is merged so
+// A cancelled handle stops the merging between passes: what is merged so
 // far and the untouched runs come back, nothing lost.
-QdRef<QdArray> mergeLinePaths(const QdArray* runs, const std::atomic<bool>* cancelFlag = nullptr);
+QdRef<QdArray> mergeLinePaths(const QdArray* runs, const QdCancelHandle& cancel = QdCancelHandle::none());
 // Filled bars thinner than 5 points and longer than 10 become lines.
 QdRef<QdArray> convertThinShapesToLines(const QdArray* runs);
 
@@ -59,7 +58,7 @@ QdRef<QdDocxRunPath> mergePathsIntoRectangle(const QdArray* runs);
 // Abutting and nested filled rectangles merged, sorted by zIndex; stops
 // between passes as mergeLinePaths does.
 QdRef<QdArray> mergeAdjacentRectangles(const QdArray* paths, const QdArray* otherRuns,
-                                       const std::atomic<bool>* cancelFlag = nullptr);
+                                       const QdCancelHandle& cancel = QdCancelHandle::none());
 // Paths inside the rectangle painted in its background colour that nothing
 // earlier makes visible, the rectangle itself aside. A null, unfilled or
 // white rectangle stands for a white page. Null for an empty array or a run

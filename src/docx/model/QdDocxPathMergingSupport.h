@@ -4,17 +4,16 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <unordered_set>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxCancelFlag.h"
-#include "QdDocxComparisons.h"
-#include "QdDocxRunPath.h"
-#include "QdGeometry.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
 
 namespace pathmerging {
 

@@ -2,12 +2,12 @@
 // image run of the picture it drew from them.
 #include <cstdio>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxPathMerging.h"
-#include "QdDocxRunImage.h"
-#include "QdPdfImageMerging.h"
-#include "QdPdfShapePath.h"
-#include "QdString.h"
+#include "docx/model/QdDocxPathMerging.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfImageMerging.h"
+#include "pdf/imagekit/QdPdfShapePath.h"
 
 namespace {
 

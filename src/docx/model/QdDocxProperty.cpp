@@ -1,7 +1,7 @@
-#include "QdDocxProperty.h"
+#include "docx/model/QdDocxProperty.h"
 
-#include "QdDocxWriting.h"
-#include "QdTextFileWriter.h"
+#include "docx/model/QdDocxWriting.h"
+#include "foundation/QdTextFileWriter.h"
 
 QdDocxProperty::QdDocxProperty(int32_t kind) : kind(kind) {}
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "QdDocxObject.h"
-#include "QdDocxParagraphProperties.h"
-#include "QdDocxRunProperties.h"
-#include "QdDocxSectionProperties.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "docx/model/QdDocxSectionProperties.h"
 
 class QdDocxProperty : public QdDocxObject {
 public:

@@ -1,4 +1,4 @@
-#include "QdDocxRecordText.h"
+#include "docx/model/QdDocxRecordText.h"
 
 #include <mutex>
 #include <string>

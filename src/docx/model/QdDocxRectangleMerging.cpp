@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "QdDocxPathMerging.h"
-#include "QdDocxPathMergingSupport.h"
-#include "QdDocxRun.h"
+#include "docx/model/QdDocxPathMerging.h"
+#include "docx/model/QdDocxPathMergingSupport.h"
+#include "docx/model/QdDocxRun.h"
 
 using namespace pathmerging;
 
@@ -223,8 +223,7 @@ QdRef<QdDocxRunPath> mergePathsIntoRectangle(const QdArray* runs) {
     return QdRef<QdDocxRunPath>::retain(result);
 }
 
-QdRef<QdArray> mergeAdjacentRectangles(const QdArray* paths, const QdArray* otherRuns,
-                                       const std::atomic<bool>* cancelFlag) {
+QdRef<QdArray> mergeAdjacentRectangles(const QdArray* paths, const QdArray* otherRuns, const QdCancelHandle& cancel) {
     QdRef<QdArray> result = newArray();
     if (!paths) return result;
     std::vector<Candidate> candidates;
@@ -241,7 +240,7 @@ QdRef<QdArray> mergeAdjacentRectangles(const QdArray* paths, const QdArray* othe
     }
     EarlierOverlapCache overlaps(otherPaths.get(), otherRuns);
     while (candidates.size() > 1) {
-        if (cancelled(cancelFlag)) break;
+        if (cancel.isCancelled()) break;
         std::vector<QdDocxRunPath*> group = mergeableRectangleGroup(candidates, overlaps);
         if (group.size() == 1) {
             result->addObject(group.front());

@@ -1,8 +1,8 @@
-#include "QdDocxRun.h"
+#include "docx/model/QdDocxRun.h"
 
 #include <algorithm>
 
-#include "QdArray.h"
+#include "foundation/QdArray.h"
 
 QdDocxRun::QdDocxRun() = default;
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "QdDocxObject.h"
-#include "QdDocxRunProperties.h"
-#include "QdGeometry.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "foundation/QdGeometry.h"
 
 class QdArray;
 struct QdDocxParagraphProperties;

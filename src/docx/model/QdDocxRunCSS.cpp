@@ -1,17 +1,17 @@
-#include "QdDocxRunCSS.h"
+#include "docx/model/QdDocxRunCSS.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "QdDocxCSSString.h"
-#include "QdDocxComparisons.h"
-#include "QdDocxParagraphProperties.h"
-#include "QdDocxRunProperties.h"
-#include "QdDocxWriting.h"
-#include "QdPDFOptions.h"
-#include "QdString.h"
+#include "docx/model/QdDocxCSSString.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "docx/model/QdDocxWriting.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The CSS of a run's character formatting, also used by the paragraph writer.
 #pragma once
 
-#include "QdDocxRunProperties.h"
+#include "docx/model/QdDocxRunProperties.h"
 
 class QdPDF2WordOptions;
 class QdString;

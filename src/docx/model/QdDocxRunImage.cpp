@@ -1,17 +1,17 @@
-#include "QdDocxRunImage.h"
+#include "docx/model/QdDocxRunImage.h"
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "QdBase64.h"
-#include "QdDocxObject.h"
-#include "QdDocxSectionProperties.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdGeometry.h"
-#include "QdHTMLFileWriter.h"
-#include "QdPDFOptions.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdBase64.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdHTMLFileWriter.h"
 
 namespace {
 

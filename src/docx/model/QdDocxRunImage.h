@@ -3,10 +3,10 @@
 // images), written as a VML picture.
 #pragma once
 
-#include "QdDocxImageInfo.h"
-#include "QdDocxRunPict.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxImageInfo.h"
+#include "docx/model/QdDocxRunPict.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdDocxRunImage : public QdDocxRunPict {
 public:

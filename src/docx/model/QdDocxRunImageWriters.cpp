@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "QdDocxFlowContent.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxValueNames.h"
-#include "QdDocxWriting.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxValueNames.h"
+#include "docx/model/QdDocxWriting.h"
 
 namespace {
 

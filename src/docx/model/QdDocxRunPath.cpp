@@ -1,11 +1,11 @@
-#include "QdDocxRunPath.h"
+#include "docx/model/QdDocxRunPath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "QdDocxGeometryHelpers.h"
-#include "QdGeometryObjects.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "foundation/QdGeometryObjects.h"
 
 namespace {
 

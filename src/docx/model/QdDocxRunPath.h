@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunPict.h"
-#include "QdPath.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunPict.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
 
 class QdDocxRunPath : public QdDocxRunPict {
 public:

@@ -1,4 +1,4 @@
-#include "QdDocxRunPath.h"
+#include "docx/model/QdDocxRunPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,17 +6,17 @@
 #include <initializer_list>
 #include <string>
 
-#include "QdDocxFlowContent.h"
-#include "QdDocxObject.h"
-#include "QdDocxRunProperties.h"
-#include "QdDocxSectionProperties.h"
-#include "QdDocxValueNames.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdGeometry.h"
-#include "QdHTMLFileWriter.h"
-#include "QdNumber.h"
-#include "QdString.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "docx/model/QdDocxValueNames.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdNumber.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "QdDocxRunPict.h"
+#include "docx/model/QdDocxRunPict.h"
 
 #include <algorithm>
 
-#include "QdDocxWriting.h"
+#include "docx/model/QdDocxWriting.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "QdDocxRun.h"
-#include "QdDocxRunPictInfo.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunPictInfo.h"
+#include "foundation/QdRef.h"
 
 class QdDocxFlowContent;
 

@@ -1,7 +1,7 @@
-#include "QdDocxRunPictInfo.h"
+#include "docx/model/QdDocxRunPictInfo.h"
 
-#include "QdColor.h"
-#include "QdRef.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
 
 void QdDocxRunPictInfo::copyPictInfoFieldsTo(QdDocxRunPictInfo* info) const {
     info->transform = transform;

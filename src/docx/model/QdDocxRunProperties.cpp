@@ -1,4 +1,4 @@
-#include "QdDocxRunProperties.h"
+#include "docx/model/QdDocxRunProperties.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxWriting.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxWriting.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "QdDocxRecordText.h"
-#include "QdRGBA.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdRGBA.h"
 
 class QdXMLFileWriter;
 

@@ -1,9 +1,9 @@
-#include "QdDocxRunTab.h"
+#include "docx/model/QdDocxRunTab.h"
 
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdHTMLFileWriter.h"
-#include "QdTextFileWriter.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
 
 void QdDocxRunTab::writeDocx(QdXMLFileWriter* writer) {
     startWordElement(writer, "r");

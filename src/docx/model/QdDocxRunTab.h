@@ -2,7 +2,7 @@
 // asks for.
 #pragma once
 
-#include "QdDocxRun.h"
+#include "docx/model/QdDocxRun.h"
 
 class QdDocxRunTab : public QdDocxRun {
 public:

@@ -1,4 +1,4 @@
-#include "QdDocxRunText.h"
+#include "docx/model/QdDocxRunText.h"
 
 #include <algorithm>
 #include <array>
@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "QdCharacterSet.h"
-#include "QdDocxRunCSS.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdHTMLFileWriter.h"
-#include "QdTextFileWriter.h"
-#include "QdTextMeasurer.h"
+#include "docx/model/QdDocxRunCSS.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdCharacterSet.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
 
 namespace {
 
@@ -292,6 +292,11 @@ float QdDocxRunText::appendTrailingSpace() {
     box.width = spaceWidth + share + box.width;
     textGeometry.baselineEndX = box.x + box.width;
     return spaceWidth;
+}
+
+void QdDocxRunText::appendBreakOpportunity() {
+    if (text_->retainCount() > 1) text_ = QdRef<QdString>::adopt((new QdString())->initCopy(text_.get()));
+    text_->appendBytes("\u200B", 3);
 }
 
 QdDocxRunText* QdDocxRunText::splitTrailingSeparator(bool* removed) {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "QdDocxRun.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxRun.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdDocxRunText : public QdDocxRun {
 public:
@@ -56,6 +56,9 @@ public:
 
     // Appends one blank and widens the run by it; answers spaceWidth.
     float appendTrailingSpace();
+    // Appends a zero-width space: a place where a word processor may break
+    // the line, which shows nothing and leaves the width as it is.
+    void appendBreakOpportunity();
     // With zSpan 2 or more: trims a trailing blank (setting *removed) and
     // answers a new one-blank run placed right after this one, owned by the
     // caller; null when zSpan is below 2.
@@ -95,6 +98,8 @@ public:
     // The narrowest gap between this run and `next` (null: none) that parts
     // two words: this run's wordGap, else next's; 0 when neither knows.
     float wordGapTo(const QdDocxRunText* next) const;
+    // letterSpacingTotal spread over the characters.
+    float spacingPerCharacter() const;
 
 protected:
     ~QdDocxRunText() override = default;
@@ -102,8 +107,6 @@ protected:
 private:
     // startsWithSpace and endsWithSpace from the text's first and last bytes.
     void noteSpaceFlags();
-    // letterSpacingTotal spread over the characters.
-    float spacingPerCharacter() const;
     // `fitted`: writeFittedHTML's letter spacing, of which the line's word
     // gaps take `gapShare` points.
     void writeSpanHTML(QdHTMLFileWriter* writer, bool fitted, float gapShare);

@@ -1,11 +1,11 @@
-#include "QdDocxRunTextArrays.h"
+#include "docx/model/QdDocxRunTextArrays.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "QdArray.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxRunText.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdArray.h"
 
 namespace {
 

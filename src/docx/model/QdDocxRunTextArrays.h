@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "QdGeometry.h"
-#include "QdRef.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdRef.h"
 
 class QdArray;
 

@@ -1,16 +1,16 @@
-#include "QdDocxRunTextBox.h"
+#include "docx/model/QdDocxRunTextBox.h"
 
 #include <algorithm>
 
-#include "QdDocxFlowContent.h"
-#include "QdDocxHTMLLinePlacement.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxValueNames.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdHTMLFileWriter.h"
-#include "QdString.h"
-#include "QdTextFileWriter.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxHTMLLinePlacement.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxValueNames.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextFileWriter.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxRunPict.h"
-#include "QdDocxTextBoxInfo.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRunPict.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxRunTextBox : public QdDocxRunPict {
 public:

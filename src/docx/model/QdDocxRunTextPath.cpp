@@ -1,15 +1,15 @@
-#include "QdDocxRunTextPath.h"
+#include "docx/model/QdDocxRunTextPath.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "QdDocxCSSString.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdHTMLFileWriter.h"
-#include "QdTextFileWriter.h"
-#include "QdTextMeasurer.h"
+#include "docx/model/QdDocxCSSString.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
 
 namespace {
 

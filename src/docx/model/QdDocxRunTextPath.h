@@ -2,10 +2,10 @@
 // mirrored text, large coloured titles), written as a VML text-path shape.
 #pragma once
 
-#include "QdDocxRunPict.h"
-#include "QdDocxTextPathInfo.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxRunPict.h"
+#include "docx/model/QdDocxTextPathInfo.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdDocxRunTextPath : public QdDocxRunPict {
 public:

@@ -1,10 +1,10 @@
-#include "QdDocxSectionProperties.h"
+#include "docx/model/QdDocxSectionProperties.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "QdDocxWriting.h"
+#include "docx/model/QdDocxWriting.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "QdDocxBorders.h"
+#include "docx/model/QdDocxBorders.h"
 
 class QdXMLFileWriter;
 

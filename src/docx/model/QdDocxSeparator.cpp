@@ -1,4 +1,4 @@
-#include "QdDocxSeparator.h"
+#include "docx/model/QdDocxSeparator.h"
 
 QdDocxSeparator* QdDocxSeparator::copy() const {
     return new QdDocxSeparator(kind);

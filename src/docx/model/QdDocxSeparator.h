@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "QdDocxObject.h"
+#include "docx/model/QdDocxObject.h"
 
 class QdDocxSeparator : public QdDocxObject {
 public:

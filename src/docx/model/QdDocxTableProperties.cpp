@@ -1,12 +1,12 @@
-#include "QdDocxTableProperties.h"
+#include "docx/model/QdDocxTableProperties.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxValueNames.h"
-#include "QdDocxWriting.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxValueNames.h"
+#include "docx/model/QdDocxWriting.h"
 
 namespace {
 

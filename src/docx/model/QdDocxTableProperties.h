@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "QdDocxBorders.h"
+#include "docx/model/QdDocxBorders.h"
 
 class QdXMLFileWriter;
 

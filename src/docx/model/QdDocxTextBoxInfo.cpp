@@ -1,4 +1,4 @@
-#include "QdDocxTextBoxInfo.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
 
 QdDocxTextBoxInfo* QdDocxTextBoxInfo::copy() const {
     auto* info = new QdDocxTextBoxInfo();

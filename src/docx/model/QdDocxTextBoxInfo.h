@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdColor.h"
-#include "QdDocxRunPictInfo.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRunPictInfo.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
 
 class QdDocxTextBoxInfo : public QdDocxRunPictInfo {
 public:

@@ -1,4 +1,4 @@
-#include "QdDocxTextPathInfo.h"
+#include "docx/model/QdDocxTextPathInfo.h"
 
 QdDocxTextPathInfo* QdDocxTextPathInfo::copy() const {
     auto* info = new QdDocxTextPathInfo();

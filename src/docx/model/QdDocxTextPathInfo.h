@@ -1,9 +1,9 @@
 // QdDocxTextPathInfo: the shape of a text path: its paint, rotation and flips.
 #pragma once
 
-#include "QdColor.h"
-#include "QdDocxRunPictInfo.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRunPictInfo.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
 
 class QdDocxTextPathInfo : public QdDocxRunPictInfo {
 public:

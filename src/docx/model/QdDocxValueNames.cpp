@@ -1,9 +1,9 @@
-#include "QdDocxValueNames.h"
+#include "docx/model/QdDocxValueNames.h"
 
 #include <algorithm>
 
-#include "QdArray.h"
-#include "QdNumber.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdNumber.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriteContext.h"
 
-#include "QdPDFOptions.h"
-#include "QdTextMeasurer.h"
+#include "docx/model/QdPDFOptions.h"
+#include "docx/model/QdTextMeasurer.h"
 
 namespace {
 

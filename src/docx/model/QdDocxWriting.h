@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "QdDocxNamespaces.h"
-#include "QdXMLFileWriter.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "foundation/QdXMLFileWriter.h"
 
 // NaN and infinities (from untrusted input) become 0; other values are held
 // within ±1e9 so that "%0.0f" stays a short integer.

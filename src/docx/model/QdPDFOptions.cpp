@@ -1,4 +1,4 @@
-#include "QdPDFOptions.h"
+#include "docx/model/QdPDFOptions.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "QdPDFOutputWriter.h"
+#include "docx/model/QdPDFOutputWriter.h"
 
 #include <cmath>
 

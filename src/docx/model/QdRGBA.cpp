@@ -1,4 +1,4 @@
-#include "QdRGBA.h"
+#include "docx/model/QdRGBA.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "QdTextMeasurer.h"
+#include "docx/model/QdTextMeasurer.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 
-#include "QdString.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "QdZipWriter.h"
+#include "docx/model/QdZipWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 
 #include <dirent.h>
 
-#include "QdFileUtils.h"
-#include "QdRandom.h"
-#include "QdTextUtils.h"
+#include "foundation/QdFileUtils.h"
+#include "foundation/QdRandom.h"
+#include "foundation/QdTextUtils.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "QdDeflateEncoder.h"
+#include "foundation/QdDeflateEncoder.h"
 
 // Results of the zip functions: 0 on success.
 enum : int32_t {

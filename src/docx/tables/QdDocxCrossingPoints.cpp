@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
-#include "TsScanLine.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
+#include "docx/tables/TsScanLine.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool segmentOfLine(const QdDocxTableLine* line, ScanSegment& segment) {
 
 }  // namespace
 
-QdRef<QdArray> computeIntersectionPoints(const QdArray* lines, const std::atomic<bool>* cancelFlag) {
+QdRef<QdArray> computeIntersectionPoints(const QdArray* lines, const QdCancelHandle& cancel) {
     if (!lines || lines->count() == 0) return {};
     std::vector<ScanSegment> segments;
     segments.reserve(static_cast<size_t>(lines->count()));
@@ -51,7 +51,7 @@ QdRef<QdArray> computeIntersectionPoints(const QdArray* lines, const std::atomic
         if (segmentOfLine(static_cast<const QdDocxTableLine*>(object), segment)) segments.push_back(segment);
     }
     if (segments.empty()) return {};
-    TsScanLine sweep(segments, kLengthening, cancelFlag);
+    TsScanLine sweep(segments, kLengthening, cancel);
     if (!sweep.run()) return {};
     auto points = QdRef<QdArray>::adopt(new QdArray());
     for (const ScanPoint& p : sweep.points()) {

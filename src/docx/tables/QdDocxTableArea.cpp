@@ -1,9 +1,9 @@
-#include "QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableArea.h"
 
 #include <algorithm>
 
-#include "QdDocxRun.h"
-#include "QdDocxTableLine.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/tables/QdDocxTableLine.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // images) and what validation finds (crossing points and their rows).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxNewArray.h"
-#include "QdGeometry.h"
-#include "QdObject.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
 
 class QdDocxRun;
 
@@ -33,14 +33,14 @@ public:
     bool addImage(QdDocxRun* run);
     // Moves the short lines out, finds the crossing points and their rows
     // and decides whether the lines can be a table. False once cancelled.
-    bool isValidTable(const std::atomic<bool>* cancelFlag);
+    bool isValidTable(const QdCancelHandle& cancel);
     // A check box, a small closed shape or a bent path among the area's.
     bool containsShapes() const;
     // A pie or a bar chart rather than a table.
     bool looksLikeGraphic() const;
     // Sets and returns `crossingPoints`, each point with its lines; null
     // when cancelled.
-    QdArray* computeCrossingPoints(const std::atomic<bool>* cancelFlag);
+    QdArray* computeCrossingPoints(const QdCancelHandle& cancel);
 
     // Clustering keeps no area of fewer lines: a box or a cross is no table.
     static constexpr int32_t kFewestLines = 5;
@@ -82,7 +82,7 @@ QdRef<QdArray> groupPointsIntoRows(const QdArray* sortedPoints);
 QdRef<QdArray> sortPointsIntoRows(const QdArray* points);
 // Every row holds as many points as the first; no once cancelled, so that a
 // cancelled area never passes with ragged rows.
-bool pointRowsAreEven(const QdArray* rows, const std::atomic<bool>* cancelFlag);
+bool pointRowsAreEven(const QdArray* rows, const QdCancelHandle& cancel);
 // One group of candidate areas that overlap one another (boxes grown by
 // 5.1), starting with the first area.
 QdRef<QdArray> groupOverlappingAreas(const QdArray* areas);

@@ -1,11 +1,11 @@
-#include "QdDocxTableBorder.h"
+#include "docx/tables/QdDocxTableBorder.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "QdDocxTableEdgeLines.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
+#include "docx/tables/QdDocxTableEdgeLines.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
 
 QdDocxTableBorder::QdDocxTableBorder(QdDocxTablePoint* startPoint, QdDocxTablePoint* endPoint, bool isHorizontal)
     : horizontal(isHorizontal ? 1 : 0),

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxBorders.h"
-#include "QdDocxNewArray.h"
-#include "QdGeometry.h"
-#include "QdObject.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxBorders.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
 
 class QdDocxTablePoint;
 

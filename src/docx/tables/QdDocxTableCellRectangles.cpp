@@ -1,13 +1,13 @@
-#include "QdDocxTableCellRectangles.h"
+#include "docx/tables/QdDocxTableCellRectangles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
 
-#include "QdDocxNewArray.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunPath.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunPath.h"
 
 namespace {
 

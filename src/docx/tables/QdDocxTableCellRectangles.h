@@ -5,8 +5,8 @@
 // table's ruling.
 #pragma once
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 // The rectangle paths of `paths` that tile a grid with one another: each
 // lies edge to edge with a neighbour of the same height beside it or of the

@@ -1,4 +1,4 @@
-#include "QdDocxTableClustering.h"
+#include "docx/tables/QdDocxTableClustering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +10,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxCancelFlag.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTableParser.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTableParser.h"
 
 namespace {
 
@@ -440,7 +439,7 @@ private:
 // rule of rescanning from the start: next is always the earliest line of
 // the list that touches any line already in the cluster. Stops early, with
 // what it found, once cancelled.
-std::vector<std::vector<int32_t>> touchingClusters(const LineList& lines, const std::atomic<bool>* cancelFlag) {
+std::vector<std::vector<int32_t>> touchingClusters(const LineList& lines, const QdCancelHandle& cancel) {
     std::vector<std::vector<int32_t>> clusters;
     TouchGrid grid(lines);
     std::vector<uint8_t> found(lines.size(), 0);
@@ -454,7 +453,7 @@ std::vector<std::vector<int32_t>> touchingClusters(const LineList& lines, const 
         while (!touching.empty()) {
             if (++sincePoll == kCancelPollInterval) {
                 sincePoll = 0;
-                if (cancelled(cancelFlag)) return clusters;
+                if (cancel.isCancelled()) return clusters;
             }
             const int32_t index = touching.top();
             touching.pop();
@@ -751,10 +750,10 @@ bool linesTouch(const QdDocxTableLine* a, const QdDocxTableLine* b) {
     return true;
 }
 
-QdRef<QdArray> collectConnectedLines(const QdArray* lines, const std::atomic<bool>* cancelFlag) {
+QdRef<QdArray> collectConnectedLines(const QdArray* lines, const QdCancelHandle& cancel) {
     const LineList list = linesOf(lines);
     QdRef<QdArray> clusters = newArray();
-    for (const std::vector<int32_t>& cluster : touchingClusters(list, cancelFlag)) {
+    for (const std::vector<int32_t>& cluster : touchingClusters(list, cancel)) {
         QdRef<QdArray> clusterLines = newArray();
         for (int32_t index : cluster) clusterLines->addObject(list[size_t(index)]);
         clusters->addObject(clusterLines.get());
@@ -768,17 +767,17 @@ QdRef<QdArray> findPageFrame(const QdArray* lines) {
     return arrayOf(frame);
 }
 
-QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const std::atomic<bool>* cancelFlag, float mergeValue) {
+QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const QdCancelHandle& cancel, float mergeValue) {
     QdRef<QdArray> result = newArray();
     LineList sorted = linesOf(lines);
     std::stable_sort(sorted.begin(), sorted.end(), [](const QdDocxTableLine* a, const QdDocxTableLine* b) {
         return sortKey(a->minY()) < sortKey(b->minY());
     });
 
-    const std::vector<std::vector<int32_t>> clusters = touchingClusters(sorted, cancelFlag);
+    const std::vector<std::vector<int32_t>> clusters = touchingClusters(sorted, cancel);
     QdRef<QdArray> areas = newArray();
     for (const std::vector<int32_t>& cluster : clusters) {
-        if (cancelled(cancelFlag)) return result;
+        if (cancel.isCancelled()) return result;
         LineList clusterLines;
         clusterLines.reserve(cluster.size());
         for (int32_t index : cluster) clusterLines.push_back(sorted[size_t(index)]);
@@ -791,7 +790,7 @@ QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const std::atomic<b
     }
 
     std::vector<QdRef<QdArray>> groups;
-    while (areas->count() > 0 && !cancelled(cancelFlag)) {
+    while (areas->count() > 0 && !cancel.isCancelled()) {
         QdRef<QdArray> group = groupOverlappingAreas(areas.get());
         if (!group || group->count() == 0) break;
         areas = filteredAreas(areas.get(), group.get());
@@ -799,7 +798,7 @@ QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const std::atomic<b
     }
 
     for (const QdRef<QdArray>& group : groups) {
-        if (cancelled(cancelFlag)) break;
+        if (cancel.isCancelled()) break;
         QdRef<QdArray> groupLines = newArray();
         for (QdObject* area : *group) groupLines->addObjectsFromArray(static_cast<QdDocxTableArea*>(area)->lines.get());
         if (group->count() > 1) groupLines = mergeClusterLines(groupLines.get(), mergeValue);
@@ -878,7 +877,7 @@ QdRef<QdDocxTableLine> makeMergedLine(const QdArray* group) {
     return merged;
 }
 
-QdRef<QdArray> QdDocxTableParser::findTableAreas(const std::atomic<bool>* cancelFlag) {
+QdRef<QdArray> QdDocxTableParser::findTableAreas(const QdCancelHandle& cancel) {
     rulingLines = collectRulingLines();
     LineList working = linesOf(rulingLines.get());
 
@@ -888,14 +887,14 @@ QdRef<QdArray> QdDocxTableParser::findTableAreas(const std::atomic<bool>* cancel
         for (QdDocxTableLine* line : working) line->markUsed();
         return newArray();
     }
-    if (cancelled(cancelFlag)) return newArray();
-    const QdRef<QdArray> groups = findTableAreaCandidates(arrayOf(working).get(), cancelFlag, kPageMergeValue);
-    if (cancelled(cancelFlag)) return newArray();
+    if (cancel.isCancelled()) return newArray();
+    const QdRef<QdArray> groups = findTableAreaCandidates(arrayOf(working).get(), cancel, kPageMergeValue);
+    if (cancel.isCancelled()) return newArray();
 
     std::vector<QdDocxTableArea*> kept;
     std::vector<QdRef<QdDocxTableArea>> owned;
     for (QdObject* group : *groups) {
-        if (cancelled(cancelFlag)) return newArray();
+        if (cancel.isCancelled()) return newArray();
         const QdRef<QdArray> merged = mergeClusterLines(static_cast<QdArray*>(group), kPageMergeValue);
         QdRef<QdDocxTableArea> area = QdRef<QdDocxTableArea>::adopt(new QdDocxTableArea(merged.get()));
         if (area->lines->count() >= QdDocxTableArea::kFewestLines && area->box.width >= kNarrowestArea &&
@@ -914,7 +913,7 @@ QdRef<QdArray> QdDocxTableParser::findTableAreas(const std::atomic<bool>* cancel
     std::vector<uint8_t> nested(kept.size(), 0);
     for (size_t i = 0; i < kept.size(); ++i) {
         if (nested[i]) continue;
-        if (cancelled(cancelFlag)) return newArray();
+        if (cancel.isCancelled()) return newArray();
         QdDocxTableArea* parent = kept[i];
         QdRef<QdArray> inside = newArray();
         for (size_t j = i + 1; j < kept.size(); ++j) {

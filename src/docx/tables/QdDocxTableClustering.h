@@ -4,10 +4,9 @@
 // ones. The entry point is QdDocxTableParser::findTableAreas.
 #pragma once
 
-#include <atomic>
-
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdRef.h"
 
 class QdDocxTableLine;
 
@@ -18,12 +17,12 @@ bool linesTouch(const QdDocxTableLine* a, const QdDocxTableLine* b);
 // a rescan from the start after each addition finds them: next is always
 // the earliest line of the list that touches a line of the cluster. Once
 // cancelled, the clusters finished so far.
-QdRef<QdArray> collectConnectedLines(const QdArray* lines, const std::atomic<bool>* cancelFlag);
+QdRef<QdArray> collectConnectedLines(const QdArray* lines, const QdCancelHandle& cancel);
 // [top, left, right, bottom] of a frame drawn round the lines, or null.
 QdRef<QdArray> findPageFrame(const QdArray* lines);
 // The groups (QdArray of QdDocxTableLine) of connected, merged lines that
 // may each become one area.
-QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const std::atomic<bool>* cancelFlag, float mergeValue);
+QdRef<QdArray> findTableAreaCandidates(const QdArray* lines, const QdCancelHandle& cancel, float mergeValue);
 // The lines with the pieces of each ruling line merged: horizontal lines
 // first, then vertical ones.
 QdRef<QdArray> mergeClusterLines(const QdArray* lines, float mergeValue);

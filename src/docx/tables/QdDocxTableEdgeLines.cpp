@@ -1,15 +1,15 @@
-#include "QdDocxTableEdgeLines.h"
+#include "docx/tables/QdDocxTableEdgeLines.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "QdDocxBorderStyles.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTableItems.h"
+#include "docx/model/QdDocxBorderStyles.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableItems.h"
+#include "docx/tables/QdDocxTableLine.h"
 
 namespace {
 

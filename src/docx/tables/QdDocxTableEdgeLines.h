@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdRGBA.h"
-#include "QdRef.h"
+#include "docx/model/QdRGBA.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxTableLine;
 

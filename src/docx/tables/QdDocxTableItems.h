@@ -3,11 +3,10 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
+#include "foundation/QdArray.h"
 
 inline QdDocxTableLine* lineAt(const QdArray* lines, int32_t index) {
     return static_cast<QdDocxTableLine*>(lines->objectAtIndex(index));
@@ -15,10 +14,6 @@ inline QdDocxTableLine* lineAt(const QdArray* lines, int32_t index) {
 
 inline QdDocxTablePoint* pointAt(const QdArray* points, int32_t index) {
     return static_cast<QdDocxTablePoint*>(points->objectAtIndex(index));
-}
-
-inline QdDocxTableCell* cellAt(const QdArray* cells, int32_t index) {
-    return static_cast<QdDocxTableCell*>(cells->objectAtIndex(index));
 }
 
 inline QdDocxRunPath* pathAt(const QdArray* paths, int32_t index) {

@@ -1,9 +1,9 @@
-#include "QdDocxTableLine.h"
+#include "docx/tables/QdDocxTableLine.h"
 
 #include <algorithm>
 
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunPath.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunPath.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // in no table are marked used and their paths stay drawings on the page.
 #pragma once
 
-#include "QdArray.h"
-#include "QdDocxNewArray.h"
-#include "QdGeometry.h"
-#include "QdObject.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
 
 class QdDocxRunPath;
 

@@ -1,13 +1,13 @@
-#include "QdDocxTableParser.h"
+#include "docx/tables/QdDocxTableParser.h"
 
 #include <cmath>
 #include <limits>
 #include <unordered_set>
 
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableLine.h"
-#include "QdPath.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "foundation/QdPath.h"
 
 namespace {
 

@@ -4,16 +4,15 @@
 // gives the lines that belong to no table back to the page.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxBorders.h"
-#include "QdDocxNewArray.h"
-#include "QdObject.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxBorders.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
 
-class QdDocxPage;
 class QdPath;
 
 class QdDocxTableParser : public QdObject {
@@ -30,12 +29,10 @@ public:
     QdRef<QdArray> collectRulingLines();
     // Replaces `rulingLines` and returns the candidate areas
     // (QdDocxTableArea), smallest box first; empty when cancelled.
-    QdRef<QdArray> findTableAreas(const std::atomic<bool>* cancelFlag);
+    QdRef<QdArray> findTableAreas(const QdCancelHandle& cancel);
     // Clears the candidate flag of every path that only used lines refer to.
     void clearUsedPathFlags();
 
-    // Not owned; set by the table step before each run.
-    QdDocxPage* page = nullptr;
     float pageWidth = 0, pageHeight = 0;
     // QdDocxRunPath that may hold ruling lines.
     QdRef<QdArray> candidatePaths = newArray();

@@ -1,4 +1,4 @@
-#include "QdDocxTablePoint.h"
+#include "docx/tables/QdDocxTablePoint.h"
 
 QdDocxTablePoint* QdDocxTablePoint::copy() const {
     auto* point = new QdDocxTablePoint(flags, x, y);

@@ -2,12 +2,12 @@
 // pass through it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdObject.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
 
 class QdDocxTablePoint : public QdObject {
 public:
@@ -33,6 +33,6 @@ protected:
 // The crossing points of the lines (QdDocxTablePoint, without lines), or
 // null for an empty list, a cancel, or lines with more crossings or grid
 // positions than any table has (TsScanLine's limits).
-QdRef<QdArray> computeIntersectionPoints(const QdArray* lines, const std::atomic<bool>* cancelFlag);
+QdRef<QdArray> computeIntersectionPoints(const QdArray* lines, const QdCancelHandle& cancel);
 // The lines on which the point lies within 15.1, in list order.
 QdRef<QdArray> linesThroughPoint(const QdArray* lines, float x, float y);

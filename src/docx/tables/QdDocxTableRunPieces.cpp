@@ -1,13 +1,13 @@
-#include "QdDocxTableRunPieces.h"
+#include "docx/tables/QdDocxTableRunPieces.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
 
-#include "QdDocxRunText.h"
-#include "QdString.h"
-#include "QdWritingScripts.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdString.h"
+#include "foundation/QdWritingScripts.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "QdRef.h"
+#include "foundation/QdRef.h"
 
 class QdDocxRunText;
 

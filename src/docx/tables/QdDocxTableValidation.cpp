@@ -9,14 +9,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxCancelFlag.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
-#include "QdDocxTableItems.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableItems.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
 
 namespace {
 
@@ -313,38 +312,38 @@ QdRef<QdArray> sortPointsIntoRows(const QdArray* points) {
     return rows;
 }
 
-bool pointRowsAreEven(const QdArray* rows, const std::atomic<bool>* cancelFlag) {
+bool pointRowsAreEven(const QdArray* rows, const QdCancelHandle& cancel) {
     if (countOf(rows) == 0) return true;
     const int32_t columns = static_cast<const QdArray*>(rows->objectAtIndex(0))->count();
     for (QdObject* row : *rows) {
-        if (cancelled(cancelFlag)) return false;
+        if (cancel.isCancelled()) return false;
         if (static_cast<const QdArray*>(row)->count() != columns) return false;
     }
     return true;
 }
 
-bool QdDocxTableArea::isValidTable(const std::atomic<bool>* cancelFlag) {
+bool QdDocxTableArea::isValidTable(const QdCancelHandle& cancel) {
     QdRef<QdArray> shortOnes = newArray();
     for (QdObject* line : *lines) {
-        if (cancelled(cancelFlag)) break;
+        if (cancel.isCancelled()) break;
         if (static_cast<const QdDocxTableLine*>(line)->length < kShortLine) shortOnes->addObject(line);
     }
     if (static_cast<double>(shortOnes->count()) > kMostShortLines * static_cast<double>(lines->count())) return false;
     lines->removeObjectsInArray(shortOnes.get());
     shortLines->addObjectsFromArray(shortOnes.get());
-    if (cancelled(cancelFlag)) return false;
+    if (cancel.isCancelled()) return false;
 
     if (paths->count() > 0 && hasMostlyTranslucentPaths(paths.get())) return false;
-    if (cancelled(cancelFlag) || containsShapes()) return false;
-    if (cancelled(cancelFlag) || looksLikeGraphic()) return false;
-    if (cancelled(cancelFlag)) return false;
-    if (!computeCrossingPoints(cancelFlag) || cancelled(cancelFlag)) return false;
+    if (cancel.isCancelled() || containsShapes()) return false;
+    if (cancel.isCancelled() || looksLikeGraphic()) return false;
+    if (cancel.isCancelled()) return false;
+    if (!computeCrossingPoints(cancel) || cancel.isCancelled()) return false;
     if (crossingPoints->count() < kFewestCrossingPoints) return false;
 
     pointRows = sortPointsIntoRows(crossingPoints.get());
-    if (cancelled(cancelFlag)) return false;
+    if (cancel.isCancelled()) return false;
     if (static_cast<const QdArray*>(pointRows->objectAtIndex(0))->count() > kMostPointsInRow) return false;
-    if (!pointRowsAreEven(pointRows.get(), cancelFlag)) return false;
+    if (!pointRowsAreEven(pointRows.get(), cancel)) return false;
     return !isPairOfFilledShapes(paths.get());
 }
 
@@ -379,14 +378,14 @@ bool QdDocxTableArea::looksLikeGraphic() const {
            shapesStandOnBaseline(overlappingShapes.get(), strokedH.size(), strokedV.size());
 }
 
-QdArray* QdDocxTableArea::computeCrossingPoints(const std::atomic<bool>* cancelFlag) {
+QdArray* QdDocxTableArea::computeCrossingPoints(const QdCancelHandle& cancel) {
     crossingPoints = {};
     if (lines->count() == 0) return nullptr;
-    QdRef<QdArray> points = computeIntersectionPoints(lines.get(), cancelFlag);
-    if (!points || cancelled(cancelFlag)) return nullptr;
+    QdRef<QdArray> points = computeIntersectionPoints(lines.get(), cancel);
+    if (!points || cancel.isCancelled()) return nullptr;
     const LinesNearPoints nearPoints(lines.get());
     for (QdObject* item : *points) {
-        if (cancelled(cancelFlag)) return nullptr;
+        if (cancel.isCancelled()) return nullptr;
         auto* point = static_cast<QdDocxTablePoint*>(item);
         point->lines = nearPoints.linesThrough(point->x, point->y);
     }

@@ -1,4 +1,4 @@
-#include "TsScanLine.h"
+#include "docx/tables/TsScanLine.h"
 
 #include <algorithm>
 #include <cassert>
@@ -217,8 +217,8 @@ bool TsScanLine::EventOrder::operator()(const Event* a, const Event* b) const {
     return a->number < b->number;
 }
 
-TsScanLine::TsScanLine(const std::vector<ScanSegment>& segments, int32_t tolerance, const std::atomic<bool>* cancelFlag)
-    : m_wucha(tolerance), cancelFlag_(cancelFlag) {
+TsScanLine::TsScanLine(const std::vector<ScanSegment>& segments, int32_t tolerance, const QdCancelHandle& cancel)
+    : m_wucha(tolerance), cancel_(cancel) {
     assert(m_wucha >= 0);
     const auto d = static_cast<float>(m_wucha);
     segments_.reserve(segments.size());
@@ -272,7 +272,7 @@ void TsScanLine::insertEvent(float x, float y, int32_t segment1, int32_t segment
 }
 
 bool TsScanLine::isCancelled() const {
-    return cancelFlag_ && cancelFlag_->load(std::memory_order_relaxed);
+    return cancel_.isCancelled();
 }
 
 bool TsScanLine::run() {

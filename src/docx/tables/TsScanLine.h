@@ -6,7 +6,6 @@
 // missing positions of the x/y grid they span make the result points.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -14,6 +13,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "foundation/QdCancelHandle.h"
 
 // One segment as the caller gives it. `make` derives the line the sweep
 // lengthens it along.
@@ -51,10 +52,10 @@ public:
     static constexpr size_t kMostCrossings = 250000;
     static constexpr size_t kMostGridPositions = 1000000;
 
-    // A negative tolerance is a programming error. The cancel flag may be
-    // null (never cancelled).
+    // A negative tolerance is a programming error. The cancel handle must
+    // outlive the sweep.
     TsScanLine(const std::vector<ScanSegment>& segments, int32_t tolerance,
-               const std::atomic<bool>* cancelFlag = nullptr);
+               const QdCancelHandle& cancel = QdCancelHandle::none());
     ~TsScanLine();
     TsScanLine(const TsScanLine&) = delete;
     TsScanLine& operator=(const TsScanLine&) = delete;
@@ -107,7 +108,7 @@ private:
 
     // The tolerance, in points.
     int32_t m_wucha;
-    const std::atomic<bool>* cancelFlag_;
+    const QdCancelHandle& cancel_;
     std::vector<SweepSegment> segments_;
     std::deque<Event> eventStore_;
     std::set<Event*, EventOrder> events_;

@@ -1,6 +1,6 @@
 // The usual names of code pages, in lower case: per code page its names,
 // separated by spaces.
-#include "markup/QdMarkupTables.h"
+#include "foundation/markup/QdMarkupTables.h"
 
 namespace {
 

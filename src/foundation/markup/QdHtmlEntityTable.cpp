@@ -1,6 +1,6 @@
 // The named character references of HTML 4.01 (its Latin-1, symbol and
 // special sets), and "apos" of XML.
-#include "markup/QdMarkupTables.h"
+#include "foundation/markup/QdMarkupTables.h"
 
 namespace {
 

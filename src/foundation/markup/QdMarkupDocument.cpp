@@ -1,12 +1,12 @@
 // Loading and parsing: the tag pairing that builds the element table.
-#include "markup/QdMarkupDocument.h"
+#include "foundation/markup/QdMarkupDocument.h"
 
 #include <unordered_map>
 #include <vector>
 
-#include "QdTextUtils.h"
-#include "markup/QdMarkupNode.h"
-#include "markup/QdMarkupResults.h"
+#include "foundation/QdTextUtils.h"
+#include "foundation/markup/QdMarkupNode.h"
+#include "foundation/markup/QdMarkupResults.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "markup/QdMarkupElementTable.h"
-#include "markup/QdMarkupEscaping.h"
-#include "markup/QdMarkupFile.h"
+#include "foundation/markup/QdMarkupElementTable.h"
+#include "foundation/markup/QdMarkupEscaping.h"
+#include "foundation/markup/QdMarkupFile.h"
 
 struct QdMarkupNode;
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "QdTextUtils.h"
-#include "markup/QdMarkupDocument.h"
-#include "markup/QdMarkupNode.h"
+#include "foundation/QdTextUtils.h"
+#include "foundation/markup/QdMarkupDocument.h"
+#include "foundation/markup/QdMarkupNode.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "markup/QdMarkupElementTable.h"
+#include "foundation/markup/QdMarkupElementTable.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "markup/QdMarkupEscaping.h"
+#include "foundation/markup/QdMarkupEscaping.h"
 
 #include <string>
 #include <unordered_map>
 
-#include "markup/QdMarkupNode.h"
-#include "markup/QdMarkupTables.h"
+#include "foundation/markup/QdMarkupNode.h"
+#include "foundation/markup/QdMarkupTables.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "markup/QdMarkupFile.h"
+#include "foundation/markup/QdMarkupFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "QdFileUtils.h"
-#include "QdTextUtils.h"
-#include "markup/QdMarkupNode.h"
-#include "markup/QdMarkupResults.h"
-#include "markup/QdTextEncoding.h"
+#include "foundation/QdFileUtils.h"
+#include "foundation/QdTextUtils.h"
+#include "foundation/markup/QdMarkupNode.h"
+#include "foundation/markup/QdMarkupResults.h"
+#include "foundation/markup/QdTextEncoding.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "markup/QdMarkupNode.h"
+#include "foundation/markup/QdMarkupNode.h"
 
-#include "markup/QdMarkupEscaping.h"
+#include "foundation/markup/QdMarkupEscaping.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "markup/QdMarkupResults.h"
+#include "foundation/markup/QdMarkupResults.h"
 
-#include "QdTextUtils.h"
-#include "markup/QdMarkupEscaping.h"
-#include "markup/QdMarkupNode.h"
+#include "foundation/QdTextUtils.h"
+#include "foundation/markup/QdMarkupEscaping.h"
+#include "foundation/markup/QdMarkupNode.h"
 
 QdMarkupResult& QdMarkupResult::text(const char* attribute, std::u16string_view value) {
     attributes_.emplace_back(attribute, value);

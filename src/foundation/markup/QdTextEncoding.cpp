@@ -1,4 +1,4 @@
-#include "markup/QdTextEncoding.h"
+#include "foundation/markup/QdTextEncoding.h"
 
 #include <iconv.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "QdTextUtils.h"
-#include "markup/QdMarkupTables.h"
+#include "foundation/QdTextUtils.h"
+#include "foundation/markup/QdMarkupTables.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "plist/Plist.h"
+#include "foundation/plist/Plist.h"
 
 #include <cstring>
 
-#include "plist/PlistBuffer.h"
+#include "foundation/plist/PlistBuffer.h"
 
 namespace Plist {
 

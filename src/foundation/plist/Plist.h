@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "plist/PlistDate.h"
-#include "plist/PlistError.h"
-#include "plist/PlistObject.h"
+#include "foundation/plist/PlistDate.h"
+#include "foundation/plist/PlistError.h"
+#include "foundation/plist/PlistObject.h"
 
 namespace Plist {
 

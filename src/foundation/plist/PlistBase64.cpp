@@ -1,4 +1,4 @@
-#include "plist/PlistBase64.h"
+#include "foundation/plist/PlistBase64.h"
 
 namespace Plist {
 namespace {

@@ -1,13 +1,13 @@
-#include "plist/PlistBinaryReader.h"
+#include "foundation/plist/PlistBinaryReader.h"
 
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "QdTextUtils.h"
-#include "plist/Plist.h"
-#include "plist/PlistBuffer.h"
+#include "foundation/QdTextUtils.h"
+#include "foundation/plist/Plist.h"
+#include "foundation/plist/PlistBuffer.h"
 
 namespace Plist {
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "plist/PlistObject.h"
+#include "foundation/plist/PlistObject.h"
 
 namespace Plist {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plist/PlistError.h"
+#include "foundation/plist/PlistError.h"
 
 namespace Plist {
 

@@ -1,9 +1,9 @@
-#include "plist/PlistDate.h"
+#include "foundation/plist/PlistDate.h"
 
 #include <chrono>
 #include <limits>
 
-#include "plist/PlistError.h"
+#include "foundation/plist/PlistError.h"
 
 namespace Plist {
 namespace {

@@ -1,4 +1,4 @@
-#include "plist/PlistObject.h"
+#include "foundation/plist/PlistObject.h"
 
 namespace Plist {
 

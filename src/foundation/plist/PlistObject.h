@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "plist/PlistDate.h"
-#include "plist/PlistError.h"
+#include "foundation/plist/PlistDate.h"
+#include "foundation/plist/PlistError.h"
 
 namespace Plist {
 

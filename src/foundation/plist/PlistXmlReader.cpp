@@ -1,4 +1,4 @@
-#include "plist/PlistXmlReader.h"
+#include "foundation/plist/PlistXmlReader.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plist/Plist.h"
-#include "plist/PlistBase64.h"
-#include "plist/PlistBuffer.h"
+#include "foundation/plist/Plist.h"
+#include "foundation/plist/PlistBase64.h"
+#include "foundation/plist/PlistBuffer.h"
 
 namespace Plist {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <pugixml.hpp>
 
-#include "plist/PlistObject.h"
+#include "foundation/plist/PlistObject.h"
 
 namespace Plist {
 

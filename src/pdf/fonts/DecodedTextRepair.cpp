@@ -1,11 +1,11 @@
-#include "DecodedTextRepair.h"
+#include "pdf/fonts/DecodedTextRepair.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
-#include "QdDiagnostics.h"
+#include "foundation/QdDiagnostics.h"
 
 namespace {
 

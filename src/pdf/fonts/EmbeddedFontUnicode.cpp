@@ -1,13 +1,13 @@
-#include "EmbeddedFontUnicode.h"
+#include "pdf/fonts/EmbeddedFontUnicode.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "FoFiTrueType.h"
-#include "FoFiType1C.h"
-#include "GlobalParams.h"
-#include "GlyphNameParts.h"
+#include "pdf/fonts/FoFiTrueType.h"
+#include "pdf/fonts/FoFiType1C.h"
+#include "pdf/fonts/GlyphNameParts.h"
+#include "pdf/reader/GlobalParams.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "GfxFont.h"
+#include "pdf/fonts/GfxFont.h"
 
 // From the program's Unicode cmap (TrueType and OpenType programs), else its
 // glyph names (a CFF program that is not CID-keyed). A glyph's CID is its

@@ -1,4 +1,4 @@
-#include "FoFiBase.h"
+#include "pdf/fonts/FoFiBase.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "FoFiTrueType.h"
+#include "pdf/fonts/FoFiTrueType.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "FoFiBase.h"
+#include "pdf/fonts/FoFiBase.h"
 
 class FoFiTrueType : public FoFiBase {
 public:

@@ -1,8 +1,8 @@
-#include "FoFiType1.h"
+#include "pdf/fonts/FoFiType1.h"
 
 #include <charconv>
 
-#include "tables/BaseEncodings.h"
+#include "pdf/fonts/tables/BaseEncodings.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "FoFiBase.h"
+#include "pdf/fonts/FoFiBase.h"
 
 class FoFiType1 : public FoFiBase {
 public:

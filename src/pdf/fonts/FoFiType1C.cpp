@@ -1,9 +1,9 @@
-#include "FoFiType1C.h"
+#include "pdf/fonts/FoFiType1C.h"
 
 #include <algorithm>
 
-#include "tables/BaseEncodings.h"
-#include "tables/CffStandardData.h"
+#include "pdf/fonts/tables/BaseEncodings.h"
+#include "pdf/fonts/tables/CffStandardData.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FoFiBase.h"
+#include "pdf/fonts/FoFiBase.h"
 
 struct CffIndex {
     int pos = 0;

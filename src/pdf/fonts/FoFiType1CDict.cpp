@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "FoFiType1C.h"
-#include "PdfErrorReporter.h"
+#include "pdf/fonts/FoFiType1C.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

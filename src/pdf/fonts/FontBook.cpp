@@ -1,4 +1,4 @@
-#include "FontBook.h"
+#include "pdf/fonts/FontBook.h"
 
 #include <algorithm>
 #include <mutex>
@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "FontBookText.h"
-#include "QdDiagnostics.h"
-#include "QdString.h"
-#include "plist/Plist.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdString.h"
+#include "foundation/plist/Plist.h"
+#include "pdf/fonts/FontBookText.h"
 
 namespace {
 

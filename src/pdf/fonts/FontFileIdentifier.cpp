@@ -1,4 +1,4 @@
-#include "FontFileIdentifier.h"
+#include "pdf/fonts/FontFileIdentifier.h"
 
 #include <cstdint>
 #include <new>

@@ -2,8 +2,8 @@
 // first bytes; the font type of a PDF font follows from it.
 #pragma once
 
-#include "FoFiBase.h"
-#include "StreamReader.h"
+#include "pdf/fonts/FoFiBase.h"
+#include "pdf/fonts/StreamReader.h"
 
 enum class FontFileKind : int {
     Type1PFA = 0,

@@ -1,12 +1,12 @@
-#include "FontNameClassifier.h"
+#include "pdf/fonts/FontNameClassifier.h"
 
 #include <algorithm>
 #include <span>
 #include <string_view>
 
-#include "QdDiagnostics.h"
-#include "QdString.h"
-#include "QdTextUtils.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextUtils.h"
 
 namespace {
 

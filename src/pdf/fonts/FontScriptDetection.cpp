@@ -1,12 +1,12 @@
-#include "FontScriptDetection.h"
+#include "pdf/fonts/FontScriptDetection.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
 
-#include "PdfByteString.h"
-#include "PdfCodeToUnicodeMap.h"
+#include "pdf/fonts/PdfCodeToUnicodeMap.h"
+#include "pdf/reader/PdfByteString.h"
 
 const ScriptRow kScriptRangeTable[kScriptRowCount] = {
     {16, {{0xAC00, 0xD7AF}, {0x1100, 0x11FF}, {0x3130, 0x318F}, {0x3200, 0x321F}, {0x3260, 0x327F}, {0xFFA0, 0xFFDC}}},

@@ -1,15 +1,15 @@
-#include "FontSubstitution.h"
+#include "pdf/fonts/FontSubstitution.h"
 
 #include <algorithm>
 #include <span>
 #include <string>
 
-#include "FontBook.h"
-#include "FontNameClassifier.h"
-#include "InstalledFontDirectory.h"
-#include "QdDiagnostics.h"
-#include "QdDictionary.h"
-#include "QdString.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdDictionary.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/FontBook.h"
+#include "pdf/fonts/FontNameClassifier.h"
+#include "pdf/fonts/InstalledFontDirectory.h"
 
 namespace {
 

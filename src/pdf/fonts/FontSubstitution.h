@@ -14,7 +14,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "QdRef.h"
+#include "foundation/QdRef.h"
 
 class InstalledFontDirectory;
 class QdDictionary;

@@ -1,4 +1,4 @@
-#include "Gfx8BitFont.h"
+#include "pdf/fonts/Gfx8BitFont.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,18 +7,18 @@
 #include <utility>
 #include <vector>
 
-#include "FoFiType1.h"
-#include "FoFiType1C.h"
-#include "FontScriptDetection.h"
-#include "GlobalParams.h"
-#include "GlyphNameParts.h"
-#include "IbmCharacterIdName.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "tables/BaseEncodings.h"
-#include "tables/EncodingUnicodeTables.h"
-#include "tables/StandardFonts.h"
+#include "pdf/fonts/FoFiType1.h"
+#include "pdf/fonts/FoFiType1C.h"
+#include "pdf/fonts/FontScriptDetection.h"
+#include "pdf/fonts/GlyphNameParts.h"
+#include "pdf/fonts/IbmCharacterIdName.h"
+#include "pdf/fonts/tables/BaseEncodings.h"
+#include "pdf/fonts/tables/EncodingUnicodeTables.h"
+#include "pdf/fonts/tables/StandardFonts.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

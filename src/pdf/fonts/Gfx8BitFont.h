@@ -7,10 +7,10 @@
 #include <array>
 #include <string>
 
-#include "GfxFont.h"
-#include "LegacyCJKFontName.h"
-#include "PdfCMap.h"
-#include "PdfObjectValue.h"
+#include "pdf/fonts/GfxFont.h"
+#include "pdf/fonts/LegacyCJKFontName.h"
+#include "pdf/fonts/PdfCMap.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class PdfArrayObject;
 struct PdfStandardFont;

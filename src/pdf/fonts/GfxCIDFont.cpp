@@ -1,4 +1,4 @@
-#include "GfxCIDFont.h"
+#include "pdf/fonts/GfxCIDFont.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,14 +8,14 @@
 #include <string_view>
 #include <utility>
 
-#include "EmbeddedFontUnicode.h"
-#include "GlobalParams.h"
-#include "LegacyCJKFontName.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "QdTextUtils.h"
-#include "Stream.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/EmbeddedFontUnicode.h"
+#include "pdf/fonts/LegacyCJKFontName.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

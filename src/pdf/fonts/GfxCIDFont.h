@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "FontScriptDetection.h"
-#include "GfxFont.h"
-#include "PdfCMap.h"
+#include "pdf/fonts/FontScriptDetection.h"
+#include "pdf/fonts/GfxFont.h"
+#include "pdf/fonts/PdfCMap.h"
 
 class PdfArrayObject;
 

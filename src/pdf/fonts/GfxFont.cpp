@@ -1,17 +1,17 @@
-#include "GfxFont.h"
+#include "pdf/fonts/GfxFont.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "FoFiBase.h"
-#include "FontScriptDetection.h"
-#include "LegacyCJKFontName.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfReferenceResolver.h"
-#include "QdTextUtils.h"
-#include "Stream.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/FoFiBase.h"
+#include "pdf/fonts/FontScriptDetection.h"
+#include "pdf/fonts/LegacyCJKFontName.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfReferenceResolver.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
-#include "PdfByteString.h"
-#include "PdfCodeToUnicodeMap.h"
-#include "PdfSharedMap.h"
+#include "pdf/fonts/PdfCodeToUnicodeMap.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfSharedMap.h"
 
 class PdfDictionaryObject;
 class PdfReferenceResolver;

@@ -1,16 +1,16 @@
-#include "GfxFontFactory.h"
+#include "pdf/fonts/GfxFontFactory.h"
 
 #include <cstring>
 #include <new>
 
-#include "FontFileIdentifier.h"
-#include "Gfx8BitFont.h"
-#include "GfxCIDFont.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfReferenceResolver.h"
-#include "Stream.h"
+#include "pdf/fonts/FontFileIdentifier.h"
+#include "pdf/fonts/Gfx8BitFont.h"
+#include "pdf/fonts/GfxCIDFont.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfReferenceResolver.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

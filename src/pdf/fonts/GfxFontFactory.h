@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "GfxFont.h"
+#include "pdf/fonts/GfxFont.h"
 
 // The caller checks isOk; null only when memory ran out while building.
 std::unique_ptr<GfxFont> createFontFromDictionary(PdfReferenceResolver* table, const PdfByteString& tag, GfxFontRef id,

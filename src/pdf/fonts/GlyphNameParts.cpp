@@ -1,9 +1,9 @@
-#include "GlyphNameParts.h"
+#include "pdf/fonts/GlyphNameParts.h"
 
 #include <algorithm>
 
-#include "GlobalParams.h"
-#include "PdfCodeToUnicodeMap.h"
+#include "pdf/fonts/PdfCodeToUnicodeMap.h"
+#include "pdf/reader/GlobalParams.h"
 
 namespace {
 

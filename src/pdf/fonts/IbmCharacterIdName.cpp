@@ -1,4 +1,4 @@
-#include "IbmCharacterIdName.h"
+#include "pdf/fonts/IbmCharacterIdName.h"
 
 #include <array>
 #include <utility>

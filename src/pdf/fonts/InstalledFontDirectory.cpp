@@ -1,15 +1,15 @@
-#include "InstalledFontDirectory.h"
+#include "pdf/fonts/InstalledFontDirectory.h"
 
 #include <algorithm>
 #include <optional>
 #include <set>
 #include <string_view>
 
-#include "FontNameClassifier.h"
-#include "FontconfigFontSource.h"
-#include "QdDiagnostics.h"
-#include "QdString.h"
-#include "QdTextUtils.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/FontNameClassifier.h"
+#include "platform/FontconfigFontSource.h"
 
 namespace {
 

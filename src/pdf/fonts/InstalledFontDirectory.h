@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "InstalledFontSource.h"
+#include "platform/InstalledFontSource.h"
 
 class QdString;
 

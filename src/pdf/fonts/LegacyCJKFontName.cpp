@@ -1,4 +1,4 @@
-#include "LegacyCJKFontName.h"
+#include "pdf/fonts/LegacyCJKFontName.h"
 
 #include <iconv.h>
 
@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "QdTextUtils.h"
+#include "foundation/QdTextUtils.h"
 
 namespace {
 

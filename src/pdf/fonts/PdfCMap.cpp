@@ -1,16 +1,16 @@
-#include "PdfCMap.h"
+#include "pdf/fonts/PdfCMap.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
 
-#include "GlobalParams.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfMapFileName.h"
-#include "PdfPostScriptTokenizer.h"
-#include "Stream.h"
+#include "pdf/fonts/PdfMapFileName.h"
+#include "pdf/fonts/PdfPostScriptTokenizer.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

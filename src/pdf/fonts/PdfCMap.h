@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "PdfByteString.h"
-#include "PdfObjectValue.h"
-#include "PdfSharedMap.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/PdfSharedMap.h"
 
 class PdfCMapCache;
 class PdfPostScriptTokenizer;

@@ -1,14 +1,14 @@
-#include "PdfCodeToUnicodeMap.h"
+#include "pdf/fonts/PdfCodeToUnicodeMap.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string_view>
 
-#include "PdfErrorReporter.h"
-#include "PdfFileUtils.h"
-#include "PdfPostScriptTokenizer.h"
-#include "PdfToUnicodeParser.h"
+#include "pdf/fonts/PdfPostScriptTokenizer.h"
+#include "pdf/fonts/PdfToUnicodeParser.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfFileUtils.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "PdfByteString.h"
-#include "PdfSharedMap.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfSharedMap.h"
 
 class PdfCodeToUnicodeMap : public PdfSharedMap {
 public:

@@ -1,6 +1,6 @@
-#include "PdfFontCache.h"
+#include "pdf/fonts/PdfFontCache.h"
 
-#include "GfxFontFactory.h"
+#include "pdf/fonts/GfxFontFactory.h"
 
 PdfFontCache::PdfFontCache(size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
 

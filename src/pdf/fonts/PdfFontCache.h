@@ -21,7 +21,7 @@
 #include <string>
 #include <tuple>
 
-#include "GfxFont.h"
+#include "pdf/fonts/GfxFont.h"
 
 class PdfDictionaryObject;
 class PdfReferenceResolver;

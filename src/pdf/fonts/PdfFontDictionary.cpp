@@ -1,11 +1,11 @@
-#include "PdfFontDictionary.h"
+#include "pdf/fonts/PdfFontDictionary.h"
 
 #include <cstring>
 
-#include "GfxFontFactory.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfFontCache.h"
+#include "pdf/fonts/GfxFontFactory.h"
+#include "pdf/fonts/PdfFontCache.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

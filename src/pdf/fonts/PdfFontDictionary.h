@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "GfxFont.h"
+#include "pdf/fonts/GfxFont.h"
 
 class PdfFontCache;
 class PdfObjectValue;

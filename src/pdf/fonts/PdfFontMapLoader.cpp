@@ -1,8 +1,8 @@
-#include "PdfFontMapLoader.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
 
-#include "PdfCMap.h"
-#include "PdfCodeToUnicodeMap.h"
-#include "tables/BuiltinGlyphNames.h"
+#include "pdf/fonts/PdfCMap.h"
+#include "pdf/fonts/PdfCodeToUnicodeMap.h"
+#include "pdf/fonts/tables/BuiltinGlyphNames.h"
 
 const PdfFontMapLoader& PdfFontMapLoader::instance() {
     static const PdfFontMapLoader loader;

@@ -3,7 +3,7 @@
 // store names. The maps it answers are PdfCodeToUnicodeMap and PdfCMap.
 #pragma once
 
-#include "PdfMapLoader.h"
+#include "pdf/reader/PdfMapLoader.h"
 
 class PdfFontMapLoader : public PdfMapLoader {
 public:

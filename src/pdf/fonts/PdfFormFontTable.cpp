@@ -1,6 +1,6 @@
-#include "PdfFormFontTable.h"
+#include "pdf/fonts/PdfFormFontTable.h"
 
-#include "Gfx8BitFont.h"
+#include "pdf/fonts/Gfx8BitFont.h"
 
 namespace {
 

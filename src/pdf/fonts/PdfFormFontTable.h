@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "PdfFontDictionary.h"
-#include "PdfFormAppearances.h"
+#include "pdf/fonts/PdfFontDictionary.h"
+#include "pdf/reader/PdfFormAppearances.h"
 
 class PdfFormFontTable : public PdfFormFonts {
 public:

@@ -1,4 +1,4 @@
-#include "PdfMapFileName.h"
+#include "pdf/fonts/PdfMapFileName.h"
 
 bool isPlainMapFileName(std::string_view name) {
     constexpr std::string_view kSeparators("/\\\0", 3);

@@ -1,8 +1,8 @@
-#include "PdfPostScriptTokenizer.h"
+#include "pdf/fonts/PdfPostScriptTokenizer.h"
 
 #include <utility>
 
-#include "PdfTokenReader.h"
+#include "pdf/reader/PdfTokenReader.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "PdfToUnicodeParser.h"
+#include "pdf/fonts/PdfToUnicodeParser.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "GlobalParams.h"
-#include "PdfByteString.h"
-#include "PdfErrorReporter.h"
-#include "PdfMapFileName.h"
-#include "PdfPostScriptTokenizer.h"
+#include "pdf/fonts/PdfMapFileName.h"
+#include "pdf/fonts/PdfPostScriptTokenizer.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PdfCodeToUnicodeMap.h"
+#include "pdf/fonts/PdfCodeToUnicodeMap.h"
 
 class PdfByteString;
 class PdfPostScriptTokenizer;

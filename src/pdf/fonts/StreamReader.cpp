@@ -1,4 +1,4 @@
-#include "StreamReader.h"
+#include "pdf/fonts/StreamReader.h"
 
 #include <cstring>
 

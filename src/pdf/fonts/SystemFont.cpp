@@ -1,15 +1,15 @@
-#include "SystemFont.h"
+#include "pdf/fonts/SystemFont.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "FreeTypeTextMeasurer.h"
-#include "InstalledFontDirectory.h"
-#include "QdDiagnostics.h"
-#include "QdString.h"
-#include "QdTextUtils.h"
+#include "foundation/QdDiagnostics.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/InstalledFontDirectory.h"
+#include "platform/FreeTypeTextMeasurer.h"
 
 QdString* SystemFont_FindFullNameForFontName(const QdString* fontName, bool exactOnly) {
     return InstalledFontDirectory::shared().findFullName(fontName, exactOnly);

@@ -1,4 +1,4 @@
-#include "ClipPathRing.h"
+#include "pdf/graphics/ClipPathRing.h"
 
 std::shared_ptr<const PdfPath> ClipPathRing::add(std::shared_ptr<const PdfPath> path) {
     std::shared_ptr<const PdfPath> oldest;

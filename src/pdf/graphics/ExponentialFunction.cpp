@@ -1,10 +1,10 @@
-#include "ExponentialFunction.h"
+#include "pdf/graphics/ExponentialFunction.h"
 
 #include <cmath>
 
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
 
 ExponentialFunction::ExponentialFunction(const PdfDictionaryObject& dictionary) {
     ok_ = construct(dictionary);

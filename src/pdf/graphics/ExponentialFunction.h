@@ -1,7 +1,7 @@
 // Type 2 functions: C0 + x^N × (C1 − C0) of one input.
 #pragma once
 
-#include "Function.h"
+#include "pdf/graphics/Function.h"
 
 class ExponentialFunction : public Function {
 public:

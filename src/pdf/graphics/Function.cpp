@@ -1,14 +1,14 @@
-#include "Function.h"
+#include "pdf/graphics/Function.h"
 
-#include "ExponentialFunction.h"
-#include "GraphicsSupport.h"
-#include "IdentityFunction.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PostScriptFunction.h"
-#include "SampledFunction.h"
-#include "StitchingFunction.h"
-#include "Stream.h"
+#include "pdf/graphics/ExponentialFunction.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/graphics/IdentityFunction.h"
+#include "pdf/graphics/PostScriptFunction.h"
+#include "pdf/graphics/SampledFunction.h"
+#include "pdf/graphics/StitchingFunction.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
 
 Function::~Function() = default;
 

@@ -1,9 +1,9 @@
-#include "GfxAxialShading.h"
+#include "pdf/graphics/GfxAxialShading.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "GraphicsSupport.h"
+#include "pdf/graphics/GraphicsSupport.h"
 
 std::unique_ptr<GfxAxialShading> GfxAxialShading::parse(const PdfDictionaryObject& dictionary) {
     std::unique_ptr<GfxAxialShading> shading(new GfxAxialShading());

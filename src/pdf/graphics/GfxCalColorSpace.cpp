@@ -1,11 +1,11 @@
-#include "GfxCalColorSpace.h"
+#include "pdf/graphics/GfxCalColorSpace.h"
 
 #include <algorithm>
 
-#include "GfxDeviceColorSpace.h"
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
 
 namespace {
 

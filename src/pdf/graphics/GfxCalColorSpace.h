@@ -2,7 +2,7 @@
 // device spaces (CalRGB's gray uses its own weights).
 #pragma once
 
-#include "GfxColorSpace.h"
+#include "pdf/graphics/GfxColorSpace.h"
 
 class GfxCalGrayColorSpace : public GfxColorSpace {
 public:

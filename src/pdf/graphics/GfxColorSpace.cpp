@@ -1,17 +1,17 @@
-#include "GfxColorSpace.h"
+#include "pdf/graphics/GfxColorSpace.h"
 
 #include <cstring>
 
-#include "GfxCalColorSpace.h"
-#include "GfxDeviceColorSpace.h"
-#include "GfxDeviceNColorSpace.h"
-#include "GfxICCBasedColorSpace.h"
-#include "GfxIndexedColorSpace.h"
-#include "GfxLabColorSpace.h"
-#include "GfxPatternColorSpace.h"
-#include "GfxSeparationColorSpace.h"
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
+#include "pdf/graphics/GfxCalColorSpace.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/GfxDeviceNColorSpace.h"
+#include "pdf/graphics/GfxICCBasedColorSpace.h"
+#include "pdf/graphics/GfxIndexedColorSpace.h"
+#include "pdf/graphics/GfxLabColorSpace.h"
+#include "pdf/graphics/GfxPatternColorSpace.h"
+#include "pdf/graphics/GfxSeparationColorSpace.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "GfxColor.h"
+#include "pdf/graphics/GfxColor.h"
 
 class PdfArrayObject;
 class PdfObjectValue;

@@ -1,4 +1,4 @@
-#include "GfxDeviceColorSpace.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
 
 #include <algorithm>
 

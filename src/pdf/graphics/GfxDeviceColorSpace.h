@@ -2,7 +2,7 @@
 // conversions that the calibrated spaces share with them.
 #pragma once
 
-#include "GfxColorSpace.h"
+#include "pdf/graphics/GfxColorSpace.h"
 
 // Weighted gray of three 16.16 components: rounded, limited to 0..1.
 GfxGray weightedGray(double r, double g, double b, double redWeight, double greenWeight, double blueWeight);

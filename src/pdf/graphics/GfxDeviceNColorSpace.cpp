@@ -1,10 +1,10 @@
-#include "GfxDeviceNColorSpace.h"
+#include "pdf/graphics/GfxDeviceNColorSpace.h"
 
 #include <algorithm>
 
-#include "GfxDeviceColorSpace.h"
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
 
 GfxDeviceNColorSpace::GfxDeviceNColorSpace(std::vector<PdfByteString> names, std::unique_ptr<GfxColorSpace> alternate,
                                            std::unique_ptr<Function> tintTransform)

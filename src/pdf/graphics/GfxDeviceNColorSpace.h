@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "Function.h"
-#include "GfxColorSpace.h"
-#include "PdfByteString.h"
+#include "pdf/graphics/Function.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/reader/PdfByteString.h"
 
 class GfxDeviceNColorSpace : public GfxColorSpace {
 public:

@@ -1,9 +1,9 @@
-#include "GfxFunctionShading.h"
+#include "pdf/graphics/GfxFunctionShading.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "GraphicsSupport.h"
+#include "pdf/graphics/GraphicsSupport.h"
 
 std::unique_ptr<GfxFunctionShading> GfxFunctionShading::parse(const PdfDictionaryObject& dictionary) {
     std::unique_ptr<GfxFunctionShading> shading(new GfxFunctionShading());

@@ -2,8 +2,8 @@
 // output there.
 #pragma once
 
-#include "GfxShading.h"
-#include "PdfMatrix.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/PdfMatrix.h"
 
 class GfxFunctionShading : public GfxShading {
 public:

@@ -1,9 +1,9 @@
-#include "GfxGouraudTriangleShading.h"
+#include "pdf/graphics/GfxGouraudTriangleShading.h"
 
-#include "GfxMeshReader.h"
-#include "GraphicsSupport.h"
-#include "PdfDictionaryObject.h"
-#include "Stream.h"
+#include "pdf/graphics/GfxMeshReader.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
 
 std::unique_ptr<GfxGouraudTriangleShading> GfxGouraudTriangleShading::parse(int type, Stream& stream) {
     const PdfDictionaryObject& dictionary = *stream.streamDict();

@@ -1,12 +1,12 @@
-#include "GfxICCBasedColorSpace.h"
+#include "pdf/graphics/GfxICCBasedColorSpace.h"
 
 #include <algorithm>
 
-#include "GfxDeviceColorSpace.h"
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "Stream.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // alternate space.
 #pragma once
 
-#include "GfxColorSpace.h"
+#include "pdf/graphics/GfxColorSpace.h"
 
 class GfxICCBasedColorSpace : public GfxColorSpace {
 public:

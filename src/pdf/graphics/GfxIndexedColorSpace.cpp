@@ -1,11 +1,11 @@
-#include "GfxIndexedColorSpace.h"
+#include "pdf/graphics/GfxIndexedColorSpace.h"
 
 #include <algorithm>
 
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
-#include "Stream.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/Stream.h"
 
 GfxIndexedColorSpace::GfxIndexedColorSpace(std::unique_ptr<GfxColorSpace> base, int indexHigh,
                                            std::vector<uint8_t> lookup)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "GfxColorSpace.h"
+#include "pdf/graphics/GfxColorSpace.h"
 
 class GfxIndexedColorSpace : public GfxColorSpace {
 public:

@@ -1,7 +1,7 @@
 // CIE L*a*b*, converted to RGB through XYZ under its white point.
 #pragma once
 
-#include "GfxColorSpace.h"
+#include "pdf/graphics/GfxColorSpace.h"
 
 class GfxLabColorSpace : public GfxColorSpace {
 public:

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "GfxColor.h"
-#include "PdfBitReader.h"
+#include "pdf/graphics/GfxColor.h"
+#include "pdf/graphics/PdfBitReader.h"
 
 class PdfDictionaryObject;
 class Stream;

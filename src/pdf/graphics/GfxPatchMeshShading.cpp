@@ -1,9 +1,9 @@
-#include "GfxPatchMeshShading.h"
+#include "pdf/graphics/GfxPatchMeshShading.h"
 
-#include "GfxMeshReader.h"
-#include "GraphicsSupport.h"
-#include "PdfDictionaryObject.h"
-#include "Stream.h"
+#include "pdf/graphics/GfxMeshReader.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

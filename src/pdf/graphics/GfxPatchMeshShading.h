@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "GfxShading.h"
+#include "pdf/graphics/GfxShading.h"
 
 class GfxMeshReader;
 class Stream;

@@ -1,9 +1,9 @@
-#include "GfxPattern.h"
+#include "pdf/graphics/GfxPattern.h"
 
-#include "GfxShadingPattern.h"
-#include "GfxTilingPattern.h"
-#include "PdfDictionaryObject.h"
-#include "Stream.h"
+#include "pdf/graphics/GfxShadingPattern.h"
+#include "pdf/graphics/GfxTilingPattern.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
 
 GfxPattern::~GfxPattern() = default;
 

@@ -1,7 +1,7 @@
-#include "GfxPatternColorSpace.h"
+#include "pdf/graphics/GfxPatternColorSpace.h"
 
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
 
 GfxPatternColorSpace::GfxPatternColorSpace(std::unique_ptr<GfxColorSpace> under) : under_(std::move(under)) {}
 

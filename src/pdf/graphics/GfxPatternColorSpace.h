@@ -2,7 +2,7 @@
 // takes its colour in the underlying space.
 #pragma once
 
-#include "GfxColorSpace.h"
+#include "pdf/graphics/GfxColorSpace.h"
 
 class GfxPatternColorSpace : public GfxColorSpace {
 public:

@@ -1,9 +1,9 @@
-#include "GfxRadialShading.h"
+#include "pdf/graphics/GfxRadialShading.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "GraphicsSupport.h"
+#include "pdf/graphics/GraphicsSupport.h"
 
 std::unique_ptr<GfxRadialShading> GfxRadialShading::parse(const PdfDictionaryObject& dictionary) {
     std::unique_ptr<GfxRadialShading> shading(new GfxRadialShading());

@@ -2,7 +2,7 @@
 // and the circle (x1, y1, r1) with the parameter t from t0 to t1.
 #pragma once
 
-#include "GfxShading.h"
+#include "pdf/graphics/GfxShading.h"
 
 class GfxRadialShading : public GfxShading {
 public:

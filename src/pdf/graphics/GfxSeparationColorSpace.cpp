@@ -1,8 +1,8 @@
-#include "GfxSeparationColorSpace.h"
+#include "pdf/graphics/GfxSeparationColorSpace.h"
 
-#include "GfxDeviceColorSpace.h"
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
 
 GfxSeparationColorSpace::GfxSeparationColorSpace(PdfByteString name, std::unique_ptr<GfxColorSpace> alternate,
                                                  std::unique_ptr<Function> tintTransform)

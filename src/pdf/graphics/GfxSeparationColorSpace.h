@@ -2,9 +2,9 @@
 // colour of the alternate space.
 #pragma once
 
-#include "Function.h"
-#include "GfxColorSpace.h"
-#include "PdfByteString.h"
+#include "pdf/graphics/Function.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/reader/PdfByteString.h"
 
 class GfxSeparationColorSpace : public GfxColorSpace {
 public:

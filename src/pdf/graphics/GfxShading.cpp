@@ -1,16 +1,16 @@
-#include "GfxShading.h"
+#include "pdf/graphics/GfxShading.h"
 
 #include <algorithm>
 
-#include "GfxAxialShading.h"
-#include "GfxFunctionShading.h"
-#include "GfxGouraudTriangleShading.h"
-#include "GfxPatchMeshShading.h"
-#include "GfxRadialShading.h"
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "Stream.h"
+#include "pdf/graphics/GfxAxialShading.h"
+#include "pdf/graphics/GfxFunctionShading.h"
+#include "pdf/graphics/GfxGouraudTriangleShading.h"
+#include "pdf/graphics/GfxPatchMeshShading.h"
+#include "pdf/graphics/GfxRadialShading.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
 
 GfxShading::~GfxShading() = default;
 

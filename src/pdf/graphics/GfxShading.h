@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "DeepCopyPtr.h"
-#include "Function.h"
-#include "GfxColor.h"
-#include "GfxColorSpace.h"
+#include "pdf/graphics/DeepCopyPtr.h"
+#include "pdf/graphics/Function.h"
+#include "pdf/graphics/GfxColor.h"
+#include "pdf/graphics/GfxColorSpace.h"
 
 class PdfDictionaryObject;
 class PdfObjectValue;

@@ -1,7 +1,7 @@
-#include "GfxShadingPattern.h"
+#include "pdf/graphics/GfxShadingPattern.h"
 
-#include "GraphicsSupport.h"
-#include "PdfDictionaryObject.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfDictionaryObject.h"
 
 GfxShadingPattern::GfxShadingPattern(std::unique_ptr<GfxShading> shading, const PdfMatrix& matrix)
     : GfxPattern(2, "ShadingPattern"), shading_(std::move(shading)), matrix_(matrix) {}

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "GfxPattern.h"
-#include "GfxShading.h"
-#include "PdfMatrix.h"
+#include "pdf/graphics/GfxPattern.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/PdfMatrix.h"
 
 class PdfDictionaryObject;
 

@@ -1,10 +1,10 @@
-#include "GfxTilingPattern.h"
+#include "pdf/graphics/GfxTilingPattern.h"
 
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "Stream.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // A tiling pattern: a content stream repeated over a lattice of cells.
 #pragma once
 
-#include "GfxPattern.h"
-#include "PdfMatrix.h"
-#include "PdfObjectValue.h"
+#include "pdf/graphics/GfxPattern.h"
+#include "pdf/graphics/PdfMatrix.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class GfxTilingPattern : public GfxPattern {
 public:

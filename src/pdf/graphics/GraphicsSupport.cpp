@@ -1,11 +1,11 @@
-#include "GraphicsSupport.h"
+#include "pdf/graphics/GraphicsSupport.h"
 
 #include <cstdarg>
 
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 void reportGraphicsError(const char* format, ...) {
     va_list args;

@@ -1,4 +1,4 @@
-#include "IdentityFunction.h"
+#include "pdf/graphics/IdentityFunction.h"
 
 IdentityFunction::IdentityFunction() {
     inputCount_ = kFunctionMaxInputs;

@@ -1,7 +1,7 @@
 // The function named "Identity": its 32 inputs are its outputs.
 #pragma once
 
-#include "Function.h"
+#include "pdf/graphics/Function.h"
 
 class IdentityFunction : public Function {
 public:

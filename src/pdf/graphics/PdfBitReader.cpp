@@ -1,8 +1,8 @@
-#include "PdfBitReader.h"
+#include "pdf/graphics/PdfBitReader.h"
 
 #include <algorithm>
 
-#include "Stream.h"
+#include "pdf/reader/Stream.h"
 
 bool PdfBitReader::readBits(int count, uint32_t& value) {
     if (count < 1 || count > 32) return false;

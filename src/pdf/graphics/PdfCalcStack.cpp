@@ -1,4 +1,4 @@
-#include "PdfCalcStack.h"
+#include "pdf/graphics/PdfCalcStack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <numbers>
 
-#include "GraphicsSupport.h"
+#include "pdf/graphics/GraphicsSupport.h"
 
 namespace {
 

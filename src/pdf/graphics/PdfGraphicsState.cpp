@@ -1,4 +1,4 @@
-#include "PdfGraphicsState.h"
+#include "pdf/graphics/PdfGraphicsState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <numeric>
 #include <utility>
 
-#include "GfxDeviceColorSpace.h"
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
 
 namespace {
 

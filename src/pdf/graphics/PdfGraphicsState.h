@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "ClipPathRing.h"
-#include "DeepCopyPtr.h"
-#include "Function.h"
-#include "GfxColor.h"
-#include "GfxColorSpace.h"
-#include "GfxPattern.h"
-#include "PdfMatrix.h"
-#include "PdfPageAttributes.h"
-#include "PdfPath.h"
+#include "pdf/graphics/ClipPathRing.h"
+#include "pdf/graphics/DeepCopyPtr.h"
+#include "pdf/graphics/Function.h"
+#include "pdf/graphics/GfxColor.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/GfxPattern.h"
+#include "pdf/graphics/PdfMatrix.h"
+#include "pdf/graphics/PdfPath.h"
+#include "pdf/reader/PdfPageAttributes.h"
 
 class GfxFont;
 

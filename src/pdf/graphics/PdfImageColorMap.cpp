@@ -1,13 +1,13 @@
-#include "PdfImageColorMap.h"
+#include "pdf/graphics/PdfImageColorMap.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Function.h"
-#include "GfxIndexedColorSpace.h"
-#include "GfxSeparationColorSpace.h"
-#include "PdfArrayObject.h"
-#include "PdfErrorReporter.h"
+#include "pdf/graphics/Function.h"
+#include "pdf/graphics/GfxIndexedColorSpace.h"
+#include "pdf/graphics/GfxSeparationColorSpace.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 PdfImageColorMap::PdfImageColorMap(int bitsPerComponent, const PdfObjectValue& decode,
                                    std::unique_ptr<GfxColorSpace> colorSpace)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "GfxColorSpace.h"
+#include "pdf/graphics/GfxColorSpace.h"
 
 class PdfObjectValue;
 

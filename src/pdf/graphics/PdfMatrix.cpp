@@ -1,4 +1,4 @@
-#include "PdfMatrix.h"
+#include "pdf/graphics/PdfMatrix.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "PdfPath.h"
+#include "pdf/graphics/PdfPath.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "PdfPageAttributes.h"
+#include "pdf/reader/PdfPageAttributes.h"
 
 PdfSubpath::PdfSubpath(double x, double y) : points_{{x, y, false}} {}
 

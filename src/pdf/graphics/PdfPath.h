@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "PdfMatrix.h"
+#include "pdf/graphics/PdfMatrix.h"
 
 struct PdfBox;
 

@@ -1,13 +1,13 @@
-#include "PostScriptFunction.h"
+#include "pdf/graphics/PostScriptFunction.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "GraphicsSupport.h"
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
-#include "PostScriptTokenizer.h"
-#include "Stream.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/graphics/PostScriptTokenizer.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
 
 PostScriptFunction::PostScriptFunction(const PdfObjectValue& object, const PdfDictionaryObject& dictionary,
                                        ParseBudget& budget) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Function.h"
-#include "PdfCalcStack.h"
+#include "pdf/graphics/Function.h"
+#include "pdf/graphics/PdfCalcStack.h"
 
 class PostScriptTokenizer;
 

@@ -1,6 +1,6 @@
-#include "PostScriptTokenizer.h"
+#include "pdf/graphics/PostScriptTokenizer.h"
 
-#include "Stream.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

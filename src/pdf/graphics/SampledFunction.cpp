@@ -1,12 +1,12 @@
-#include "SampledFunction.h"
+#include "pdf/graphics/SampledFunction.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "Stream.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Function.h"
+#include "pdf/graphics/Function.h"
 
 class Stream;
 

@@ -1,8 +1,8 @@
-#include "StitchingFunction.h"
+#include "pdf/graphics/StitchingFunction.h"
 
-#include "GraphicsSupport.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
+#include "pdf/graphics/GraphicsSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
 
 StitchingFunction::StitchingFunction(const PdfDictionaryObject& dictionary, int depth, ParseBudget& budget) {
     ok_ = construct(dictionary, depth, budget);

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Function.h"
+#include "pdf/graphics/Function.h"
 
 class StitchingFunction : public Function {
 public:

@@ -1,4 +1,4 @@
-#include "MuPdfPageRenderer.h"
+#include "pdf/imagekit/MuPdfPageRenderer.h"
 
 #include <math.h>
 #include <mupdf/fitz.h>
@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "MuPdfRenderBudget.h"
+#include "pdf/imagekit/MuPdfRenderBudget.h"
 
 /* Each step that may throw has a function of its own: its fz_try holds no
  * more than the calls of that step, and what it sets across the jump is

@@ -1,4 +1,4 @@
-#include "MuPdfRenderBudget.h"
+#include "pdf/imagekit/MuPdfRenderBudget.h"
 
 #include <malloc.h>
 #include <stdlib.h>

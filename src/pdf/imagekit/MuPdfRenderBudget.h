@@ -14,7 +14,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-#include "MuPdfPageRenderer.h"
+#include "pdf/imagekit/MuPdfPageRenderer.h"
 
 typedef struct MuPdfRenderBudget {
     int64_t workLeft;

@@ -1,14 +1,14 @@
-#include "QdPdfClipping.h"
+#include "pdf/imagekit/QdPdfClipping.h"
 
 #include <cmath>
 
-#include "QdArray.h"
-#include "QdDrawingSurface.h"
-#include "QdPath.h"
-#include "QdPdfImageKitFiles.h"
-#include "QdPdfPathConversion.h"
-#include "QdPdfRasterContext.h"
-#include "QdString.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfImageKitFiles.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
+#include "pdf/imagekit/QdPdfRasterContext.h"
+#include "platform/QdDrawingSurface.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // points.
 #pragma once
 
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 class QdArray;
 class QdPath;

@@ -1,11 +1,11 @@
-#include "QdPdfImageComposition.h"
+#include "pdf/imagekit/QdPdfImageComposition.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "QdPdfImageKitFiles.h"
-#include "QdString.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfImageKitFiles.h"
 
 namespace {
 

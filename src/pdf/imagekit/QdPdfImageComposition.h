@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "QdBitmap.h"
+#include "platform/QdBitmap.h"
 
 class QdString;
 

@@ -1,4 +1,4 @@
-#include "QdPdfImageExport.h"
+#include "pdf/imagekit/QdPdfImageExport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <memory>
 
-#include "GfxColorSpace.h"
-#include "GfxDeviceColorSpace.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PdfImageColorMap.h"
-#include "PdfObjectValue.h"
-#include "QdPdfImageComposition.h"
-#include "QdPdfImageKitFiles.h"
-#include "QdPdfImageSampling.h"
-#include "Stream.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/PdfImageColorMap.h"
+#include "pdf/imagekit/QdPdfImageComposition.h"
+#include "pdf/imagekit/QdPdfImageKitFiles.h"
+#include "pdf/imagekit/QdPdfImageSampling.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 // decoded, however small it is drawn.
 #pragma once
 
-#include "GfxColor.h"
-#include "QdPdfImageSampling.h"
+#include "pdf/graphics/GfxColor.h"
+#include "pdf/imagekit/QdPdfImageSampling.h"
 
 class PdfImageColorMap;
 class QdString;

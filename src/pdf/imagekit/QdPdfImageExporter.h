@@ -3,8 +3,8 @@
 // only for images it has not exported on the current page yet.
 #pragma once
 
-#include "GfxColor.h"
-#include "QdPdfImageSampling.h"
+#include "pdf/graphics/GfxColor.h"
+#include "pdf/imagekit/QdPdfImageSampling.h"
 
 class PdfImageColorMap;
 class QdString;

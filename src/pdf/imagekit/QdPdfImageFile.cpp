@@ -1,4 +1,4 @@
-#include "QdPdfImageFile.h"
+#include "pdf/imagekit/QdPdfImageFile.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // made it.
 #pragma once
 
-#include "QdPdfItem.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfItem.h"
 
 class QdPdfImageFile : public QdPdfItem {
 public:

@@ -1,4 +1,4 @@
-#include "QdPdfImageKitFiles.h"
+#include "pdf/imagekit/QdPdfImageKitFiles.h"
 
 #include <cctype>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "QdRandom.h"
-#include "QdTextUtils.h"
+#include "foundation/QdRandom.h"
+#include "foundation/QdTextUtils.h"
 
 namespace {
 

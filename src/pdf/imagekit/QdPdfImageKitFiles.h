@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "QdBitmap.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "platform/QdBitmap.h"
 
 enum class QdPdfImageFormat { PNG, JPEG };
 

@@ -1,19 +1,19 @@
-#include "QdPdfImageMerging.h"
+#include "pdf/imagekit/QdPdfImageMerging.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdColor.h"
-#include "QdNumber.h"
-#include "QdPath.h"
-#include "QdPdfImageFile.h"
-#include "QdPdfImageKitFiles.h"
-#include "QdPdfPathConversion.h"
-#include "QdPdfRasterContext.h"
-#include "QdPdfShapePath.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdNumber.h"
+#include "foundation/QdPath.h"
+#include "pdf/imagekit/QdPdfImageFile.h"
+#include "pdf/imagekit/QdPdfImageKitFiles.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
+#include "pdf/imagekit/QdPdfRasterContext.h"
+#include "pdf/imagekit/QdPdfShapePath.h"
 
 namespace {
 

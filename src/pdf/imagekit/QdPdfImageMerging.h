@@ -7,7 +7,7 @@
 // separate items.
 #pragma once
 
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 class QdArray;
 class QdDrawingSurface;

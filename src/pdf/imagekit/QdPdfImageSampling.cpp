@@ -1,10 +1,10 @@
-#include "QdPdfImageSampling.h"
+#include "pdf/imagekit/QdPdfImageSampling.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "ImageRowReader.h"
-#include "QdBitmap.h"
+#include "pdf/reader/filters/ImageRowReader.h"
+#include "platform/QdBitmap.h"
 
 namespace {
 

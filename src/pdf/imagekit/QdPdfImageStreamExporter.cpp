@@ -1,6 +1,6 @@
-#include "QdPdfImageStreamExporter.h"
+#include "pdf/imagekit/QdPdfImageStreamExporter.h"
 
-#include "QdPdfImageExport.h"
+#include "pdf/imagekit/QdPdfImageExport.h"
 
 QdString* QdPdfImageStreamExporter::exportImage(const QdPdfScannedImage& image, const char* safeKey,
                                                 const QdString* mediaFolder) {

@@ -2,7 +2,7 @@
 // image through the exporter of its kind (QdPdfImageExport.h).
 #pragma once
 
-#include "QdPdfImageExporter.h"
+#include "pdf/imagekit/QdPdfImageExporter.h"
 
 class QdPdfImageStreamExporter : public QdPdfImageExporter {
 public:

@@ -1,12 +1,12 @@
-#include "QdPdfItem.h"
+#include "pdf/imagekit/QdPdfItem.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 namespace {
 

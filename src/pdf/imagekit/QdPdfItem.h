@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "QdGeometry.h"
-#include "QdObject.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
 
 class QdPdfItem : public QdObject {
 public:

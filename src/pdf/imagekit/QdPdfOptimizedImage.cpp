@@ -1,13 +1,13 @@
-#include "QdPdfOptimizedImage.h"
+#include "pdf/imagekit/QdPdfOptimizedImage.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
-#include "QdBitmap.h"
-#include "QdDrawingSurface.h"
-#include "QdPdfImageKitFiles.h"
-#include "QdString.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfImageKitFiles.h"
+#include "platform/QdBitmap.h"
+#include "platform/QdDrawingSurface.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "QdPdfPageImage.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
 
 #include <unistd.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <utility>
 
-#include "MuPdfPageRenderer.h"
-#include "PdfCoreDocument.h"
-#include "PdfPageObject.h"
-#include "QdFileUtils.h"
+#include "foundation/QdFileUtils.h"
+#include "pdf/imagekit/MuPdfPageRenderer.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfPageObject.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "PageImage.h"
-#include "QdBitmap.h"
+#include "pdf/imagekit/PageImage.h"
+#include "platform/QdBitmap.h"
 
 class PdfPageObject;
 

@@ -1,11 +1,11 @@
-#include "QdPdfPathConversion.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
 
-#include "ClipPathRing.h"
-#include "PdfPath.h"
-#include "QdArray.h"
-#include "QdGraphicsPath.h"
-#include "QdPath.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "pdf/graphics/ClipPathRing.h"
+#include "pdf/graphics/PdfPath.h"
+#include "platform/QdGraphicsPath.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 class ClipPathRing;
 class PdfPath;

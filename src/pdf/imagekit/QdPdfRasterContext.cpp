@@ -1,13 +1,13 @@
-#include "QdPdfRasterContext.h"
+#include "pdf/imagekit/QdPdfRasterContext.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "QdArray.h"
-#include "QdPath.h"
-#include "QdPdfPathConversion.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
 
 namespace {
 

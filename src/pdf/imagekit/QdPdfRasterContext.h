@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "QdBitmap.h"
-#include "QdDrawingSurface.h"
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
+#include "platform/QdBitmap.h"
+#include "platform/QdDrawingSurface.h"
 
 class QdArray;
 

@@ -1,17 +1,17 @@
-#include "QdPdfShadingRaster.h"
+#include "pdf/imagekit/QdPdfShadingRaster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "GfxAxialShading.h"
-#include "GfxColorSpace.h"
-#include "GfxFunctionShading.h"
-#include "GfxGouraudTriangleShading.h"
-#include "GfxPatchMeshShading.h"
-#include "GfxRadialShading.h"
-#include "PdfErrorReporter.h"
-#include "PdfMatrix.h"
+#include "pdf/graphics/GfxAxialShading.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/GfxFunctionShading.h"
+#include "pdf/graphics/GfxGouraudTriangleShading.h"
+#include "pdf/graphics/GfxPatchMeshShading.h"
+#include "pdf/graphics/GfxRadialShading.h"
+#include "pdf/graphics/PdfMatrix.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

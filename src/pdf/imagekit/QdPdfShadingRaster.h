@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "QdBitmap.h"
-#include "QdBrush.h"
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
+#include "platform/QdBitmap.h"
+#include "platform/QdBrush.h"
 
 class GfxColorSpace;
 class GfxShading;

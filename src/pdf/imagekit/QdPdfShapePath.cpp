@@ -1,6 +1,6 @@
-#include "QdPdfShapePath.h"
+#include "pdf/imagekit/QdPdfShapePath.h"
 
-#include "QdString.h"
+#include "foundation/QdString.h"
 
 QdPdfShapePath::QdPdfShapePath(QdPath* path) : path_(QdRef<QdPath>::retain(path)) {}
 

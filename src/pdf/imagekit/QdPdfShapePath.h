@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdColor.h"
-#include "QdPath.h"
-#include "QdPdfItem.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "pdf/imagekit/QdPdfItem.h"
 
 class QdPdfShapePath : public QdPdfItem {
 public:

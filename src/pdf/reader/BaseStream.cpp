@@ -1,4 +1,4 @@
-#include "BaseStream.h"
+#include "pdf/reader/BaseStream.h"
 
 #include <utility>
 

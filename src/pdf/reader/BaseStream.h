@@ -2,8 +2,8 @@
 // bytes of another stream read on.
 #pragma once
 
-#include "PdfObjectValue.h"
-#include "Stream.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/Stream.h"
 
 class BaseStream : public Stream {
 public:

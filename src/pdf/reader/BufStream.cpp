@@ -1,4 +1,4 @@
-#include "BufStream.h"
+#include "pdf/reader/BufStream.h"
 
 #include <algorithm>
 #include <utility>

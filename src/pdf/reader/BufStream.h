@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "FilterStream.h"
+#include "pdf/reader/FilterStream.h"
 
 class BufStream : public FilterStream {
 public:

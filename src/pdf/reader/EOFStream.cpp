@@ -1,4 +1,4 @@
-#include "EOFStream.h"
+#include "pdf/reader/EOFStream.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // A filter that delivers nothing: what an unusable filter becomes.
 #pragma once
 
-#include "FilterStream.h"
+#include "pdf/reader/FilterStream.h"
 
 class EOFStream : public FilterStream {
 public:

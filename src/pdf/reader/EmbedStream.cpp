@@ -1,9 +1,9 @@
-#include "EmbedStream.h"
+#include "pdf/reader/EmbedStream.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 EmbedStream::EmbedStream(Stream* source, PdfObjectValue&& dictionary, bool limited, int64_t length)
     : BaseStream(std::move(dictionary)), source_(source), limited_(limited), remaining_(std::max<int64_t>(length, 0)) {}

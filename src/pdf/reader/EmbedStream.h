@@ -4,7 +4,7 @@
 // reader of the source carries on right after what was read here.
 #pragma once
 
-#include "BaseStream.h"
+#include "pdf/reader/BaseStream.h"
 
 class EmbedStream : public BaseStream {
 public:

@@ -1,4 +1,4 @@
-#include "FileStream.h"
+#include "pdf/reader/FileStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // A base stream over a byte range of an open PDF file.
 #pragma once
 
-#include "BaseStream.h"
-#include "PdfFile.h"
+#include "pdf/reader/BaseStream.h"
+#include "pdf/reader/PdfFile.h"
 
 class FileStream : public BaseStream {
 public:

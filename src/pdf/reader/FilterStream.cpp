@@ -1,9 +1,9 @@
-#include "FilterStream.h"
+#include "pdf/reader/FilterStream.h"
 
 #include <utility>
 
-#include "PdfByteString.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 FilterStream::FilterStream(std::unique_ptr<Stream> source) : source_(std::move(source)) {}
 

@@ -2,7 +2,7 @@
 // destroys the chain down to its base stream.
 #pragma once
 
-#include "Stream.h"
+#include "pdf/reader/Stream.h"
 
 class FilterStream : public Stream {
 public:

@@ -1,14 +1,14 @@
-#include "GlobalParams.h"
+#include "pdf/reader/GlobalParams.h"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <memory>
 
-#include "PdfByteString.h"
-#include "PdfConfigParser.h"
-#include "PdfErrorReporter.h"
-#include "PdfFileUtils.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfConfigParser.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfFileUtils.h"
 
 namespace {
 

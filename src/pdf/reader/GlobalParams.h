@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "PdfConfiguration.h"
-#include "PdfMapLoader.h"
-#include "PdfSharedMapCache.h"
-#include "PdfUnicodeOutputMap.h"
+#include "pdf/reader/PdfConfiguration.h"
+#include "pdf/reader/PdfMapLoader.h"
+#include "pdf/reader/PdfSharedMapCache.h"
+#include "pdf/reader/PdfUnicodeOutputMap.h"
 
 class PdfByteString;
 

@@ -1,11 +1,11 @@
-#include "LinkAction.h"
+#include "pdf/reader/LinkAction.h"
 
 #include <climits>
 #include <cstring>
 
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

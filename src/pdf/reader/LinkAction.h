@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <memory>
 
-#include "PdfByteString.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class PdfArrayObject;
 

@@ -1,4 +1,4 @@
-#include "MemStream.h"
+#include "pdf/reader/MemStream.h"
 
 #include <algorithm>
 #include <cstring>

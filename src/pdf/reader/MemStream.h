@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "BaseStream.h"
+#include "pdf/reader/BaseStream.h"
 
 class MemStream : public BaseStream {
 public:

@@ -1,12 +1,12 @@
-#include "PdfAnnotation.h"
+#include "pdf/reader/PdfAnnotation.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

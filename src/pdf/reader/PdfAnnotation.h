@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "PdfByteString.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class PdfCoreDocument;
 class PdfDictionaryObject;

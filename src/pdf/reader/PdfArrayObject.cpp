@@ -1,4 +1,4 @@
-#include "PdfArrayObject.h"
+#include "pdf/reader/PdfArrayObject.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 // Made by PdfObjectValue::initArray and destroyed when the last value that
 // holds it is released; its count is not atomic (one document, one thread).

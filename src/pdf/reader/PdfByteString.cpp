@@ -1,9 +1,9 @@
-#include "PdfByteString.h"
+#include "pdf/reader/PdfByteString.h"
 
 #include <cstring>
 #include <utility>
 
-#include "PdfMemory.h"
+#include "pdf/reader/PdfMemory.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "PdfByteString.h"
+#include "pdf/reader/PdfByteString.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "PdfConfigParser.h"
+#include "pdf/reader/PdfConfigParser.h"
 
 #include <algorithm>
 #include <charconv>
 #include <memory>
 
-#include "PdfErrorReporter.h"
-#include "PdfFileUtils.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfFileUtils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PdfConfiguration.h"
+#include "pdf/reader/PdfConfiguration.h"
 
 class PdfConfigParser {
 public:

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <vector>
 
-#include "PdfConfigParser.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfConfigParser.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

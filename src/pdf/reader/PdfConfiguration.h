@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "PdfGlyphNameTable.h"
-#include "PdfKeyBinding.h"
+#include "pdf/reader/PdfGlyphNameTable.h"
+#include "pdf/reader/PdfKeyBinding.h"
 
 // "psResidentFont16" and "psResidentFontCC" records.
 struct PdfResidentFont16 {

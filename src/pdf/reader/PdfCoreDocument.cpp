@@ -1,4 +1,4 @@
-#include "PdfCoreDocument.h"
+#include "pdf/reader/PdfCoreDocument.h"
 
 #include <charconv>
 #include <cstring>
@@ -6,15 +6,15 @@
 #include <string>
 #include <utility>
 
-#include "FileStream.h"
-#include "PdfArrayObject.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfErrorReporter.h"
-#include "PdfFile.h"
-#include "PdfFormFieldIndex.h"
-#include "SecurityHandler.h"
+#include "pdf/reader/FileStream.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfFile.h"
+#include "pdf/reader/PdfFormFieldIndex.h"
+#include "pdf/reader/security/SecurityHandler.h"
 
 namespace {
 

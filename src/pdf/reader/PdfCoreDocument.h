@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "PdfByteString.h"
+#include "pdf/reader/PdfByteString.h"
 
 class BaseStream;
 class PdfCrossRefTable;

@@ -1,4 +1,4 @@
-#include "PdfCrossRefTable.h"
+#include "pdf/reader/PdfCrossRefTable.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,14 +7,14 @@
 #include <new>
 #include <utility>
 
-#include "BaseStream.h"
-#include "PdfArrayObject.h"
-#include "PdfCrossRefRebuild.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfObjectParser.h"
-#include "PdfObjectStreamTable.h"
-#include "PdfTokenReader.h"
+#include "pdf/reader/BaseStream.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfCrossRefRebuild.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectParser.h"
+#include "pdf/reader/PdfObjectStreamTable.h"
+#include "pdf/reader/PdfTokenReader.h"
 
 namespace {
 

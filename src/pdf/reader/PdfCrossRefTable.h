@@ -10,9 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "PdfFileKey.h"
-#include "PdfObjectValue.h"
-#include "PdfReferenceResolver.h"
+#include "pdf/reader/PdfFileKey.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/PdfReferenceResolver.h"
 
 class BaseStream;
 class PdfObjectParser;

@@ -1,4 +1,4 @@
-#include "PdfDictionaryObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
 
 #include <cstring>
 #include <utility>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 struct PdfDictionaryEntry {
     std::unique_ptr<char[]> key;  // a name without the slash

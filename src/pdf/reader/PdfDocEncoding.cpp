@@ -1,4 +1,4 @@
-#include "PdfDocEncoding.h"
+#include "pdf/reader/PdfDocEncoding.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
-#include "PdfDocumentCatalog.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
 
 #include <algorithm>
 #include <climits>
 #include <new>
 #include <utility>
 
-#include "PdfArrayObject.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfFileUtils.h"
-#include "PdfPageAttributes.h"
-#include "PdfPageObject.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfFileUtils.h"
+#include "pdf/reader/PdfPageAttributes.h"
+#include "pdf/reader/PdfPageObject.h"
 
 PdfPagesNode::PdfPagesNode(PdfObjectRef reference, int count, PdfPagesNode* parent)
     : reference(reference), count(count), parent(parent), depth(parent ? parent->depth + 1 : 0) {}

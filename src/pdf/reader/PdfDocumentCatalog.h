@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "PdfByteString.h"
-#include "PdfEmbeddedFile.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfEmbeddedFile.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class PdfCoreDocument;
 class PdfCrossRefTable;

@@ -1,10 +1,10 @@
 // The files a document embeds: the EmbeddedFiles name tree and the file
 // attachment annotations of its pages.
-#include "PdfArrayObject.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 void PdfDocumentCatalog::readEmbeddedFileTree(const PdfObjectValue& tree, std::vector<bool>& visited) {
     walkTreeLeaves(tree, visited, 0, "Embedded file tree too deep", [this](const PdfDictionaryObject& leaf) {

@@ -1,8 +1,8 @@
-#include "PdfEmbeddedFile.h"
+#include "pdf/reader/PdfEmbeddedFile.h"
 
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocEncoding.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocEncoding.h"
 
 std::vector<uint32_t> PdfEmbeddedFile::decodeTextString(const PdfByteString& text) {
     std::vector<uint32_t> codes;

@@ -1,12 +1,12 @@
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <iterator>
 #include <mutex>
 
-#include "PdfByteString.h"
-#include "QdDiagnostics.h"
+#include "foundation/QdDiagnostics.h"
+#include "pdf/reader/PdfByteString.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PdfFile.h"
+#include "pdf/reader/PdfFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "PdfFileUtils.h"
+#include "pdf/reader/PdfFileUtils.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 PdfByteString homeFolder() {
     const char* home = getenv("HOME");

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "PdfByteString.h"
+#include "pdf/reader/PdfByteString.h"
 
 // $HOME, else ".".
 PdfByteString homeFolder();

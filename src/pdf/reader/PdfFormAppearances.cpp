@@ -4,7 +4,7 @@
 // with every number written with two decimals; it shows single bytes in the
 // DA's font, or, for FreeText beyond single bytes, the 2-byte codes of a
 // composite font made for it.
-#include "PdfFormAppearances.h"
+#include "pdf/reader/PdfFormAppearances.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,18 +17,18 @@
 #include <utility>
 #include <vector>
 
-#include "MemStream.h"
-#include "PdfAnnotation.h"
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
-#include "PdfCoreDocument.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfErrorReporter.h"
-#include "PdfFormFieldIndex.h"
-#include "PdfFormUnicodeFont.h"
-#include "PdfReferenceResolver.h"
-#include "PdfTokenReader.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfAnnotation.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfFormFieldIndex.h"
+#include "pdf/reader/PdfFormUnicodeFont.h"
+#include "pdf/reader/PdfReferenceResolver.h"
+#include "pdf/reader/PdfTokenReader.h"
 
 namespace {
 

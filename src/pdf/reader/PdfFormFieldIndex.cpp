@@ -1,14 +1,14 @@
-#include "PdfFormFieldIndex.h"
+#include "pdf/reader/PdfFormFieldIndex.h"
 
 #include <optional>
 #include <unordered_set>
 #include <utility>
 
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfErrorReporter.h"
-#include "PdfReferenceResolver.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfReferenceResolver.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "PdfDocumentCatalog.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class PdfDictionaryObject;
 class PdfReferenceResolver;

@@ -1,4 +1,4 @@
-#include "PdfFormUnicodeFont.h"
+#include "pdf/reader/PdfFormUnicodeFont.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <memory>
 #include <utility>
 
-#include "MemStream.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "PdfByteString.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class PdfReferenceResolver;
 

@@ -1,4 +1,4 @@
-#include "PdfGlyphNameTable.h"
+#include "pdf/reader/PdfGlyphNameTable.h"
 
 namespace {
 

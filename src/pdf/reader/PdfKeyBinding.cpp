@@ -1,4 +1,4 @@
-#include "PdfKeyBinding.h"
+#include "pdf/reader/PdfKeyBinding.h"
 
 #include <algorithm>
 #include <array>

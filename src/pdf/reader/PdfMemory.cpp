@@ -1,4 +1,4 @@
-#include "PdfMemory.h"
+#include "pdf/reader/PdfMemory.h"
 
 #include <cstring>
 

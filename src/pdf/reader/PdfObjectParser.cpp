@@ -1,19 +1,19 @@
-#include "PdfObjectParser.h"
+#include "pdf/reader/PdfObjectParser.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "BaseStream.h"
-#include "MemStream.h"
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfFileKey.h"
-#include "PdfReferenceResolver.h"
-#include "PdfTokenReader.h"
+#include "pdf/reader/BaseStream.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfFileKey.h"
+#include "pdf/reader/PdfReferenceResolver.h"
+#include "pdf/reader/PdfTokenReader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class PdfTokenReader;
 struct PdfFileKey;

@@ -1,13 +1,13 @@
-#include "PdfObjectStreamTable.h"
+#include "pdf/reader/PdfObjectStreamTable.h"
 
 #include <utility>
 
-#include "EmbedStream.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfObjectParser.h"
-#include "PdfReferenceResolver.h"
-#include "PdfTokenReader.h"
+#include "pdf/reader/EmbedStream.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectParser.h"
+#include "pdf/reader/PdfReferenceResolver.h"
+#include "pdf/reader/PdfTokenReader.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class PdfReferenceResolver;
 

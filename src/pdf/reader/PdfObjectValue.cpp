@@ -1,15 +1,15 @@
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 #include <charconv>
 #include <cstring>
 #include <utility>
 
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
-#include "PdfMemory.h"
-#include "PdfReferenceResolver.h"
-#include "Stream.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfMemory.h"
+#include "pdf/reader/PdfReferenceResolver.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "PdfOptionalContentSet.h"
+#include "pdf/reader/PdfOptionalContentSet.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "PdfArrayObject.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfEmbeddedFile.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfEmbeddedFile.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "PdfDocumentCatalog.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
 
 class PdfCoreDocument;
 class PdfObjectValue;

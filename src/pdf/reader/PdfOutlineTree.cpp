@@ -1,11 +1,11 @@
-#include "PdfOutlineTree.h"
+#include "pdf/reader/PdfOutlineTree.h"
 
 #include <set>
 #include <utility>
 
-#include "PdfDictionaryObject.h"
-#include "PdfEmbeddedFile.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfEmbeddedFile.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 void PdfOutlineItem::initWithDictionary(const PdfDictionaryObject& dictionary) {
     PdfObjectValue title;

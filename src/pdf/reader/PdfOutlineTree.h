@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "LinkAction.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/LinkAction.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class PdfReferenceResolver;
 

@@ -1,11 +1,11 @@
-#include "PdfPageAttributes.h"
+#include "pdf/reader/PdfPageAttributes.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // nodes of the page tree above it: its boxes, rotation and resources.
 #pragma once
 
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class PdfDictionaryObject;
 

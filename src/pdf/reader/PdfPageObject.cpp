@@ -1,10 +1,10 @@
-#include "PdfPageObject.h"
+#include "pdf/reader/PdfPageObject.h"
 
 #include <utility>
 
-#include "PdfCoreDocument.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 PdfPageObject::PdfPageObject() : attributes_(std::make_unique<PdfPageAttributes>()) {
     annots_.initNull();

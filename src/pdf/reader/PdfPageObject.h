@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "PdfObjectValue.h"
-#include "PdfPageAttributes.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/PdfPageAttributes.h"
 
 class PdfCoreDocument;
 class PdfCrossRefTable;

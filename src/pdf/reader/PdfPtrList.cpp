@@ -1,4 +1,4 @@
-#include "PdfPtrList.h"
+#include "pdf/reader/PdfPtrList.h"
 
 PdfPtrList::PdfPtrList() {
     items_.reserve(8);

@@ -1,9 +1,9 @@
-#include "PdfReferenceResolver.h"
+#include "pdf/reader/PdfReferenceResolver.h"
 
 #include <algorithm>
 
-#include "PdfErrorReporter.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 namespace {
 

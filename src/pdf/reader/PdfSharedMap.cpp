@@ -1,4 +1,4 @@
-#include "PdfSharedMap.h"
+#include "pdf/reader/PdfSharedMap.h"
 
 void PdfSharedMap::retain() {
     std::lock_guard<std::mutex> lock(lock_);

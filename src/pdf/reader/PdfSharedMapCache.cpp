@@ -1,10 +1,10 @@
-#include "PdfSharedMapCache.h"
+#include "pdf/reader/PdfSharedMapCache.h"
 
 #include <algorithm>
 
-#include "PdfByteString.h"
-#include "PdfErrorReporter.h"
-#include "PdfMapLoader.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfMapLoader.h"
 
 PdfSharedMapCache::PdfSharedMapCache(int size) : size_(static_cast<size_t>(std::max(size, 1))) {
     entries_.reserve(size_);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PdfSharedMap.h"
+#include "pdf/reader/PdfSharedMap.h"
 
 class PdfByteString;
 class PdfMapLoader;

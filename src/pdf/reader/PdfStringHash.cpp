@@ -1,6 +1,6 @@
-#include "PdfStringHash.h"
+#include "pdf/reader/PdfStringHash.h"
 
-#include "PdfByteString.h"
+#include "pdf/reader/PdfByteString.h"
 
 namespace {
 

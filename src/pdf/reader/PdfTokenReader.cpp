@@ -1,11 +1,11 @@
-#include "PdfTokenReader.h"
+#include "pdf/reader/PdfTokenReader.h"
 
 #include <utility>
 
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
-#include "PdfErrorReporter.h"
-#include "Stream.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 class PdfTokenReader {
 public:

@@ -1,4 +1,4 @@
-#include "PdfUnicodeOutputMap.h"
+#include "pdf/reader/PdfUnicodeOutputMap.h"
 
 #include <algorithm>
 

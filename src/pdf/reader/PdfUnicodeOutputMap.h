@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "PdfByteString.h"
-#include "PdfSharedMap.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfSharedMap.h"
 
 // Code points first..last are written as code + (u − first), big-endian in
 // byteCount bytes (1 to 3).

@@ -1,7 +1,7 @@
 // The range tables of the four built-in byte encodings. Characters an
 // encoding lacks fall back to the nearest ASCII spelling where there is one
 // (ligatures, dashes, quotes, accented letters in ASCII7).
-#include "PdfUnicodeOutputMap.h"
+#include "pdf/reader/PdfUnicodeOutputMap.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "Stream.h"
+#include "pdf/reader/Stream.h"
 
-#include "PdfByteString.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 Stream::~Stream() = default;
 

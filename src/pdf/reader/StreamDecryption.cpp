@@ -1,9 +1,9 @@
 // Puts the decryption of one object's bytes on its raw stream.
 #include <utility>
 
-#include "DecryptStream.h"
-#include "PdfFileKey.h"
-#include "Stream.h"
+#include "pdf/reader/PdfFileKey.h"
+#include "pdf/reader/Stream.h"
+#include "pdf/reader/security/DecryptStream.h"
 
 std::unique_ptr<Stream> Stream::createDecryptFilter(std::unique_ptr<Stream> source, const PdfFileKey& key,
                                                     int objectNumber, int generation) {

@@ -4,21 +4,21 @@
 #include <utility>
 #include <vector>
 
-#include "ASCII85Stream.h"
-#include "ASCIIHexStream.h"
-#include "CCITTFaxStream.h"
-#include "DCTStream.h"
-#include "EOFStream.h"
-#include "FlateStream.h"
-#include "JBIG2Stream.h"
-#include "JPXStream.h"
-#include "LZWStream.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfObjectValue.h"
-#include "RunLengthStream.h"
-#include "Stream.h"
+#include "pdf/reader/EOFStream.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/Stream.h"
+#include "pdf/reader/filters/ASCII85Stream.h"
+#include "pdf/reader/filters/ASCIIHexStream.h"
+#include "pdf/reader/filters/CCITTFaxStream.h"
+#include "pdf/reader/filters/DCTStream.h"
+#include "pdf/reader/filters/FlateStream.h"
+#include "pdf/reader/filters/JBIG2Stream.h"
+#include "pdf/reader/filters/JPXStream.h"
+#include "pdf/reader/filters/LZWStream.h"
+#include "pdf/reader/filters/RunLengthStream.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ContentOperatorTable.h"
+#include "pdf/scanner/ContentOperatorTable.h"
 
 #include <cstring>
 
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 namespace {
 

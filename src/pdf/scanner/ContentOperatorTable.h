@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "PdfContentInterpreter.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
 
 class PdfObjectValue;
 

@@ -1,21 +1,21 @@
-#include "PdfContentInterpreter.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
 
 #include <cstdio>
 
-#include "ContentOperatorTable.h"
-#include "GfxPattern.h"
-#include "GfxShading.h"
-#include "GlobalParams.h"
-#include "PdfArrayObject.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfFontDictionary.h"
-#include "PdfGraphicsState.h"
-#include "PdfObjectParser.h"
-#include "PdfOptionalContentSet.h"
-#include "PdfTokenReader.h"
+#include "pdf/fonts/PdfFontDictionary.h"
+#include "pdf/graphics/GfxPattern.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectParser.h"
+#include "pdf/reader/PdfOptionalContentSet.h"
+#include "pdf/reader/PdfTokenReader.h"
+#include "pdf/scanner/ContentOperatorTable.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include <utility>
 #include <vector>
 
-#include "PdfAnnotation.h"
-#include "PdfErrorReporter.h"
-#include "PdfMatrix.h"
-#include "PdfObjectValue.h"
-#include "PdfPageDrawing.h"
+#include "pdf/graphics/PdfMatrix.h"
+#include "pdf/reader/PdfAnnotation.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/scanner/PdfPageDrawing.h"
 
 class GfxColorSpace;
 class GfxFont;

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Function.h"
-#include "GfxDeviceColorSpace.h"
-#include "GfxPatternColorSpace.h"
-#include "PdfArrayObject.h"
-#include "PdfContentInterpreter.h"
-#include "PdfDictionaryObject.h"
-#include "PdfGraphicsState.h"
-#include "Stream.h"
+#include "pdf/graphics/Function.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/GfxPatternColorSpace.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "GfxFont.h"
-#include "PdfContentInterpreter.h"
-#include "PdfDictionaryObject.h"
-#include "PdfEmbeddedFile.h"
-#include "PdfGraphicsState.h"
+#include "pdf/fonts/GfxFont.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfEmbeddedFile.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // becomes a report of the current path, and every clip narrows the state's
 // clip box (and, ended by n, joins its clip paths).
 
-#include "PdfContentInterpreter.h"
-#include "PdfDrawingReceiver.h"
-#include "PdfGraphicsState.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
+#include "pdf/scanner/PdfDrawingReceiver.h"
 
 void PdfContentInterpreter::opBeginSubpath(PdfObjectValue* args, int) {
     const double x = args[0].numberValue();

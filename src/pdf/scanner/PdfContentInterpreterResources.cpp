@@ -1,9 +1,9 @@
 // The stack of resource dictionaries: the page's, then one per form or
 // annotation appearance being drawn; lookups go from the innermost outward.
-#include "PdfContentInterpreter.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfFontDictionary.h"
+#include "pdf/fonts/PdfFontDictionary.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 // and each parse reads them all.
 #include <algorithm>
 
-#include "GfxPattern.h"
-#include "GfxShading.h"
-#include "PdfArrayObject.h"
-#include "PdfContentInterpreter.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "Stream.h"
+#include "pdf/graphics/GfxPattern.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "GfxFont.h"
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
-#include "PdfContentInterpreter.h"
-#include "PdfDrawingReceiver.h"
-#include "PdfGraphicsState.h"
+#include "pdf/fonts/GfxFont.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
+#include "pdf/scanner/PdfDrawingReceiver.h"
 
 void PdfContentInterpreter::opBeginText(PdfObjectValue*, int) {
     ++textObjectCount_;

@@ -4,19 +4,19 @@
 #include <algorithm>
 #include <string>
 
-#include "GfxDeviceColorSpace.h"
-#include "GfxShading.h"
-#include "GfxShadingPattern.h"
-#include "MemStream.h"
-#include "PdfArrayObject.h"
-#include "PdfContentInterpreter.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDrawingReceiver.h"
-#include "PdfGraphicsState.h"
-#include "PdfObjectParser.h"
-#include "PdfTokenReader.h"
-#include "Stream.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/GfxShadingPattern.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfObjectParser.h"
+#include "pdf/reader/PdfTokenReader.h"
+#include "pdf/reader/Stream.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
+#include "pdf/scanner/PdfDrawingReceiver.h"
 
 namespace {
 

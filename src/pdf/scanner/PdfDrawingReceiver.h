@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "PdfMatrix.h"
+#include "pdf/graphics/PdfMatrix.h"
 
 class GfxFont;
 class GfxShading;

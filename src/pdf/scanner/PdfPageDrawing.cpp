@@ -1,21 +1,21 @@
-#include "PdfPageDrawing.h"
+#include "pdf/scanner/PdfPageDrawing.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <ios>
 #include <system_error>
 
-#include "GlobalParams.h"
-#include "PdfAnnotation.h"
-#include "PdfContentInterpreter.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfFormFontTable.h"
-#include "PdfGraphicsState.h"
-#include "PdfPageAttributes.h"
-#include "PdfPageObject.h"
+#include "pdf/fonts/PdfFormFontTable.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfAnnotation.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfPageAttributes.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
 
 namespace {
 
@@ -27,7 +27,11 @@ int normalizedRotation(int rotate) {
 
 // The part of the box that a slice in pixels at the resolutions covers,
 // turned with the page.
-PdfBox sliceBox(const PdfBox& box, int rotate, double sx, double sy, int x, int y, int w, int h) {
+PdfBox sliceBox(const PdfBox& box, int rotate, double sx, double sy, const PdfPixelSlice& slice) {
+    const int x = slice.x;
+    const int y = slice.y;
+    const int w = slice.width;
+    const int h = slice.height;
     switch (rotate) {
         case 90:
             return {box.x1 + y * sy, box.y1 + x * sx, box.x1 + (y + h) * sy, box.y1 + (x + w) * sx};
@@ -53,6 +57,10 @@ bool needsAppearances(const PdfDictionaryObject* acroForm) {
     return value.isBoolean() && value.booleanValue();
 }
 
+int cancelRequested(void* cancel) {
+    return static_cast<const QdCancelHandle*>(cancel)->isCancelled() ? 1 : 0;
+}
+
 void drawPageAnnotations(PdfContentInterpreter& interpreter, PdfPageObject& page, bool printing) {
     const std::unique_ptr<PdfAnnotationList> annotations = readPageAnnotations(page);
     if (globalParams() && globalParams()->printsCommands() && annotations->count() > 0) {
@@ -76,26 +84,17 @@ std::unique_ptr<PdfAnnotationList> readPageAnnotations(PdfPageObject& page) {
     return annotations;
 }
 
-PdfDrawResult drawPage(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI, int rotate,
-                       bool useMediaBox, bool crop, bool printing, PdfAbortCheck abortCheck, void* abortData,
-                       bool drawAnnotations) {
-    return drawPageSlice(page, receiver, hDPI, vDPI, rotate, useMediaBox, crop, -1, -1, -1, -1, printing, abortCheck,
-                         abortData, drawAnnotations);
-}
-
 // A failure ends the drawing; the interpreter owns its states and parsers,
 // so nothing of the drawing outlives it.
-PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI, int rotate,
-                            bool useMediaBox, bool crop, int sliceX, int sliceY, int sliceWidth, int sliceHeight,
-                            bool printing, PdfAbortCheck abortCheck, void* abortData, bool drawAnnotations) {
+PdfDrawResult drawPage(PdfPageObject& page, PdfDrawingReceiver* receiver, const PdfDrawRequest& request) {
     try {
-        rotate = normalizedRotation(rotate + page.rotate());
-        const PdfBox& base = useMediaBox ? page.mediaBox() : page.cropBox();
+        const int rotate = normalizedRotation(request.rotate + page.rotate());
+        const PdfBox& base = request.useMediaBox ? page.mediaBox() : page.cropBox();
         PdfBox box = base;
-        if (sliceWidth >= 0 && sliceHeight >= 0) {
-            box = sliceBox(base, rotate, pointsPerPixel(hDPI), pointsPerPixel(vDPI), sliceX, sliceY, sliceWidth,
-                           sliceHeight);
-        } else if (!useMediaBox) {
+        bool crop = request.crop;
+        if (const std::optional<PdfPixelSlice>& slice = request.slice) {
+            box = sliceBox(base, rotate, pointsPerPixel(request.hDPI), pointsPerPixel(request.vDPI), *slice);
+        } else if (!request.useMediaBox) {
             crop = false;
         }
         if (globalParams() && globalParams()->printsCommands()) {
@@ -105,9 +104,10 @@ PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, d
             std::printf("***** CropBox = ll:%g,%g ur:%g,%g\n", cropped.x1, cropped.y1, cropped.x2, cropped.y2);
             std::printf("***** Rotate = %d\n", page.rotate());
         }
-        PdfContentInterpreter interpreter(page.document(), receiver, page.resources().dictionaryValue(), hDPI, vDPI,
-                                          box, crop ? &page.cropBox() : nullptr, rotate, abortCheck, abortData,
-                                          page.fontCache());
+        // The handle is only read through the interpreter's abort data.
+        PdfContentInterpreter interpreter(page.document(), receiver, page.resources().dictionaryValue(), request.hDPI,
+                                          request.vDPI, box, crop ? &page.cropBox() : nullptr, rotate, &cancelRequested,
+                                          const_cast<QdCancelHandle*>(request.cancel), page.fontCache());
         PdfObjectValue contents;
         page.contents().resolve(page.crossRefTable(), contents, 0);
         if (!contents.isNull()) {
@@ -115,10 +115,10 @@ PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, d
             interpreter.drawContents(contents, true);
             interpreter.restoreState();
         }
-        if (drawAnnotations) {
+        if (request.drawAnnotations) {
             interpreter.saveState();
             interpreter.state().drawingAnnotations = true;
-            drawPageAnnotations(interpreter, page, printing);
+            drawPageAnnotations(interpreter, page, request.printing);
             interpreter.restoreState();
         }
         return PdfDrawResult::Drawn;

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+
+#include "foundation/QdCancelHandle.h"
 
 class PdfAnnotationList;
 class PdfDrawingReceiver;
 class PdfPageObject;
 
-// Asked with its data before every object and every report while a page is
-// drawn; a non-zero answer ends the drawing early.
+// The content interpreter's abort test, asked with its data before every
+// object and every report; a non-zero answer ends the drawing early.
 using PdfAbortCheck = int (*)(void* data);
 
 // How a page drawing ended. What was reported before a failure stands, so a
@@ -22,19 +25,42 @@ enum class PdfDrawResult : int {
     Failed = 3,
 };
 
-// Draws the page, reporting to `receiver` (may be null: the contents then
-// run without reports): user space under the page's own rotation plus
-// `rotate`, the crop box as the page box unless `useMediaBox`. The
-// annotations follow the contents when asked: the caller has weighed the
-// reader's configuration.
-PdfDrawResult drawPage(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI, int rotate,
-                       bool useMediaBox, bool crop, bool printing, PdfAbortCheck abortCheck, void* abortData,
-                       bool drawAnnotations);
-// The same for the part of the page (in pixels at the resolutions) given by
-// the slice; a negative width or height draws the whole page.
-PdfDrawResult drawPageSlice(PdfPageObject& page, PdfDrawingReceiver* receiver, double hDPI, double vDPI, int rotate,
-                            bool useMediaBox, bool crop, int sliceX, int sliceY, int sliceWidth, int sliceHeight,
-                            bool printing, PdfAbortCheck abortCheck, void* abortData, bool drawAnnotations);
+// A part of the page in pixels at the request's resolutions, from the top
+// left of the page as it is turned.
+struct PdfPixelSlice {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What a page drawing is asked for. A plain request draws the whole page at
+// 72 dpi in its own rotation, with the crop box as the page box, for the
+// screen, annotations included, and is never cancelled.
+struct PdfDrawRequest {
+    double hDPI = 72;
+    double vDPI = 72;
+    // Added to the page's own rotation; a multiple of 90.
+    int rotate = 0;
+    // The media box as the page box in place of the crop box.
+    bool useMediaBox = false;
+    // Clips to the crop box; only matters for a slice or with the media box.
+    bool crop = true;
+    // Draws the annotations as printed rather than as shown.
+    bool printing = false;
+    // The caller has weighed the reader's configuration.
+    bool drawAnnotations = true;
+    // Only this part of the page; none: the whole page.
+    std::optional<PdfPixelSlice> slice;
+    // Asked before every object and every report; once it answers cancelled
+    // the drawing ends early. Never null.
+    const QdCancelHandle* cancel = &QdCancelHandle::none();
+};
+
+// Draws the page as the request asks, reporting to `receiver` (may be null:
+// the contents then run without reports): its contents, then its
+// annotations when asked.
+PdfDrawResult drawPage(PdfPageObject& page, PdfDrawingReceiver* receiver, const PdfDrawRequest& request);
 
 // The page's annotations as the drawing draws them: read from its Annots,
 // with the widgets' appearances made from the fields' values when the

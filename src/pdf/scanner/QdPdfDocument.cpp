@@ -1,14 +1,14 @@
-#include "QdPdfDocument.h"
+#include "pdf/scanner/QdPdfDocument.h"
 
 #include <cstdint>
 
-#include "GfxColor.h"
-#include "PdfCoreDocument.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfFontCache.h"
-#include "PdfPageObject.h"
-#include "QdColor.h"
-#include "QdTextUtils.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/PdfFontCache.h"
+#include "pdf/graphics/GfxColor.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfPageObject.h"
 
 namespace {
 

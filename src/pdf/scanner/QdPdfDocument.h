@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class PdfByteString;
 class PdfCoreDocument;

@@ -1,16 +1,16 @@
-#include "QdPdfFontNaming.h"
+#include "pdf/scanner/QdPdfFontNaming.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "FontBook.h"
-#include "FontScriptDetection.h"
-#include "FontSubstitution.h"
-#include "GfxFont.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdTextUtils.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/FontBook.h"
+#include "pdf/fonts/FontScriptDetection.h"
+#include "pdf/fonts/FontSubstitution.h"
+#include "pdf/fonts/GfxFont.h"
 
 namespace {
 

@@ -1,29 +1,29 @@
-#include "QdPdfPatternCell.h"
+#include "pdf/scanner/QdPdfPatternCell.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 
-#include "GfxShading.h"
-#include "GfxShadingPattern.h"
-#include "GfxTilingPattern.h"
-#include "PdfContentInterpreter.h"
-#include "PdfDrawingReceiver.h"
-#include "PdfErrorReporter.h"
-#include "PdfGraphicsState.h"
-#include "QdArray.h"
-#include "QdBitmap.h"
-#include "QdDrawingSurface.h"
-#include "QdGraphicsPath.h"
-#include "QdPath.h"
-#include "QdPdfImageExporter.h"
-#include "QdPdfImageStreamExporter.h"
-#include "QdPdfPathConversion.h"
-#include "QdPdfRasterContext.h"
-#include "QdPdfShadingRaster.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/GfxShadingPattern.h"
+#include "pdf/graphics/GfxTilingPattern.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/imagekit/QdPdfImageExporter.h"
+#include "pdf/imagekit/QdPdfImageStreamExporter.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
+#include "pdf/imagekit/QdPdfRasterContext.h"
+#include "pdf/imagekit/QdPdfShadingRaster.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
+#include "pdf/scanner/PdfDrawingReceiver.h"
+#include "platform/QdBitmap.h"
+#include "platform/QdDrawingSurface.h"
+#include "platform/QdGraphicsPath.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
-#include "PdfMatrix.h"
-#include "QdGeometry.h"
-#include "QdPdfPatternPainting.h"
+#include "foundation/QdGeometry.h"
+#include "pdf/graphics/PdfMatrix.h"
+#include "pdf/scanner/QdPdfPatternPainting.h"
 
 class GfxTilingPattern;
 class QdBitmap;

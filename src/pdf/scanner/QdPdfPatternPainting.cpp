@@ -1,23 +1,23 @@
-#include "QdPdfPatternPainting.h"
+#include "pdf/scanner/QdPdfPatternPainting.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "GfxPatternColorSpace.h"
-#include "GfxShadingPattern.h"
-#include "GfxTilingPattern.h"
-#include "PdfPath.h"
-#include "QdArray.h"
-#include "QdDrawingSurface.h"
-#include "QdPath.h"
-#include "QdPdfImageKitFiles.h"
-#include "QdPdfPathConversion.h"
-#include "QdPdfPatternCell.h"
-#include "QdPdfRasterContext.h"
-#include "QdPdfShadingRaster.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/graphics/GfxPatternColorSpace.h"
+#include "pdf/graphics/GfxShadingPattern.h"
+#include "pdf/graphics/GfxTilingPattern.h"
+#include "pdf/graphics/PdfPath.h"
+#include "pdf/imagekit/QdPdfImageKitFiles.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
+#include "pdf/imagekit/QdPdfRasterContext.h"
+#include "pdf/imagekit/QdPdfShadingRaster.h"
+#include "pdf/scanner/QdPdfPatternCell.h"
+#include "platform/QdDrawingSurface.h"
 
 namespace {
 

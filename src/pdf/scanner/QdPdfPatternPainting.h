@@ -10,8 +10,8 @@
 // content stream paints at every place of the lattice.
 #pragma once
 
-#include "QdBrush.h"
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
+#include "platform/QdBrush.h"
 
 class GfxColorSpace;
 class GfxPattern;

@@ -1,4 +1,4 @@
-#include "QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScanner.h"
 
 #include <algorithm>
 #include <array>
@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "DecodedTextRepair.h"
-#include "GfxColorSpace.h"
-#include "GfxFont.h"
-#include "PdfGraphicsState.h"
-#include "PdfObjectValue.h"
-#include "PdfPageDrawing.h"
-#include "PdfPageObject.h"
-#include "QdArray.h"
-#include "QdBitmap.h"
-#include "QdPath.h"
-#include "QdPdfFontNaming.h"
-#include "QdPdfImageStreamExporter.h"
-#include "QdPdfPathConversion.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdPdfXObject.h"
-#include "QdRandom.h"
-#include "QdTextUtils.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRandom.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/DecodedTextRepair.h"
+#include "pdf/fonts/GfxFont.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/imagekit/QdPdfImageStreamExporter.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/PdfPageDrawing.h"
+#include "pdf/scanner/QdPdfFontNaming.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
+#include "pdf/scanner/QdPdfXObject.h"
+#include "platform/QdBitmap.h"
 
 namespace {
 
@@ -180,11 +180,10 @@ int scanResultOf(PdfDrawResult result) {
 
 }  // namespace
 
-QdPdfScanner::QdPdfScanner(QdPdfScannerDelegate* delegate, const QdString* tempFolder,
-                           const std::atomic<bool>* cancelFlag)
+QdPdfScanner::QdPdfScanner(QdPdfScannerDelegate* delegate, const QdString* tempFolder, const QdCancelHandle& cancel)
     : delegate_(delegate),
       tempFolder_(QdRef<QdString>::retain(const_cast<QdString*>(tempFolder))),
-      cancelFlag_(cancelFlag),
+      cancel_(cancel),
       imageExporter_(std::make_unique<QdPdfImageStreamExporter>()) {
     if (!tempFolder_) return;
     tempMediaFolder_ =
@@ -207,8 +206,10 @@ int QdPdfScanner::scanPageAtIndex(PdfPageObject* page, int pageIndex, bool skipI
     // The image files of a page get the same names on every run, whichever
     // worker converts it.
     seedThreadRandomEngine(static_cast<uint32_t>(pageIndex));
-    return scanResultOf(
-        drawPage(*page, this, 72, 72, 0, false, true, false, QdPdfScanner_Callback_isCancelled, this, drawAnnotations));
+    PdfDrawRequest request;
+    request.drawAnnotations = drawAnnotations;
+    request.cancel = &cancel_;
+    return scanResultOf(drawPage(*page, this, request));
 }
 
 void QdPdfScanner::qdpdf_callBack_didScanFont(const PdfGraphicsState*, GfxFont* font, double) {
@@ -349,9 +350,4 @@ std::string QdPdfScanner::imageCacheKey(const PdfObjectValue* ref, const QdPdfSc
         snprintf(key, sizeof(key), "%d %d", ref->refNumber(), ref->refGeneration());
     }
     return key;
-}
-
-int QdPdfScanner_Callback_isCancelled(void* scanner) {
-    if (!scanner) return 1;
-    return static_cast<QdPdfScanner*>(scanner)->isCancelled() ? 1 : 0;
 }

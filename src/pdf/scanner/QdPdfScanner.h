@@ -13,18 +13,18 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
-#include "PdfDrawingReceiver.h"
-#include "QdPdfImageSampling.h"
-#include "QdPdfVisibleArea.h"
-#include "QdPdfXObject.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfImageSampling.h"
+#include "pdf/scanner/PdfDrawingReceiver.h"
+#include "pdf/scanner/QdPdfVisibleArea.h"
+#include "pdf/scanner/QdPdfXObject.h"
 
 class PdfPageObject;
 class QdPdfImageExporter;
@@ -46,8 +46,8 @@ enum QdPdfScanResult : int {
 class QdPdfScanner : public PdfDrawingReceiver {
 public:
     // Creates "<tempFolder>/tempMedia" with its parents. The delegate and the
-    // cancel flag (may be null) are borrowed and must outlive the scanner.
-    QdPdfScanner(QdPdfScannerDelegate* delegate, const QdString* tempFolder, const std::atomic<bool>* cancelFlag);
+    // cancel handle are borrowed and must outlive the scanner.
+    QdPdfScanner(QdPdfScannerDelegate* delegate, const QdString* tempFolder, const QdCancelHandle& cancel);
     ~QdPdfScanner() override;
     QdPdfScanner(const QdPdfScanner&) = delete;
     QdPdfScanner& operator=(const QdPdfScanner&) = delete;
@@ -60,7 +60,6 @@ public:
     // so that the page's image files are named alike on every run.
     int scanPageAtIndex(PdfPageObject* page, int pageIndex, bool skipImages, bool drawAnnotations);
 
-    bool isCancelled() const { return cancelFlag_ && cancelFlag_->load(std::memory_order_relaxed); }
     int pageIndex() const { return pageIndex_; }
     bool skipsImages() const { return skipImages_; }
     const QdString* tempFolder() const { return tempFolder_.get(); }
@@ -101,7 +100,7 @@ private:
     QdPdfScannerDelegate* delegate_;
     QdRef<QdString> tempFolder_;
     QdRef<QdString> tempMediaFolder_;
-    const std::atomic<bool>* cancelFlag_;
+    const QdCancelHandle& cancel_;
     // An exported image and the bound it was written under.
     struct ExportedImage {
         QdRef<QdPdfXObjectImage> item;
@@ -120,7 +119,3 @@ private:
     int pageIndex_ = 0;
     bool skipImages_ = false;
 };
-
-// The abort test handed to the page drawing with the scanner as its data:
-// 1 without a scanner, else whether its cancel flag is set.
-int QdPdfScanner_Callback_isCancelled(void* scanner);

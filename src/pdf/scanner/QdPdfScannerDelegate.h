@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "PdfMatrix.h"
+#include "pdf/graphics/PdfMatrix.h"
 
 class GfxShading;
 class PdfGraphicsState;

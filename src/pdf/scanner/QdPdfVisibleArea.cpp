@@ -1,11 +1,11 @@
-#include "QdPdfVisibleArea.h"
+#include "pdf/scanner/QdPdfVisibleArea.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "GfxFont.h"
-#include "PdfGraphicsState.h"
-#include "PdfPageObject.h"
+#include "pdf/fonts/GfxFont.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/reader/PdfPageObject.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // lie wholly outside this area and keeps those that cross its edge.
 #pragma once
 
-#include "PdfMatrix.h"
-#include "PdfPageAttributes.h"
+#include "pdf/graphics/PdfMatrix.h"
+#include "pdf/reader/PdfPageAttributes.h"
 
 class PdfGraphicsState;
 class PdfPageObject;

@@ -1,8 +1,8 @@
-#include "QdPdfXObject.h"
+#include "pdf/scanner/QdPdfXObject.h"
 
 #include <cstring>
 
-#include "QdTextUtils.h"
+#include "foundation/QdTextUtils.h"
 
 void QdPdfXObject::setNameKey(const char* key) {
     const size_t length = key ? utf8PrefixLength(key, strnlen(key, kNameKeySize), kNameKeySize - 1) : 0;

@@ -6,10 +6,10 @@
 
 #include <cstddef>
 
-#include "QdGeometry.h"
-#include "QdObject.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdObject.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class QdPdfXObject : public QdObject {
 public:

@@ -1,4 +1,4 @@
-#include "conversion/ConversionList.h"
+#include "app/conversion/ConversionList.h"
 
 #include <sys/stat.h>
 
@@ -14,8 +14,10 @@
 
 #include "ConversionTestEnvironment.h"
 #include "TestDocuments.h"
-#include "conversion/ConversionColumns.h"
-#include "settings/ProfileStore.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/settings/ProfileStore.h"
+
+namespace conversion_list_test {
 
 namespace {
 
@@ -289,3 +291,5 @@ TEST_F(ConversionListTest, ClearListSparesBusyRowsAndTheRunningRow) {
 }
 
 }  // namespace
+
+}  // namespace conversion_list_test

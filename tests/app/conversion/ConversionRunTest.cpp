@@ -17,11 +17,13 @@
 #include "ConversionTestEnvironment.h"
 #include "TestDocuments.h"
 #include "TestFiles.h"
-#include "conversion/ConversionColumns.h"
-#include "conversion/ConversionRun.h"
-#include "settings/PreferencesValues.h"
-#include "settings/ProfileStore.h"
-#include "settings/SettingsFile.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/conversion/ConversionRun.h"
+#include "app/settings/PreferencesValues.h"
+#include "app/settings/ProfileStore.h"
+#include "app/settings/SettingsFile.h"
+
+namespace conversion_run_test {
 
 namespace {
 
@@ -369,3 +371,5 @@ TEST_F(ConversionRunTest, EmptyListEndsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace conversion_run_test

@@ -18,7 +18,7 @@
 #include <ostream>
 #include <vector>
 
-#include "ui/Prompts.h"
+#include "app/ui/Prompts.h"
 
 // Shows a QString as its text in the messages of failed expectations.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <thread>
 
-#include "startup/CrashDumps.h"
+#include "app/startup/CrashDumps.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "GalleryPictures.h"
-#include "skin/SkinButton.h"
+#include "app/skin/SkinButton.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "GalleryPictures.h"
-#include "dialogs/OcrLanguageList.h"
-#include "skin/SkinComboBox.h"
+#include "app/dialogs/OcrLanguageList.h"
+#include "app/skin/SkinComboBox.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

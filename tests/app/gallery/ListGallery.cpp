@@ -1,7 +1,7 @@
 #include "GalleryPictures.h"
 
-#include "conversion/ConversionColumns.h"
-#include "window/ConversionListView.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/window/ConversionListView.h"
 
 #include <QCoreApplication>
 #include <QFont>

@@ -1,5 +1,5 @@
 #include "GalleryPictures.h"
-#include "skin/SkinMenu.h"
+#include "app/skin/SkinMenu.h"
 
 #include <QAction>
 

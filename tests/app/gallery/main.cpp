@@ -2,7 +2,7 @@
 // OUTDIR, one PNG per picture, and prints "name<TAB>width<TAB>height" for
 // each, so that a reader can look at them and a test can check their sizes.
 #include "GalleryPictures.h"
-#include "skin/SkinScale.h"
+#include "app/skin/SkinScale.h"
 
 #include <QApplication>
 #include <QDir>

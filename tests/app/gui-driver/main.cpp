@@ -13,15 +13,15 @@
 //   trace<TAB>I<TAB>pairs             the row's "Indicator/Status" pairs in
 //                                     order of change since Convert, by commas
 // Exits 0 when the run ended, 1 when it did not, 2 for bad arguments.
-#include "conversion/ConversionColumns.h"
-#include "conversion/ConversionRun.h"
-#include "dialogs/PasswordPrompt.h"
-#include "skin/SkinButton.h"
-#include "ui/Prompts.h"
-#include "window/ConversionBar.h"
-#include "window/ConversionListView.h"
-#include "window/MainWindow.h"
-#include "window/OptionPanel.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/conversion/ConversionRun.h"
+#include "app/dialogs/PasswordPrompt.h"
+#include "app/skin/SkinButton.h"
+#include "app/ui/Prompts.h"
+#include "app/window/ConversionBar.h"
+#include "app/window/ConversionListView.h"
+#include "app/window/MainWindow.h"
+#include "app/window/OptionPanel.h"
 
 #include <QApplication>
 #include <QDropEvent>

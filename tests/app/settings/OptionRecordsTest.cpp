@@ -3,11 +3,13 @@
 #include <string>
 
 #include "SettingsTestEnvironment.h"
-#include "settings/OcrOptionValues.h"
-#include "settings/OpenAfterConversion.h"
-#include "settings/PreferencesValues.h"
-#include "settings/ProfileStore.h"
-#include "settings/WordOptionValues.h"
+#include "app/settings/OcrOptionValues.h"
+#include "app/settings/OpenAfterConversion.h"
+#include "app/settings/PreferencesValues.h"
+#include "app/settings/ProfileStore.h"
+#include "app/settings/WordOptionValues.h"
+
+namespace option_records_test {
 
 namespace {
 
@@ -198,3 +200,5 @@ TEST_F(OptionRecordsTest, ProfileValuesAreStringsInTheSection) {
     ASSERT_TRUE(read.loadSettings());
     EXPECT_EQ(read.primaryLanguageIndex, 21);
 }
+
+}  // namespace option_records_test

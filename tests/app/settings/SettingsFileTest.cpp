@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "SettingsTestEnvironment.h"
-#include "settings/OcrOptionValues.h"
-#include "settings/OpenAfterConversion.h"
-#include "settings/PreferencesValues.h"
-#include "settings/WordOptionValues.h"
+#include "app/settings/OcrOptionValues.h"
+#include "app/settings/OpenAfterConversion.h"
+#include "app/settings/PreferencesValues.h"
+#include "app/settings/WordOptionValues.h"
+
+namespace settings_file_test {
 
 namespace {
 
@@ -255,3 +257,5 @@ TEST_F(SettingsFileTest, AnyEncodingReadsAlikeAndSavesInItsOwn) {
         EXPECT_EQ(again.convertShapes, 0);
     }
 }
+
+}  // namespace settings_file_test

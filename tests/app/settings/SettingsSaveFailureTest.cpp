@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "SettingsTestEnvironment.h"
-#include "ocr/QdOCRLanguages.h"
-#include "settings/OcrOptionValues.h"
-#include "settings/OpenAfterConversion.h"
-#include "settings/PreferencesValues.h"
-#include "settings/ProfileStore.h"
-#include "settings/WordOptionValues.h"
+#include "app/settings/OcrOptionValues.h"
+#include "app/settings/OpenAfterConversion.h"
+#include "app/settings/PreferencesValues.h"
+#include "app/settings/ProfileStore.h"
+#include "app/settings/WordOptionValues.h"
+#include "converter/ocr/QdOCRLanguages.h"
+
+namespace settings_save_failure_test {
 
 namespace {
 
@@ -259,3 +261,5 @@ TEST_F(SettingsSaveFailureTest, FailedOCRSaveKeepsThePrimaryLanguage) {
     EXPECT_TRUE(ocr.saveSettings().saved);
     EXPECT_EQ(profileOCRLanguagePrimary(), QStringLiteral("fra"));
 }
+
+}  // namespace settings_save_failure_test

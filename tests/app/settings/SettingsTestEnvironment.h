@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "markup/QdMarkupDocument.h"
+#include "foundation/markup/QdMarkupDocument.h"
 
 class SettingsTest : public testing::Test {
 protected:

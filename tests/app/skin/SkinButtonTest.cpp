@@ -1,5 +1,5 @@
 #include "SkinTestEnvironment.h"
-#include "skin/SkinButton.h"
+#include "app/skin/SkinButton.h"
 
 #include <QAction>
 #include <QDir>
@@ -11,6 +11,8 @@
 
 #include <string>
 #include <vector>
+
+namespace skin_button_test {
 
 namespace {
 
@@ -276,3 +278,5 @@ TEST_F(SkinButtonTest, CheckBoxImagesComeFromTheProgramFolder) {
 }
 
 }  // namespace
+
+}  // namespace skin_button_test

@@ -1,6 +1,6 @@
 #include "SkinTestEnvironment.h"
-#include "skin/SkinComboBox.h"
-#include "skin/SkinResources.h"
+#include "app/skin/SkinComboBox.h"
+#include "app/skin/SkinResources.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -12,6 +12,8 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QWindow>
+
+namespace skin_combo_box_test {
 
 namespace {
 
@@ -278,3 +280,5 @@ TEST_F(SkinComboBoxTest, ClickOnTheBoxThroughTheOpenListClosesIt) {
 }
 
 }  // namespace
+
+}  // namespace skin_combo_box_test

@@ -1,10 +1,12 @@
 #include "SkinTestEnvironment.h"
-#include "skin/SkinResources.h"
+#include "app/skin/SkinResources.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+namespace skin_image_cache_test {
 
 namespace {
 
@@ -115,3 +117,5 @@ TEST_F(SkinImageCacheTest, LoadingTwiceKeepsTheFirstPicture) {
 }
 
 }  // namespace
+
+}  // namespace skin_image_cache_test

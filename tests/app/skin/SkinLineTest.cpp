@@ -1,7 +1,9 @@
 #include "SkinTestEnvironment.h"
-#include "skin/SkinResources.h"
+#include "app/skin/SkinResources.h"
 
 #include <QPainter>
+
+namespace skin_line_test {
 
 namespace {
 
@@ -45,3 +47,5 @@ TEST(SkinLineTest, PaintsFromTheFirstPointAndLeavesTheEndPoint) {
 }
 
 }  // namespace
+
+}  // namespace skin_line_test

@@ -1,7 +1,7 @@
 #include "SkinTestEnvironment.h"
-#include "skin/SkinMenu.h"
-#include "skin/SkinResources.h"
-#include "skin/SkinScale.h"
+#include "app/skin/SkinMenu.h"
+#include "app/skin/SkinResources.h"
+#include "app/skin/SkinScale.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace skin_menu_test {
 
 namespace {
 
@@ -239,3 +241,5 @@ TEST(SkinMenuTest, AClickChoosesTheItemWithItsCommand) {
 }
 
 }  // namespace
+
+}  // namespace skin_menu_test

@@ -1,8 +1,10 @@
 #include "SkinTestEnvironment.h"
-#include "skin/SkinImage.h"
+#include "app/skin/SkinImage.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
+
+namespace skin_nine_part_test {
 
 namespace {
 
@@ -125,3 +127,5 @@ TEST_F(SkinNinePartTest, StretchedAndWholeDrawing) {
 }
 
 }  // namespace
+
+}  // namespace skin_nine_part_test

@@ -1,8 +1,10 @@
 #include "SkinTestEnvironment.h"
-#include "skin/SkinResources.h"
-#include "skin/SkinScale.h"
+#include "app/skin/SkinResources.h"
+#include "app/skin/SkinScale.h"
 
 #include <QFontDatabase>
+
+namespace skin_scale_and_font_test {
 
 namespace {
 
@@ -88,3 +90,5 @@ TEST(SkinFontTest, ProcessHasOneSkinResources) {
 }
 
 }  // namespace
+
+}  // namespace skin_scale_and_font_test

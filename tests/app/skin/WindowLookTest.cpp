@@ -1,8 +1,10 @@
 #include "SkinTestEnvironment.h"
-#include "skin/WindowLook.h"
+#include "app/skin/WindowLook.h"
 
 #include <QFileInfo>
 #include <QImage>
+
+namespace window_look_test {
 
 namespace {
 
@@ -18,3 +20,5 @@ TEST(WindowLookTest, SkinPicturesLieBesideTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace window_look_test

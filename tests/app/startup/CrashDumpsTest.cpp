@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "startup/CrashDumps.h"
+#include "app/startup/CrashDumps.h"
 
 extern char** environ;
+
+namespace crash_dumps_test {
 
 namespace {
 
@@ -234,3 +236,5 @@ TEST(CrashDumpProbeTest, ReadOnlyFolderGetsNoFileAndNoMessage) {
 }
 
 }  // namespace
+
+}  // namespace crash_dumps_test

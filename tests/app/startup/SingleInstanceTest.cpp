@@ -20,7 +20,9 @@
 #include <string>
 
 #include "TestFiles.h"
-#include "startup/SingleInstance.h"
+#include "app/startup/SingleInstance.h"
+
+namespace single_instance_test {
 
 namespace {
 
@@ -162,3 +164,5 @@ TEST_F(SingleInstanceTest, OtherRequestsAreIgnored) {
 }
 
 }  // namespace
+
+}  // namespace single_instance_test

@@ -1,11 +1,11 @@
 // The caption bar: its buttons, the application menu and what each entry
 // does, the updater's command line and start, and the about box.
+#include "app/skin/SkinButton.h"
+#include "app/skin/SkinMenu.h"
+#include "app/skin/WindowLook.h"
+#include "app/window/AboutDialog.h"
+#include "app/window/CaptionBar.h"
 #include "conversion/ConversionTestEnvironment.h"
-#include "skin/SkinButton.h"
-#include "skin/SkinMenu.h"
-#include "skin/WindowLook.h"
-#include "window/AboutDialog.h"
-#include "window/CaptionBar.h"
 
 #include <QAction>
 #include <QDir>
@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+namespace caption_bar_test {
 
 namespace {
 
@@ -262,3 +264,5 @@ TEST(UpdaterTest, EmptyVersionIsNoArgumentAndAPlainFileIsNotStarted) {
 }
 
 }  // namespace
+
+}  // namespace caption_bar_test

@@ -2,7 +2,7 @@
 // through a run and a cancel, the cancel question, Remove and Clear, and
 // Add with a scripted file list that includes an encrypted file whose
 // password prompt is answered like a user would.
-#include "window/ConversionBar.h"
+#include "app/window/ConversionBar.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,16 +17,18 @@
 
 #include <memory>
 
-#include "conversion/ConversionColumns.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/dialogs/PasswordPrompt.h"
+#include "app/settings/PreferencesValues.h"
+#include "app/settings/ProfileStore.h"
+#include "app/settings/SettingsFile.h"
+#include "app/skin/SkinButton.h"
+#include "app/skin/WindowLook.h"
+#include "app/window/ConversionListView.h"
 #include "conversion/ConversionTestEnvironment.h"
 #include "conversion/TestDocuments.h"
-#include "dialogs/PasswordPrompt.h"
-#include "settings/PreferencesValues.h"
-#include "settings/ProfileStore.h"
-#include "settings/SettingsFile.h"
-#include "skin/SkinButton.h"
-#include "skin/WindowLook.h"
-#include "window/ConversionListView.h"
+
+namespace conversion_bar_test {
 
 namespace {
 
@@ -232,3 +234,5 @@ TEST_F(ConversionBarTest, AddButtonAddsTheChosenFilesThroughThePasswordPrompt) {
 }
 
 }  // namespace
+
+}  // namespace conversion_bar_test

@@ -1,8 +1,8 @@
-#include "conversion/ConversionColumns.h"
-#include "skin/SkinResources.h"
-#include "skin/SkinScale.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/skin/SkinResources.h"
+#include "app/skin/SkinScale.h"
+#include "app/window/ConversionListView.h"
 #include "skin/SkinTestEnvironment.h"
-#include "window/ConversionListView.h"
 
 #include <QDir>
 #include <QItemSelectionModel>
@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+
+namespace conversion_list_view_test {
 
 namespace {
 
@@ -415,3 +417,5 @@ TEST_F(ConversionListViewTest, PicturesAreHeldThroughTheCacheUntilTheViewGoes) {
 }
 
 }  // namespace
+
+}  // namespace conversion_list_view_test

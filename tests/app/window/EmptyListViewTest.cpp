@@ -1,12 +1,14 @@
 // The view in the empty list's place: the geometry of its picture, text
 // lines and button, its painting, and its button.
+#include "app/skin/SkinButton.h"
+#include "app/window/EmptyListView.h"
 #include "conversion/ConversionTestEnvironment.h"
-#include "skin/SkinButton.h"
-#include "window/EmptyListView.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace empty_list_view_test {
 
 namespace {
 
@@ -78,3 +80,5 @@ TEST(EmptyListViewTest, AddFilesButtonAsksForFiles) {
 }
 
 }  // namespace
+
+}  // namespace empty_list_view_test

@@ -23,25 +23,27 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/ConversionColumns.h"
-#include "conversion/ConversionList.h"
-#include "conversion/ConversionRun.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/conversion/ConversionList.h"
+#include "app/conversion/ConversionRun.h"
+#include "app/settings/ProfileStore.h"
+#include "app/settings/SettingsFile.h"
+#include "app/skin/SkinButton.h"
+#include "app/skin/SkinComboBox.h"
+#include "app/skin/SkinMenu.h"
+#include "app/skin/SkinScale.h"
+#include "app/window/CaptionBar.h"
+#include "app/window/ConversionBar.h"
+#include "app/window/ConversionListView.h"
+#include "app/window/EmptyListView.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowPreview.h"
+#include "app/window/OptionPanel.h"
+#include "app/window/ShadowWindow.h"
 #include "conversion/ConversionTestEnvironment.h"
 #include "conversion/TestDocuments.h"
-#include "settings/ProfileStore.h"
-#include "settings/SettingsFile.h"
-#include "skin/SkinButton.h"
-#include "skin/SkinComboBox.h"
-#include "skin/SkinMenu.h"
-#include "skin/SkinScale.h"
-#include "window/CaptionBar.h"
-#include "window/ConversionBar.h"
-#include "window/ConversionListView.h"
-#include "window/EmptyListView.h"
-#include "window/MainWindow.h"
-#include "window/MainWindowPreview.h"
-#include "window/OptionPanel.h"
-#include "window/ShadowWindow.h"
+
+namespace main_window_test {
 
 namespace {
 
@@ -656,3 +658,5 @@ TEST(MainWindowProgram, SecondInstanceExitsWithOne) {
 }
 
 }  // namespace
+
+}  // namespace main_window_test

@@ -2,14 +2,14 @@
 // and written into the selected row, the format change that rewrites the
 // rows not being converted, the OCR switch and language, the output folder
 // chooser and the panel's look.
-#include "conversion/ConversionColumns.h"
+#include "app/conversion/ConversionColumns.h"
+#include "app/settings/ProfileStore.h"
+#include "app/skin/SkinButton.h"
+#include "app/skin/SkinComboBox.h"
+#include "app/skin/WindowLook.h"
+#include "app/window/ConversionListView.h"
+#include "app/window/OptionPanel.h"
 #include "conversion/ConversionTestEnvironment.h"
-#include "settings/ProfileStore.h"
-#include "skin/SkinButton.h"
-#include "skin/SkinComboBox.h"
-#include "skin/WindowLook.h"
-#include "window/ConversionListView.h"
-#include "window/OptionPanel.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +23,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace option_panel_test {
 
 namespace {
 
@@ -471,3 +473,5 @@ TEST_F(OptionPanelTest, PaintsTheLookOfTheListAndThePreview) {
 }
 
 }  // namespace
+
+}  // namespace option_panel_test

@@ -2,7 +2,7 @@
 // before it shows its controls, Finish waits for a non-blank password, a
 // wrong password keeps the prompt open and the right one gives the page
 // count. Only Cancel and Finish end it.
-#include "dialogs/PasswordPrompt.h"
+#include "app/dialogs/PasswordPrompt.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -15,6 +15,8 @@
 
 #include "conversion/ConversionTestEnvironment.h"
 #include "conversion/TestDocuments.h"
+
+namespace password_prompt_test {
 
 namespace {
 
@@ -161,3 +163,5 @@ TEST_F(PasswordPromptTest, EnterEscapeAndCloseLeaveItOpen) {
 }
 
 }  // namespace
+
+}  // namespace password_prompt_test

@@ -1,19 +1,19 @@
 // The three settings dialogs: what they show from the stored settings, what
 // OK and closing keep, a save that fails, and the "open after conversion"
 // switch that all of them and the main window share.
+#include "app/dialogs/OcrOptionsDialog.h"
+#include "app/dialogs/PreferencesDialog.h"
+#include "app/dialogs/WordOptionsDialog.h"
+#include "app/settings/OcrOptionValues.h"
+#include "app/settings/OpenAfterConversion.h"
+#include "app/settings/PreferencesValues.h"
+#include "app/settings/ProfileStore.h"
+#include "app/settings/SettingsFile.h"
+#include "app/settings/WordOptionValues.h"
+#include "app/skin/SkinButton.h"
+#include "app/skin/SkinComboBox.h"
+#include "app/skin/SkinScale.h"
 #include "conversion/ConversionTestEnvironment.h"
-#include "dialogs/OcrOptionsDialog.h"
-#include "dialogs/PreferencesDialog.h"
-#include "dialogs/WordOptionsDialog.h"
-#include "settings/OcrOptionValues.h"
-#include "settings/OpenAfterConversion.h"
-#include "settings/PreferencesValues.h"
-#include "settings/ProfileStore.h"
-#include "settings/SettingsFile.h"
-#include "settings/WordOptionValues.h"
-#include "skin/SkinButton.h"
-#include "skin/SkinComboBox.h"
-#include "skin/SkinScale.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +25,8 @@
 #include <functional>
 #include <memory>
 #include <utility>
+
+namespace settings_dialogs_test {
 
 namespace {
 
@@ -401,3 +403,5 @@ TEST_F(SettingsDialogsTest, StoredIndexesOutOfRange) {
 }
 
 }  // namespace
+
+}  // namespace settings_dialogs_test

@@ -1,12 +1,14 @@
 // The shadows around the main window: where each side goes and how large
 // its picture is drawn.
+#include "app/skin/SkinScale.h"
+#include "app/window/ShadowWindow.h"
 #include "conversion/ConversionTestEnvironment.h"
-#include "skin/SkinScale.h"
-#include "window/ShadowWindow.h"
 
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
+
+namespace shadow_window_test {
 
 namespace {
 
@@ -79,3 +81,5 @@ TEST(ShadowWindowTest, IsAnOwnedTranslucentToolWindowThatTakesNoFocus) {
 }
 
 }  // namespace
+
+}  // namespace shadow_window_test

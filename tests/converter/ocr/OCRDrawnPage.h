@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "PageImage.h"
-#include "ocr/QdOCRPageImagePix.h"
+#include "converter/ocr/QdOCRPageImagePix.h"
+#include "pdf/imagekit/PageImage.h"
 
 struct DrawnLine {
     std::string text;

@@ -1,7 +1,7 @@
 // The OCR page parser: recognised blocks to runs of the page model, fed
 // scripted blocks, and whole pages recognised by the engine from PDFs
 // written here.
-#include "QdDocxPDFPageParserOCR.h"
+#include "converter/QdDocxPDFPageParserOCR.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -17,21 +17,23 @@
 
 #include "../../pdf/fonts/FontTestSupport.h"
 #include "PdfFileBuilder.h"
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdColor.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPDFExporter.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdPDFOptions.h"
-#include "QdPdfDocument.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
-#include "ocr/QdOCRRecognizedBlock.h"
+#include "converter/QdDocxPDFExporter.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/scanner/QdPdfDocument.h"
+
+namespace qd_docx_pdf_page_parser_ocr_test {
 
 namespace {
 
@@ -122,7 +124,7 @@ protected:
 
     // A parser with page 1 set up for a picture of it at `dpi`.
     std::unique_ptr<QdDocxPDFPageParserOCR> parserAt(int32_t dpi, bool plain = false) {
-        auto parser = std::make_unique<QdDocxPDFPageParserOCR>(output.get(), &options, &cancel);
+        auto parser = std::make_unique<QdDocxPDFPageParserOCR>(output.get(), &options, cancelHandle);
         parser->beginPage(pdf->getPage(1), 1, true, true, plain);
         parser->setImageResolution(dpi);
         return parser;
@@ -132,6 +134,7 @@ protected:
     TemporaryFolder folder;
     QdPDFOptions options;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
     int opened = 0;
@@ -286,7 +289,7 @@ TEST_F(OCRPageParserTest, AHugePageKeepsItsRunsOnThePage) {
 TEST_F(OCRPageParserTest, APageWithoutAPictureFails) {
     options.ocrOptions->dpi = 0;
     open({kLetterPage});
-    QdDocxPDFPageParserOCR parser(output.get(), &options, &cancel);
+    QdDocxPDFPageParserOCR parser(output.get(), &options, cancelHandle);
     EXPECT_FALSE(parser.parsePageOCR(pdf->getPage(1), 1, true, true, false));
     EXPECT_EQ(parser.failureReason(), "Page 1 could not be rendered for recognition: page 1 cannot be drawn at 0 dpi.");
 }
@@ -340,7 +343,7 @@ protected:
 
 TEST_F(OCREngineTest, WordsComeBackWithTheirSizes) {
     open({{612, 792, 0, textLines(72, 700)}});
-    RecordingParser parser(output.get(), &options, &cancel);
+    RecordingParser parser(output.get(), &options, cancelHandle);
     ASSERT_TRUE(recognise(parser)) << parser.failureReason();
     expectShownWords(parser);
     EXPECT_EQ(parser.failureReason(), "");
@@ -357,7 +360,7 @@ TEST_F(OCREngineTest, TurnedPagesReadUprightWithPreProcessing) {
     } cases[] = {{90, 612, 792}, {180, 612, 792}};
     for (const auto& example : cases) {
         open({{612, 792, example.rotate, textLines(72, 700)}});
-        RecordingParser parser(output.get(), &options, &cancel);
+        RecordingParser parser(output.get(), &options, cancelHandle);
         ASSERT_TRUE(recognise(parser)) << parser.failureReason();
         expectShownWords(parser);
         // Shown turned, the page is 792 wide; upright it is 612 again.
@@ -370,7 +373,7 @@ TEST_F(OCREngineTest, TurnedPagesReadUprightWithPreProcessing) {
 TEST_F(OCREngineTest, AnEngineModeWithoutModelsFallsBack) {
     options.ocrOptions->engineMode = 0;
     open({{612, 792, 0, textLines(72, 700)}});
-    RecordingParser parser(output.get(), &options, &cancel);
+    RecordingParser parser(output.get(), &options, cancelHandle);
     ASSERT_TRUE(recognise(parser)) << parser.failureReason();
     EXPECT_TRUE(parser.engineModeFellBack());
     EXPECT_EQ(parser.requestedEngineMode(), 0);
@@ -379,7 +382,7 @@ TEST_F(OCREngineTest, AnEngineModeWithoutModelsFallsBack) {
 
 TEST_F(OCREngineTest, ACancelDuringRecognitionSkipsTheLayout) {
     open({{612, 792, 0, textLines(72, 700)}});
-    RecordingParser parser(output.get(), &options, &cancel);
+    RecordingParser parser(output.get(), &options, cancelHandle);
     parser.cancelOnProgress = &cancel;
     EXPECT_FALSE(recognise(parser));
     EXPECT_TRUE(cancel.load()) << "the engine reported progress";
@@ -411,3 +414,5 @@ TEST(OCRExporterTest, MissingLanguageDataFailsTheBeginStep) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_pdf_page_parser_ocr_test

@@ -1,4 +1,4 @@
-#include "ocr/QdOCRImageAnalysis.h"
+#include "converter/ocr/QdOCRImageAnalysis.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "QdArray.h"
-#include "QdColor.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
-#include "ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_ocr_image_analysis_test {
 
 namespace {
 
@@ -303,3 +305,5 @@ TEST(QdOCRImageAnalysis, SavedPictureHasOverlappingTextPaintedOut) {
     EXPECT_FALSE(saveBlockImage(nullptr, picture.get(), blocks.get(), path.c_str()));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
+
+}  // namespace qd_ocr_image_analysis_test

@@ -1,4 +1,4 @@
-#include "ocr/QdOCRLanguages.h"
+#include "converter/ocr/QdOCRLanguages.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "QdPDFOptions.h"
 #include "TestFiles.h"
+#include "docx/model/QdPDFOptions.h"
+
+namespace qd_ocr_languages_test {
 
 namespace {
 
@@ -115,3 +117,5 @@ TEST(OCRLanguagesTest, OptionsJoinTheChosenLanguages) {
 }
 
 }  // namespace
+
+}  // namespace qd_ocr_languages_test

@@ -1,4 +1,4 @@
-#include "ocr/QdOCRPageImagePix.h"
+#include "converter/ocr/QdOCRPageImagePix.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+namespace qd_ocr_page_image_pix_test {
 
 namespace {
 
@@ -137,3 +139,5 @@ TEST(PageImagePixTest, OtherDepthsComeBackAsWords) {
 }
 
 }  // namespace
+
+}  // namespace qd_ocr_page_image_pix_test

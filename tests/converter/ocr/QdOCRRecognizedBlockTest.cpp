@@ -1,12 +1,14 @@
-#include "ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "QdColor.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_ocr_recognized_block_test {
 
 namespace {
 
@@ -122,3 +124,5 @@ TEST(QdOCRRecognizedBlock, ClassHashFollowsTextLevelAndConfidenceToFourDecimals)
     EXPECT_LE(makeBlock(1e30f, kOCRBlockText, "word", INT32_MAX)->classHash(), UINT32_MAX);
     EXPECT_LE(makeBlock(-1e30f, kOCRBlockText, nullptr, INT32_MIN)->classHash(), UINT32_MAX);
 }
+
+}  // namespace qd_ocr_recognized_block_test

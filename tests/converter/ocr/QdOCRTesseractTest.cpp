@@ -1,4 +1,4 @@
-#include "ocr/QdOCRTesseract.h"
+#include "converter/ocr/QdOCRTesseract.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,15 @@
 
 #include "CommaDecimalLocale.h"
 #include "OCRDrawnPage.h"
-#include "QdArray.h"
-#include "QdColor.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
-#include "ocr/QdOCRRecognizedBlock.h"
-#include "ocr/QdOCRTesseractAPI.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRTesseractAPI.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_ocr_tesseract_test {
 
 namespace {
 
@@ -389,3 +391,5 @@ TEST(OCRTesseractTest, CancelFromTheMonitorStopsTheRecognition) {
 }
 
 }  // namespace
+
+}  // namespace qd_ocr_tesseract_test

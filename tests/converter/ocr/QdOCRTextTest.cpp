@@ -1,12 +1,14 @@
-#include "ocr/QdOCRText.h"
+#include "converter/ocr/QdOCRText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "QdRef.h"
-#include "ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "foundation/QdRef.h"
+
+namespace qd_ocr_text_test {
 
 namespace {
 
@@ -121,3 +123,5 @@ TEST(QdOCRText, DefaultFontNameByLanguageAndClass) {
     EXPECT_STREQ(defaultFontName(wordIn("", false, false).get()), "Arial");
     EXPECT_STREQ(defaultFontName(wordIn("eng", true, false).get()), "Courier New");
 }
+
+}  // namespace qd_ocr_text_test

@@ -1,11 +1,13 @@
-#include "ocr/QdOCRWordMerging.h"
+#include "converter/ocr/QdOCRWordMerging.h"
 
 #include <gtest/gtest.h>
 
-#include "QdColor.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "ocr/QdOCRRecognizedBlock.h"
+#include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+
+namespace qd_ocr_word_merging_test {
 
 namespace {
 
@@ -131,3 +133,5 @@ TEST(QdOCRWordMerging, OnlyTextOfTheLinesStyleMerges) {
     EXPECT_FALSE(mergeWordBlock(rule.get(), word("a", 0).get(), kModeFourDistance, kPlainLine));
     EXPECT_FALSE(mergeWordBlock(nullptr, word("a", 0).get(), kModeFourDistance, kPlainLine));
 }
+
+}  // namespace qd_ocr_word_merging_test

@@ -31,14 +31,14 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextArrays.h"
-#include "QdDocxRunTextLine.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextArrays.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 class LayoutFixture {
 public:
@@ -53,7 +53,7 @@ public:
     static QdRef<QdDocxPage> page(const std::string& text) {
         LayoutFixture fixture(text);
         QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(
-            new QdDocxPage(1, 1, true, true, nullptr, fixture.width_, fixture.height_, QdMatrix{}));
+            new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), fixture.width_, fixture.height_, QdMatrix{}));
         page->textRuns->addObjectsFromArray(fixture.runs_.get());
         page->nextDrawingOrder = fixture.nextZIndex_;
         return page;

@@ -12,21 +12,21 @@
 #include <utility>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdBitmap.h"
-#include "QdColor.h"
-#include "QdDocxDocument.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxImageInfo.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdPath.h"
-#include "QdRGBA.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxImageInfo.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdRGBA.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 #include "model/PictureRunFixture.h"
+#include "platform/QdBitmap.h"
 
 namespace picture_fixture {
 

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextCleanup.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextCleanup.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_dense_text_test {
 
 namespace {
 
@@ -176,3 +178,5 @@ TEST_F(DenseTextTest, ARunListedTwiceOrWithoutAnEdgeKeepsItsPlaceInTheLine) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_dense_text_test

@@ -7,13 +7,15 @@
 
 #include "LayoutFixture.h"
 #include "PictureFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdDocxDocument.h"
-#include "QdDocxImageCleanup.h"
-#include "QdDocxPage.h"
-#include "QdPDFOptions.h"
 #include "TestFiles.h"
+#include "docx/layout/QdDocxImageCleanup.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "platform/QdBitmap.h"
+
+namespace qd_docx_image_cleanup_test {
 
 namespace {
 
@@ -209,3 +211,5 @@ TEST_F(ImageCleanupTest, APageOfMoreThan1500PicturesBecomesOnePicture) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_image_cleanup_test

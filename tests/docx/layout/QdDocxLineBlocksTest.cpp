@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxColumnGroups.h"
-#include "QdDocxDropCapitals.h"
-#include "QdDocxLineBlocks.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxColumnGroups.h"
+#include "docx/layout/QdDocxDropCapitals.h"
+#include "docx/layout/QdDocxLineBlocks.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_line_blocks_test {
 
 namespace {
 
@@ -333,3 +335,5 @@ TEST_F(LineBlocksTest, SideBySideFragmentsOfAColumnBecomeOneLine) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_line_blocks_test

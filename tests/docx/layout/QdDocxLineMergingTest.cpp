@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxLineMerging.h"
-#include "QdDocxRunText.h"
 #include "SectionFixture.h"
+#include "docx/layout/QdDocxLineMerging.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_line_merging_test {
 
 namespace {
 
@@ -194,3 +196,5 @@ TEST_F(LineMergingTest, RunsOfOneParagraphStandAsTheyAre) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_line_merging_test

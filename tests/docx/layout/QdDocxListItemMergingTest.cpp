@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxParagraphAlignment.h"
 #include "SectionFixture.h"
+#include "docx/layout/QdDocxParagraphAlignment.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_list_item_merging_test {
 
 namespace {
 
@@ -232,3 +234,5 @@ TEST_F(ListItemMergingTest, LinesSharingTheLeftEdgeAreNotCentred) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_list_item_merging_test

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "QdDocxListMarkers.h"
+#include "docx/layout/QdDocxListMarkers.h"
+
+namespace qd_docx_list_markers_test {
 
 namespace {
 
@@ -117,3 +119,5 @@ TEST(ListMarkersTest, SentencesEndAtStopsButNotAtAbbreviations) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_list_markers_test

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxSeparator.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxSeparator.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
 #include "model/WordOptionsScope.h"
+
+namespace qd_docx_page_section_test {
 
 namespace {
 
@@ -307,3 +309,5 @@ TEST_F(PageSectionTest, TextFlowReadsPicturesAfterTheTextBesideThem) {
     EXPECT_EQ(out.find("font-size: 2.00rem;"), out.rfind("font-size: 2.00rem;")) << "written once";
 }
 }  // namespace
+
+}  // namespace qd_docx_page_section_test

@@ -10,20 +10,22 @@
 
 #include "LayoutFixture.h"
 #include "PictureFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxNamespaces.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxProperty.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxSeparator.h"
-#include "QdPDFOptions.h"
-#include "QdRandom.h"
-#include "QdTextMeasurer.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "docx/model/QdDocxProperty.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxSeparator.h"
+#include "docx/model/QdPDFOptions.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRandom.h"
 #include "model/DocxFragments.h"
 #include "model/WordOptionsScope.h"
+
+namespace qd_docx_page_test {
 
 namespace {
 
@@ -142,7 +144,8 @@ QdRef<QdDocxPage> twoSectionPage() {
 TEST_F(PageTest, ANewPageHoldsItsSizeAndEmptyLists) {
     QdMatrix flip{1, 0, 0, -1, 0, 792};
     std::atomic<bool> cancel{false};
-    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(7, 3, false, true, &cancel, 612, 792, flip));
+    const QdCancelHandle handle(&cancel);
+    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(7, 3, false, true, handle, 612, 792, flip));
     EXPECT_STREQ(page->language->UTF8String(), "en-US");
     EXPECT_EQ(page->sectionProperties.hasBreak, 1);
     EXPECT_EQ(page->sectionProperties.type, 1);
@@ -167,7 +170,8 @@ TEST_F(PageTest, ANewPageHoldsItsSizeAndEmptyLists) {
 
     // A size that is not a number gives the page a usable one.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    QdRef<QdDocxPage> broken = QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, nullptr, nan, -5, {}));
+    QdRef<QdDocxPage> broken =
+        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), nan, -5, {}));
     EXPECT_FLOAT_EQ(broken->pageWidth(), 595);
     EXPECT_FLOAT_EQ(broken->pageHeight(), 842);
 }
@@ -248,7 +252,8 @@ TEST_F(PageTest, CancellingStopsBeforeTheNextRun) {
         "one" 72 90  30 12 Arial 10.3 show=1
         "two" 72 110 30 12 Arial 10.3 show=1
     )");
-    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, &cancel, 612, 792, {}));
+    const QdCancelHandle handle(&cancel);
+    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, handle, 612, 792, {}));
     page->textRuns->addObjectsFromArray(source->textRuns.get());
     CancellingMeasurer measurer(&cancel);
     setTextMeasurer(&measurer);
@@ -457,3 +462,5 @@ TEST_F(PageTest, RelationshipIdsFollowThePageNotTheThread) {
     EXPECT_EQ(here, elsewhere);
     EXPECT_NE(here, idsOf(5));
 }
+
+}  // namespace qd_docx_page_test

@@ -5,14 +5,16 @@
 #include <string>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunTab.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextLineRuns.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxRunTab.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
+
+namespace qd_docx_paragraph_test {
 
 namespace {
 
@@ -376,3 +378,5 @@ TEST_F(ParagraphTest, TheParserFillsTheFirstLineAndTheFirstTextRunSkipsTabs) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_paragraph_test

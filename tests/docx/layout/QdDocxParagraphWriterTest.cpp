@@ -7,15 +7,17 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxHTMLLinePlacement.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunTab.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdPDFOptions.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/model/QdDocxHTMLLinePlacement.h"
+#include "docx/model/QdDocxRunTab.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
 #include "model/WordOptionsScope.h"
+
+namespace qd_docx_paragraph_writer_test {
 
 namespace {
 
@@ -302,3 +304,5 @@ TEST_F(ParagraphWriterTest, ParagraphCSSFollowsTheLayoutMode) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_paragraph_writer_test

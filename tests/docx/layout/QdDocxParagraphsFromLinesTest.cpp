@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxParagraphAlignment.h"
-#include "QdDocxRunText.h"
 #include "SectionFixture.h"
+#include "docx/layout/QdDocxParagraphAlignment.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_paragraphs_from_lines_test {
 
 namespace {
 
@@ -297,3 +299,5 @@ TEST_F(ParagraphsFromLinesTest, BoxesWithoutHeightDoNotReadAsWrappedText) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_paragraphs_from_lines_test

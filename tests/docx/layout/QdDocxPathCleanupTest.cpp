@@ -5,10 +5,12 @@
 
 #include "LayoutFixture.h"
 #include "PictureFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathCleanup.h"
-#include "QdDocxShapesToImages.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPathCleanup.h"
+#include "docx/layout/QdDocxShapesToImages.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_path_cleanup_test {
 
 namespace {
 
@@ -87,9 +89,8 @@ TEST_F(PathCleanupTest, APhotoOverAColouredRectangleKeepsEveryPath) {
 }
 
 // A dashed rule of ten dashes and two rectangles stacked on each other.
-QdRef<QdDocxPage> dashesAndStackedRectangles(const std::atomic<bool>* cancelFlag) {
-    QdRef<QdDocxPage> page =
-        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, cancelFlag, 612, 792, QdMatrix{}));
+QdRef<QdDocxPage> dashesAndStackedRectangles(const QdCancelHandle& cancel) {
+    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, cancel, 612, 792, QdMatrix{}));
     int32_t z = 0;
     for (int32_t i = 0; i < 10; ++i) {
         const float x = 100 + static_cast<float>(i) * 6;
@@ -101,7 +102,7 @@ QdRef<QdDocxPage> dashesAndStackedRectangles(const std::atomic<bool>* cancelFlag
 }
 
 TEST_F(PathCleanupTest, DashesBecomeOneLineAndStackedRectanglesOneRectangle) {
-    QdRef<QdDocxPage> page = dashesAndStackedRectangles(nullptr);
+    QdRef<QdDocxPage> page = dashesAndStackedRectangles(QdCancelHandle::none());
     cleanUpPaths(page.get());
     std::vector<QdDocxRunPath*> paths = pathsOf(page.get());
     ASSERT_EQ(paths.size(), 2u);
@@ -117,7 +118,7 @@ TEST_F(PathCleanupTest, DashesBecomeOneLineAndStackedRectanglesOneRectangle) {
 // A page whose drawing becomes one picture anyway is not searched: the
 // searches compare paths with each other, pass after pass.
 TEST_F(PathCleanupTest, APageOfTooManyPathsIsNotRegrouped) {
-    QdRef<QdDocxPage> page = dashesAndStackedRectangles(nullptr);
+    QdRef<QdDocxPage> page = dashesAndStackedRectangles(QdCancelHandle::none());
     int32_t z = page->paths->count();
     while (page->paths->count() <= kMostPathsGrouped) {
         const float y = 600 + static_cast<float>(z % 150);
@@ -130,9 +131,12 @@ TEST_F(PathCleanupTest, APageOfTooManyPathsIsNotRegrouped) {
 
 TEST_F(PathCleanupTest, ACancelledPageIsNotRegrouped) {
     std::atomic<bool> cancelled{true};
-    QdRef<QdDocxPage> page = dashesAndStackedRectangles(&cancelled);
+    const QdCancelHandle handle(&cancelled);
+    QdRef<QdDocxPage> page = dashesAndStackedRectangles(handle);
     cleanUpPaths(page.get());
     EXPECT_EQ(page->paths->count(), 12);
 }
 
 }  // namespace
+
+}  // namespace qd_docx_path_cleanup_test

@@ -11,18 +11,20 @@
 
 #include "LayoutFixture.h"
 #include "PictureFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxPictureAnchoring.h"
-#include "QdDocxPictureMedia.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxRunTextPath.h"
-#include "QdDocxTextBoxLayout.h"
-#include "QdPDFOptions.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxPictureAnchoring.h"
+#include "docx/layout/QdDocxPictureMedia.h"
+#include "docx/layout/QdDocxTextBoxLayout.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxRunTextPath.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
+
+namespace qd_docx_picture_anchoring_test {
 
 namespace {
 
@@ -438,3 +440,5 @@ TEST_F(PictureAnchoringTest, AFailedOptimisedSaveKeepsTheOriginal) {
     EXPECT_EQ(relationship->target, "media/IMG_photo.PNG");
     EXPECT_EQ(relationship->mediaPath, kept.string());
 }
+
+}  // namespace qd_docx_picture_anchoring_test

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "QdDocxTextLineRuns.h"
-#include "QdWritingScripts.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "foundation/QdWritingScripts.h"
+
+namespace qd_docx_reading_order_test {
 
 namespace {
 
@@ -62,3 +64,5 @@ TEST(ReadingOrderTest, ReadingBackwardsTurnsBracketsAround) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_reading_order_test

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxColumnGroups.h"
-#include "QdDocxRunTextColumn.h"
-#include "QdDocxRunTextLine.h"
-#include "QdGeometryObjects.h"
 #include "SectionFixture.h"
+#include "docx/layout/QdDocxColumnGroups.h"
+#include "docx/layout/QdDocxRunTextColumn.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdGeometryObjects.h"
+
+namespace qd_docx_run_text_column_test {
 
 namespace {
 
@@ -273,3 +275,5 @@ TEST_F(TextColumnTest, CopyKeepsTheMeasuresAndNewLists) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_column_test

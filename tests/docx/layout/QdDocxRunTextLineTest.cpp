@@ -3,11 +3,13 @@
 #include <string>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextLineRuns.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_run_text_line_test {
 
 namespace {
 
@@ -388,3 +390,5 @@ TEST_F(TextLineTest, BuildingAParagraphAgainAddsNoSecondBlank) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_line_test

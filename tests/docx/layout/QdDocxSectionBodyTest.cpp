@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxProperty.h"
-#include "QdDocxSectionBody.h"
-#include "QdDocxSeparator.h"
-#include "QdDocxTable.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxSectionBody.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/model/QdDocxProperty.h"
+#include "docx/model/QdDocxSeparator.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_section_body_test {
 
 namespace {
 
@@ -21,7 +23,8 @@ class SectionBodyTest : public ::testing::Test {
 protected:
     QdAutoReleasePoolScope pool;
     // Page 2 of 3 unless a test says otherwise.
-    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(2, 2, false, false, nullptr, 612, 792, {}));
+    QdRef<QdDocxPage> page =
+        QdRef<QdDocxPage>::adopt(new QdDocxPage(2, 2, false, false, QdCancelHandle::none(), 612, 792, {}));
     // Paragraphs are named by address, so every paragraph a test makes stays
     // alive with the fixture: a freed one's address may come back as a blank.
     std::map<const QdObject*, std::string> names;
@@ -456,3 +459,5 @@ TEST_F(SectionBodyTest, TheSpaceAboveColumnsStaysInTheFirstColumn) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_section_body_test

@@ -1,6 +1,6 @@
 // Shapes to images: which paths are grouped, which groups become pictures,
 // and that a group's paths only leave the page once its picture exists.
-#include "QdDocxShapesToImages.h"
+#include "docx/layout/QdDocxShapesToImages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "PictureFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxComparisons.h"
-#include "QdDocxPage.h"
-#include "QdPDFOptions.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_shapes_to_images_test {
 
 namespace {
 
@@ -30,8 +32,8 @@ constexpr float kPageWidth = 612;
 constexpr float kPageHeight = 792;
 
 QdRef<QdDocxPage> emptyPage(QdDocxDocument* document = nullptr) {
-    QdRef<QdDocxPage> page =
-        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, nullptr, kPageWidth, kPageHeight, QdMatrix{}));
+    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(
+        new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), kPageWidth, kPageHeight, QdMatrix{}));
     page->document = document;
     return page;
 }
@@ -368,10 +370,13 @@ TEST_F(ShapesToImagesTest, TheNeighbourSearchFindsTheGroupsOfARestartingScan) {
 
 TEST_F(ShapesToImagesTest, ACancelledPageStopsGrouping) {
     std::atomic<bool> cancel{true};
+    const QdCancelHandle handle(&cancel);
     QdRef<QdDocxPage> page =
-        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, &cancel, kPageWidth, kPageHeight, QdMatrix{}));
+        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, handle, kPageWidth, kPageHeight, QdMatrix{}));
     addChart(page.get(), 60, 12);
     EXPECT_EQ(groupPathsByProximity(page.get(), page->paths.get(), -16, -16, false)->count(), 0);
 }
 
 }  // namespace
+
+}  // namespace qd_docx_shapes_to_images_test

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunTab.h"
-#include "QdDocxRunText.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/model/QdDocxRunTab.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
+
+namespace qd_docx_tab_stop_test {
 
 namespace {
 
@@ -120,3 +122,5 @@ TEST_F(TabStopTest, ATableOfContentsLineWritesItsTabStopAndDottedLeader) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_tab_stop_test

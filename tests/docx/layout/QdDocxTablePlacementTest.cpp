@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxTable.h"
-#include "QdDocxTablePlacement.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTablePlacement.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_table_placement_test {
 
 namespace {
 
@@ -281,3 +283,5 @@ TEST_F(TablePlacementTest, BandBoundsJoinTheParagraphsWithTheirSpacing) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_placement_test

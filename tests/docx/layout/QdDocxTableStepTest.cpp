@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableParser.h"
-#include "QdDocxTableStep.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/tables/QdDocxTableParser.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "tables/TableFixture.h"
+
+namespace qd_docx_table_step_test {
 
 namespace {
 
@@ -395,7 +397,8 @@ TEST_F(TableStepTest, ACancelAnywhereEndsInTheCleanUp) {
         std::atomic<bool> cancelled{false};
         int readsLeft = 0;
         armPaths(page.get(), &cancelled, &readsLeft);
-        page->cancelFlag = &cancelled;
+        const QdCancelHandle handle(&cancelled);
+        page->cancel = &handle;
         const PageState before(page.get());
         readsLeft = trip;
         QdRef<QdArray> built = detect(page.get());
@@ -414,10 +417,13 @@ TEST_F(TableStepTest, ACancelAnywhereEndsInTheCleanUp) {
 TEST_F(TableStepTest, ACancelBeforeTheStepChangesNothing) {
     QdRef<QdDocxPage> page = TableFixture::page(wordTable());
     std::atomic<bool> cancelled{true};
-    page->cancelFlag = &cancelled;
+    const QdCancelHandle handle(&cancelled);
+    page->cancel = &handle;
     const PageState before(page.get());
     EXPECT_EQ(detect(page.get())->count(), 0);
     expectHandedBack(page.get(), before, "cancelled before");
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_step_test

@@ -7,15 +7,17 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxPictureAnchoring.h"
-#include "QdDocxProperty.h"
-#include "QdDocxSeparator.h"
-#include "QdDocxTable.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxPictureAnchoring.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/model/QdDocxProperty.h"
+#include "docx/model/QdDocxSeparator.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
+
+namespace qd_docx_table_wiring_test {
 
 namespace {
 
@@ -209,3 +211,5 @@ TEST_F(TableWiringTest, AFloatingTableAParagraphHoldsIsWrittenOnceWithIt) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_wiring_test

@@ -5,15 +5,17 @@
 
 #include "LayoutFixture.h"
 #include "PictureFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxProperty.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxTextBoxLayout.h"
-#include "QdPDFOptions.h"
-#include "QdTextFileWriter.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxTextBoxLayout.h"
+#include "docx/model/QdDocxProperty.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdTextFileWriter.h"
 #include "model/DocxFragments.h"
+
+namespace qd_docx_text_box_layout_test {
 
 namespace {
 
@@ -321,3 +323,5 @@ TEST_F(TextBoxLayoutTest, RunsAreCutIntoLinesWithoutCopiesOrBlanks) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_text_box_layout_test

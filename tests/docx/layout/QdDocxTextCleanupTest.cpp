@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTextCleanup.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTextCleanup.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_text_cleanup_test {
 
 namespace {
 
@@ -199,3 +201,5 @@ TEST_F(TextCleanupTest, BlankStretchesSplitAGroup) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_text_cleanup_test

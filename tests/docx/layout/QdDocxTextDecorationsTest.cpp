@@ -6,10 +6,12 @@
 
 #include "LayoutFixture.h"
 #include "PictureFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTextDecorations.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTextDecorations.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_text_decorations_test {
 
 namespace {
 
@@ -165,8 +167,8 @@ TEST_F(TextDecorationsTest, OneUnderlineSpansTheRunsOfAPhrase) {
 
 TEST_F(TextDecorationsTest, ACancelledPageKeepsItsLines) {
     std::atomic<bool> cancelled{true};
-    QdRef<QdDocxPage> page =
-        QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, &cancelled, 612, 792, QdMatrix{}));
+    const QdCancelHandle handle(&cancelled);
+    QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, handle, 612, 792, QdMatrix{}));
     page->textRuns->addObjectsFromArray(LayoutFixture::runs(R"("Word" 72 90 40 12 Arial 12)").get());
     page->paths->addObject(pathRun(linePath(72, 101, 112, 101).get(), strokedWith(kBlack, 0.5f), 1).get());
     detectTextDecorationLines(page.get());
@@ -252,3 +254,5 @@ TEST_F(TextDecorationsTest, ARectangleIsEdgedByItsBorderOrARulingLineAlongAnEdge
 }
 
 }  // namespace
+
+}  // namespace qd_docx_text_decorations_test

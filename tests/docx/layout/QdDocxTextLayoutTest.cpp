@@ -7,17 +7,19 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageMargins.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxProperty.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxRunTextLine.h"
-#include "QdDocxTextLayout.h"
-#include "QdPDFOptions.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageMargins.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxTextLayout.h"
+#include "docx/model/QdDocxProperty.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
+
+namespace qd_docx_text_layout_test {
 
 namespace {
 
@@ -248,3 +250,5 @@ TEST_F(TextLayoutTest, ADropCapitalMovesIntoATextBoxAndItsLineGoes) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_text_layout_test

@@ -4,13 +4,15 @@
 #include <string>
 
 #include "LayoutFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTextRegion.h"
-#include "QdPDFOptions.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTextRegion.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdPDFOptions.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_text_region_test {
 
 namespace {
 
@@ -124,3 +126,5 @@ TEST_F(TextRegionTest, ADropCapitalBecomesATextBoxOfThePage) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_text_region_test

@@ -9,12 +9,14 @@
 
 #include "LayoutFixture.h"
 #include "PictureFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTextCleanup.h"
-#include "QdDocxTextDecorations.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTextCleanup.h"
+#include "docx/layout/QdDocxTextDecorations.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunText.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_unpainted_text_test {
 
 namespace {
 
@@ -132,3 +134,5 @@ TEST_F(UnpaintedTextTest, UnpaintedCopiesOfPaintedTextLeaveThePage) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_unpainted_text_test

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "LayoutFixture.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxParagraphsFromLines.h"
-#include "QdDocxRunTextLine.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxParagraphsFromLines.h"
+#include "docx/layout/QdDocxRunTextLine.h"
 
 class SectionFixture {
 public:

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxNamespaces.h"
-#include "QdHTMLFileWriter.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdTextFileWriter.h"
-#include "QdXMLFileWriter.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextFileWriter.h"
+#include "foundation/QdXMLFileWriter.h"
 
 inline const char* const kFragmentPrefixes[][2] = {
     {"w", kWordNamespace}, {"v", kVMLNamespace}, {"o", kOfficeNamespace}, {"w10", kWordVMLNamespace}};

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "QdDocxImageInfo.h"
-#include "QdDocxRunImage.h"
-#include "QdGeometry.h"
-#include "QdPath.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "docx/model/QdDocxImageInfo.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 
 // A path through the points, in page points; `close` closes it.
 inline QdRef<QdPath> pathThrough(const std::vector<QdPoint>& points, bool close = false) {

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "QdColor.h"
-#include "QdDocxBorderStyles.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxValueNames.h"
+#include "docx/model/QdDocxBorderStyles.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxValueNames.h"
+#include "foundation/QdColor.h"
+
+namespace qd_docx_border_styles_test {
 
 namespace {
 
@@ -144,3 +146,5 @@ TEST(QdDocxBorderStyles, LineGroupDropsLinesOnTopOfEachOther) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_border_styles_test

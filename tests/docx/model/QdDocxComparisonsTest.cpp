@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "QdDocxBorders.h"
-#include "QdDocxComparisons.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunProperties.h"
-#include "QdDocxTableProperties.h"
+#include "docx/model/QdDocxBorders.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "docx/model/QdDocxTableProperties.h"
+
+namespace qd_docx_comparisons_test {
 
 namespace {
 
@@ -73,3 +75,5 @@ TEST(QdDocxComparisons, RunPropertiesCompareOnlyTheVisibleFormat) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_comparisons_test

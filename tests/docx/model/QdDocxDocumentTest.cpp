@@ -1,4 +1,4 @@
-#include "QdDocxDocument.h"
+#include "docx/model/QdDocxDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,13 @@
 #include <zlib.h>
 
 #include "InflateSegment.h"
-#include "QdAutoReleasePool.h"
-#include "QdTextUtils.h"
 #include "StandInPage.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdTextUtils.h"
+
+namespace qd_docx_document_test {
 
 namespace fs = std::filesystem;
 
@@ -464,3 +466,5 @@ TEST(QdDocxDocumentTest, APartThatCannotBeOpenedIsPassedOverAndNamed) {
     ASSERT_TRUE(document->finishDocument()) << document->errorMessage();
     EXPECT_EQ(readFile(folder / "out.txt"), kBOM + "line 1\nline 3\n");
 }
+
+}  // namespace qd_docx_document_test

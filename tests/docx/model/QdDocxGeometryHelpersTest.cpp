@@ -2,11 +2,13 @@
 
 #include <cmath>
 
-#include "QdArray.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdGeometryObjects.h"
-#include "QdPath.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdGeometryObjects.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+
+namespace qd_docx_geometry_helpers_test {
 
 namespace {
 
@@ -76,3 +78,5 @@ TEST(QdDocxGeometryHelpers, RectangleOverlaps) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_geometry_helpers_test

@@ -1,4 +1,4 @@
-#include "QdDocxHTMLPackage.h"
+#include "docx/model/QdDocxHTMLPackage.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +16,17 @@
 #include "CommaDecimalLocale.h"
 #include "DocxFragments.h"
 #include "PictureRunFixture.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxCSSString.h"
-#include "QdDocxDocument.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextPath.h"
 #include "StandInPage.h"
 #include "TestFiles.h"
 #include "WordOptionsScope.h"
+#include "docx/model/QdDocxCSSString.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextPath.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_html_package_test {
 
 namespace fs = std::filesystem;
 
@@ -458,3 +460,5 @@ TEST_F(HTMLPackageTest, NumbersUseDotsWhateverTheLocale) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_html_package_test

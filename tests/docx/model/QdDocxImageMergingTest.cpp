@@ -3,14 +3,16 @@
 #include <string>
 
 #include "PictureRunFixture.h"
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdDocxImageInfo.h"
-#include "QdDocxImageMerging.h"
-#include "QdDocxRunImage.h"
-#include "QdPdfImageFile.h"
 #include "TestFiles.h"
+#include "docx/model/QdDocxImageInfo.h"
+#include "docx/model/QdDocxImageMerging.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/imagekit/QdPdfImageFile.h"
+#include "platform/QdBitmap.h"
+
+namespace qd_docx_image_merging_test {
 
 namespace {
 
@@ -184,3 +186,5 @@ TEST(QdDocxImageMerging, NothingMergedFromFewerThanTwoRuns) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_image_merging_test

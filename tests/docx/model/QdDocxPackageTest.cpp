@@ -1,4 +1,4 @@
-#include "QdDocxPackage.h"
+#include "docx/model/QdDocxPackage.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,11 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
 #include "StandInPage.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "docx/model/QdDocxDocument.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_package_test {
 
 namespace fs = std::filesystem;
 
@@ -268,3 +270,5 @@ TEST(QdDocxPackageTest, ALongUnicodeOutputNameStillGivesAPackage) {
     if (!haveProgram("unzip")) GTEST_SKIP() << "unzip is not installed";
     EXPECT_EQ(run("unzip -tqq " + quoted(output) + " 2>&1"), "");
 }
+
+}  // namespace qd_docx_package_test

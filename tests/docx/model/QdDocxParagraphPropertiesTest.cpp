@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "DocxFragments.h"
-#include "QdDocxParagraphProperties.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxSectionProperties.h"
+#include "docx/model/QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxSectionProperties.h"
+
+namespace qd_docx_paragraph_properties_test {
 
 namespace {
 
@@ -114,3 +116,5 @@ TEST(QdDocxParagraphProperties, ChildrenFollowTheSchemaOrder) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_paragraph_properties_test

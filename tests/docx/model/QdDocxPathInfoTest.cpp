@@ -3,11 +3,13 @@
 #include <cmath>
 #include <limits>
 
-#include "QdAutoReleasePool.h"
-#include "QdColor.h"
-#include "QdDocxPathInfo.h"
-#include "QdNumber.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdNumber.h"
+#include "foundation/QdRef.h"
+
+namespace qd_docx_path_info_test {
 
 namespace {
 
@@ -129,3 +131,5 @@ TEST(QdDocxPathInfo, CopyTakesEveryFieldAndSharesOnlyTheDashPattern) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_path_info_test

@@ -6,14 +6,16 @@
 #include <random>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdColor.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPathMerging.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunImage.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxPathMerging.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdString.h"
+
+namespace qd_docx_path_merging_test {
 
 namespace {
 
@@ -206,17 +208,18 @@ TEST(QdDocxPathMerging, RectangleDrawnBetweenKeepsTilesApart) {
 
 TEST(QdDocxPathMerging, SetCancelFlagLosesNothing) {
     std::atomic<bool> cancel{true};
+    const QdCancelHandle handle(&cancel);
     std::vector<QdRef<QdDocxRunPath>> tiles;
     std::vector<QdRef<QdDocxRunPath>> dashes;
     for (int32_t i = 0; i < 10; ++i) {
         tiles.push_back(makeRectangle({10.0f * i, 0, 10, 10}, i));
         dashes.push_back(makeLine(10.0f * i, 50, 10.0f * i + 8, 50, 1, 10 + i));
     }
-    EXPECT_EQ(mergeAdjacentRectangles(arrayOf(tiles).get(), nullptr, &cancel)->count(), 10);
-    EXPECT_EQ(mergeLinePaths(arrayOf(dashes).get(), &cancel)->count(), 10);
+    EXPECT_EQ(mergeAdjacentRectangles(arrayOf(tiles).get(), nullptr, handle)->count(), 10);
+    EXPECT_EQ(mergeLinePaths(arrayOf(dashes).get(), handle)->count(), 10);
     cancel = false;
-    EXPECT_EQ(mergeAdjacentRectangles(arrayOf(tiles).get(), nullptr, &cancel)->count(), 1);
-    EXPECT_EQ(mergeLinePaths(arrayOf(dashes).get(), &cancel)->count(), 1);
+    EXPECT_EQ(mergeAdjacentRectangles(arrayOf(tiles).get(), nullptr, handle)->count(), 1);
+    EXPECT_EQ(mergeLinePaths(arrayOf(dashes).get(), handle)->count(), 1);
 }
 
 // The merging as first written: every candidate's two overlap tests repeated
@@ -452,3 +455,5 @@ TEST(QdDocxPathMerging, PathsDrawnIntoAnImageRun) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_path_merging_test

@@ -7,11 +7,13 @@
 #include "CommaDecimalLocale.h"
 #include "DocxFragments.h"
 #include "PictureRunFixture.h"
-#include "QdDocxFlowContent.h"
-#include "QdDocxImageInfo.h"
-#include "QdDocxObject.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxValueNames.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxImageInfo.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxValueNames.h"
+
+namespace qd_docx_run_image_test {
 
 namespace {
 
@@ -232,3 +234,5 @@ TEST(QdDocxRunImage, DrawingMLAnchorOfAFadedTurnedPicture) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_image_test

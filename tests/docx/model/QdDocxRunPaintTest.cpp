@@ -6,10 +6,12 @@
 #include <string>
 
 #include "DocxFragments.h"
-#include "QdDocxParagraphProperties.h"
-#include "QdDocxRunCSS.h"
-#include "QdDocxRunProperties.h"
-#include "QdDocxRunText.h"
+#include "docx/model/QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxRunCSS.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "docx/model/QdDocxRunText.h"
+
+namespace qd_docx_run_paint_test {
 
 namespace {
 
@@ -108,3 +110,5 @@ TEST_F(RunPaintTest, ParagraphElementsCarryNoDecorationAndRunsDifferFromThem) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_paint_test

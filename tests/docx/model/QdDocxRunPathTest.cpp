@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "PictureRunFixture.h"
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunPath.h"
-#include "QdGeometryObjects.h"
-#include "QdPath.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdGeometryObjects.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+
+namespace qd_docx_run_path_test {
 
 namespace {
 
@@ -192,3 +194,5 @@ TEST(QdDocxRunPath, WithoutADescriptionBoundsAreEmpty) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_path_test

@@ -4,13 +4,15 @@
 #include <string>
 
 #include "DocxFragments.h"
-#include "QdColor.h"
-#include "QdDocxFlowContent.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxSectionProperties.h"
-#include "QdPath.h"
 #include "WordOptionsScope.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdPath.h"
+
+namespace qd_docx_run_path_writer_test {
 
 namespace {
 
@@ -330,3 +332,5 @@ TEST(QdDocxRunPathWriter, SVGGraphicInTheTextFlow) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_path_writer_test

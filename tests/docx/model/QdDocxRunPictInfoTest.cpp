@@ -4,14 +4,16 @@
 
 #include "CommaDecimalLocale.h"
 #include "DocxFragments.h"
-#include "QdColor.h"
-#include "QdDocxParagraphProperties.h"
-#include "QdDocxRunPictInfo.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextPath.h"
-#include "QdDocxSectionProperties.h"
-#include "QdDocxTextBoxInfo.h"
-#include "QdDocxTextPathInfo.h"
+#include "docx/model/QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxRunPictInfo.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextPath.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
+#include "docx/model/QdDocxTextPathInfo.h"
+#include "foundation/QdColor.h"
+
+namespace qd_docx_run_pict_info_test {
 
 namespace {
 
@@ -63,3 +65,5 @@ TEST(QdDocxRunPictInfo, NumbersIgnoreTheProcessLocale) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_pict_info_test

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "DocxFragments.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunProperties.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunProperties.h"
+
+namespace qd_docx_run_properties_test {
 
 namespace {
 
@@ -201,3 +203,5 @@ TEST(QdDocxRunProperties, UntrustedValuesStayWithinTheMarkup) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_properties_test

@@ -3,12 +3,14 @@
 #include <string>
 
 #include "DocxFragments.h"
-#include "QdArray.h"
-#include "QdDocxProperty.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunTab.h"
-#include "QdDocxSeparator.h"
 #include "WordOptionsScope.h"
+#include "docx/model/QdDocxProperty.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunTab.h"
+#include "docx/model/QdDocxSeparator.h"
+#include "foundation/QdArray.h"
+
+namespace qd_docx_run_test {
 
 namespace {
 
@@ -176,3 +178,5 @@ TEST(QdDocxSeparator, WritesNothingAndCopiesItsKind) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_test

@@ -4,14 +4,16 @@
 #include <vector>
 
 #include "DocxFragments.h"
-#include "QdColor.h"
-#include "QdDocxFlowContent.h"
-#include "QdDocxObject.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxWriteContext.h"
-#include "QdNumber.h"
 #include "WordOptionsScope.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdNumber.h"
+
+namespace qd_docx_run_text_box_test {
 
 namespace {
 
@@ -266,3 +268,5 @@ TEST_F(TextBoxTest, EveryBoxOfADocumentHasItsOwnRepeatableId) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_box_test

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "DocxFragments.h"
-#include "QdDocxRunTextBox.h"
+#include "docx/model/QdDocxRunTextBox.h"
+
+namespace qd_docx_run_text_box_vertical_test {
 
 namespace {
 
@@ -56,3 +58,5 @@ TEST(VerticalTextBoxTest, IsNotTakenForTurnedTextAndSurvivesACopy) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_box_vertical_test

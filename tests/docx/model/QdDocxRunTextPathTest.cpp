@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "DocxFragments.h"
-#include "QdColor.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunTextPath.h"
-#include "QdTextMeasurer.h"
 #include "WordOptionsScope.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunTextPath.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdColor.h"
+
+namespace qd_docx_run_text_path_test {
 
 namespace {
 
@@ -173,3 +175,5 @@ TEST_F(TextPathTest, ARunWithoutDescriptionStillWritesAShape) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_path_test

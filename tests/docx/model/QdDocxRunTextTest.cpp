@@ -7,14 +7,16 @@
 #include <string>
 
 #include "DocxFragments.h"
-#include "QdArray.h"
-#include "QdDocxParagraphProperties.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxRunCSS.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextArrays.h"
-#include "QdTextMeasurer.h"
 #include "WordOptionsScope.h"
+#include "docx/model/QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxRunCSS.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextArrays.h"
+#include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdArray.h"
+
+namespace qd_docx_run_text_test {
 
 namespace {
 
@@ -559,3 +561,5 @@ TEST_F(TextRunArrayTest, LinesStopAtWideGapsAndBreaks) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_run_text_test

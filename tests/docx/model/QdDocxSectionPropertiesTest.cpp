@@ -3,8 +3,10 @@
 #include <string>
 
 #include "DocxFragments.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxSectionProperties.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxSectionProperties.h"
+
+namespace qd_docx_section_properties_test {
 
 namespace {
 
@@ -116,3 +118,5 @@ TEST(QdDocxSectionProperties, CopiesKeepTheirColumnsWhenTheOriginalChanges) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_section_properties_test

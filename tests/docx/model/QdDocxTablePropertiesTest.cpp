@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "DocxFragments.h"
-#include "QdDocxRecordText.h"
-#include "QdDocxTableProperties.h"
+#include "docx/model/QdDocxRecordText.h"
+#include "docx/model/QdDocxTableProperties.h"
+
+namespace qd_docx_table_properties_test {
 
 namespace {
 
@@ -147,3 +149,5 @@ TEST(QdDocxTableProperties, CellChildrenFollowTheSchemaOrder) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_properties_test

@@ -11,15 +11,17 @@
 #include <string>
 #include <thread>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxDocument.h"
-#include "QdDocxNamespaces.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxTextBoxLayout.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTextBoxLayout.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "layout/LayoutFixture.h"
+
+namespace qd_docx_two_page_package_test {
 
 namespace fs = std::filesystem;
 
@@ -225,3 +227,5 @@ TEST(QdDocxTwoPagePackageTest, TwoLaidOutPagesMakeAPackageThatReadersOpen) {
     EXPECT_NE(paragraphs.find(kSecondHeading), std::string::npos) << paragraphs;
     EXPECT_NE(paragraphs.find("Total revenue\t4,250,000"), std::string::npos) << paragraphs;
 }
+
+}  // namespace qd_docx_two_page_package_test

@@ -3,10 +3,12 @@
 #include <initializer_list>
 #include <string>
 
-#include "QdArray.h"
-#include "QdDocxValueNames.h"
-#include "QdNumber.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxValueNames.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdNumber.h"
+#include "foundation/QdRef.h"
+
+namespace qd_docx_value_names_test {
 
 namespace {
 
@@ -91,3 +93,5 @@ TEST(QdDocxValueNames, NoDashStyleWithoutAPattern) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_value_names_test

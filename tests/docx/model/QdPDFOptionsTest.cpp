@@ -1,4 +1,4 @@
-#include "QdPDFOptions.h"
+#include "docx/model/QdPDFOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "QdConversionContext.h"
+#include "docx/model/QdConversionContext.h"
+
+namespace qd_pdf_options_test {
 
 TEST(QdPDFOptionsTest, DefaultsOfEveryRecord) {
     const QdPDFOptions options;
@@ -128,3 +130,5 @@ TEST(QdPDFOptionsTest, ContextIsMadeOnceAndForgottenOnReset) {
     EXPECT_EQ(options.imageDPI, 300) << "the options outlive the context";
     QdConversionContext::resetSharedContext();
 }
+
+}  // namespace qd_pdf_options_test

@@ -1,4 +1,4 @@
-#include "QdZipWriter.h"
+#include "docx/model/QdZipWriter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,10 @@
 #include <random>
 #include <string>
 
-#include "QdTextUtils.h"
 #include "TestFiles.h"
+#include "foundation/QdTextUtils.h"
+
+namespace qd_zip_writer_test {
 
 namespace fs = std::filesystem;
 
@@ -434,3 +436,5 @@ TEST(QdZipWriterTest, AClosedOrFailedArchiveTakesNoMoreEntries) {
     EXPECT_EQ(archive->close(), QdZipErrorClosed);
     EXPECT_EQ(listArchive(work / "out.zip").entries.size(), 1u);
 }
+
+}  // namespace qd_zip_writer_test

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "QdDocxNamespaces.h"
-#include "QdDocxPagePart.h"
-#include "QdHTMLFileWriter.h"
-#include "QdTextFileWriter.h"
-#include "QdXMLFileWriter.h"
+#include "docx/model/QdDocxNamespaces.h"
+#include "docx/model/QdDocxPagePart.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdTextFileWriter.h"
+#include "foundation/QdXMLFileWriter.h"
 
 class StandInPage : public QdDocxPagePart {
 public:

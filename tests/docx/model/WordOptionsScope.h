@@ -3,8 +3,8 @@
 // out again.
 #pragma once
 
-#include "QdDocxWriteContext.h"
-#include "QdPDFOptions.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdPDFOptions.h"
 
 class WordOptionsScope {
 public:

@@ -6,9 +6,11 @@
 #include <tuple>
 #include <vector>
 
-#include "QdDocxRunPath.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
+
+namespace qd_docx_crossing_points_test {
 
 namespace {
 
@@ -48,7 +50,7 @@ const std::vector<LineEnds> kTwoCells = {
 };
 
 TEST(QdDocxCrossingPointsTest, WrapsTheSweepsPointsInOrder) {
-    QdRef<QdArray> points = computeIntersectionPoints(linesOf(kTwoCells).get(), nullptr);
+    QdRef<QdArray> points = computeIntersectionPoints(linesOf(kTwoCells).get(), QdCancelHandle::none());
     ASSERT_TRUE(points);
     // The sweep runs from the largest y up the page, each row from the left.
     const std::vector<FlaggedPoint> expected = {{3, 100, 200}, {3, 200, 200}, {3, 300, 200},
@@ -57,10 +59,10 @@ TEST(QdDocxCrossingPointsTest, WrapsTheSweepsPointsInOrder) {
 }
 
 TEST(QdDocxCrossingPointsTest, AnswersNullWithoutLinesOrOnCancel) {
-    EXPECT_FALSE(computeIntersectionPoints(nullptr, nullptr));
-    EXPECT_FALSE(computeIntersectionPoints(linesOf({}).get(), nullptr));
+    EXPECT_FALSE(computeIntersectionPoints(nullptr, QdCancelHandle::none()));
+    EXPECT_FALSE(computeIntersectionPoints(linesOf({}).get(), QdCancelHandle::none()));
     std::atomic<bool> cancelled{true};
-    EXPECT_FALSE(computeIntersectionPoints(linesOf(kTwoCells).get(), &cancelled));
+    EXPECT_FALSE(computeIntersectionPoints(linesOf(kTwoCells).get(), QdCancelHandle(&cancelled)));
 }
 
 TEST(QdDocxCrossingPointsTest, LaysNearlyAxisParallelLinesStraight) {
@@ -68,7 +70,7 @@ TEST(QdDocxCrossingPointsTest, LaysNearlyAxisParallelLinesStraight) {
     // would cross 375,000 points away; laid straight they stay on the page.
     QdRef<QdArray> tilted = computeIntersectionPoints(
         linesOf({{0, 100, 300, 100.01f}, {0, 115.01f, 300, 115}, {0, 90, 0, 125}, {300, 90.05f, 300.05f, 125}}).get(),
-        nullptr);
+        QdCancelHandle::none());
     ASSERT_TRUE(tilted);
     std::set<std::pair<float, float>> crossings;
     for (const FlaggedPoint& p : pointsOf(tilted.get())) {
@@ -83,14 +85,15 @@ TEST(QdDocxCrossingPointsTest, LaysNearlyAxisParallelLinesStraight) {
 
 TEST(QdDocxCrossingPointsTest, DropsLinesNoPageHolds) {
     const std::vector<FlaggedPoint> clean =
-        pointsOf(computeIntersectionPoints(linesOf(kTwoCells).get(), nullptr).get());
+        pointsOf(computeIntersectionPoints(linesOf(kTwoCells).get(), QdCancelHandle::none()).get());
     std::vector<LineEnds> broken = kTwoCells;
     broken.push_back({NAN, 150, 400, 150});
     broken.push_back({150, 50, 150, INFINITY});
     broken.push_back({150, -2.0e6f, 150, 300});
     broken.push_back({-5.0e6f, 150, 5.0e6f, 150});
-    EXPECT_EQ(pointsOf(computeIntersectionPoints(linesOf(broken).get(), nullptr).get()), clean);
-    EXPECT_FALSE(computeIntersectionPoints(linesOf({{NAN, 0, 10, 0}, {0, 0, 0, 3.0e6f}}).get(), nullptr));
+    EXPECT_EQ(pointsOf(computeIntersectionPoints(linesOf(broken).get(), QdCancelHandle::none()).get()), clean);
+    EXPECT_FALSE(
+        computeIntersectionPoints(linesOf({{NAN, 0, 10, 0}, {0, 0, 0, 3.0e6f}}).get(), QdCancelHandle::none()));
 }
 
 TEST(QdDocxCrossingPointsTest, FindsTheLinesThroughAPoint) {
@@ -114,3 +117,5 @@ TEST(QdDocxCrossingPointsTest, FindsTheLinesThroughAPoint) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_crossing_points_test

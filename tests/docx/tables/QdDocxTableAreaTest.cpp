@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
 #include "TableFixture.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_docx_table_area_test {
 
 namespace {
 
@@ -346,7 +348,7 @@ TEST_F(TableAreaTest, ValidationAcceptsGridsAndRejectsWhatIsNoTable) {
     };
     for (const Case& c : cases) {
         QdRef<QdDocxTableArea> area = areaOf(c.lines, c.shapes);
-        EXPECT_EQ(area->isValidTable(nullptr), c.valid) << c.name;
+        EXPECT_EQ(area->isValidTable(QdCancelHandle::none()), c.valid) << c.name;
         if (c.valid) {
             EXPECT_EQ(rowSizes(area->pointRows.get()), c.rows) << c.name;
         }
@@ -363,7 +365,7 @@ TEST_F(TableAreaTest, MostlyShortLinesRejectTheAreaElseMoveOut) {
         }
         QdRef<QdDocxTableArea> area = areaOf(lines);
         ASSERT_EQ(area->lines->count(), 20);
-        EXPECT_FALSE(area->isValidTable(nullptr));
+        EXPECT_FALSE(area->isValidTable(QdCancelHandle::none()));
         EXPECT_EQ(area->shortLines->count(), shortOnes == 17 ? 17 : 0) << shortOnes;
         EXPECT_EQ(area->lines->count(), shortOnes == 17 ? 3 : 20) << shortOnes;
     }
@@ -482,25 +484,26 @@ TEST_F(TableAreaTest, RowsMatchTheRowByRowRemovalOnRandomPoints) {
 
 TEST_F(TableAreaTest, ACancelAtEveryPollMakesTheAreaNoTable) {
     std::atomic<bool> cancel{true};
+    const QdCancelHandle handle(&cancel);
     QdRef<QdDocxTableArea> area = areaOf(grid(3, 3, 50) + "path m 120 120 l 120 123 S");
-    EXPECT_FALSE(area->isValidTable(&cancel));
+    EXPECT_FALSE(area->isValidTable(handle));
     EXPECT_EQ(area->crossingPoints.get(), nullptr);
     EXPECT_EQ(area->pointRows.get(), nullptr);
 
     // A cancelled computation drops the points found before.
     QdRef<QdDocxTableArea> computed = areaOf(grid(3, 3, 50));
-    ASSERT_NE(computed->computeCrossingPoints(nullptr), nullptr);
-    EXPECT_EQ(computed->computeCrossingPoints(&cancel), nullptr);
+    ASSERT_NE(computed->computeCrossingPoints(QdCancelHandle::none()), nullptr);
+    EXPECT_EQ(computed->computeCrossingPoints(handle), nullptr);
     EXPECT_EQ(computed->crossingPoints.get(), nullptr);
 
     // Even rows pass only while nobody cancels; ragged ones never.
     QdRef<QdDocxTableArea> valid = areaOf(grid(3, 3, 50));
-    ASSERT_TRUE(valid->isValidTable(nullptr));
-    EXPECT_TRUE(pointRowsAreEven(valid->pointRows.get(), nullptr));
-    EXPECT_FALSE(pointRowsAreEven(valid->pointRows.get(), &cancel));
+    ASSERT_TRUE(valid->isValidTable(QdCancelHandle::none()));
+    EXPECT_TRUE(pointRowsAreEven(valid->pointRows.get(), QdCancelHandle::none()));
+    EXPECT_FALSE(pointRowsAreEven(valid->pointRows.get(), handle));
     static_cast<QdArray*>(valid->pointRows->objectAtIndex(1))->removeObjectAtIndex(0, false);
     std::atomic<bool> running{false};
-    EXPECT_FALSE(pointRowsAreEven(valid->pointRows.get(), &running));
+    EXPECT_FALSE(pointRowsAreEven(valid->pointRows.get(), QdCancelHandle(&running)));
 }
 
 TEST_F(TableAreaTest, EachCrossingPointKnowsTheLinesThroughIt) {
@@ -526,7 +529,7 @@ TEST_F(TableAreaTest, EachCrossingPointKnowsTheLinesThroughIt) {
             lines->addObject(lineOf(static_cast<QdDocxRunPath*>(path), {from.x1, from.y1}, {to.x1, to.y1}).get());
         }
         QdRef<QdDocxTableArea> area = QdRef<QdDocxTableArea>::adopt(new QdDocxTableArea(lines.get()));
-        ASSERT_NE(area->computeCrossingPoints(nullptr), nullptr);
+        ASSERT_NE(area->computeCrossingPoints(QdCancelHandle::none()), nullptr);
         for (QdObject* item : *area->crossingPoints) {
             const auto* point = static_cast<QdDocxTablePoint*>(item);
             ASSERT_EQ(itemsOf(point->lines.get()), itemsOf(linesThroughPoint(lines.get(), point->x, point->y).get()))
@@ -536,3 +539,5 @@ TEST_F(TableAreaTest, EachCrossingPointKnowsTheLinesThroughIt) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_area_test

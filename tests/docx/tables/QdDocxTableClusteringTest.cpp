@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableClustering.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTableParser.h"
-#include "QdRef.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableClustering.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTableParser.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 #include "tables/TableFixture.h"
+
+namespace qd_docx_table_clustering_test {
 
 namespace {
 
@@ -46,16 +48,15 @@ QdDocxTableArea* areaAt(const QdArray* areas, int32_t index) {
 // candidate.
 struct Detection {
     explicit Detection(const std::string& description, float width = 612, float height = 792,
-                       const std::atomic<bool>* cancelFlag = nullptr)
+                       const QdCancelHandle& cancel = QdCancelHandle::none())
         : page(TableFixture::page(description)), parser(QdRef<QdDocxTableParser>::adopt(new QdDocxTableParser())) {
-        parser->page = page.get();
         parser->pageWidth = width;
         parser->pageHeight = height;
         for (QdObject* item : *page->paths) {
             static_cast<QdDocxRunPath*>(item)->tableCandidate = true;
             parser->candidatePaths->addObject(item);
         }
-        areas = parser->findTableAreas(cancelFlag);
+        areas = parser->findTableAreas(cancel);
     }
 
     QdDocxRunPath* path(int32_t index) const { return static_cast<QdDocxRunPath*>(page->paths->objectAtIndex(index)); }
@@ -302,7 +303,7 @@ TEST(QdDocxTableClusteringTest, NoLinesOrCancelGiveNoArea) {
     EXPECT_EQ(empty.areas->count(), 0);
 
     const std::atomic<bool> cancelled{true};
-    const Detection stopped(grid(100, 100, 100, 50), 612, 792, &cancelled);
+    const Detection stopped(grid(100, 100, 100, 50), 612, 792, QdCancelHandle(&cancelled));
     EXPECT_EQ(stopped.areas->count(), 0);
 
     // Above the page's line limit the parser cuts no lines: nothing to mark.
@@ -411,7 +412,7 @@ TEST(QdDocxTableClusteringTest, FastClustersAndMergeGroupsMatchTheRescanningRule
             lines->addObject(line.get());
         }
 
-        const QdRef<QdArray> clusters = collectConnectedLines(lines.get(), nullptr);
+        const QdRef<QdArray> clusters = collectConnectedLines(lines.get(), QdCancelHandle::none());
         const std::vector<std::vector<QdDocxTableLine*>> expected = slowClusters(listOf(lines.get()));
         ASSERT_EQ(clusters->count(), static_cast<int32_t>(expected.size())) << "round " << round;
         for (int32_t i = 0; i < clusters->count(); ++i) {
@@ -440,3 +441,5 @@ TEST(QdDocxTableClusteringTest, FastClustersAndMergeGroupsMatchTheRescanningRule
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_clustering_test

@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableEdgeLines.h"
-#include "QdDocxTableLine.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableEdgeLines.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 #include "tables/TableFixture.h"
+
+namespace qd_docx_table_edge_lines_test {
 
 namespace {
 
@@ -144,3 +146,5 @@ TEST(QdDocxTableEdgeLinesTest, SeveralLinesDrawDoubleAndTripleBorders) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_edge_lines_test

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableLine.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 #include "tables/TableFixture.h"
+
+namespace qd_docx_table_line_test {
 
 namespace {
 
@@ -124,3 +126,5 @@ TEST(QdDocxTableLineTest, ACopySharesPathAndLists) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_line_test

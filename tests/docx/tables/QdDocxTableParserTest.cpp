@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTableParser.h"
-#include "QdPath.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTableParser.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
 #include "tables/TableFixture.h"
+
+namespace qd_docx_table_parser_test {
 
 namespace {
 
@@ -234,3 +236,5 @@ TEST(QdDocxTableParserTest, PathsOfUsedLinesOnlyGoBackToThePage) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_parser_test

@@ -38,14 +38,14 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTableLine.h"
-#include "QdPath.h"
-#include "QdRef.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
 #include "layout/LayoutFixture.h"
 #include "layout/PictureFixture.h"
 
@@ -56,7 +56,7 @@ public:
     static QdRef<QdDocxPage> page(const std::string& description) {
         TableFixture fixture(description);
         QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(
-            new QdDocxPage(1, 1, true, true, nullptr, fixture.width_, fixture.height_, QdMatrix{}));
+            new QdDocxPage(1, 1, true, true, QdCancelHandle::none(), fixture.width_, fixture.height_, QdMatrix{}));
         page->paths->addObjectsFromArray(fixture.paths_.get());
         page->textRuns->addObjectsFromArray(fixture.texts_.get());
         page->images->addObjectsFromArray(fixture.images_.get());

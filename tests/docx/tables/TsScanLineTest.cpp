@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "TsScanLine.h"
+#include "docx/tables/TsScanLine.h"
+
+namespace ts_scan_line_test {
 
 namespace {
 
@@ -154,13 +156,15 @@ TEST(TsScanLineTest, FindsEveryCrossingOfGraphPaper) {
 
 TEST(TsScanLineTest, StopsWhenCancelled) {
     std::atomic<bool> cancelled{true};
-    TsScanLine before(graphPaper(3, 3, 20), 15, &cancelled);
+    const QdCancelHandle cancelledHandle(&cancelled);
+    TsScanLine before(graphPaper(3, 3, 20), 15, cancelledHandle);
     EXPECT_FALSE(before.run());
     EXPECT_TRUE(before.points().empty());
 
     // Set while a large sweep runs: it stops within a poll.
     std::atomic<bool> flag{false};
-    TsScanLine large(graphPaper(400, 400, 3), 15, &flag);
+    const QdCancelHandle flagHandle(&flag);
+    TsScanLine large(graphPaper(400, 400, 3), 15, flagHandle);
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         flag = true;
@@ -364,3 +368,5 @@ TEST(TsScanLineTest, AgreesWithThePlainRulesOnJitteredGrids) {
 }
 
 }  // namespace
+
+}  // namespace ts_scan_line_test

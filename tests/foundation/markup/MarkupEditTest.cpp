@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "MarkupTestSupport.h"
-#include "markup/QdMarkupDocument.h"
-#include "markup/QdMarkupNode.h"
+#include "foundation/markup/QdMarkupDocument.h"
+#include "foundation/markup/QdMarkupNode.h"
+
+namespace markup_edit_test {
 
 namespace {
 
@@ -322,3 +324,5 @@ TEST(MarkupEdit, NodeMarkup) {
 }
 
 }  // namespace
+
+}  // namespace markup_edit_test

@@ -7,8 +7,10 @@
 
 #include "MarkupTestSupport.h"
 #include "TestFiles.h"
-#include "markup/QdMarkupEscaping.h"
-#include "markup/QdMarkupTables.h"
+#include "foundation/markup/QdMarkupEscaping.h"
+#include "foundation/markup/QdMarkupTables.h"
+
+namespace markup_escape_test {
 
 namespace {
 
@@ -97,3 +99,5 @@ TEST(MarkupEscape, NamedCharactersAreThoseOfHtml401) {
 }
 
 }  // namespace
+
+}  // namespace markup_escape_test

@@ -16,10 +16,12 @@
 #include "CommaDecimalLocale.h"
 #include "MarkupTestSupport.h"
 #include "TestFiles.h"
-#include "markup/QdMarkupDocument.h"
-#include "markup/QdMarkupNode.h"
-#include "markup/QdMarkupResults.h"
-#include "markup/QdTextEncoding.h"
+#include "foundation/markup/QdMarkupDocument.h"
+#include "foundation/markup/QdMarkupNode.h"
+#include "foundation/markup/QdMarkupResults.h"
+#include "foundation/markup/QdTextEncoding.h"
+
+namespace markup_file_test {
 
 namespace fs = std::filesystem;
 
@@ -384,3 +386,5 @@ TEST(MarkupEncoding, DeclaredEncodings) {
 }
 
 }  // namespace
+
+}  // namespace markup_file_test

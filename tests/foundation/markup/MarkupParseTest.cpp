@@ -3,8 +3,10 @@
 #include <string>
 
 #include "MarkupTestSupport.h"
-#include "markup/QdMarkupDocument.h"
-#include "markup/QdMarkupResults.h"
+#include "foundation/markup/QdMarkupDocument.h"
+#include "foundation/markup/QdMarkupResults.h"
+
+namespace markup_parse_test {
 
 namespace {
 
@@ -150,3 +152,5 @@ TEST(MarkupParse, DeepUnendedNestingComesApartIntoSiblings) {
 }
 
 }  // namespace
+
+}  // namespace markup_parse_test

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "QdTextUtils.h"
-#include "markup/QdMarkupDocument.h"
+#include "foundation/QdTextUtils.h"
+#include "foundation/markup/QdMarkupDocument.h"
 
 inline std::u16string u16(std::string_view text) {
     return utf16FromUtf8(text.data(), text.size());

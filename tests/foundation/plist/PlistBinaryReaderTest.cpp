@@ -1,5 +1,5 @@
-#include "plist/Plist.h"
-#include "plist/PlistBinaryReader.h"
+#include "foundation/plist/Plist.h"
+#include "foundation/plist/PlistBinaryReader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+namespace plist_binary_reader_test {
 
 namespace {
 
@@ -370,3 +372,5 @@ TEST(PlistBinary, GetRangeChecksBothEnds) {
 }
 
 }  // namespace
+
+}  // namespace plist_binary_reader_test

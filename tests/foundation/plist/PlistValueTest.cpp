@@ -1,4 +1,4 @@
-#include "plist/Plist.h"
+#include "foundation/plist/Plist.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <ctime>
 #include <limits>
 #include <string>
+
+namespace plist_value_test {
 
 namespace {
 
@@ -182,3 +184,5 @@ TEST(PlistRead, DictionaryFormReplacesTheContentsOrRaisesBadCast) {
 }
 
 }  // namespace
+
+}  // namespace plist_value_test

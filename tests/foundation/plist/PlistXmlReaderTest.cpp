@@ -1,11 +1,13 @@
-#include "plist/Plist.h"
-#include "plist/PlistBase64.h"
+#include "foundation/plist/Plist.h"
+#include "foundation/plist/PlistBase64.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "CommaDecimalLocale.h"
+
+namespace plist_xml_reader_test {
 
 namespace {
 
@@ -166,3 +168,5 @@ TEST(PlistBase64, Decoding) {
 }
 
 }  // namespace
+
+}  // namespace plist_xml_reader_test

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "PdfConfigParser.h"
-#include "PdfConfiguration.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfConfigParser.h"
+#include "pdf/reader/PdfConfiguration.h"
+#include "pdf/reader/PdfErrorReporter.h"
+
+namespace c_map_export_test {
 
 namespace {
 
@@ -126,3 +128,5 @@ TEST(CMapExportTest, CidToUnicodeFilesHaveOneLinePerCid) {
 }
 
 }  // namespace
+
+}  // namespace c_map_export_test

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "DecodedTextRepair.h"
-#include "QdTextUtils.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/DecodedTextRepair.h"
+
+namespace decoded_text_repair_test {
 
 namespace {
 
@@ -196,3 +198,5 @@ TEST(QdPdfDecodedTextToUTF8Test, DropsWhatTheScannerDrops) {
 }
 
 }  // namespace
+
+}  // namespace decoded_text_repair_test

@@ -4,12 +4,14 @@
 #include <thread>
 #include <vector>
 
-#include "FontBook.h"
-#include "FontBookText.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "plist/Plist.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/plist/Plist.h"
+#include "pdf/fonts/FontBook.h"
+#include "pdf/fonts/FontBookText.h"
+
+namespace font_book_test {
 
 namespace {
 
@@ -151,3 +153,5 @@ TEST_F(FontBookTest, ThreadsLookUpAtTheSameTime) {
 }
 
 }  // namespace
+
+}  // namespace font_book_test

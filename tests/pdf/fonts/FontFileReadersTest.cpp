@@ -8,14 +8,16 @@
 #include "../reader/PdfErrorCapture.h"
 #include "CffTestFont.h"
 #include "CorpusFolder.h"
-#include "FoFiTrueType.h"
-#include "FoFiType1.h"
-#include "FoFiType1C.h"
-#include "FontFileIdentifier.h"
 #include "FontTestSupport.h"
-#include "PdfCrossRefTable.h"
-#include "Stream.h"
 #include "TrueTypeTestFont.h"
+#include "pdf/fonts/FoFiTrueType.h"
+#include "pdf/fonts/FoFiType1.h"
+#include "pdf/fonts/FoFiType1C.h"
+#include "pdf/fonts/FontFileIdentifier.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/Stream.h"
+
+namespace font_file_readers_test {
 
 namespace {
 
@@ -340,3 +342,5 @@ TEST_F(CorpusFontFile, ReadsAType1AndACFFProgram) {
 }
 
 }  // namespace
+
+}  // namespace font_file_readers_test

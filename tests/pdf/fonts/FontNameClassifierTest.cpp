@@ -2,11 +2,13 @@
 
 #include <string>
 
-#include "FontNameClassifier.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdTextUtils.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/FontNameClassifier.h"
+
+namespace font_name_classifier_test {
 
 namespace {
 
@@ -103,3 +105,5 @@ TEST(TrimFontNameStyleTest, TrimsUnicodeSpacesButNotInnerOnes) {
 }
 
 }  // namespace
+
+}  // namespace font_name_classifier_test

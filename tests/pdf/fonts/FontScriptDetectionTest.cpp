@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "FontScriptDetection.h"
 #include "FontTestSupport.h"
-#include "GfxCIDFont.h"
+#include "pdf/fonts/FontScriptDetection.h"
+#include "pdf/fonts/GfxCIDFont.h"
+
+namespace font_script_detection_test {
 
 namespace {
 
@@ -161,3 +163,5 @@ TEST_F(FontScriptOfFonts, CIDFontsAnswerByCollectionThenByALargeIdentityMap) {
 }
 
 }  // namespace
+
+}  // namespace font_script_detection_test

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "FontSubstitution.h"
-#include "InstalledFontDirectory.h"
-#include "QdAutoReleasePool.h"
-#include "QdDictionary.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "SystemFont.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdDictionary.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/FontSubstitution.h"
+#include "pdf/fonts/InstalledFontDirectory.h"
+#include "pdf/fonts/SystemFont.h"
+
+namespace font_substitution_test {
 
 namespace {
 
@@ -203,3 +205,5 @@ TEST_F(FontSubstitutionTest, ProcessFunctionsUseTheInstalledFontsOfThisMachine) 
 }
 
 }  // namespace
+
+}  // namespace font_substitution_test

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "tables/BaseEncodings.h"
-#include "tables/BuiltinGlyphNames.h"
-#include "tables/CffStandardData.h"
-#include "tables/EncodingUnicodeTables.h"
-#include "tables/StandardFonts.h"
+#include "pdf/fonts/tables/BaseEncodings.h"
+#include "pdf/fonts/tables/BuiltinGlyphNames.h"
+#include "pdf/fonts/tables/CffStandardData.h"
+#include "pdf/fonts/tables/EncodingUnicodeTables.h"
+#include "pdf/fonts/tables/StandardFonts.h"
+
+namespace font_tables_test {
 
 namespace {
 
@@ -205,3 +207,5 @@ TEST(CffStandardDataTest, StringsAndCharsets) {
 }
 
 }  // namespace
+
+}  // namespace font_tables_test

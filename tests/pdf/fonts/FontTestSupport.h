@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "../reader/ReaderTestSupport.h"
-#include "GfxFontFactory.h"
-#include "GlobalParams.h"
-#include "PdfDictionaryObject.h"
-#include "PdfFontMapLoader.h"
 #include "TestFiles.h"
+#include "pdf/fonts/GfxFontFactory.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfDictionaryObject.h"
 
 struct FontStoreFile {
     std::string name;

@@ -4,6 +4,8 @@
 
 #include "FontTestSupport.h"
 
+namespace font_unknown_char_names_test {
+
 namespace {
 
 class FontUnknownCharNamesTest : public ::testing::Test {
@@ -31,3 +33,5 @@ TEST_F(FontUnknownCharNamesTest, CIDFontWithoutUnicodeGivesTheCID) {
 }
 
 }  // namespace
+
+}  // namespace font_unknown_char_names_test

@@ -6,8 +6,10 @@
 #include "../reader/PdfErrorCapture.h"
 #include "CffTestFont.h"
 #include "FontTestSupport.h"
-#include "Gfx8BitFont.h"
-#include "tables/StandardFonts.h"
+#include "pdf/fonts/Gfx8BitFont.h"
+#include "pdf/fonts/tables/StandardFonts.h"
+
+namespace gfx8_bit_font_test {
 
 namespace {
 
@@ -386,3 +388,5 @@ TEST_F(Gfx8BitFontTest, DecodesOneByteAtATime) {
 }
 
 }  // namespace
+
+}  // namespace gfx8_bit_font_test

@@ -8,10 +8,12 @@
 #include "CffTestFont.h"
 #include "CorpusFolder.h"
 #include "FontTestSupport.h"
-#include "GfxCIDFont.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
 #include "TrueTypeTestFont.h"
+#include "pdf/fonts/GfxCIDFont.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+
+namespace gfx_cid_font_test {
 
 namespace {
 
@@ -362,3 +364,5 @@ TEST_F(GfxCIDFontTest, CorpusCIDFontsLoad) {
 }
 
 }  // namespace
+
+}  // namespace gfx_cid_font_test

@@ -5,10 +5,12 @@
 
 #include "../reader/PdfErrorCapture.h"
 #include "CffTestFont.h"
-#include "FontFileIdentifier.h"
 #include "FontTestSupport.h"
-#include "Gfx8BitFont.h"
-#include "PdfFontDictionary.h"
+#include "pdf/fonts/FontFileIdentifier.h"
+#include "pdf/fonts/Gfx8BitFont.h"
+#include "pdf/fonts/PdfFontDictionary.h"
+
+namespace gfx_font_test {
 
 namespace {
 
@@ -240,3 +242,5 @@ TEST_F(GfxFontTest, AnEmbeddedFileBeyondTheBoundIsCutAndReported) {
 }
 
 }  // namespace
+
+}  // namespace gfx_font_test

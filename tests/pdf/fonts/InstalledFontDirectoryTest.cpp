@@ -6,11 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "InstalledFontDirectory.h"
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "QdTextUtils.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/InstalledFontDirectory.h"
+
+namespace installed_font_directory_test {
 
 namespace {
 
@@ -178,3 +180,5 @@ TEST_F(InstalledFontDirectoryTest, ThreadsShareTheListAndTheCache) {
 }
 
 }  // namespace
+
+}  // namespace installed_font_directory_test

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "FontTestSupport.h"
-#include "Gfx8BitFont.h"
-#include "LegacyCJKFontName.h"
+#include "pdf/fonts/Gfx8BitFont.h"
+#include "pdf/fonts/LegacyCJKFontName.h"
+
+namespace legacy_cjk_font_test {
 
 namespace {
 
@@ -206,3 +208,5 @@ TEST_F(LegacyCJKFontTest, LatinFontsDecodeAsBefore) {
 }
 
 }  // namespace
+
+}  // namespace legacy_cjk_font_test

@@ -8,10 +8,12 @@
 
 #include "../reader/PdfErrorCapture.h"
 #include "../reader/ReaderTestSupport.h"
-#include "GlobalParams.h"
-#include "PdfCMap.h"
-#include "PdfFontMapLoader.h"
 #include "TestFiles.h"
+#include "pdf/fonts/PdfCMap.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/reader/GlobalParams.h"
+
+namespace pdf_c_map_test {
 
 namespace {
 
@@ -408,3 +410,5 @@ TEST(PdfCMap, OtherEncodingValuesAreInvalid) {
 }
 
 }  // namespace
+
+}  // namespace pdf_c_map_test

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "../reader/PdfErrorCapture.h"
-#include "GlobalParams.h"
-#include "PdfCodeToUnicodeMap.h"
-#include "PdfFontMapLoader.h"
-#include "PdfPostScriptTokenizer.h"
 #include "TestFiles.h"
+#include "pdf/fonts/PdfCodeToUnicodeMap.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/fonts/PdfPostScriptTokenizer.h"
+#include "pdf/reader/GlobalParams.h"
+
+namespace pdf_code_to_unicode_map_test {
 
 namespace {
 
@@ -361,3 +363,5 @@ TEST(UnicodeToUnicodeFile, MapsValuesToOneOrSeveralUnits) {
 }
 
 }  // namespace
+
+}  // namespace pdf_code_to_unicode_map_test

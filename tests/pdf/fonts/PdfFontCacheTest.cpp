@@ -1,9 +1,11 @@
-#include "PdfFontCache.h"
+#include "pdf/fonts/PdfFontCache.h"
 
 #include <gtest/gtest.h>
 
 #include "FontTestSupport.h"
-#include "PdfFontDictionary.h"
+#include "pdf/fonts/PdfFontDictionary.h"
+
+namespace pdf_font_cache_test {
 
 namespace {
 
@@ -83,3 +85,5 @@ TEST_F(PdfFontCacheTest, DictionaryTakesIndirectFontsFromTheCacheAndBuildsDirect
 }
 
 }  // namespace
+
+}  // namespace pdf_font_cache_test

@@ -7,11 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "GlobalParams.h"
-#include "PdfCMap.h"
-#include "PdfCodeToUnicodeMap.h"
-#include "PdfFontMapLoader.h"
 #include "TestFiles.h"
+#include "pdf/fonts/PdfCMap.h"
+#include "pdf/fonts/PdfCodeToUnicodeMap.h"
+#include "pdf/fonts/PdfFontMapLoader.h"
+#include "pdf/reader/GlobalParams.h"
+
+namespace pdf_font_map_loader_test {
 
 namespace {
 
@@ -124,3 +126,5 @@ TEST(PdfFontMapLoader, ThreadsShareTheMapsSafely) {
 }
 
 }  // namespace
+
+}  // namespace pdf_font_map_loader_test

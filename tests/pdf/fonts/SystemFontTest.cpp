@@ -6,10 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "SystemFont.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/SystemFont.h"
+
+namespace system_font_test {
 
 namespace {
 
@@ -104,3 +106,5 @@ TEST_F(SystemFontTest, ThreadsLookUpAndMeasureAtTheSameTime) {
 }
 
 }  // namespace
+
+}  // namespace system_font_test

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Function.h"
 #include "GraphicsTestSupport.h"
+#include "pdf/graphics/Function.h"
+
+namespace function_test {
 
 namespace {
 
@@ -334,3 +336,5 @@ TEST(FunctionTest, SamplesOfOneTreeShareOneBound) {
 }
 
 }  // namespace
+
+}  // namespace function_test

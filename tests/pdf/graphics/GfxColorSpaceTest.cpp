@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "GfxCalColorSpace.h"
-#include "GfxColorSpace.h"
-#include "GfxIndexedColorSpace.h"
-#include "GfxPatternColorSpace.h"
 #include "GraphicsTestSupport.h"
+#include "pdf/graphics/GfxCalColorSpace.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/GfxIndexedColorSpace.h"
+#include "pdf/graphics/GfxPatternColorSpace.h"
+
+namespace gfx_color_space_test {
 
 namespace {
 
@@ -396,3 +398,5 @@ TEST_F(GfxColorSpaceTest, CopiesAreDeep) {
 }
 
 }  // namespace
+
+}  // namespace gfx_color_space_test

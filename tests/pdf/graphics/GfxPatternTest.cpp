@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "GfxPattern.h"
-#include "GfxShadingPattern.h"
-#include "GfxTilingPattern.h"
 #include "GraphicsTestSupport.h"
-#include "PdfDictionaryObject.h"
-#include "Stream.h"
+#include "pdf/graphics/GfxPattern.h"
+#include "pdf/graphics/GfxShadingPattern.h"
+#include "pdf/graphics/GfxTilingPattern.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/Stream.h"
+
+namespace gfx_pattern_test {
 
 namespace {
 
@@ -151,3 +153,5 @@ TEST(GfxPatternTest, LongResourceNamesAreKeptWhole) {
 }
 
 }  // namespace
+
+}  // namespace gfx_pattern_test

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "GfxAxialShading.h"
-#include "GfxFunctionShading.h"
-#include "GfxGouraudTriangleShading.h"
-#include "GfxPatchMeshShading.h"
-#include "GfxRadialShading.h"
-#include "GfxShading.h"
 #include "GraphicsTestSupport.h"
+#include "pdf/graphics/GfxAxialShading.h"
+#include "pdf/graphics/GfxFunctionShading.h"
+#include "pdf/graphics/GfxGouraudTriangleShading.h"
+#include "pdf/graphics/GfxPatchMeshShading.h"
+#include "pdf/graphics/GfxRadialShading.h"
+#include "pdf/graphics/GfxShading.h"
+
+namespace gfx_shading_test {
 
 namespace {
 
@@ -466,3 +468,5 @@ TEST(GfxShadingTest, PatchesThatCannotBePlacedAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace gfx_shading_test

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "GfxDeviceColorSpace.h"
-#include "GfxPattern.h"
 #include "GraphicsTestSupport.h"
-#include "PdfGraphicsState.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/GfxPattern.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+
+namespace pdf_graphics_state_test {
 
 namespace {
 
@@ -434,3 +436,5 @@ TEST(PdfGraphicsStateTest, BlendModesByNameOrFirstKnownName) {
 }
 
 }  // namespace
+
+}  // namespace pdf_graphics_state_test

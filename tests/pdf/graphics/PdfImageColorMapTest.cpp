@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "GfxColorSpace.h"
 #include "GraphicsTestSupport.h"
-#include "PdfImageColorMap.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/PdfImageColorMap.h"
+
+namespace pdf_image_color_map_test {
 
 namespace {
 
@@ -131,3 +133,5 @@ TEST(PdfImageColorMapTest, UnusableMapsAreNotOk) {
 }
 
 }  // namespace
+
+}  // namespace pdf_image_color_map_test

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "PdfPageAttributes.h"
-#include "PdfPath.h"
+#include "pdf/graphics/PdfPath.h"
+#include "pdf/reader/PdfPageAttributes.h"
+
+namespace pdf_path_test {
 
 namespace {
 
@@ -182,3 +184,5 @@ TEST(PdfPathTest, PointsBeyondTheBoundAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace pdf_path_test

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "CommaDecimalLocale.h"
-#include "Function.h"
 #include "GraphicsTestSupport.h"
+#include "pdf/graphics/Function.h"
+
+namespace post_script_function_test {
 
 namespace {
 
@@ -291,3 +293,5 @@ TEST(PostScriptFunctionTest, CopiesRunTheSameCode) {
 }
 
 }  // namespace
+
+}  // namespace post_script_function_test

@@ -1,4 +1,4 @@
-#include "MuPdfPageRenderer.h"
+#include "pdf/imagekit/MuPdfPageRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 
 #include "PageRenderingTestSupport.h"
 #include "TestFiles.h"
+
+namespace mu_pdf_page_renderer_test {
 
 namespace {
 
@@ -223,3 +225,5 @@ TEST_F(MuPdfPageRendererTest, TheRightPasswordOpensTheFile) {
 }
 
 }  // namespace
+
+}  // namespace mu_pdf_page_renderer_test

@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "MuPdfPageRenderer.h"
 #include "NestedFormsDocument.h"
 #include "PageRenderingTestSupport.h"
-#include "QdBitmap.h"
-#include "QdPdfPageImage.h"
 #include "TestFiles.h"
+#include "pdf/imagekit/MuPdfPageRenderer.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
+#include "platform/QdBitmap.h"
+
+namespace mu_pdf_render_budget_test {
 
 namespace {
 
@@ -91,3 +93,5 @@ TEST_F(RenderBudgetTest, FormsThatDrawFormsEndWithinTheDefaultBudget) {
 }
 
 }  // namespace
+
+}  // namespace mu_pdf_render_budget_test

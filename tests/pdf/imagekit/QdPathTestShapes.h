@@ -1,9 +1,9 @@
 // Engine paths of simple shapes, for the scanner and image-kit tests.
 #pragma once
 
-#include "QdGeometry.h"
-#include "QdPath.h"
-#include "QdRef.h"
+#include "foundation/QdGeometry.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
 
 // The rectangle as one closed subpath, with `transform` as its transform.
 inline QdRef<QdPath> rectanglePath(float x, float y, float width, float height, QdMatrix transform = {}) {

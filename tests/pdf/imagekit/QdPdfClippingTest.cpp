@@ -1,18 +1,20 @@
 // Clipping images and paths: when the image or path is kept as it is, when
 // it is dropped, and what a clipped file shows and covers.
-#include "QdPdfClipping.h"
+#include "pdf/imagekit/QdPdfClipping.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "QdArray.h"
-#include "QdBitmap.h"
-#include "QdPath.h"
 #include "QdPathTestShapes.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "platform/QdBitmap.h"
+
+namespace qd_pdf_clipping_test {
 
 namespace {
 
@@ -143,3 +145,5 @@ TEST(PathClipTest, PageHeightDecidesWhetherThereIsARaster) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_clipping_test

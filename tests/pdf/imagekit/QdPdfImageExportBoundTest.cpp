@@ -8,18 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "GfxColorSpace.h"
-#include "GfxDeviceColorSpace.h"
-#include "PdfImageColorMap.h"
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdPdfImageExport.h"
-#include "QdPdfImageSampling.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 #include "graphics/GraphicsTestSupport.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/PdfImageColorMap.h"
+#include "pdf/imagekit/QdPdfImageExport.h"
+#include "pdf/imagekit/QdPdfImageSampling.h"
+#include "platform/QdBitmap.h"
 #include "reader/ReaderTestSupport.h"
+
+namespace qd_pdf_image_export_bound_test {
 
 namespace {
 
@@ -176,3 +178,5 @@ TEST(ImageSamplingTest, ReadsAFewSamplesPerPixelWhateverTheImagesSize) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_image_export_bound_test

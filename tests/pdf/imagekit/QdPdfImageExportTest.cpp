@@ -1,7 +1,7 @@
 // The image kit's exporters on small image streams written here, with the
 // colour maps built as the content interpreter builds them, and the
 // composition of an image with its mask.
-#include "QdPdfImageExport.h"
+#include "pdf/imagekit/QdPdfImageExport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "GfxColorSpace.h"
-#include "GfxDeviceColorSpace.h"
-#include "PdfImageColorMap.h"
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdPdfImageComposition.h"
-#include "QdRef.h"
-#include "QdString.h"
-#include "Stream.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 #include "graphics/GraphicsTestSupport.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/PdfImageColorMap.h"
+#include "pdf/imagekit/QdPdfImageComposition.h"
+#include "pdf/reader/Stream.h"
+#include "platform/QdBitmap.h"
+
+namespace qd_pdf_image_export_test {
 
 namespace {
 
@@ -335,3 +337,5 @@ TEST_F(ImageExportTest, ImageXObjectsAreReadFromTheirOwnDictionary) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_image_export_test

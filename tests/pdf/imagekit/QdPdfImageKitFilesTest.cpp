@@ -1,5 +1,5 @@
 // How the image kit names and saves its files.
-#include "QdPdfImageKitFiles.h"
+#include "pdf/imagekit/QdPdfImageKitFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "QdAutoReleasePool.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+
+namespace qd_pdf_image_kit_files_test {
 
 namespace {
 
@@ -115,3 +117,5 @@ TEST(SaveImage, WritesTheFileOrSaysWhyNot) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_image_kit_files_test

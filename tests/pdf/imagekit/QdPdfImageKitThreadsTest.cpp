@@ -7,15 +7,17 @@
 #include <thread>
 #include <vector>
 
-#include "GfxDeviceColorSpace.h"
-#include "MemStream.h"
-#include "PdfImageColorMap.h"
-#include "PdfObjectValue.h"
-#include "QdAutoReleasePool.h"
-#include "QdPdfImageExport.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
+#include "pdf/graphics/PdfImageColorMap.h"
+#include "pdf/imagekit/QdPdfImageExport.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfObjectValue.h"
+
+namespace qd_pdf_image_kit_threads_test {
 
 namespace {
 
@@ -54,3 +56,5 @@ TEST(ImageKitThreads, EightWorkersExportIntoOneFolderWithoutClashing) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_image_kit_threads_test

@@ -1,6 +1,6 @@
 // Image merging and item drawing: what the merged files cover, at which
 // size, and how shapes are painted.
-#include "QdPdfImageMerging.h"
+#include "pdf/imagekit/QdPdfImageMerging.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdColor.h"
-#include "QdDrawingSurface.h"
-#include "QdNumber.h"
-#include "QdPath.h"
-#include "QdPdfImageFile.h"
-#include "QdPdfShapePath.h"
-#include "QdRef.h"
 #include "TestFiles.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdNumber.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "pdf/imagekit/QdPdfImageFile.h"
+#include "pdf/imagekit/QdPdfShapePath.h"
+#include "platform/QdDrawingSurface.h"
+
+namespace qd_pdf_image_merging_test {
 
 namespace {
 
@@ -250,3 +252,5 @@ TEST(MergePathsToImage, FailedSaveLeavesNothingAndAnswersNull) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_image_merging_test

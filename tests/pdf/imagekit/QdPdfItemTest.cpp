@@ -2,13 +2,15 @@
 
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdColor.h"
-#include "QdPath.h"
-#include "QdPdfImageFile.h"
-#include "QdPdfShapePath.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfImageFile.h"
+#include "pdf/imagekit/QdPdfShapePath.h"
+
+namespace qd_pdf_item_test {
 
 namespace {
 
@@ -95,3 +97,5 @@ TEST_F(QdPdfItemTest, ImageFileCopiesPathAndAttachedObjects) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_item_test

@@ -1,16 +1,18 @@
 // Optimised saving: which files are kept, scaled or re-encoded, in which
 // format and at which size and quality.
-#include "QdPdfOptimizedImage.h"
+#include "pdf/imagekit/QdPdfOptimizedImage.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdString.h"
+#include "platform/QdBitmap.h"
+
+namespace qd_pdf_optimized_image_test {
 
 namespace {
 
@@ -121,3 +123,5 @@ TEST(SaveOptimizedImage, MissingInputsAndFailedSavesAnswerNull) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_optimized_image_test

@@ -1,4 +1,4 @@
-#include "QdPdfPageImage.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 
 #include "PageRenderingTestSupport.h"
 #include "TestFiles.h"
+
+namespace qd_pdf_page_image_test {
 
 namespace {
 
@@ -179,3 +181,5 @@ TEST_F(PdfPageImageTest, AHugePageIsDrawnSmallerToFitTheBound) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_page_image_test

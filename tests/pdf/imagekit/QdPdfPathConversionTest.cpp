@@ -1,18 +1,20 @@
-#include "QdPdfPathConversion.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
 
-#include "ClipPathRing.h"
-#include "PdfPath.h"
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdGraphicsPath.h"
-#include "QdPath.h"
 #include "QdPathTestShapes.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "pdf/graphics/ClipPathRing.h"
+#include "pdf/graphics/PdfPath.h"
+#include "platform/QdGraphicsPath.h"
+
+namespace qd_pdf_path_conversion_test {
 
 namespace {
 
@@ -222,3 +224,5 @@ TEST_F(PdfPathConversionTest, RectanglesAreEqualOnlyWhenEveryFloatIs) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_path_conversion_test

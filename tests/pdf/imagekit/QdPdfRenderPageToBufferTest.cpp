@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "PageRenderingTestSupport.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdPdfDocument.h"
-#include "QdPdfPageImage.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/imagekit/QdPdfPageImage.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
+
+namespace qd_pdf_render_page_to_buffer_test {
 
 namespace {
 
@@ -245,3 +247,5 @@ TEST_F(PdfRenderPageToBufferTest, APageThatCannotBeRenderedLeavesTheRecordEmpty)
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_render_page_to_buffer_test

@@ -2,7 +2,7 @@
 // leave the picture clear, how far a shading's extent reaches, and that a
 // shading costing more than the budget comes out coarser with a message
 // instead of taking its time.
-#include "QdPdfShadingRaster.h"
+#include "pdf/imagekit/QdPdfShadingRaster.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,10 @@
 #include <string>
 
 #include "../graphics/GraphicsTestSupport.h"
-#include "GfxShading.h"
+#include "pdf/graphics/GfxShading.h"
 #include "reader/PdfErrorCapture.h"
+
+namespace qd_pdf_shading_raster_test {
 
 namespace {
 
@@ -193,3 +195,5 @@ TEST(ShadingRasterTest, HugeTrianglesCostOnlyThePixelsTheyCover) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_shading_raster_test

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDocumentCatalog.h"
 #include "PdfErrorCapture.h"
 #include "PdfFileBuilder.h"
-#include "PdfPageObject.h"
 #include "ReaderTestSupport.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfPageObject.h"
+
+namespace damaged_file_reach_test {
 
 namespace {
 
@@ -233,3 +235,5 @@ TEST(DamagedFileReachTest, APageThatCannotBeReachedIsNotOkAndKeepsItsPlace) {
         EXPECT_EQ(pageTexts(*document), c.texts);
     }
 }
+
+}  // namespace damaged_file_reach_test

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "PdfCoreDocument.h"
 #include "TestFiles.h"
+#include "pdf/reader/PdfCoreDocument.h"
 
 // Opens the bytes as file `name` of the folder; passwords may be null.
 inline std::unique_ptr<PdfCoreDocument> openDocument(const TemporaryFolder& folder, const std::string& bytes,

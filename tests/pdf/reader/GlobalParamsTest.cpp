@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "CommaDecimalLocale.h"
-#include "GlobalParams.h"
-#include "PdfByteString.h"
-#include "PdfConfigParser.h"
 #include "PdfErrorCapture.h"
-#include "PdfGlyphNameTable.h"
-#include "PdfKeyBinding.h"
 #include "TestFiles.h"
+#include "pdf/reader/GlobalParams.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfConfigParser.h"
+#include "pdf/reader/PdfGlyphNameTable.h"
+#include "pdf/reader/PdfKeyBinding.h"
+
+namespace global_params_test {
 
 namespace {
 
@@ -650,3 +652,5 @@ TEST_F(GlobalParamsTest, ProcessWideStoreIsCreatedOnce) {
 }
 
 }  // namespace
+
+}  // namespace global_params_test

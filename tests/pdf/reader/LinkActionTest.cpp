@@ -1,15 +1,17 @@
 // Link actions, destinations, file entries and URI completion, read
 // from objects written in PDF syntax.
-#include "LinkAction.h"
+#include "pdf/reader/LinkAction.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "PdfArrayObject.h"
 #include "PdfErrorCapture.h"
 #include "ReaderTestSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+
+namespace link_action_test {
 
 namespace {
 
@@ -298,3 +300,5 @@ TEST(LinkActionTest, WritesFileEntriesAsWindowsPaths) {
 }
 
 }  // namespace
+
+}  // namespace link_action_test

@@ -1,4 +1,4 @@
-#include "PdfAnnotation.h"
+#include "pdf/reader/PdfAnnotation.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
-#include "PdfCrossRefTable.h"
 #include "PdfErrorCapture.h"
 #include "PdfFileBuilder.h"
-#include "PdfOptionalContentSet.h"
-#include "PdfPageObject.h"
-#include "Stream.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfOptionalContentSet.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/reader/Stream.h"
+
+namespace pdf_annotation_test {
 
 namespace {
 
@@ -278,3 +280,5 @@ TEST_F(AnnotationTest, AGeneratedAppearanceReplacesTheStoredOne) {
 }
 
 }  // namespace
+
+}  // namespace pdf_annotation_test

@@ -4,7 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "PdfByteString.h"
+#include "pdf/reader/PdfByteString.h"
+
+namespace pdf_byte_string_test {
 
 namespace {
 
@@ -167,3 +169,5 @@ TEST(PdfByteStringTest, ZeroFillStaysInsideTheConversionBuffer) {
 }
 
 }  // namespace
+
+}  // namespace pdf_byte_string_test

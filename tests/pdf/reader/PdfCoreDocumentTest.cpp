@@ -1,4 +1,4 @@
-#include "PdfCoreDocument.h"
+#include "pdf/reader/PdfCoreDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,15 @@
 #include <fstream>
 #include <string>
 
-#include "BaseStream.h"
 #include "DocumentTestSupport.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDocumentCatalog.h"
 #include "PdfErrorCapture.h"
 #include "PdfFileBuilder.h"
-#include "PdfPageObject.h"
+#include "pdf/reader/BaseStream.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfPageObject.h"
+
+namespace pdf_core_document_test {
 
 namespace {
 
@@ -212,3 +214,5 @@ TEST(PdfCoreDocumentTest, AnEncryptedFileOpensWithItsPasswordOnly) {
     ASSERT_TRUE(withOwnerPassword->isOk());
     EXPECT_TRUE(withOwnerPassword->crossRefTable()->isPrintAllowed(false));
 }
+
+}  // namespace pdf_core_document_test

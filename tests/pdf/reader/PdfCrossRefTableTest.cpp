@@ -1,15 +1,17 @@
-#include "PdfCrossRefTable.h"
+#include "pdf/reader/PdfCrossRefTable.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
 #include "PdfErrorCapture.h"
 #include "PdfFileBuilder.h"
 #include "ReaderTestSupport.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+
+namespace pdf_cross_ref_table_test {
 
 namespace {
 
@@ -492,3 +494,5 @@ TEST(PdfCrossRefTableTest, PermissionsFollowTheInstalledDecryption) {
     EXPECT_TRUE(over.table().isCopyAllowed(false)) << "the owner password permits everything";
     EXPECT_FALSE(over.table().isCopyAllowed(true));
 }
+
+}  // namespace pdf_cross_ref_table_test

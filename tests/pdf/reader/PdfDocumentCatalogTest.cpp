@@ -1,4 +1,4 @@
-#include "PdfDocumentCatalog.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
 #include "PdfErrorCapture.h"
 #include "PdfFileBuilder.h"
-#include "PdfPageObject.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfPageObject.h"
+
+namespace pdf_document_catalog_test {
 
 namespace {
 
@@ -343,3 +345,5 @@ TEST(PdfDocumentCatalogTest, EmbeddedFileWalksReachTheLeavesWithinTheDepthLimit)
         EXPECT_EQ(errors.count("Embedded file tree too deep"), c.tooDeepReports);
     }
 }
+
+}  // namespace pdf_document_catalog_test

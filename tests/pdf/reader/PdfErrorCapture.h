@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 struct CapturedPdfError {
     PdfErrorCategory category;

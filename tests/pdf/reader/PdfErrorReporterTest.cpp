@@ -4,9 +4,11 @@
 #include <thread>
 #include <vector>
 
-#include "PdfByteString.h"
 #include "PdfErrorCapture.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfErrorReporter.h"
+
+namespace pdf_error_reporter_test {
 
 namespace {
 
@@ -68,3 +70,5 @@ TEST(PdfErrorReporterTest, ReportsFromSeveralThreadsAllArrive) {
 }
 
 }  // namespace
+
+}  // namespace pdf_error_reporter_test

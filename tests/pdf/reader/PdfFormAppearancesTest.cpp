@@ -1,16 +1,18 @@
-#include "PdfFormAppearances.h"
+#include "pdf/reader/PdfFormAppearances.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "MemStream.h"
-#include "PdfAnnotation.h"
-#include "PdfArrayObject.h"
-#include "PdfDictionaryObject.h"
 #include "PdfErrorCapture.h"
 #include "ReaderTestSupport.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfAnnotation.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+
+namespace pdf_form_appearances_test {
 
 namespace {
 
@@ -458,3 +460,5 @@ TEST_F(UnicodeFreeTextTest, TextWithinOneByteKeepsTheSingleByteFont) {
 }
 
 }  // namespace
+
+}  // namespace pdf_form_appearances_test

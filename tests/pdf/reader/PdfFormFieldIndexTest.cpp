@@ -1,6 +1,6 @@
 // The document's index of its form's widgets: walked once for all pages and
 // for every thread that asks.
-#include "PdfFormFieldIndex.h"
+#include "pdf/reader/PdfFormFieldIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
-#include "PdfAnnotation.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
 #include "PdfErrorCapture.h"
 #include "PdfFileBuilder.h"
-#include "PdfFormAppearances.h"
-#include "PdfPageObject.h"
+#include "pdf/reader/PdfAnnotation.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfFormAppearances.h"
+#include "pdf/reader/PdfPageObject.h"
+
+namespace pdf_form_field_index_test {
 
 namespace {
 
@@ -79,3 +81,5 @@ TEST_F(FormFieldIndexTest, ThreadsAskingAtOnceShareOneIndex) {
 }
 
 }  // namespace
+
+}  // namespace pdf_form_field_index_test

@@ -2,14 +2,16 @@
 
 #include <string>
 
-#include "BaseStream.h"
-#include "EmbedStream.h"
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
 #include "PdfErrorCapture.h"
-#include "PdfMemory.h"
 #include "ReaderTestSupport.h"
+#include "pdf/reader/BaseStream.h"
+#include "pdf/reader/EmbedStream.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfMemory.h"
+
+namespace pdf_object_parser_test {
 
 namespace {
 
@@ -353,3 +355,5 @@ TEST(PdfObjectParserTest, ContentOperandsRunAcrossStreams) {
 }
 
 }  // namespace
+
+}  // namespace pdf_object_parser_test

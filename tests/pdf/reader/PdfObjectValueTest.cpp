@@ -5,14 +5,16 @@
 #include <string>
 
 #include "../../support/CommaDecimalLocale.h"
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
 #include "PdfErrorCapture.h"
-#include "PdfMemory.h"
-#include "PdfObjectValue.h"
-#include "PdfReferenceResolver.h"
 #include "ReaderTestSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfMemory.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/PdfReferenceResolver.h"
+
+namespace pdf_object_value_test {
 
 namespace {
 
@@ -274,3 +276,5 @@ TEST(PdfObjectValueTest, NumbersPrintTheCWayUnderAnyLocale) {
 }
 
 }  // namespace
+
+}  // namespace pdf_object_value_test

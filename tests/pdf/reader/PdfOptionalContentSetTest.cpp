@@ -1,4 +1,4 @@
-#include "PdfOptionalContentSet.h"
+#include "pdf/reader/PdfOptionalContentSet.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include "DocumentTestSupport.h"
 #include "PdfErrorCapture.h"
 #include "PdfFileBuilder.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/PdfObjectValue.h"
+
+namespace pdf_optional_content_set_test {
 
 namespace {
 
@@ -216,3 +218,5 @@ TEST_F(OptionalContentTest, WithoutPropertiesNothingIsOptional) {
 }
 
 }  // namespace
+
+}  // namespace pdf_optional_content_set_test

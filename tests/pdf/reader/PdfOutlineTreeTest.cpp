@@ -1,4 +1,4 @@
-#include "PdfOutlineTree.h"
+#include "pdf/reader/PdfOutlineTree.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,11 @@
 #include <string>
 
 #include "DocumentTestSupport.h"
-#include "PdfCrossRefTable.h"
 #include "PdfErrorCapture.h"
 #include "PdfFileBuilder.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+
+namespace pdf_outline_tree_test {
 
 namespace {
 
@@ -112,3 +114,5 @@ TEST_F(OutlineTest, OutlinesWithoutBothEndsOrWithBadItemsStop) {
 }
 
 }  // namespace
+
+}  // namespace pdf_outline_tree_test

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "PdfByteString.h"
 #include "PdfErrorCapture.h"
-#include "PdfFileUtils.h"
-#include "PdfMemory.h"
-#include "PdfPtrList.h"
-#include "PdfStringHash.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfFileUtils.h"
+#include "pdf/reader/PdfMemory.h"
+#include "pdf/reader/PdfPtrList.h"
+#include "pdf/reader/PdfStringHash.h"
+
+namespace pdf_support_library_test {
 
 namespace {
 
@@ -189,3 +191,5 @@ TEST(PdfFileUtilsTest, ReportsFilesThatCannotBeOpened) {
 }
 
 }  // namespace
+
+}  // namespace pdf_support_library_test

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
 #include "PdfErrorCapture.h"
 #include "ReaderTestSupport.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+
+namespace pdf_token_reader_test {
 
 namespace {
 
@@ -232,3 +234,5 @@ TEST(PdfTokenReaderTest, SkipsToTheNextLine) {
 }
 
 }  // namespace
+
+}  // namespace pdf_token_reader_test

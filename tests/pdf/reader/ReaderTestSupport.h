@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "MemStream.h"
-#include "PdfObjectParser.h"
-#include "PdfReferenceResolver.h"
-#include "PdfTokenReader.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfObjectParser.h"
+#include "pdf/reader/PdfReferenceResolver.h"
+#include "pdf/reader/PdfTokenReader.h"
 
 inline PdfObjectValue makeNull() {
     PdfObjectValue value;

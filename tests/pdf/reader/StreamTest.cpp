@@ -7,15 +7,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "BufStream.h"
-#include "EOFStream.h"
-#include "EmbedStream.h"
-#include "FileStream.h"
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
 #include "PdfErrorCapture.h"
 #include "ReaderTestSupport.h"
+#include "pdf/reader/BufStream.h"
+#include "pdf/reader/EOFStream.h"
+#include "pdf/reader/EmbedStream.h"
+#include "pdf/reader/FileStream.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+
+namespace stream_test {
 
 namespace {
 
@@ -303,3 +305,5 @@ TEST(FilterChainTest, BadNameInAFilterArrayIsReportedOnce) {
 }
 
 }  // namespace
+
+}  // namespace stream_test

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "PdfUnicodeOutputMap.h"
+#include "pdf/reader/PdfUnicodeOutputMap.h"
+
+namespace unicode_map_test {
 
 namespace {
 
@@ -149,3 +151,5 @@ TEST(UnicodeMapTest, EncodeUCS2WritesTwoBytesBigEndian) {
 }
 
 }  // namespace
+
+}  // namespace unicode_map_test

@@ -10,6 +10,8 @@
 
 #include "PdfContentInterpreterTestSupport.h"
 
+namespace pdf_annotation_drawing_test {
+
 namespace {
 
 constexpr GfxColorComp kOne = 0x10000;
@@ -214,3 +216,5 @@ TEST_F(AnnotationDrawingTest, EachAnnotationStartsFromThePageState) {
 }
 
 }  // namespace
+
+}  // namespace pdf_annotation_drawing_test

@@ -2,9 +2,11 @@
 
 #include <string>
 
-#include "ClipPathRing.h"
-#include "GfxPattern.h"
 #include "PdfContentInterpreterTestSupport.h"
+#include "pdf/graphics/ClipPathRing.h"
+#include "pdf/graphics/GfxPattern.h"
+
+namespace pdf_content_interpreter_graphics_test {
 
 namespace {
 
@@ -280,3 +282,5 @@ TEST_F(GraphicsOperatorTest, SoftMasksHalveAPartialFillOpacity) {
 }
 
 }  // namespace
+
+}  // namespace pdf_content_interpreter_graphics_test

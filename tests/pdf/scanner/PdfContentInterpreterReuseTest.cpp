@@ -7,6 +7,8 @@
 
 #include "PdfContentInterpreterTestSupport.h"
 
+namespace pdf_content_interpreter_reuse_test {
+
 namespace {
 
 using ReuseTest = InterpreterTest;
@@ -117,3 +119,5 @@ TEST_F(ReuseTest, ThePageParsesLargeShadingsOnceAndOnlySoMany) {
 }
 
 }  // namespace
+
+}  // namespace pdf_content_interpreter_reuse_test

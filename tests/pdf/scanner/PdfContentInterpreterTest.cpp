@@ -1,4 +1,4 @@
-#include "PdfContentInterpreter.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,16 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <tuple>
 
-#include "ContentOperatorTable.h"
-#include "PdfArrayObject.h"
 #include "PdfContentInterpreterTestSupport.h"
-#include "PdfDrawingReceiver.h"
-#include "PdfMemory.h"
-#include "PdfPageDrawing.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfMemory.h"
+#include "pdf/scanner/ContentOperatorTable.h"
+#include "pdf/scanner/PdfDrawingReceiver.h"
+#include "pdf/scanner/PdfPageDrawing.h"
+
+namespace pdf_content_interpreter_test {
 
 namespace {
 
@@ -75,11 +78,9 @@ TEST_F(ContentInterpreterTest, APageDrawingReportsToTheReceiverItIsGiven) {
     CountingReceiver first;
     CountingReceiver second;
     for (CountingReceiver* receiver : {&first, &second}) {
-        EXPECT_EQ(::drawPage(*page, receiver, 72, 72, 0, false, true, false, &InterpreterTest::abortCheck, this, true),
-                  PdfDrawResult::Drawn);
+        EXPECT_EQ(::drawPage(*page, receiver, PdfDrawRequest()), PdfDrawResult::Drawn);
     }
-    EXPECT_EQ(::drawPage(*page, nullptr, 72, 72, 0, false, true, false, &InterpreterTest::abortCheck, this, true),
-              PdfDrawResult::Drawn);
+    EXPECT_EQ(::drawPage(*page, nullptr, PdfDrawRequest()), PdfDrawResult::Drawn);
     for (const CountingReceiver* receiver : {&first, &second}) {
         EXPECT_EQ(receiver->fonts, 1);
         EXPECT_EQ(receiver->characters, 2);
@@ -89,6 +90,48 @@ TEST_F(ContentInterpreterTest, APageDrawingReportsToTheReceiverItIsGiven) {
     EXPECT_TRUE(delegate.texts.empty());
     EXPECT_TRUE(delegate.paths.empty());
     EXPECT_TRUE(exported.empty());
+}
+
+// The page box each path is painted in.
+class PageBoxReceiver : public CountingReceiver {
+public:
+    void qdpdf_callBack_didScanPath(const PdfGraphicsState* state, bool, bool, bool) override {
+        boxes.push_back(state->getPageBox());
+    }
+
+    std::vector<PdfBox> boxes;
+};
+
+struct SliceCase {
+    int rotate;
+    PdfBox box;
+};
+
+// A slice in pixels at the request's resolution (two pixels a point here)
+// draws only its part of the 200 x 200 page, turned with the page.
+TEST_F(ContentInterpreterTest, ASliceDrawsItsPartOfThePage) {
+    OnePageDocument description;
+    description.content = "0 0 m 5 5 l S";
+    open(description);
+    const SliceCase cases[] = {{0, {25, 170, 75, 190}}, {90, {10, 25, 30, 75}}};
+    for (const SliceCase& c : cases) {
+        PdfDrawRequest request;
+        request.hDPI = 144;
+        request.vDPI = 144;
+        request.rotate = c.rotate;
+        PageBoxReceiver whole;
+        ASSERT_EQ(::drawPage(*page, &whole, request), PdfDrawResult::Drawn);
+        request.slice = PdfPixelSlice{50, 20, 100, 40};
+        PageBoxReceiver slice;
+        ASSERT_EQ(::drawPage(*page, &slice, request), PdfDrawResult::Drawn);
+        ASSERT_EQ(whole.boxes.size(), 1u);
+        ASSERT_EQ(slice.boxes.size(), 1u);
+        EXPECT_EQ(std::tie(whole.boxes[0].x1, whole.boxes[0].y1, whole.boxes[0].x2, whole.boxes[0].y2),
+                  std::make_tuple(0.0, 0.0, 200.0, 200.0));
+        const PdfBox& box = slice.boxes[0];
+        EXPECT_EQ(std::tie(box.x1, box.y1, box.x2, box.y2), std::tie(c.box.x1, c.box.y1, c.box.x2, c.box.y2))
+            << c.rotate;
+    }
 }
 
 TEST_F(ContentInterpreterTest, SurplusOperandsAtTheFrontAreDropped) {
@@ -302,6 +345,26 @@ TEST_F(ContentInterpreterTest, CancellingStopsAStringMidway) {
     EXPECT_EQ(delegate.text(), "AB");
 }
 
+// The request's cancel handle reaches the interpreter: the contents stop
+// where it is cancelled, and the annotations are not drawn.
+TEST_F(ContentInterpreterTest, CancellingThroughTheRequestEndsThePageDrawing) {
+    OnePageDocument description;
+    description.content = "BT /F1 10 Tf (ABCDEF) Tj ET 0 0 m 5 5 l S";
+    description.page = "/Contents 4 0 R /Annots [10 0 R]";
+    description.objects[10] = "<</Type /Annot /Subtype /Square /Rect [0 0 20 20] /AP <</N 11 0 R>>>>";
+    description.streams[11] = {"/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 m 9 9 l S"};
+    open(description);
+    delegate.onReport = [this] { cancelled = delegate.texts.size() == 2; };
+    EXPECT_EQ(drawPage(), PdfDrawResult::Drawn);
+    EXPECT_EQ(delegate.text(), "AB");
+    EXPECT_TRUE(delegate.paths.empty());
+
+    cancelled = false;
+    delegate.onReport = nullptr;
+    EXPECT_EQ(drawPage(), PdfDrawResult::Drawn);
+    EXPECT_EQ(delegate.paths.size(), 2u);
+}
+
 struct ThrownFailure {
     std::function<void()> thrower;
     PdfDrawResult result;
@@ -333,3 +396,5 @@ TEST_F(ContentInterpreterTest, FailuresEndThePageDrawingWithTheirResult) {
 }
 
 }  // namespace
+
+}  // namespace pdf_content_interpreter_test

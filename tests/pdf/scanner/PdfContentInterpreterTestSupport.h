@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -13,26 +14,27 @@
 #include <utility>
 #include <vector>
 
-#include "GfxColorSpace.h"
-#include "GfxShading.h"
-#include "PdfContentInterpreter.h"
-#include "PdfCoreDocument.h"
-#include "PdfDocumentCatalog.h"
 #include "PdfFileBuilder.h"
-#include "PdfGraphicsState.h"
-#include "PdfImageColorMap.h"
-#include "PdfPageDrawing.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdPath.h"
-#include "QdPdfImageExporter.h"
-#include "QdPdfScanner.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdPdfXObject.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
 #include "fonts/FontTestSupport.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdCancelHandle.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/graphics/PdfImageColorMap.h"
+#include "pdf/imagekit/QdPdfImageExporter.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/PdfContentInterpreter.h"
+#include "pdf/scanner/PdfPageDrawing.h"
+#include "pdf/scanner/QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
+#include "pdf/scanner/QdPdfXObject.h"
 #include "reader/DocumentTestSupport.h"
 #include "reader/PdfErrorCapture.h"
 #include "reader/ReaderTestSupport.h"
@@ -267,7 +269,7 @@ struct OnePageDocument {
 
 class InterpreterTest : public testing::Test {
 protected:
-    InterpreterTest() : scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), nullptr) {
+    InterpreterTest() : scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), cancel) {
         useFontStore();
         scanner.setImageExporter(std::make_unique<RecordingExporter>(exported));
     }
@@ -299,17 +301,24 @@ protected:
     // Scans the page as the page parser does: a fresh image cache each time.
     int scan(bool annotations = true) { return scanner.scanPageAtIndex(page, 1, false, annotations); }
 
+    // Draws the page as the scanner does, cancelled through `cancelled`.
     PdfDrawResult drawPage(bool annotations = true) {
-        return ::drawPage(*page, &scanner, 72, 72, 0, false, true, false, &InterpreterTest::abortCheck, this,
-                          annotations);
+        PdfDrawRequest request;
+        request.drawAnnotations = annotations;
+        request.cancel = &cancel;
+        return ::drawPage(*page, &scanner, request);
     }
 
     static int abortCheck(void* data) {
         auto* test = static_cast<InterpreterTest*>(data);
         ++test->abortCalls;
-        return test->cancelled ? 1 : 0;
+        return test->cancelled.load() ? 1 : 0;
     }
 
+    // Set by a test to cancel the drawing: the interpreter run on its own
+    // asks abortCheck, a page drawing asks the cancel handle.
+    std::atomic<bool> cancelled{false};
+    const QdCancelHandle cancel{&cancelled};
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     PdfErrorCapture errors;
@@ -320,5 +329,4 @@ protected:
     PdfPageObject* page = nullptr;
     std::unique_ptr<PdfContentInterpreter> interpreter;
     int abortCalls = 0;
-    bool cancelled = false;
 };

@@ -4,6 +4,8 @@
 
 #include "PdfContentInterpreterTestSupport.h"
 
+namespace pdf_content_interpreter_text_test {
+
 namespace {
 
 using TextOperatorTest = InterpreterTest;
@@ -169,3 +171,5 @@ TEST_F(TextOperatorTest, TilingPatternTextReportsOnlyItsCharacters) {
 }
 
 }  // namespace
+
+}  // namespace pdf_content_interpreter_text_test

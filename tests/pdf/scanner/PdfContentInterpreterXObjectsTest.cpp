@@ -4,6 +4,8 @@
 
 #include "PdfContentInterpreterTestSupport.h"
 
+namespace pdf_content_interpreter_x_objects_test {
+
 namespace {
 
 using XObjectTest = InterpreterTest;
@@ -419,3 +421,5 @@ TEST_F(XObjectTest, LinkBordersAreStrokedAndLeaveTheStateAlone) {
 }
 
 }  // namespace
+
+}  // namespace pdf_content_interpreter_x_objects_test

@@ -4,10 +4,12 @@
 
 #include <string>
 
-#include "PdfAnnotation.h"
 #include "PdfContentInterpreterTestSupport.h"
-#include "PdfCrossRefTable.h"
-#include "PdfFormFontTable.h"
+#include "pdf/fonts/PdfFormFontTable.h"
+#include "pdf/reader/PdfAnnotation.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+
+namespace pdf_form_appearance_drawing_test {
 
 namespace {
 
@@ -126,3 +128,5 @@ TEST_F(PageAnnotationTextTest, GeneratedAppearancesAreDrawnWithThePage) {
 }
 
 }  // namespace
+
+}  // namespace pdf_form_appearance_drawing_test

@@ -2,17 +2,18 @@
 // document, whichever page, form or annotation shows them.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
-#include "PdfFontCache.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdPdfDocument.h"
 #include "ScannerTestSupport.h"
 #include "TestFiles.h"
 #include "fonts/FontTestSupport.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/fonts/PdfFontCache.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
+
+namespace qd_pdf_document_fonts_test {
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
     // The font of each character of the page, in the order shown.
     std::vector<const GfxFont*> fontsOfPage(QdPdfDocument& from, int pageNumber) {
         FontRecordingDelegate delegate;
-        QdPdfScanner scanner(&delegate, nullptr, &cancel);
+        QdPdfScanner scanner(&delegate, nullptr, QdCancelHandle::none());
         EXPECT_EQ(scanner.scanPageAtIndex(from.getPage(pageNumber), pageNumber, true, true), QdPdfScanDrawn);
         EXPECT_EQ(delegate.text(), "abcd");
         return delegate.fonts;
@@ -73,7 +74,6 @@ protected:
 
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
-    std::atomic<bool> cancel{false};
     std::unique_ptr<QdPdfDocument> document;
 };
 
@@ -106,3 +106,5 @@ TEST_F(DocumentFontsTest, EveryCloneLoadsFontsOfItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_document_fonts_test

@@ -1,4 +1,4 @@
-#include "QdPdfDocument.h"
+#include "pdf/scanner/QdPdfDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,16 @@
 #include <thread>
 #include <vector>
 
-#include "GfxColor.h"
-#include "PdfByteString.h"
-#include "PdfCoreDocument.h"
 #include "PdfFileBuilder.h"
-#include "PdfPageObject.h"
-#include "QdAutoReleasePool.h"
-#include "QdColor.h"
 #include "TestFiles.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdColor.h"
+#include "pdf/graphics/GfxColor.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfPageObject.h"
+
+namespace qd_pdf_document_test {
 
 namespace {
 
@@ -206,3 +208,5 @@ TEST(PdfDocumentHelpers, StringFromByteString) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_document_test

@@ -1,13 +1,15 @@
-#include "QdPdfFontNaming.h"
+#include "pdf/scanner/QdPdfFontNaming.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "GfxFont.h"
-#include "QdAutoReleasePool.h"
-#include "QdTextUtils.h"
 #include "fonts/FontTestSupport.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdTextUtils.h"
+#include "pdf/fonts/GfxFont.h"
+
+namespace qd_pdf_font_naming_test {
 
 namespace {
 
@@ -118,3 +120,5 @@ TEST_F(PdfFontNamingTest, FontWithASubstituteNameIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_font_naming_test

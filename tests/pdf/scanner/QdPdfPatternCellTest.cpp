@@ -2,20 +2,22 @@
 // at their steps, overlapping cells and a fine lattice through a tile that
 // does not drift, uncoloured cells and strokes, patterns inside cells, and
 // the budgets that keep a costly cell bounded.
-#include "QdPdfPatternCell.h"
+#include "pdf/scanner/QdPdfPatternCell.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../graphics/GraphicsTestSupport.h"
-#include "GfxPattern.h"
-#include "GfxTilingPattern.h"
-#include "QdBitmap.h"
-#include "QdDrawingSurface.h"
-#include "QdGraphicsPath.h"
 #include "fonts/FontTestSupport.h"
+#include "pdf/graphics/GfxPattern.h"
+#include "pdf/graphics/GfxTilingPattern.h"
+#include "platform/QdBitmap.h"
+#include "platform/QdDrawingSurface.h"
+#include "platform/QdGraphicsPath.h"
 #include "reader/PdfErrorCapture.h"
+
+namespace qd_pdf_pattern_cell_test {
 
 namespace {
 
@@ -192,3 +194,5 @@ TEST(PatternCellTest, CostlyCellsAreCutShortWithMessages) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_pattern_cell_test

@@ -1,22 +1,24 @@
 // Pattern and shading fills rasterised to files: what the files show, the
 // rectangle they cover, and where pattern space lies.
-#include "QdPdfPatternPainting.h"
+#include "pdf/scanner/QdPdfPatternPainting.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../graphics/GraphicsTestSupport.h"
-#include "GfxPattern.h"
-#include "GfxShading.h"
-#include "PdfPath.h"
-#include "QdArray.h"
-#include "QdBitmap.h"
-#include "QdPath.h"
-#include "QdRef.h"
-#include "QdString.h"
 #include "TestFiles.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
 #include "imagekit/QdPathTestShapes.h"
+#include "pdf/graphics/GfxPattern.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/PdfPath.h"
+#include "platform/QdBitmap.h"
+
+namespace qd_pdf_pattern_painting_test {
 
 namespace {
 
@@ -256,3 +258,5 @@ TEST_F(PatternPaintingTest, PageWithoutHeightGivesNoFile) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_pattern_painting_test

@@ -4,7 +4,6 @@
 // when the clip hides it.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -12,11 +11,13 @@
 #include <string>
 #include <utility>
 
-#include "QdAutoReleasePool.h"
-#include "QdPdfDocument.h"
 #include "ScannerTestSupport.h"
 #include "TestFiles.h"
 #include "fonts/FontTestSupport.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "pdf/scanner/QdPdfDocument.h"
+
+namespace qd_pdf_scanner_drawn_size_test {
 
 namespace {
 
@@ -46,7 +47,7 @@ protected:
         document = std::make_unique<QdPdfDocument>(QdString::stringWithUTF8String((folder / "page.pdf").c_str()),
                                                    nullptr, nullptr, nullptr);
         if (!document->isOk()) return 0;
-        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), &cancel);
+        QdPdfScanner scanner(&delegate, QdString::stringWithUTF8String(folder.path().c_str()), QdCancelHandle::none());
         return scanner.scanPageAtIndex(document->getPage(1), 1, false, true);
     }
 
@@ -57,7 +58,6 @@ protected:
 
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
-    std::atomic<bool> cancel{false};
     ResolutionDelegate delegate;
     std::unique_ptr<QdPdfDocument> document;
 };
@@ -144,3 +144,5 @@ TEST_F(ScannerDrawnSizeTest, AnImageTheClipHidesIsNotWritten) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_scanner_drawn_size_test

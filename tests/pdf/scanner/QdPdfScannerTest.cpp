@@ -1,4 +1,4 @@
-#include "QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScanner.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,22 @@
 #include <new>
 #include <stdexcept>
 
-#include "ClipPathRing.h"
-#include "PdfObjectValue.h"
-#include "PdfPageObject.h"
-#include "QdArray.h"
-#include "QdAutoReleasePool.h"
-#include "QdBitmap.h"
-#include "QdPdfDocument.h"
-#include "QdPdfImageExporter.h"
-#include "QdPdfPathConversion.h"
-#include "QdPdfVisibleArea.h"
 #include "ScannerTestSupport.h"
 #include "TestFiles.h"
 #include "fonts/FontTestSupport.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "graphics/GraphicsTestSupport.h"
+#include "pdf/graphics/ClipPathRing.h"
+#include "pdf/imagekit/QdPdfImageExporter.h"
+#include "pdf/imagekit/QdPdfPathConversion.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/PdfPageObject.h"
+#include "pdf/scanner/QdPdfDocument.h"
+#include "pdf/scanner/QdPdfVisibleArea.h"
+#include "platform/QdBitmap.h"
+
+namespace qd_pdf_scanner_test {
 
 namespace {
 
@@ -68,7 +70,7 @@ void appendRectangle(PdfPath& path, double x, double y, double width, double hei
 // state made here.
 class PdfScannerEntryTest : public testing::Test {
 protected:
-    PdfScannerEntryTest() : scanner(&delegate, text(folder.path().string()), &cancel) {
+    PdfScannerEntryTest() : scanner(&delegate, text(folder.path().string()), QdCancelHandle::none()) {
         state.concatCTM(2, 0, 0, 2, 10, 20);
     }
 
@@ -86,21 +88,14 @@ protected:
 
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
-    std::atomic<bool> cancel{false};
     RecordingDelegate delegate;
     QdPdfScanner scanner;
     PdfGraphicsState state{PdfBox{0, 0, 200, 200}, 0};
 };
 
-TEST_F(PdfScannerEntryTest, CreatesTheMediaFolderAndAnswersTheCancelFlag) {
+TEST_F(PdfScannerEntryTest, CreatesTheMediaFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / "tempMedia"));
     EXPECT_EQ(std::string(scanner.tempMediaFolder()->UTF8String()), (folder / "tempMedia").string());
-    EXPECT_EQ(QdPdfScanner_Callback_isCancelled(&scanner), 0);
-    cancel = true;
-    EXPECT_EQ(QdPdfScanner_Callback_isCancelled(&scanner), 1);
-    EXPECT_EQ(QdPdfScanner_Callback_isCancelled(nullptr), 1);
-    QdPdfScanner withoutFlag(&delegate, text(folder.path().string()), nullptr);
-    EXPECT_EQ(QdPdfScanner_Callback_isCancelled(&withoutFlag), 0);
     EXPECT_EQ(scanner.scanPageAtIndex(nullptr, 1, false, true), QdPdfScanNoPage);
 }
 
@@ -373,7 +368,7 @@ protected:
         document = std::make_unique<QdPdfDocument>(text((folder / "page.pdf").string()), nullptr, nullptr, nullptr);
         if (!document->isOk()) return 0;
         page = document->getPage(pageNumber);
-        QdPdfScanner scanner(&delegate, text(folder.path().string()), &cancel);
+        QdPdfScanner scanner(&delegate, text(folder.path().string()), cancelHandle);
         scanner.setImageExporter(std::make_unique<CountingExporter>(&exports));
         return scanner.scanPageAtIndex(page, pageNumber, skipImages, true);
     }
@@ -381,6 +376,7 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
+    const QdCancelHandle cancelHandle{&cancel};
     RecordingDelegate delegate;
     std::unique_ptr<QdPdfDocument> document;
     PdfPageObject* page = nullptr;
@@ -631,7 +627,7 @@ TEST(PdfScannerImageFiles, ExportsImagesNamedAlikeOnEveryRunOfAPage) {
     ASSERT_TRUE(document.isOk());
     auto namesOfRun = [&](const char* work, int pageIndex) {
         RecordingDelegate delegate;
-        QdPdfScanner scanner(&delegate, text((folder / work).string()), nullptr);
+        QdPdfScanner scanner(&delegate, text((folder / work).string()), QdCancelHandle::none());
         EXPECT_EQ(scanner.scanPageAtIndex(document.getPage(1), pageIndex, false, true), QdPdfScanDrawn);
         std::vector<std::string> names;
         for (const QdRef<QdPdfXObjectImage>& image : delegate.images) {
@@ -652,3 +648,5 @@ TEST(PdfScannerImageFiles, ExportsImagesNamedAlikeOnEveryRunOfAPage) {
     EXPECT_EQ(namesOfRun("two", 1), first);
     EXPECT_NE(namesOfRun("three", 2), first);
 }
+
+}  // namespace qd_pdf_scanner_test

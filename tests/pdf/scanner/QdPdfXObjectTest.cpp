@@ -2,8 +2,10 @@
 
 #include <string>
 
-#include "QdPdfXObject.h"
-#include "QdRef.h"
+#include "foundation/QdRef.h"
+#include "pdf/scanner/QdPdfXObject.h"
+
+namespace qd_pdf_x_object_test {
 
 namespace {
 
@@ -23,3 +25,5 @@ TEST(QdPdfXObjectTest, ImageNameKeyIsCutOnACharacterBoundary) {
 }
 
 }  // namespace
+
+}  // namespace qd_pdf_x_object_test

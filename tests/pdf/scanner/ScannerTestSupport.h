@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "GfxColorSpace.h"
-#include "GfxFont.h"
-#include "GfxShading.h"
 #include "PdfFileBuilder.h"
-#include "PdfGraphicsState.h"
-#include "QdPath.h"
-#include "QdPdfScanner.h"
-#include "QdPdfScannerDelegate.h"
-#include "QdPdfXObject.h"
-#include "QdRef.h"
-#include "QdString.h"
+#include "foundation/QdPath.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdString.h"
+#include "pdf/fonts/GfxFont.h"
+#include "pdf/graphics/GfxColorSpace.h"
+#include "pdf/graphics/GfxShading.h"
+#include "pdf/graphics/PdfGraphicsState.h"
+#include "pdf/scanner/QdPdfScanner.h"
+#include "pdf/scanner/QdPdfScannerDelegate.h"
+#include "pdf/scanner/QdPdfXObject.h"
 
 struct ScannedChar {
     std::string text;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace skin_images_test {
+
 namespace {
 
 const QString kImageFolder = QStringLiteral(QD_BINARY_DIR "/bin/Resources.bundle/Images");
@@ -230,3 +232,5 @@ TEST(SkinImagesTest, ShadowsDarkenTowardTheWindow) {
         EXPECT_LT(alphaAt(side.window), 255);
     }
 }
+
+}  // namespace skin_images_test

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "PdfMapLoader.h"
+#include "pdf/reader/PdfMapLoader.h"
 
 // Sorted by name in byte order; every name once.
 std::span<const PdfGlyphNameEntry> builtinGlyphNames();

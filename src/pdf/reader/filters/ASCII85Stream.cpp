@@ -1,10 +1,10 @@
-#include "ASCII85Stream.h"
+#include "pdf/reader/filters/ASCII85Stream.h"
 
 #include <utility>
 
-#include "FilterSupport.h"
-#include "PdfByteString.h"
-#include "PdfTokenReader.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfTokenReader.h"
+#include "pdf/reader/filters/FilterSupport.h"
 
 ASCII85Stream::ASCII85Stream(std::unique_ptr<Stream> source) : FilterStream(std::move(source)) {}
 

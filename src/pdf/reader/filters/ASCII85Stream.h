@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "FilterStream.h"
+#include "pdf/reader/FilterStream.h"
 
 class ASCII85Stream : public FilterStream {
 public:

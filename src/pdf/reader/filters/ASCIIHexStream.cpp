@@ -1,10 +1,10 @@
-#include "ASCIIHexStream.h"
+#include "pdf/reader/filters/ASCIIHexStream.h"
 
 #include <utility>
 
-#include "FilterSupport.h"
-#include "PdfByteString.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/FilterSupport.h"
 
 namespace {
 

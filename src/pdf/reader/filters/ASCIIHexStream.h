@@ -2,7 +2,7 @@
 // ">" at the end.
 #pragma once
 
-#include "FilterStream.h"
+#include "pdf/reader/FilterStream.h"
 
 class ASCIIHexStream : public FilterStream {
 public:

@@ -1,17 +1,17 @@
-#include "CCITTFaxStream.h"
+#include "pdf/reader/filters/CCITTFaxStream.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "EOFStream.h"
-#include "FaxCodeTables.h"
-#include "FilterSupport.h"
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/EOFStream.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/filters/FaxCodeTables.h"
+#include "pdf/reader/filters/FilterSupport.h"
 
 namespace {
 

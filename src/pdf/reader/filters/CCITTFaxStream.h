@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "FilterStream.h"
+#include "pdf/reader/FilterStream.h"
 
 class PdfDictionaryObject;
 

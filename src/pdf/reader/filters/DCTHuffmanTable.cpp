@@ -1,4 +1,4 @@
-#include "DCTHuffmanTable.h"
+#include "pdf/reader/filters/DCTHuffmanTable.h"
 
 DCTHuffmanTable::DCTHuffmanTable() = default;
 

@@ -1,14 +1,14 @@
-#include "DCTStream.h"
+#include "pdf/reader/filters/DCTStream.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
-#include "DCTTransform.h"
-#include "FilterSupport.h"
-#include "PdfByteString.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/DCTTransform.h"
+#include "pdf/reader/filters/FilterSupport.h"
 
 namespace {
 

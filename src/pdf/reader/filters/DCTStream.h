@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "DCTHuffmanTable.h"
-#include "FilterStream.h"
-#include "PdfMemory.h"
+#include "pdf/reader/FilterStream.h"
+#include "pdf/reader/PdfMemory.h"
+#include "pdf/reader/filters/DCTHuffmanTable.h"
 
 class PdfDictionaryObject;
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "DCTStream.h"
-#include "DCTTransform.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/DCTStream.h"
+#include "pdf/reader/filters/DCTTransform.h"
 
 namespace {
 

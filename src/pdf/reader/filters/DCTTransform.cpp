@@ -1,4 +1,4 @@
-#include "DCTTransform.h"
+#include "pdf/reader/filters/DCTTransform.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "FaxCodeTables.h"
+#include "pdf/reader/filters/FaxCodeTables.h"
 
 #include <initializer_list>
 

@@ -1,9 +1,9 @@
-#include "FilterSupport.h"
+#include "pdf/reader/filters/FilterSupport.h"
 
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
-#include "PdfObjectValue.h"
-#include "Stream.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/Stream.h"
 
 int integerParameter(const PdfDictionaryObject* parameters, const char* key, int defaultValue) {
     if (!parameters) return defaultValue;

@@ -1,4 +1,4 @@
-#include "FlateStream.h"
+#include "pdf/reader/filters/FlateStream.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <utility>
 
-#include "EOFStream.h"
-#include "FilterSupport.h"
-#include "PdfByteString.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/EOFStream.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/FilterSupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "FilterStream.h"
-#include "HuffmanTable.h"
-#include "RowPredictor.h"
+#include "pdf/reader/FilterStream.h"
+#include "pdf/reader/filters/HuffmanTable.h"
+#include "pdf/reader/filters/RowPredictor.h"
 
 class PdfDictionaryObject;
 

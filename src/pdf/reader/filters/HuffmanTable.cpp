@@ -1,4 +1,4 @@
-#include "HuffmanTable.h"
+#include "pdf/reader/filters/HuffmanTable.h"
 
 #include <algorithm>
 #include <array>

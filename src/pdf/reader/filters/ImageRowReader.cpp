@@ -1,8 +1,8 @@
-#include "ImageRowReader.h"
+#include "pdf/reader/filters/ImageRowReader.h"
 
-#include "FilterSupport.h"
-#include "PdfErrorReporter.h"
-#include "Stream.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/Stream.h"
+#include "pdf/reader/filters/FilterSupport.h"
 
 ImageRowReader::ImageRowReader(Stream* stream, int width, int components, int bitsPerComponent)
     : stream_(stream), bitsPerComponent_(bitsPerComponent) {

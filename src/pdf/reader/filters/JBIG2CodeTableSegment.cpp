@@ -1,9 +1,9 @@
-#include "JBIG2CodeTableSegment.h"
+#include "pdf/reader/filters/JBIG2CodeTableSegment.h"
 
 #include <limits>
 
-#include "PdfErrorReporter.h"
-#include "Stream.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/Stream.h"
 
 namespace {
 

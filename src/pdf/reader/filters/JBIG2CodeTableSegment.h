@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "JBIG2HuffmanReader.h"
-#include "JBIG2Segment.h"
+#include "pdf/reader/filters/JBIG2HuffmanReader.h"
+#include "pdf/reader/filters/JBIG2Segment.h"
 
 class JBIG2CodeTable : public JBIG2Segment {
 public:

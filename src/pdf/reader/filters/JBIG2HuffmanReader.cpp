@@ -1,8 +1,8 @@
-#include "JBIG2HuffmanReader.h"
+#include "pdf/reader/filters/JBIG2HuffmanReader.h"
 
 #include <algorithm>
 
-#include "Stream.h"
+#include "pdf/reader/Stream.h"
 
 void JBIG2HuffmanReader::attachSource(Stream* source) {
     source_ = source;

@@ -1,4 +1,4 @@
-#include "JBIG2HuffmanTables.h"
+#include "pdf/reader/filters/JBIG2HuffmanTables.h"
 
 // Lines are {value, prefix length, range length, code}, each with the values
 // it codes.

@@ -7,7 +7,7 @@
 // Constants: streams on several threads read them without locks.
 #pragma once
 
-#include "JBIG2HuffmanReader.h"
+#include "pdf/reader/filters/JBIG2HuffmanReader.h"
 
 namespace JBIG2HuffmanTables {
 

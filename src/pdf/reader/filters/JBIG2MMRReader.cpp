@@ -1,7 +1,7 @@
-#include "JBIG2MMRReader.h"
+#include "pdf/reader/filters/JBIG2MMRReader.h"
 
-#include "PdfErrorReporter.h"
-#include "Stream.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/Stream.h"
 
 void JBIG2MMRReader::attachSource(Stream* source) {
     source_ = source;

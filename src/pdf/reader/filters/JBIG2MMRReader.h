@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "FaxCodeTables.h"
+#include "pdf/reader/filters/FaxCodeTables.h"
 
 class Stream;
 

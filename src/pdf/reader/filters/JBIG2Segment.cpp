@@ -1,9 +1,9 @@
-#include "JBIG2Segment.h"
+#include "pdf/reader/filters/JBIG2Segment.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "PdfMemory.h"
+#include "pdf/reader/PdfMemory.h"
 
 namespace {
 

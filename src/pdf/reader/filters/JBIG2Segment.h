@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "MQArithmeticDecoder.h"
+#include "pdf/reader/filters/MQArithmeticDecoder.h"
 
 enum class JBIG2SegmentKind {
     Bitmap = 0,

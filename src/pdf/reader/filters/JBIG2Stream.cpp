@@ -1,10 +1,10 @@
-#include "JBIG2Stream.h"
+#include "pdf/reader/filters/JBIG2Stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include <memory>
 #include <vector>
 
-#include "FilterStream.h"
-#include "JBIG2CodeTableSegment.h"
-#include "JBIG2HuffmanReader.h"
-#include "JBIG2MMRReader.h"
-#include "JBIG2Segment.h"
-#include "MQArithmeticDecoder.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/FilterStream.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/filters/JBIG2CodeTableSegment.h"
+#include "pdf/reader/filters/JBIG2HuffmanReader.h"
+#include "pdf/reader/filters/JBIG2MMRReader.h"
+#include "pdf/reader/filters/JBIG2Segment.h"
+#include "pdf/reader/filters/MQArithmeticDecoder.h"
 
 class PdfDictionaryObject;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "JBIG2Stream.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/JBIG2Stream.h"
 
 namespace {
 

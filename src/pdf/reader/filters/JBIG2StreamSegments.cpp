@@ -1,8 +1,8 @@
 // Segment headers, their dispatch, page information and the page bitmap.
 #include <cstring>
 
-#include "JBIG2Stream.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/JBIG2Stream.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "JBIG2CodeTableSegment.h"
-#include "JBIG2HuffmanTables.h"
-#include "JBIG2Stream.h"
-#include "MemStream.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/filters/JBIG2CodeTableSegment.h"
+#include "pdf/reader/filters/JBIG2HuffmanTables.h"
+#include "pdf/reader/filters/JBIG2Stream.h"
 
 namespace {
 

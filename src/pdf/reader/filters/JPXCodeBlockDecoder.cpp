@@ -1,11 +1,11 @@
-#include "JPXCodeBlockDecoder.h"
+#include "pdf/reader/filters/JPXCodeBlockDecoder.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "MemStream.h"
-#include "PdfErrorReporter.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectValue.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "MQArithmeticDecoder.h"
+#include "pdf/reader/filters/MQArithmeticDecoder.h"
 
 enum class JPXBandOrientation { LL, HL, LH, HH };
 

@@ -1,9 +1,9 @@
-#include "JPXProgression.h"
+#include "pdf/reader/filters/JPXProgression.h"
 
 #include <algorithm>
 #include <tuple>
 
-#include "JPXTile.h"
+#include "pdf/reader/filters/JPXTile.h"
 
 void JPXProgression::start(const JPXTileState& tile) {
     entries_.clear();

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "JPXTileCoding.h"
+#include "pdf/reader/filters/JPXTileCoding.h"
 
 struct JPXTileState;
 

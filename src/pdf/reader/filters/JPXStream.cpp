@@ -1,9 +1,9 @@
-#include "JPXStream.h"
+#include "pdf/reader/filters/JPXStream.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "BufStream.h"
+#include "pdf/reader/BufStream.h"
 
 JPXStream::JPXStream(std::unique_ptr<Stream> source)
     : FilterStream(std::make_unique<BufStream>(std::move(source), 2)),

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "FilterStream.h"
-#include "JPXStreamInput.h"
-#include "JPXTile.h"
-#include "JPXTileCoding.h"
+#include "pdf/reader/FilterStream.h"
+#include "pdf/reader/filters/JPXStreamInput.h"
+#include "pdf/reader/filters/JPXTile.h"
+#include "pdf/reader/filters/JPXTileCoding.h"
 
 class BufStream;
 class JPXSegmentReader;

@@ -4,9 +4,9 @@
 #include <iterator>
 #include <utility>
 
-#include "BufStream.h"
-#include "JPXStream.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/BufStream.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/JPXStream.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // tile-part after tile-part up to EOC, where the tiles are transformed.
 #include <algorithm>
 
-#include "BufStream.h"
-#include "JPXStream.h"
-#include "JPXTileDecoding.h"
-#include "JPXTilePacketReader.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/BufStream.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/JPXStream.h"
+#include "pdf/reader/filters/JPXTileDecoding.h"
+#include "pdf/reader/filters/JPXTilePacketReader.h"
 
 namespace {
 

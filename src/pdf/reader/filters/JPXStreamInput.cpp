@@ -1,7 +1,7 @@
-#include "JPXStreamInput.h"
+#include "pdf/reader/filters/JPXStreamInput.h"
 
-#include "BufStream.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/BufStream.h"
+#include "pdf/reader/PdfErrorReporter.h"
 
 bool JPXStreamInput::readUInt8(uint32_t& value) {
     const int c = input_->readChar();

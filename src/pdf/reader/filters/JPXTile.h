@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "JPXCodeBlockDecoder.h"
-#include "JPXProgression.h"
-#include "JPXTileCoding.h"
-#include "JPXTileTagTree.h"
+#include "pdf/reader/filters/JPXCodeBlockDecoder.h"
+#include "pdf/reader/filters/JPXProgression.h"
+#include "pdf/reader/filters/JPXTileCoding.h"
+#include "pdf/reader/filters/JPXTileTagTree.h"
 
 struct JPXBlock {
     // Bounds in the band's coordinates: the grid cell clipped to the band.

@@ -1,4 +1,4 @@
-#include "JPXTileCoding.h"
+#include "pdf/reader/filters/JPXTileCoding.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // The end of a tile (T.800 Annexes D to G): the code-blocks' passes and
 // their dequantisation band by band, the inverse wavelet transform level by
 // level, then the component transform and the level shift.
-#include "JPXTileDecoding.h"
+#include "pdf/reader/filters/JPXTileDecoding.h"
 
 #include <algorithm>
 
-#include "JPXTransforms.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/JPXTransforms.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "JPXTile.h"
+#include "pdf/reader/filters/JPXTile.h"
 
 // Builds the resolutions, bands, code-blocks, precincts and tag trees, the
 // zeroed coefficients and the list of precincts the packets walk. Refuses

@@ -1,10 +1,10 @@
-#include "JPXTilePacketReader.h"
+#include "pdf/reader/filters/JPXTilePacketReader.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "JPXStreamInput.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/JPXStreamInput.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "JPXTile.h"
+#include "pdf/reader/filters/JPXTile.h"
 
 class JPXStreamInput;
 

@@ -4,8 +4,8 @@
 // precincts of each level with their share of the bands' code-blocks.
 #include <algorithm>
 
-#include "JPXTileDecoding.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/JPXTileDecoding.h"
 
 namespace {
 

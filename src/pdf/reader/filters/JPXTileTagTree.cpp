@@ -1,8 +1,8 @@
-#include "JPXTileTagTree.h"
+#include "pdf/reader/filters/JPXTileTagTree.h"
 
 #include <algorithm>
 
-#include "JPXTilePacketReader.h"
+#include "pdf/reader/filters/JPXTilePacketReader.h"
 
 JPXTagTree::JPXTagTree(uint32_t across, uint32_t down) {
     across = std::max<uint32_t>(across, 1);

@@ -1,11 +1,11 @@
-#include "JPXTransforms.h"
+#include "pdf/reader/filters/JPXTransforms.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 
-#include "JPXCodeBlockDecoder.h"
+#include "pdf/reader/filters/JPXCodeBlockDecoder.h"
 
 namespace {
 

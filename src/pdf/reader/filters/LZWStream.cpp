@@ -1,14 +1,14 @@
-#include "LZWStream.h"
+#include "pdf/reader/filters/LZWStream.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "EOFStream.h"
-#include "FilterSupport.h"
-#include "PdfByteString.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/EOFStream.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/filters/FilterSupport.h"
 
 namespace {
 

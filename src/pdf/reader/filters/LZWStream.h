@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "FilterStream.h"
-#include "RowPredictor.h"
+#include "pdf/reader/FilterStream.h"
+#include "pdf/reader/filters/RowPredictor.h"
 
 class PdfDictionaryObject;
 

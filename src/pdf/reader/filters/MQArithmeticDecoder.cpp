@@ -1,9 +1,9 @@
-#include "MQArithmeticDecoder.h"
+#include "pdf/reader/filters/MQArithmeticDecoder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Stream.h"
+#include "pdf/reader/Stream.h"
 
 // The probability estimation table: Qe, next state after an MPS, next
 // state after an LPS, and whether an LPS swaps the MPS.

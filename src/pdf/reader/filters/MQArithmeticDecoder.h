@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "PdfMemory.h"
+#include "pdf/reader/PdfMemory.h"
 
 class Stream;
 

@@ -1,11 +1,11 @@
-#include "RowPredictor.h"
+#include "pdf/reader/filters/RowPredictor.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "FilterSupport.h"
-#include "Stream.h"
+#include "pdf/reader/Stream.h"
+#include "pdf/reader/filters/FilterSupport.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "RunLengthStream.h"
+#include "pdf/reader/filters/RunLengthStream.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "FilterSupport.h"
-#include "PdfByteString.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/filters/FilterSupport.h"
 
 RunLengthStream::RunLengthStream(std::unique_ptr<Stream> source) : FilterStream(std::move(source)) {}
 

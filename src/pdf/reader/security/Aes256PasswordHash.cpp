@@ -1,9 +1,9 @@
-#include "Aes256PasswordHash.h"
+#include "pdf/reader/security/Aes256PasswordHash.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "PdfCiphers.h"
+#include "pdf/reader/security/PdfCiphers.h"
 
 namespace {
 

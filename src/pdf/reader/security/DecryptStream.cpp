@@ -1,10 +1,10 @@
-#include "DecryptStream.h"
+#include "pdf/reader/security/DecryptStream.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "PdfByteString.h"
-#include "PdfFileKey.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfFileKey.h"
 
 namespace {
 

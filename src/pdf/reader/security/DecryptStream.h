@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "FilterStream.h"
-#include "PdfCiphers.h"
+#include "pdf/reader/FilterStream.h"
+#include "pdf/reader/security/PdfCiphers.h"
 
 struct PdfFileKey;
 

@@ -1,4 +1,4 @@
-#include "PdfCiphers.h"
+#include "pdf/reader/security/PdfCiphers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "PdfCiphers.h"
+#include "pdf/reader/security/PdfCiphers.h"
 
 namespace {
 

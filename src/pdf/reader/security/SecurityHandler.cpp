@@ -1,11 +1,11 @@
-#include "SecurityHandler.h"
+#include "pdf/reader/security/SecurityHandler.h"
 
 #include <algorithm>
 
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "StandardSecurityHandler.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/security/StandardSecurityHandler.h"
 
 SecurityHandler::~SecurityHandler() = default;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "PdfFileKey.h"
+#include "pdf/reader/PdfFileKey.h"
 
 class PdfByteString;
 class PdfObjectValue;

@@ -1,4 +1,4 @@
-#include "StandardSecurityHandler.h"
+#include "pdf/reader/security/StandardSecurityHandler.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "Aes256PasswordHash.h"
-#include "PdfByteString.h"
-#include "PdfCiphers.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocEncoding.h"
-#include "PdfErrorReporter.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocEncoding.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/security/Aes256PasswordHash.h"
+#include "pdf/reader/security/PdfCiphers.h"
 
 namespace {
 

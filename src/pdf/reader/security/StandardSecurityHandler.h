@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "SecurityHandler.h"
+#include "pdf/reader/security/SecurityHandler.h"
 
 class PdfDictionaryObject;
 

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "CCITTFaxStream.h"
-#include "FaxCodeTables.h"
 #include "FilterTestSupport.h"
-#include "PdfByteString.h"
 #include "TestFiles.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/filters/CCITTFaxStream.h"
+#include "pdf/reader/filters/FaxCodeTables.h"
+
+namespace ccitt_fax_stream_test {
 
 namespace {
 
@@ -402,3 +404,5 @@ TEST(CCITTFaxStreamTest, CutAndDamagedDataEndsWithoutHarm) {
 }
 
 }  // namespace
+
+}  // namespace ccitt_fax_stream_test

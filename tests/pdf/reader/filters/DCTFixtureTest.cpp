@@ -13,6 +13,8 @@
 
 #include "FilterTestSupport.h"
 
+namespace dct_fixture_test {
+
 namespace {
 
 constexpr int kWidth = 70;
@@ -174,3 +176,5 @@ TEST(DCTFixtureTest, DamagedDataDecodesWithoutFault) {
 }
 
 }  // namespace
+
+}  // namespace dct_fixture_test

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "FilterTestSupport.h"
-#include "PdfByteString.h"
+#include "pdf/reader/PdfByteString.h"
+
+namespace dct_stream_test {
 
 namespace {
 
@@ -412,3 +414,5 @@ TEST(DCTStreamTest, DescribesItselfAsPostScriptAtLevel2) {
 }
 
 }  // namespace
+
+}  // namespace dct_stream_test

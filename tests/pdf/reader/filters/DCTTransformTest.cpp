@@ -10,8 +10,10 @@
 #include <random>
 #include <set>
 
-#include "DCTHuffmanTable.h"
-#include "DCTTransform.h"
+#include "pdf/reader/filters/DCTHuffmanTable.h"
+#include "pdf/reader/filters/DCTTransform.h"
+
+namespace dct_transform_test {
 
 namespace {
 
@@ -156,3 +158,5 @@ TEST(DCTHuffmanTableTest, BuildsCanonicalCodesAndRefusesImpossibleCounts) {
 }
 
 }  // namespace
+
+}  // namespace dct_transform_test

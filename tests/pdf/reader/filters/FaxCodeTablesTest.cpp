@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "FaxCodeTables.h"
+#include "pdf/reader/filters/FaxCodeTables.h"
+
+namespace fax_code_tables_test {
 
 namespace {
 
@@ -116,3 +118,5 @@ TEST(FaxCodeTablesTest, BitsThatStartNoCodeFindNothing) {
 }
 
 }  // namespace
+
+}  // namespace fax_code_tables_test

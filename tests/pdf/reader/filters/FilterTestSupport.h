@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "MemStream.h"
-#include "PdfDictionaryObject.h"
-#include "PdfErrorReporter.h"
-#include "PdfObjectValue.h"
-#include "Stream.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfErrorReporter.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/Stream.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -8,6 +8,8 @@
 
 #include "FilterTestSupport.h"
 
+namespace flate_stream_test {
+
 namespace {
 
 // Text, noise and long runs, so that every kind of block and match occurs.
@@ -468,3 +470,5 @@ TEST(FlateStream, EndsCleanlyOnDamagedData) {
 }
 
 }  // namespace
+
+}  // namespace flate_stream_test

@@ -1,9 +1,11 @@
 // Image rows with one byte per sample at every component width.
-#include "ImageRowReader.h"
+#include "pdf/reader/filters/ImageRowReader.h"
 
 #include <gtest/gtest.h>
 
 #include "FilterTestSupport.h"
+
+namespace image_row_reader_test {
 
 namespace {
 
@@ -90,3 +92,5 @@ TEST(ImageRowReader, ReadsRowsThroughADecoder) {
 }
 
 }  // namespace
+
+}  // namespace image_row_reader_test

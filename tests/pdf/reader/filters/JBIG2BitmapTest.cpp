@@ -10,9 +10,11 @@
 #include <memory>
 #include <random>
 
-#include "JBIG2CodeTableSegment.h"
-#include "JBIG2Segment.h"
-#include "PdfMemory.h"
+#include "pdf/reader/PdfMemory.h"
+#include "pdf/reader/filters/JBIG2CodeTableSegment.h"
+#include "pdf/reader/filters/JBIG2Segment.h"
+
+namespace jbig2_bitmap_test {
 
 namespace {
 
@@ -220,3 +222,5 @@ TEST(JBIG2BitmapTest, DictionariesHoldTheirBitmapsAndContexts) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_bitmap_test

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "JBIG2CodeTableSegment.h"
 #include "JBIG2TestSupport.h"
+#include "pdf/reader/filters/JBIG2CodeTableSegment.h"
+
+namespace jbig2_code_table_segment_test {
 
 namespace {
 
@@ -181,3 +183,5 @@ TEST(JBIG2CodeTableSegmentTest, RefusesTablesThatCannotBeDecoded) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_code_table_segment_test

@@ -17,6 +17,8 @@
 #include "JBIG2TestSupport.h"
 #include "MQTestEncoder.h"
 
+namespace jbig2_generic_region_test {
+
 namespace {
 
 // The region segment information of a region at (0, y), drawn with OR.
@@ -428,3 +430,5 @@ TEST(JBIG2GenericRegionTest, ADamagedMMRCodeEndsTheRegion) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_generic_region_test

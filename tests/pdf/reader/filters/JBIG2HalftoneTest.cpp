@@ -10,6 +10,8 @@
 #include "JBIG2TestSupport.h"
 #include "MQTestEncoder.h"
 
+namespace jbig2_halftone_test {
+
 namespace {
 
 // Rows of '#' and '.'.
@@ -284,3 +286,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace jbig2_halftone_test

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "JBIG2HuffmanReader.h"
-#include "JBIG2HuffmanTables.h"
 #include "JBIG2TestSupport.h"
+#include "pdf/reader/filters/JBIG2HuffmanReader.h"
+#include "pdf/reader/filters/JBIG2HuffmanTables.h"
+
+namespace jbig2_huffman_test {
 
 namespace {
 
@@ -240,3 +242,5 @@ TEST(JBIG2HuffmanTablesTest, DecodesValuesWorkedByHand) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_huffman_test

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "JBIG2MMRReader.h"
 #include "JBIG2TestSupport.h"
+#include "pdf/reader/filters/JBIG2MMRReader.h"
+
+namespace jbig2_mmr_reader_test {
 
 namespace {
 
@@ -139,3 +141,5 @@ TEST(JBIG2MMRReaderTest, TheDataLimitStopsTheLookAhead) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_mmr_reader_test

@@ -11,6 +11,8 @@
 #include "JBIG2TestSupport.h"
 #include "MQTestEncoder.h"
 
+namespace jbig2_refinement_region_test {
+
 namespace {
 
 int pixel(const Picture& picture, int x, int y) {
@@ -259,3 +261,5 @@ TEST(JBIG2RefinementRegionTest, BadReferencesDropTheRegion) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_refinement_region_test

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "../DocumentTestSupport.h"
-#include "../PdfCrossRefTable.h"
 #include "../PdfErrorCapture.h"
-#include "JBIG2Segment.h"
 #include "JBIG2TestSupport.h"
 #include "PdfFileBuilder.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/filters/JBIG2Segment.h"
+
+namespace jbig2_stream_test {
 
 namespace {
 
@@ -279,3 +281,5 @@ TEST(JBIG2StreamTest, GlobalsThatReferToThemselvesEnd) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_stream_test

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "JBIG2HuffmanTables.h"
 #include "JBIG2TestSupport.h"
+#include "pdf/reader/filters/JBIG2HuffmanTables.h"
+
+namespace jbig2_symbol_text_test {
 
 namespace {
 
@@ -395,3 +397,5 @@ TEST(JBIG2TextRegionTest, SpentBudgetEndsAHugeInstanceCountAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace jbig2_symbol_text_test

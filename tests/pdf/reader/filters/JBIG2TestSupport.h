@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "FaxCodeTables.h"
 #include "FilterTestSupport.h"
-#include "JBIG2HuffmanTables.h"
-#include "MemStream.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/filters/FaxCodeTables.h"
+#include "pdf/reader/filters/JBIG2HuffmanTables.h"
 
 // Rows of 0 (white) and 1 (black) pixels.
 using Picture = std::vector<std::vector<uint8_t>>;

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "FilterTestSupport.h"
-#include "JPXCodeBlockDecoder.h"
-#include "JPXTransforms.h"
 #include "MQTestEncoder.h"
+#include "pdf/reader/filters/JPXCodeBlockDecoder.h"
+#include "pdf/reader/filters/JPXTransforms.h"
+
+namespace jpx_code_block_decoder_test {
 
 namespace {
 
@@ -420,3 +422,5 @@ TEST(JPXCodeBlockDecoderTest, TouchedCoefficientsOfAnUnfinishedPlaneShiftOneLess
 }
 
 }  // namespace
+
+}  // namespace jpx_code_block_decoder_test

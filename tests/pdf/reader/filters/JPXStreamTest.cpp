@@ -15,8 +15,10 @@
 #include <random>
 
 #include "FilterTestSupport.h"
-#include "JPXStream.h"
 #include "JPXTestCodestream.h"
+#include "pdf/reader/filters/JPXStream.h"
+
+namespace jpx_stream_test {
 
 namespace {
 
@@ -617,3 +619,5 @@ TEST(JPXHostileTest, CutAndDamagedFilesDecodeWithoutFault) {
 }
 
 }  // namespace
+
+}  // namespace jpx_stream_test

@@ -7,8 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "JPXCodeBlockDecoder.h"
-#include "JPXTransforms.h"
+#include "pdf/reader/filters/JPXCodeBlockDecoder.h"
+#include "pdf/reader/filters/JPXTransforms.h"
+
+namespace jpx_transforms_test {
 
 namespace {
 
@@ -305,3 +307,5 @@ TEST(JPXTransformsTest, DequantisationReconstructsAtTheMiddleAndSaturates) {
 }
 
 }  // namespace
+
+}  // namespace jpx_transforms_test

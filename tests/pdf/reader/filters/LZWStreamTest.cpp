@@ -7,6 +7,8 @@
 
 #include "FilterTestSupport.h"
 
+namespace lzw_stream_test {
+
 namespace {
 
 // An LZW encoder for fixtures. It tracks the decoder's next free code (one
@@ -174,3 +176,5 @@ TEST(LZWStream, EndsCleanlyOnArbitraryBytes) {
 }
 
 }  // namespace
+
+}  // namespace lzw_stream_test

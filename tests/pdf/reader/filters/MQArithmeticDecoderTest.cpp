@@ -5,10 +5,12 @@
 #include <random>
 #include <vector>
 
-#include "MQArithmeticDecoder.h"
 #include "MQTestEncoder.h"
-#include "MemStream.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/filters/MQArithmeticDecoder.h"
+
+namespace mq_arithmetic_decoder_test {
 
 namespace {
 
@@ -338,3 +340,5 @@ TEST(MQArithmeticDecoderTest, IntegersAndSymbolIdsRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace mq_arithmetic_decoder_test

@@ -7,6 +7,8 @@
 
 #include "FilterTestSupport.h"
 
+namespace predictor_test {
+
 namespace {
 
 Bytes zlibCompress(const Bytes& data) {
@@ -229,3 +231,5 @@ TEST(RowPredictor, SitsOnLZWOutputToo) {
 }
 
 }  // namespace
+
+}  // namespace predictor_test

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "FilterTestSupport.h"
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+
+namespace simple_filters_test {
 
 namespace {
 
@@ -198,3 +200,5 @@ TEST(FilterTable, EachDecoderAnswersItsKindDescriptionAndContent) {
 }
 
 }  // namespace
+
+}  // namespace simple_filters_test

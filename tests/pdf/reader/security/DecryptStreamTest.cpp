@@ -1,4 +1,4 @@
-#include "DecryptStream.h"
+#include "pdf/reader/security/DecryptStream.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "MemStream.h"
-#include "PdfByteString.h"
-#include "PdfCiphers.h"
-#include "PdfFileKey.h"
-#include "PdfObjectValue.h"
+#include "pdf/reader/MemStream.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfFileKey.h"
+#include "pdf/reader/PdfObjectValue.h"
+#include "pdf/reader/security/PdfCiphers.h"
+
+namespace decrypt_stream_test {
 
 namespace {
 
@@ -202,3 +204,5 @@ TEST(DecryptStreamTest, IsItsOwnRawStreamAndAddsNothingToTheChainDescription) {
 }
 
 }  // namespace
+
+}  // namespace decrypt_stream_test

@@ -8,11 +8,13 @@
 
 #include "../PdfErrorCapture.h"
 #include "../ReaderTestSupport.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDictionaryObject.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfPageObject.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfPageObject.h"
+
+namespace encrypted_document_test {
 
 namespace {
 
@@ -82,3 +84,5 @@ TEST(EncryptedDocumentTest, PermissionsFollowTheFileUnlessTheOwnerOpenedIt) {
 }
 
 }  // namespace
+
+}  // namespace encrypted_document_test

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "../ReaderTestSupport.h"
-#include "PdfCoreDocument.h"
-#include "PdfCrossRefTable.h"
-#include "PdfDocEncoding.h"
-#include "PdfDocumentCatalog.h"
-#include "PdfPageObject.h"
+#include "pdf/reader/PdfCoreDocument.h"
+#include "pdf/reader/PdfCrossRefTable.h"
+#include "pdf/reader/PdfDocEncoding.h"
+#include "pdf/reader/PdfDocumentCatalog.h"
+#include "pdf/reader/PdfPageObject.h"
+
+namespace non_ascii_password_test {
 
 namespace {
 
@@ -88,3 +90,5 @@ TEST(NonAsciiPasswordTest, Utf8BecomesPdfDocEncodingWhereItHasTheCharacters) {
         }
     }
 }
+
+}  // namespace non_ascii_password_test

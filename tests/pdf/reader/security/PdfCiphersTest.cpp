@@ -1,4 +1,4 @@
-#include "PdfCiphers.h"
+#include "pdf/reader/security/PdfCiphers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace pdf_ciphers_test {
 
 namespace {
 
@@ -271,3 +273,5 @@ TEST(PdfCiphersTest, Aes128EncryptsInCbcModeWithoutPadding) {
 }
 
 }  // namespace
+
+}  // namespace pdf_ciphers_test

@@ -1,4 +1,4 @@
-#include "SecurityHandler.h"
+#include "pdf/reader/security/SecurityHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,14 @@
 
 #include "../PdfErrorCapture.h"
 #include "../ReaderTestSupport.h"
-#include "DecryptStream.h"
-#include "PdfArrayObject.h"
-#include "PdfByteString.h"
-#include "PdfDictionaryObject.h"
-#include "StandardSecurityHandler.h"
 #include "TestFiles.h"
+#include "pdf/reader/PdfArrayObject.h"
+#include "pdf/reader/PdfByteString.h"
+#include "pdf/reader/PdfDictionaryObject.h"
+#include "pdf/reader/security/DecryptStream.h"
+#include "pdf/reader/security/StandardSecurityHandler.h"
+
+namespace security_handler_test {
 
 namespace {
 
@@ -519,3 +521,5 @@ TEST(SecurityHandlerTest, KeyLengthStaysWithinWhatTheCipherTakes) {
 }
 
 }  // namespace
+
+}  // namespace security_handler_test

@@ -5,11 +5,11 @@
 // below it hold its place with a blank field.
 #include <string>
 
-#include "QdDocxPageSection.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableTurnedText.h"
-#include "QdTextFileWriter.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableTurnedText.h"
+#include "foundation/QdTextFileWriter.h"
 
 namespace {
 

@@ -5,21 +5,20 @@
 #include <algorithm>
 #include <cstring>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxDocument.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunTextArrays.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxSectionBody.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableItems.h"
-#include "QdDocxTableTurnedText.h"
-#include "QdDocxTextBoxInfo.h"
-#include "QdDocxTextRegion.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxSectionBody.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableTurnedText.h"
+#include "docx/layout/QdDocxTextRegion.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxDocument.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunTextArrays.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "QdDocxTableTurnedText.h"
+#include "docx/layout/QdDocxTableTurnedText.h"
 
-#include "QdArray.h"
-#include "QdDocxFlowContent.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunTextBox.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "foundation/QdArray.h"
 
 namespace {
 

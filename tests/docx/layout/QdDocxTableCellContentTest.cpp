@@ -7,18 +7,20 @@
 #include <sstream>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableStep.h"
-#include "QdDocxTextBoxInfo.h"
-#include "TableFixture.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
+#include "tables/TableFixture.h"
+
+namespace qd_docx_table_cell_content_test {
 
 namespace {
 
@@ -307,3 +309,5 @@ TEST_F(TableCellContentTest, APictureGoesIntoItsCell) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_cell_content_test

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "QdDocxRun.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableMerging.h"
-#include "QdDocxTablePoint.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableMerging.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/tables/QdDocxTablePoint.h"
 #include "layout/LayoutFixture.h"
+
+namespace qd_docx_table_merging_test {
 
 namespace {
 
@@ -337,3 +339,5 @@ TEST(QdDocxTableMergingTest, AMergedCellTakesEveryRunOfItsMembersOnce) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_merging_test

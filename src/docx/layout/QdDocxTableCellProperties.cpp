@@ -5,19 +5,19 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "QdColor.h"
-#include "QdDocxComparisons.h"
-#include "QdDocxGeometryHelpers.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableBorder.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableEdgeLines.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
-#include "QdPath.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxGeometryHelpers.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/tables/QdDocxTableBorder.h"
+#include "docx/tables/QdDocxTableEdgeLines.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
+#include "foundation/QdColor.h"
+#include "foundation/QdPath.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // column order; a run is a QdArray of cells, a stack a QdArray of runs.
 #pragma once
 
-#include "QdArray.h"
-#include "QdDocxBorders.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxBorders.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 // The blocks of two or more cells found over the rows' cell lists (a QdArray
 // of QdArray of QdDocxTableCell, top to bottom), top-left first.

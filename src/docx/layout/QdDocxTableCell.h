@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-#include "QdArray.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxObject.h"
-#include "QdDocxParagraphProperties.h"
-#include "QdDocxRunProperties.h"
-#include "QdDocxSectionProperties.h"
-#include "QdDocxTableProperties.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxRunProperties.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "docx/model/QdDocxTableProperties.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxParagraph;
 class QdDocxRun;
@@ -196,3 +196,8 @@ public:
 protected:
     ~QdDocxTableCellGroup() override = default;
 };
+
+// The cell at `index` of a list of cells (a row's, a merged block's rows).
+inline QdDocxTableCell* cellAt(const QdArray* cells, int32_t index) {
+    return static_cast<QdDocxTableCell*>(cells->objectAtIndex(index));
+}

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxTableStep.h"
-#include "TableFixture.h"
 #include "TableWriterFixture.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "tables/TableFixture.h"
+
+namespace qd_docx_table_text_writers_test {
 
 namespace {
 
@@ -126,3 +128,5 @@ TEST_F(TableTextWritersTest, BlockFoundOnThePageIsWrittenOnceInTextAndHTML) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_text_writers_test

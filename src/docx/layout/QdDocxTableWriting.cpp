@@ -4,10 +4,10 @@
 // the empty paragraph of a cell without text.
 #include <algorithm>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/model/QdDocxComparisons.h"
 
 namespace {
 
@@ -79,8 +79,8 @@ void QdDocxTableCell::emptyParagraphFormats(QdDocxParagraphProperties& paragraph
     run.strike = 0;
 
     const QdDocxBorder* borders = cellProperties.borders.entries;
-    const float allowance = std::max(1.2f * (borders[Side::Top].width + borders[Side::Bottom].width),
-                                     kLeastBorderAllowance);
+    const float allowance =
+        std::max(1.2f * (borders[Side::Top].width + borders[Side::Bottom].width), kLeastBorderAllowance);
     const float rowHeight = row ? row->rowProperties.height : height;
     const float room = std::max(rowHeight - allowance, kLeastParagraphRoom);
     const float needed = paragraph.spaceBefore + paragraph.lineSpacing + paragraph.spaceAfter;

@@ -5,11 +5,13 @@
 #include <functional>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxTextBoxInfo.h"
-#include "QdString.h"
 #include "TableWriterFixture.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdString.h"
 #include "model/WordOptionsScope.h"
+
+namespace qd_docx_table_html_writers_test {
 
 namespace {
 
@@ -304,3 +306,5 @@ TEST_F(TableHTMLWritersTest, InlineTableRowsShareTheSpacingAroundIt) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_html_writers_test

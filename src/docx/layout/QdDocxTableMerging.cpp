@@ -1,4 +1,4 @@
-#include "QdDocxTableMerging.h"
+#include "docx/layout/QdDocxTableMerging.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,12 +6,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableBorder.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTablePoint.h"
-#include "QdDocxTableItems.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/tables/QdDocxTableBorder.h"
+#include "docx/tables/QdDocxTablePoint.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // placed in the cells.
 #pragma once
 
-#include "QdArray.h"
-#include "QdRef.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxPage;
 class QdDocxTable;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "QdGeometry.h"
+#include "foundation/QdGeometry.h"
 
 class QdArray;
 class QdDocxRunTextBox;

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "QdDocxTable.h"
-#include "QdDocxTableBorder.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTablePoint.h"
-#include "TableFixture.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/tables/QdDocxTableBorder.h"
+#include "docx/tables/QdDocxTablePoint.h"
+#include "tables/TableFixture.h"
+
+namespace qd_docx_table_preparation_test {
 
 namespace {
 
@@ -188,3 +190,5 @@ TEST(QdDocxTablePreparationTest, ARowWithoutTextKeepsItsHeightExactly) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_preparation_test

@@ -1,12 +1,12 @@
-#include "QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableCell.h"
 
 #include <unordered_set>
 
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRun.h"
-#include "QdDocxTableBorder.h"
-#include "QdDocxTablePoint.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/tables/QdDocxTableBorder.h"
+#include "docx/tables/QdDocxTablePoint.h"
 
 namespace {
 

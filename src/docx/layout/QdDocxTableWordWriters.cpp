@@ -5,21 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxFlowContent.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxParagraphProperties.h"
-#include "QdDocxRunImage.h"
-#include "QdDocxSeparator.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableTurnedText.h"
-#include "QdDocxValueNames.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdString.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableTurnedText.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxParagraphProperties.h"
+#include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxSeparator.h"
+#include "docx/model/QdDocxValueNames.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "foundation/QdString.h"
 
 namespace {
 

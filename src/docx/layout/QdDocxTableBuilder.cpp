@@ -3,7 +3,7 @@
 // are placed in the cells through a search on that lattice rather than by
 // testing every cell, so that a large grid with many runs stays fast.
 
-#include "QdDocxTableBuilder.h"
+#include "docx/layout/QdDocxTableBuilder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,23 +11,23 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QdDocxBorderStyles.h"
-#include "QdDocxComparisons.h"
-#include "QdDocxPage.h"
-#include "QdDocxPathInfo.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdDocxRunTextBox.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableBorder.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableEdgeLines.h"
-#include "QdDocxTableItems.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
-#include "QdDocxTableRunPieces.h"
-#include "QdDocxTableTurnedText.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableTurnedText.h"
+#include "docx/model/QdDocxBorderStyles.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxPathInfo.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextBox.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableBorder.h"
+#include "docx/tables/QdDocxTableEdgeLines.h"
+#include "docx/tables/QdDocxTableItems.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
+#include "docx/tables/QdDocxTableRunPieces.h"
 
 namespace {
 
@@ -283,7 +283,7 @@ bool addNestedTables(const QdDocxTableArea* area, QdDocxTable* table, const Cell
     QdRef<QdArray> nestedTables = newArray();
     for (QdObject* object : *area->subAreas) {
         QdDocxTableArea* subArea = static_cast<QdDocxTableArea*>(object);
-        const bool valid = subArea->pointRows || subArea->isValidTable(page->cancelFlag);
+        const bool valid = subArea->pointRows || subArea->isValidTable(*page->cancel);
         QdRef<QdDocxTable> nested = valid ? buildTableFromArea(subArea, page) : QdRef<QdDocxTable>();
         if (isCancelled(page)) return false;
         if (!nested) {

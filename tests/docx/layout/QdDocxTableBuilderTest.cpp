@@ -1,4 +1,4 @@
-#include "QdDocxTableBuilder.h"
+#include "docx/layout/QdDocxTableBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "QdDocxPage.h"
-#include "QdDocxRun.h"
-#include "QdDocxRunPath.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableArea.h"
-#include "QdDocxTableBorder.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableLine.h"
-#include "QdDocxTablePoint.h"
-#include "TableFixture.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunPath.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/tables/QdDocxTableArea.h"
+#include "docx/tables/QdDocxTableBorder.h"
+#include "docx/tables/QdDocxTableLine.h"
+#include "docx/tables/QdDocxTablePoint.h"
+#include "tables/TableFixture.h"
+
+namespace qd_docx_table_builder_test {
 
 namespace {
 
@@ -412,7 +414,8 @@ TEST(QdDocxTableBuilderTest, ACancelledBuildGivesNoTable) {
         SCOPED_TRACE(where);
         std::atomic<bool> cancel{where == BeforeStart};
         QdRef<QdDocxPage> page = emptyPage();
-        page->cancelFlag = &cancel;
+        const QdCancelHandle handle(&cancel);
+        page->cancel = &handle;
         QdRef<QdDocxTableArea> area = latticeArea({100, 200, 300}, {100, 200, 300});
         area->paths->addObject(TableFixture::path("re 100 100 100 100 f").get());
         QdRef<QdDocxRun> cancelling = QdRef<QdDocxRun>::adopt(new CancellingRun(&cancel, {110, 110, 20, 10}));
@@ -670,3 +673,5 @@ TEST(QdDocxTableBuilderTest, ABorderWithoutLongEnoughLinesResolvesToNothing) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_builder_test

@@ -5,16 +5,18 @@
 #include <sstream>
 #include <string>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunText.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableStep.h"
-#include "QdDocxTextBoxInfo.h"
-#include "TableFixture.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
+#include "foundation/QdAutoReleasePool.h"
+#include "tables/TableFixture.h"
+
+namespace qd_docx_table_preparation_flow_test {
 
 namespace {
 
@@ -262,3 +264,5 @@ TEST_F(TablePreparationFlowTest, TableWithoutRowsKeepsItsGrid) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_preparation_flow_test

@@ -8,18 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "QdAutoReleasePool.h"
-#include "QdDocxFlowContent.h"
-#include "QdDocxObject.h"
-#include "QdDocxPage.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableStep.h"
-#include "QdDocxWriteContext.h"
-#include "TableFixture.h"
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableStep.h"
+#include "docx/model/QdDocxFlowContent.h"
+#include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "foundation/QdAutoReleasePool.h"
 #include "model/DocxFragments.h"
+#include "tables/TableFixture.h"
+
+namespace qd_docx_table_word_writers_test {
 
 namespace {
 
@@ -504,3 +506,5 @@ TEST_F(TableWordWritersTest, TheMarkupVersionChoosesTheForm) {
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_word_writers_test

@@ -8,20 +8,20 @@
 #include <cmath>
 #include <optional>
 
-#include "QdDocxComparisons.h"
-#include "QdDocxHTMLLinePlacement.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxRunCSS.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTableTurnedText.h"
-#include "QdDocxTextBoxInfo.h"
-#include "QdDocxValueNames.h"
-#include "QdDocxWriteContext.h"
-#include "QdDocxWriting.h"
-#include "QdHTMLFileWriter.h"
-#include "QdString.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/layout/QdDocxTableTurnedText.h"
+#include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxHTMLLinePlacement.h"
+#include "docx/model/QdDocxRunCSS.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
+#include "docx/model/QdDocxValueNames.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdDocxWriting.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdString.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxPageSection.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
-#include "QdHTMLFileWriter.h"
-#include "QdRef.h"
-#include "QdTextFileWriter.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdHTMLFileWriter.h"
+#include "foundation/QdRef.h"
+#include "foundation/QdTextFileWriter.h"
 #include "model/DocxFragments.h"
 
 namespace table_writer_fixture {

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "QdDocxPageSection.h"
-#include "QdDocxParagraph.h"
-#include "QdDocxTable.h"
-#include "QdDocxTableCell.h"
+#include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTable.h"
+#include "docx/layout/QdDocxTableCell.h"
+
+namespace qd_docx_table_model_test {
 
 namespace {
 
@@ -150,3 +152,5 @@ TEST(QdDocxTableModelTest, TheNeighbourGroupWithContentIsSearchedLeftThenRight) 
 }
 
 }  // namespace
+
+}  // namespace qd_docx_table_model_test

@@ -1,8 +1,8 @@
-#include "QdDocxTable.h"
+#include "docx/layout/QdDocxTable.h"
 
-#include "QdDocxParagraph.h"
-#include "QdDocxTableCell.h"
-#include "QdDocxTextBoxInfo.h"
+#include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxTableCell.h"
+#include "docx/model/QdDocxTextBoxInfo.h"
 
 QdDocxTable::QdDocxTable() {
     wrapMode = BehindText;

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "QdArray.h"
-#include "QdDocxNewArray.h"
-#include "QdDocxRunPict.h"
-#include "QdDocxSectionProperties.h"
-#include "QdDocxTableProperties.h"
-#include "QdRef.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunPict.h"
+#include "docx/model/QdDocxSectionProperties.h"
+#include "docx/model/QdDocxTableProperties.h"
+#include "foundation/QdArray.h"
+#include "foundation/QdRef.h"
 
 class QdDocxPage;
 class QdDocxParagraph;
