@@ -197,7 +197,11 @@ private:
     // `glyph` is the character's box under its matrix.
     void addHorizontalRun(const QdString* text, const QdGlyphGeometry& glyph, float dx, float dy);
     void startTextBox(const QdString* text, float dx, float dy);
-    void addToTextBox(const QdString* text, float dx, float dy);
+    // The run of the character, which belongs to the open box.
+    QdDocxRunText* addToTextBox(const QdString* text, float dx, float dy);
+    // Puts a glyph drawn many times taller than its width in a text box of
+    // its own, closed at once.
+    void addStretchedGlyph(const QdString* text, float dx, float dy);
     void continueTextBox(const QdString* text, float dx, float dy);
     // Puts the page into text-box mode with a new box whose description has
     // its corner at `corner` and the angle, and a first paragraph of the

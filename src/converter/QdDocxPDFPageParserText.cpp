@@ -69,6 +69,10 @@ constexpr float kSameBaseline = 0.2f;
 constexpr float kLargestStepBack = 0.5f;
 constexpr float kLargestStep = 10.0f;
 constexpr size_t kMostSpreadGlyphs = 512;
+// A glyph drawn more than this many times taller than wide is stretched
+// over a block of lines (a brace or a bracket): text condensed to a
+// quarter of its width is already hard to read.
+constexpr float kStretchedGlyph = 4.0f;
 // A change of the spread smaller than this, points, leaves the runs as
 // they are.
 constexpr float kSpreadChange = 0.01f;
@@ -303,7 +307,12 @@ QdRGBA QdDocxPDFPageParser::strokeColorBytes() const {
 
 void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
-    if (isHorizontalAngle(glyph.angle)) {
+    const float size = static_cast<float>(textSize());
+    const float across = std::hypot(characterMatrix_.c * size, characterMatrix_.d * size);
+    const float along = lengthUnderMatrix(characterMatrix_, size, 0);
+    if (isHorizontalAngle(glyph.angle) && across > kStretchedGlyph * along) {
+        addStretchedGlyph(text, dx, dy);
+    } else if (isHorizontalAngle(glyph.angle)) {
         addHorizontalRun(text, glyph, dx, dy);
     } else if (isQuarterTurnAngle(glyph.angle)) {
         startTextBox(text, dx, dy);

@@ -64,6 +64,8 @@ public:
 
     bool ok = false;
     std::vector<BodyBlock> blocks;
+    // The text of the whole body, text boxes too.
+    std::string allText;
 
 private:
     static float points(const char* twips) { return twips ? static_cast<float>(atof(twips)) / 20.0f : 0.0f; }
@@ -130,6 +132,7 @@ private:
     static void characters(void* data, const char* text, int length) {
         auto* self = static_cast<BodyReader*>(data);
         if (!self->blocks.empty() && self->path() == "p/r/t") self->blocks.back().text.append(text, length);
+        if (self->stack_.back() == "w:t") self->allText.append(text, length);
     }
 
     std::vector<std::string> stack_;
@@ -149,7 +152,10 @@ protected:
     }
 
     // The body blocks of a PDF file's pages converted to a .docx.
-    std::vector<BodyBlock> convertPdf(const std::string& pdf, int pageCount) {
+    std::vector<BodyBlock> convertPdf(const std::string& pdf, int pageCount) { return readPdf(pdf, pageCount).blocks; }
+
+    // The body of a PDF file's pages converted to a .docx.
+    BodyReader readPdf(const std::string& pdf, int pageCount) {
         const fs::path source = folder / "source.pdf";
         const fs::path output = folder / "out.docx";
         writeFile(source, pdf);
@@ -163,7 +169,7 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         BodyReader reader(readFile(extracted));
         EXPECT_TRUE(reader.ok);
-        return reader.blocks;
+        return reader;
     }
 
     QdAutoReleasePoolScope pool;
@@ -417,6 +423,26 @@ TEST_F(PageFitTest, KoreanLinesEndWhereThePageEndsThem) {
     ASSERT_GE(paragraphs, 1u);
     // Every line but a paragraph's last ends in a break.
     EXPECT_EQ(static_cast<size_t>(seams) + paragraphs, lines.size());
+}
+
+TEST_F(PageFitTest, ABraceStretchedOverLinesStaysOutOfThem) {
+    // A 14-point brace drawn ten times as tall gathers six lines: taken for
+    // a line of 14-point text amid them, it parts them and moves its own
+    // line out of their order.
+    std::string content;
+    for (int i = 0; i < 6; ++i) content += shown(90, 700 - 14 * static_cast<float>(i), 10, wordsOfLine(i));
+    content += "BT /F1 14 Tf 0.5 0 0 7 72 626 Tm ({) Tj ET\n";
+    const BodyReader body = readPdf(pagesOfContent(1, [&](int) { return content; }), 1);
+    std::string lines;
+    for (const BodyBlock& block : body.blocks) {
+        if (block.text.find_first_not_of(" ") == std::string::npos) continue;
+        if (!lines.empty()) lines += " ";
+        lines += block.text.substr(block.text.find_first_not_of(" "));
+    }
+    std::string expected;
+    for (int i = 0; i < 6; ++i) expected += (i > 0 ? " " : "") + wordsOfLine(i);
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(body.allText.find('{'), std::string::npos) << "the brace is kept";
 }
 
 }  // namespace qd_docx_page_fit_test
