@@ -24,8 +24,6 @@ namespace qd_docx_page_fit_test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 // A text run of a body paragraph: its size, its letter spacing per
 // character (points) and its text scale (percent).
 struct BodyRun {
@@ -311,8 +309,6 @@ int sectionsStartingPages(const std::vector<BodyBlock>& blocks) {
     }
     return count;
 }
-
-}  // namespace
 
 TEST_F(PageFitTest, ColumnsUnderATitleStayOnTheTitlesPage) {
     // A table in the free space under the columns ends them with a break of
