@@ -182,6 +182,8 @@ private:
     // The size of the state's text in text space: the font size, times
     // the scale of a Type 3 font that draws larger than it.
     double textSize() const;
+    // The blank of the PDF's font on the page; 0 when the font has none to go by.
+    float fontBlankWidth() const;
     // The narrowest gap after the character being placed that parts two
     // words, page points, from the PDF font's own metrics.
     float wordGapWidth() const;
@@ -197,7 +199,11 @@ private:
     // `glyph` is the character's box under its matrix.
     void addHorizontalRun(const QdString* text, const QdGlyphGeometry& glyph, float dx, float dy);
     void startTextBox(const QdString* text, float dx, float dy);
-    void addToTextBox(const QdString* text, float dx, float dy);
+    // The run of the character, which belongs to the open box.
+    QdDocxRunText* addToTextBox(const QdString* text, float dx, float dy);
+    // Puts a glyph drawn many times taller than its width in a text box of
+    // its own, closed at once.
+    void addStretchedGlyph(const QdString* text, float dx, float dy);
     void continueTextBox(const QdString* text, float dx, float dy);
     // Puts the page into text-box mode with a new box whose description has
     // its corner at `corner` and the angle, and a first paragraph of the

@@ -54,6 +54,8 @@ constexpr double kWordGapShareOfSize = 0.15;
 // measure of a word gap (a width left at 0 or mistyped in the file).
 constexpr double kNarrowestSpace = 0.1;
 constexpr double kWidestSpace = 1.0;
+// A smallest advance below this, points, measures no blank.
+constexpr float kLeastBlank = 0.1f;
 // Symbol fonts take the private-use codes from U+F000 on for the codes of
 // their encoding, printable from 0x20 to 0xFF; the private-use area.
 constexpr char32_t kSymbolCodes = 0xF000;
@@ -69,6 +71,10 @@ constexpr float kSameBaseline = 0.2f;
 constexpr float kLargestStepBack = 0.5f;
 constexpr float kLargestStep = 10.0f;
 constexpr size_t kMostSpreadGlyphs = 512;
+// A glyph drawn more than this many times taller than wide is stretched
+// over a block of lines (a brace or a bracket): text condensed to a
+// quarter of its width is already hard to read.
+constexpr float kStretchedGlyph = 4.0f;
 // A change of the spread smaller than this, points, leaves the runs as
 // they are.
 constexpr float kSpreadChange = 0.01f;
@@ -250,6 +256,15 @@ double QdDocxPDFPageParser::textSize() const {
     return state->fontSize * fontMetrics_.metricsOf(*state->font).sizeScale;
 }
 
+float QdDocxPDFPageParser::fontBlankWidth() const {
+    if (!state->font) return 0;
+    const double size = std::fabs(textSize());
+    const double space = std::fabs(fontMetrics_.metricsOf(*state->font).spaceAdvance * state->fontSize);
+    if (!(space >= kNarrowestSpace * size && space <= kWidestSpace * size)) return 0;
+    const float width = lengthUnderMatrix(characterMatrix_, static_cast<float>(space * state->horizScaling), 0);
+    return std::isfinite(width) ? width : 0;
+}
+
 float QdDocxPDFPageParser::wordGapWidth() const {
     const double size = std::fabs(textSize());
     double gap = kWordGapShareOfSize * size;
@@ -303,7 +318,12 @@ QdRGBA QdDocxPDFPageParser::strokeColorBytes() const {
 
 void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
-    if (isHorizontalAngle(glyph.angle)) {
+    const float size = static_cast<float>(textSize());
+    const float across = std::hypot(characterMatrix_.c * size, characterMatrix_.d * size);
+    const float along = lengthUnderMatrix(characterMatrix_, size, 0);
+    if (isHorizontalAngle(glyph.angle) && across > kStretchedGlyph * along) {
+        addStretchedGlyph(text, dx, dy);
+    } else if (isHorizontalAngle(glyph.angle)) {
         addHorizontalRun(text, glyph, dx, dy);
     } else if (isQuarterTurnAngle(glyph.angle)) {
         startTextBox(text, dx, dy);
@@ -344,6 +364,10 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGe
     // The scanner makes a string for each character and lets go of it.
     run->shareText(text);
     run->spaceWidth = std::isfinite(smallestWidth) ? smallestWidth : 0;
+    // A font whose glyphs advance by next to nothing (signs placed one by
+    // one) shows no blank by its smallest advance: its own blank stands in,
+    // or a word that would fit after its line's last one is taken to wrap.
+    if (!(run->spaceWidth >= kLeastBlank)) run->priorSpaceWidth = fontBlankWidth();
     run->wordGap = wordGapWidth();
     noteLetterSpread(run.get(), glyph);
     page->textRuns->addObject(run.get());

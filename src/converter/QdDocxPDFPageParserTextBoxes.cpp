@@ -34,6 +34,7 @@ constexpr float kLargestGap = 4.5f;
 constexpr float kLargestStepBack = 0.6f;
 // Characters along a text path stay within this many degrees of its angle.
 constexpr float kPathAngleTolerance = 5.0f;
+constexpr float kPercent = 100.0f;
 
 // Quarter turns within five degrees become exact; other angles stay.
 float snappedAngle(float angle) {
@@ -132,7 +133,7 @@ QdDocxRunTextBox* QdDocxPDFPageParser::openTextBox(QdPoint corner, float angle, 
     return box.get();
 }
 
-void QdDocxPDFPageParser::addToTextBox(const QdString* text, float dx, float dy) {
+QdDocxRunText* QdDocxPDFPageParser::addToTextBox(const QdString* text, float dx, float dy) {
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
     QdDocxTextBoxInfo* info = page->currentTextBox->textBoxInfo();
     QdDocxRunText* run = addTextBoxRun(text, info->rotation, glyph.emHeight);
@@ -151,6 +152,27 @@ void QdDocxPDFPageParser::addToTextBox(const QdString* text, float dx, float dy)
     } else {
         run->width = std::fabs(after.topPoint.x - glyph.topPoint.x);
     }
+    return run;
+}
+
+// A brace or bracket stretched over the lines it gathers is a drawing, not
+// a line of text: taken for text of its width it would stand as a line of
+// its own amid the lines it spans and part them. In a box of its own it
+// keeps its full height, narrowed to its width, and the lines flow by it.
+void QdDocxPDFPageParser::addStretchedGlyph(const QdString* text, float dx, float dy) {
+    if (isOneByteBlank(text)) return;
+    const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
+    openTextBox(glyph.topPoint, 0, glyph.emHeight);
+    QdDocxRunText* run = addToTextBox(text, dx, dy);
+    const float size = static_cast<float>(textSize());
+    const float width = std::hypot(characterMatrix_.a * size, characterMatrix_.b * size);
+    const float height = std::hypot(characterMatrix_.c * size, characterMatrix_.d * size);
+    if (std::isfinite(height) && height > 0) {
+        run->runProperties.size = run->runProperties.sizeCopy = height;
+        run->runProperties.scale = kPercent * width / height;
+    }
+    flushTextBox();
+    previousGlyph = currentGlyph;
 }
 
 QdDocxRunText* QdDocxPDFPageParser::addTextBoxRun(const QdString* text, float referenceAngle, float lineHeight) {

@@ -14,8 +14,6 @@ namespace pictures_command_test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 // A US Letter page with a line of text, a blue 200 x 100 rectangle whose
 // top left is at (100, 192) from the page's top, and a 2 x 2 image drawn
 // 100 x 50 with its top left at (300, 542).
@@ -56,8 +54,6 @@ void expectPlacement(const std::vector<std::string>& fields) {
     EXPECT_TRUE(fields[8] == "paragraph" || fields[8] == "page") << "anchor " << fields[8];
     EXPECT_NO_THROW((void)std::stoi(fields[6])) << "z-index " << fields[6];
 }
-
-}  // namespace
 
 TEST_F(PicturesCommandTest, ListsTheImageAndPathRunsOfThePage) {
     const Inspection inspection = inspect({document(), "1", "--no-shapes-to-images"});

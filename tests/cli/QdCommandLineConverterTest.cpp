@@ -7,8 +7,6 @@
 
 namespace qd_command_line_converter_test {
 
-namespace {
-
 struct ResultCase {
     const char* name;
     QdConversionStatus status;
@@ -22,8 +20,6 @@ void PrintTo(const ResultCase& run, std::ostream* out) {
 }
 
 class OutcomeOfResultTest : public testing::TestWithParam<ResultCase> {};
-
-}  // namespace
 
 TEST_P(OutcomeOfResultTest, GivesTheExitCodeAndMessageOfTheResult) {
     const ResultCase& run = GetParam();

@@ -18,8 +18,6 @@ namespace unreadable_input_test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 // A started program's exit status; -1 when a signal ended it. A program
 // still running after the time is killed: a safety net for a run that
 // would otherwise wait for ever, not a measure of speed.
@@ -38,8 +36,6 @@ int exitStatusWithin(pid_t pid, std::chrono::seconds limit) {
 }
 
 class UnreadableInputTest : public ProgramTest {};
-
-}  // namespace
 
 TEST_F(UnreadableInputTest, WhatIsNotARegularFileIsRefusedBeforeItIsRead) {
     const fs::path pipe = folder / "pipe.pdf";

@@ -28,8 +28,6 @@ namespace verdocta_convert_output_test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 constexpr const char* kBOM = "\xEF\xBB\xBF";
 
 class VerdoctaConvertOutputTest : public ProgramTest {
@@ -67,8 +65,6 @@ protected:
         return false;
     }
 };
-
-}  // namespace
 
 TEST_F(VerdoctaConvertOutputTest, VersionAndOnePageRanges) {
     const ProgramRun version = run({"--version"});

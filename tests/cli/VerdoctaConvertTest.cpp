@@ -23,8 +23,6 @@ namespace verdocta_convert_test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 const fs::path kEncrypted = fs::path(QD_TEST_DATA_DIR) / "pdf/encrypted";
 
 // One page whose text reaches the reader only through the glyph names of
@@ -46,8 +44,6 @@ std::string glyphNameDocument() {
 }
 
 class VerdoctaConvertTest : public ProgramTest {};
-
-}  // namespace
 
 TEST_F(VerdoctaConvertTest, HelpAndBadUsage) {
     const ProgramRun help = run({"-h"});

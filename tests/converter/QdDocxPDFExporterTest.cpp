@@ -25,8 +25,6 @@ namespace qd_docx_pdf_exporter_test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 // Pages that each show "Page N".
 std::string textDocument(int pageCount) {
     return pagesOfText(pageCount, "");
@@ -68,8 +66,6 @@ protected:
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
 };
-
-}  // namespace
 
 TEST_F(QdDocxPDFExporterTest, JoinsThePagesInListOrderIntoAPackage) {
     options.threadMax = 4;

@@ -24,8 +24,6 @@ namespace qd_docx_page_fit_test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 // A text run of a body paragraph: its size, its letter spacing per
 // character (points) and its text scale (percent).
 struct BodyRun {
@@ -64,6 +62,8 @@ public:
 
     bool ok = false;
     std::vector<BodyBlock> blocks;
+    // The text of the whole body, text boxes too.
+    std::string allText;
 
 private:
     static float points(const char* twips) { return twips ? static_cast<float>(atof(twips)) / 20.0f : 0.0f; }
@@ -130,6 +130,7 @@ private:
     static void characters(void* data, const char* text, int length) {
         auto* self = static_cast<BodyReader*>(data);
         if (!self->blocks.empty() && self->path() == "p/r/t") self->blocks.back().text.append(text, length);
+        if (self->stack_.back() == "w:t") self->allText.append(text, length);
     }
 
     std::vector<std::string> stack_;
@@ -149,7 +150,10 @@ protected:
     }
 
     // The body blocks of a PDF file's pages converted to a .docx.
-    std::vector<BodyBlock> convertPdf(const std::string& pdf, int pageCount) {
+    std::vector<BodyBlock> convertPdf(const std::string& pdf, int pageCount) { return readPdf(pdf, pageCount).blocks; }
+
+    // The body of a PDF file's pages converted to a .docx.
+    BodyReader readPdf(const std::string& pdf, int pageCount) {
         const fs::path source = folder / "source.pdf";
         const fs::path output = folder / "out.docx";
         writeFile(source, pdf);
@@ -163,7 +167,7 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         BodyReader reader(readFile(extracted));
         EXPECT_TRUE(reader.ok);
-        return reader.blocks;
+        return reader;
     }
 
     QdAutoReleasePoolScope pool;
@@ -259,6 +263,29 @@ std::string pageOfWideCodes(const std::string& content, const std::vector<char32
     return builder.bytes();
 }
 
+// A page 200 by 360 points of text in /F1, a font whose capitals advance by
+// three thousandths of an em and whose small letters and blank by half of
+// one: signs placed one by one, as a font of a script the encoding does not
+// know draws them.
+std::string pageOfPlacedSigns(const std::string& content) {
+    std::string widths = "500";
+    for (int code = 33; code <= 122; ++code) widths += code >= 'A' && code <= 'Z' ? " 3" : " 500";
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.addObject(3,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 360] /Contents 4 0 R"
+                      " /Resources <</Font <</F1 5 0 R>>>>>>");
+    builder.addStream(4, "", content);
+    builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /PlacedSigns /FirstChar 32 /LastChar 122 /Widths [" +
+                             widths + "] /FontDescriptor 6 0 R>>");
+    builder.addObject(6,
+                      "<</Type /FontDescriptor /FontName /PlacedSigns /Flags 32 /FontBBox [0 -250 1000 750]"
+                      " /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80>>");
+    builder.addXRefTable("/Size 7 /Root 1 0 R");
+    return builder.bytes();
+}
+
 // The first paragraph of every section of several columns.
 std::vector<BodyBlock> columnTops(const std::vector<BodyBlock>& blocks) {
     std::vector<BodyBlock> tops;
@@ -282,8 +309,6 @@ int sectionsStartingPages(const std::vector<BodyBlock>& blocks) {
     }
     return count;
 }
-
-}  // namespace
 
 TEST_F(PageFitTest, ColumnsUnderATitleStayOnTheTitlesPage) {
     // A table in the free space under the columns ends them with a break of
@@ -417,6 +442,53 @@ TEST_F(PageFitTest, KoreanLinesEndWhereThePageEndsThem) {
     ASSERT_GE(paragraphs, 1u);
     // Every line but a paragraph's last ends in a break.
     EXPECT_EQ(static_cast<size_t>(seams) + paragraphs, lines.size());
+}
+
+TEST_F(PageFitTest, ABraceStretchedOverLinesStaysOutOfThem) {
+    // A 14-point brace drawn ten times as tall gathers six lines: taken for
+    // a line of 14-point text amid them, it parts them and moves its own
+    // line out of their order.
+    std::string content;
+    for (int i = 0; i < 6; ++i) content += shown(90, 700 - 14 * static_cast<float>(i), 10, wordsOfLine(i));
+    content += "BT /F1 14 Tf 0.5 0 0 7 72 626 Tm ({) Tj ET\n";
+    const BodyReader body = readPdf(pagesOfContent(1, [&](int) { return content; }), 1);
+    std::string lines;
+    for (const BodyBlock& block : body.blocks) {
+        if (block.text.find_first_not_of(" ") == std::string::npos) continue;
+        if (!lines.empty()) lines += " ";
+        lines += block.text.substr(block.text.find_first_not_of(" "));
+    }
+    std::string expected;
+    for (int i = 0; i < 6; ++i) expected += (i > 0 ? " " : "") + wordsOfLine(i);
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(body.allText.find('{'), std::string::npos) << "the brace is kept";
+}
+
+TEST_F(PageFitTest, SignsPlacedOneByOneKeepTheirLines) {
+    // Capitals advancing by next to nothing, each set ten points on: such a
+    // font shows no blank by its smallest advance. Measured with a blank of
+    // a quarter of its size, lines that the page ends short were joined into
+    // a paragraph the word processor wraps at other places, onto more lines
+    // than the page has.
+    const char* const lines[] = {"ABCDEFGHIJ", "KLMNOPQR", "stuv"};
+    std::string content = "BT /F1 20 Tf\n";
+    for (int line = 0; line < 3; ++line) {
+        const std::string text = lines[line];
+        const bool placed = text[0] >= 'A' && text[0] <= 'Z';
+        for (size_t i = 0; i < (placed ? text.size() : 1); ++i) {
+            const std::string shownText = placed ? text.substr(i, 1) : text;
+            content += "1 0 0 1 " + twoDecimals(20 + 10 * static_cast<float>(i)) + " " +
+                       twoDecimals(80 - 25 * static_cast<float>(line)) + " Tm (" + shownText + ") Tj\n";
+        }
+    }
+    const std::vector<BodyBlock> blocks = convertPdf(pageOfPlacedSigns(content + "ET\n"), 1);
+    std::vector<std::string> texts;
+    for (const BodyBlock& block : blocks) {
+        if (!block.text.empty()) texts.push_back(block.text);
+    }
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.back().find("stuv"), std::string::npos);
+    EXPECT_EQ(texts.back().find('R'), std::string::npos) << texts.back();
 }
 
 }  // namespace qd_docx_page_fit_test

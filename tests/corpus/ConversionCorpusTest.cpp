@@ -39,8 +39,6 @@ extern char** environ;
 
 namespace conversion_corpus_test {
 
-namespace {
-
 namespace fs = std::filesystem;
 
 // A hang guard, far above what any corpus file takes.
@@ -650,8 +648,6 @@ std::vector<std::string> wordAttributeValues(const std::string& xml, const std::
 bool isInstalledFont(const std::string& name) {
     return !FontconfigFontSource::servingFamily(name).empty();
 }
-
-}  // namespace
 
 TEST_F(ConversionCorpusTest, EveryFileConvertsInTimeIntoWellFormedParts) {
     convert("");

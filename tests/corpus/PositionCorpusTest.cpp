@@ -38,8 +38,6 @@
 
 namespace position_corpus_test {
 
-namespace {
-
 namespace fs = std::filesystem;
 
 constexpr unsigned kPageTimeLimitSeconds = 10;
@@ -348,8 +346,6 @@ std::vector<std::string> PositionCorpusTest::names_;
 std::vector<std::map<int, PagePlaces>> PositionCorpusTest::references_;
 std::vector<FilePlacing> PositionCorpusTest::placings_;
 std::unique_ptr<TemporaryFolder> PositionCorpusTest::folder_ = std::make_unique<TemporaryFolder>();
-
-}  // namespace
 
 // Every page is placed without a crash and in time, and its characters lie
 // where the reference tool puts them.

@@ -34,8 +34,6 @@
 
 namespace reader_corpus_test {
 
-namespace {
-
 namespace fs = std::filesystem;
 
 constexpr unsigned kTimeLimitSeconds = 10;
@@ -234,8 +232,6 @@ protected:
 };
 
 std::map<std::string, OpenOutcome> ReaderCorpusTest::outcomes_;
-
-}  // namespace
 
 TEST_F(ReaderCorpusTest, EveryFileOpensOrFailsWithItsCodeInTime) {
     for (const auto& [name, outcome] : outcomes_) {

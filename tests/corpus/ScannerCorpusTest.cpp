@@ -36,8 +36,6 @@
 
 namespace scanner_corpus_test {
 
-namespace {
-
 namespace fs = std::filesystem;
 
 constexpr unsigned kPageTimeLimitSeconds = 10;
@@ -389,8 +387,6 @@ std::vector<std::string> ScannerCorpusTest::names_;
 std::vector<std::map<int, Characters>> ScannerCorpusTest::references_;
 std::vector<FileScan> ScannerCorpusTest::scans_;
 std::unique_ptr<TemporaryFolder> ScannerCorpusTest::folder_ = std::make_unique<TemporaryFolder>();
-
-}  // namespace
 
 TEST_F(ScannerCorpusTest, EveryPageScansInTime) {
     for (const FileScan& scan : scans_) {

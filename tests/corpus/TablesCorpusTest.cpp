@@ -39,8 +39,6 @@
 
 namespace tables_corpus_test {
 
-namespace {
-
 namespace fs = std::filesystem;
 
 const fs::path kCorpus = corpusPath();
@@ -457,8 +455,6 @@ protected:
     fs::path script_ = folder_ / "truth.py";
 };
 
-}  // namespace
-
 TEST_F(TablesCorpusTest, TablesOfKnownLayoutAreFoundOnceWithTheirCells) {
     for (const char* name : {"grids.json", "merged.json", "styles.json", "layouts.json"}) {
         const std::vector<TruthDocument> documents = truth(kTruth / name);
@@ -499,8 +495,6 @@ TEST_F(TablesCorpusTest, CorpusTablesAreFoundWithMuPDFsWordsInTheirCells) {
         }
     }
 }
-
-namespace {
 
 struct StepOutcome {
     int status = 0;
@@ -551,8 +545,6 @@ std::string stepFailure(const StepOutcome& outcome) {
     if (code != 0 && code != 1) return "exit status " + std::to_string(code) + ": " + outcome.errors.substr(0, 400);
     return "";
 }
-
-}  // namespace
 
 TEST_F(TablesCorpusTest, EveryCorpusFilePassesTheTableStep) {
     QD_SKIP_WITHOUT_CORPUS();

@@ -20,8 +20,6 @@ namespace qd_file_utils_test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::u16string wide(const std::string& path) {
     return utf16FromUtf8(path.c_str());
 }
@@ -54,8 +52,6 @@ protected:
 
     TemporaryFolder folder_;
 };
-
-}  // namespace
 
 TEST(FileSystemPath, ReadsBackslashesAsSeparators) {
     EXPECT_EQ(fileSystemPath(u"a\\b/c\u00E9"), "a/b/c\xC3\xA9");
@@ -338,8 +334,6 @@ TEST_F(FileUtilsTest, CopyFileToDescriptorSaysWhyItFailed) {
     close(full);
 }
 
-namespace {
-
 // The run folder and the reserved name of a process that was killed: a child
 // that makes both and ends without removing them.
 struct KilledRun {
@@ -375,8 +369,6 @@ std::string withField(const std::string& path, int fromEnd, const std::string& v
     const size_t start = path.rfind('.', end - 1) + 1;
     return path.substr(0, start) + value + path.substr(end);
 }
-
-}  // namespace
 
 TEST_F(FileUtilsTest, RunFoldersAreAlwaysNewAndNamedAfterTheirProcess) {
     int error = 0;

@@ -12,8 +12,6 @@
 
 namespace qd_string_operations_test {
 
-namespace {
-
 std::string textOf(const QdString* string) {
     return string ? std::string(string->UTF8String(), static_cast<size_t>(string->byteLength())) : "<null>";
 }
@@ -26,8 +24,6 @@ protected:
 
     QdAutoReleasePoolScope pool_;
 };
-
-}  // namespace
 
 TEST_F(QdStringOperations, CompareAnswersTheFirstDifference) {
     struct Case {

@@ -27,8 +27,6 @@
 
 namespace qd_docx_page_test {
 
-namespace {
-
 class PageTest : public ::testing::Test {
 protected:
     ~PageTest() override { setTextMeasurer(nullptr); }
@@ -377,10 +375,6 @@ TEST_F(PageTest, HTMLPagesCarryTheirSizeAndMargins) {
     EXPECT_NE(out.find("Below"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
 using namespace picture_fixture;
 
 // A chart of 40 small bars, 10 points apart, beside a line of text, and a
@@ -396,8 +390,6 @@ QdRef<QdDocxPage> pageWithPictures(QdDocxDocument* document, const std::filesyst
     page->images->addObject(imageRun({72, 400, 100, 100}, 41, photo.string()).get());
     return page;
 }
-
-}  // namespace
 
 TEST_F(PageTest, TextOutputDrawsNoShapesIntoImages) {
     for (bool textOnly : {false, true}) {

@@ -26,8 +26,6 @@
 
 namespace qd_docx_picture_anchoring_test {
 
-namespace {
-
 class PictureAnchoringTest : public ::testing::Test {
 protected:
     QdAutoReleasePoolScope pool;
@@ -126,8 +124,6 @@ std::string paragraphElementHolding(const std::string& part, const std::string& 
     }
     return "(missing)";
 }
-
-}  // namespace
 
 TEST_F(PictureAnchoringTest, ATextBoxOverAParagraphIsWrittenInsideIt) {
     QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
@@ -255,8 +251,6 @@ TEST_F(PictureAnchoringTest, APageWithoutParagraphsAnchorsNothing) {
     }
 }
 
-namespace {
-
 using namespace picture_fixture;
 
 // The second paragraph of kTwoParagraphs lies at 72, 300, 300 × 28.
@@ -279,8 +273,6 @@ const QdDocxRelationship* relationshipOf(const QdDocxDocument* document, const Q
 std::string fileName(const QdString* path) {
     return path ? std::filesystem::path(path->UTF8String()).filename().string() : "(none)";
 }
-
-}  // namespace
 
 TEST_F(PictureAnchoringTest, APictureWithNothingOverItStandsInFrontOfTheText) {
     struct Case {
