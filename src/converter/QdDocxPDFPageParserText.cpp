@@ -321,7 +321,7 @@ void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
     const float size = static_cast<float>(textSize());
     const float across = std::hypot(characterMatrix_.c * size, characterMatrix_.d * size);
     const float along = lengthUnderMatrix(characterMatrix_, size, 0);
-    if (isHorizontalAngle(glyph.angle) && across > kStretchedGlyph * along) {
+    if (isHorizontalAngle(glyph.angle) && along > 0 && across > kStretchedGlyph * along) {
         addStretchedGlyph(text, dx, dy);
     } else if (isHorizontalAngle(glyph.angle)) {
         addHorizontalRun(text, glyph, dx, dy);

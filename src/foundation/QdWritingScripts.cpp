@@ -26,6 +26,14 @@ constexpr CodeRange kWithoutBlanks[] = {
     {0x20000, 0x3FFFF},  // supplementary ideographs
 };
 
+constexpr CodeRange kHangul[] = {
+    {0x1100, 0x11FF},  // Hangul Jamo
+    {0x3130, 0x318F},  // Hangul compatibility Jamo
+    {0xA960, 0xA97F},  // Hangul Jamo extended A
+    {0xAC00, 0xD7FF},  // Hangul syllables and Jamo extended B
+    {0xFFA0, 0xFFDC},  // half-width Hangul
+};
+
 constexpr CodeRange kRightToLeft[] = {
     {0x0590, 0x08FF},    // Hebrew, Arabic, Syriac, Thaana, N'Ko, Samaritan, Mandaic, Arabic supplements
     {0xFB1D, 0xFDFF},    // Hebrew and Arabic presentation forms A
@@ -92,6 +100,10 @@ size_t sequenceLength(unsigned char lead) {
 
 bool isWrittenWithoutBlanks(char32_t character) {
     return inRanges(character, kWithoutBlanks);
+}
+
+bool isHangul(char32_t character) {
+    return inRanges(character, kHangul);
 }
 
 char32_t firstCodePoint(std::string_view text, size_t* length) {

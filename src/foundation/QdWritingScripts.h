@@ -11,6 +11,9 @@
 // Han, kana, Bopomofo, Hangul, Yi, Thai, Lao, Myanmar, Khmer, the CJK symbol
 // blocks and the full- and half-width forms.
 bool isWrittenWithoutBlanks(char32_t character);
+// Hangul: jamo, compatibility jamo, syllables and their half-width forms.
+// Korean is written without blanks inside words but broken only at blanks.
+bool isHangul(char32_t character);
 
 // The code point of the UTF-8 character that starts `text` (0 for empty
 // text, U+FFFD for a malformed or cut sequence) and its length in bytes.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "converter/ocr/QdOCRRecognizedBlock.h"
+#include "foundation/QdWritingScripts.h"
 
 const QdOCRFontClassFont fontClassFonts[24] = {
     {"eng", kOCRFontClassMonospace, "Courier New"},
@@ -116,7 +117,7 @@ bool needsWordSpaces(const char* utf8) {
         if (isAsciiLetter(c)) letters = true;
         if (c == ' ' || c == '\t') blanks = true;
         if (inRange(c, 0x400, 0x4FF)) cyrillic = true;
-        if (isHangulSyllable(c) || inRange(c, 0x1100, 0x11FF) || inRange(c, 0x3130, 0x318F)) hangul = true;
+        if (isHangul(c)) hangul = true;
         if (inRange(c, 0x4E00, 0x9FFF) || isKana(c)) cjk = true;
     }
     if (hangul) return true;

@@ -301,13 +301,6 @@ bool seamNeedsBlank(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next
     return !isBlank(last) && !isBlank(first);
 }
 
-// Hangul jamo, compatibility jamo and syllables, and their half-width forms.
-bool isHangul(char32_t character) {
-    return (character >= 0x1100 && character <= 0x11FF) || (character >= 0x3130 && character <= 0x318F) ||
-           (character >= 0xA960 && character <= 0xA97F) || (character >= 0xAC00 && character <= 0xD7FF) ||
-           (character >= 0xFFA0 && character <= 0xFFDC);
-}
-
 // Korean joins no blank where two lines meet (the line may end inside a
 // word), yet a word processor breaks Hangul only at blanks: the seam gets a
 // break that shows nothing, or the line would run on into the next one's
