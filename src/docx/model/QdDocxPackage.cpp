@@ -1,9 +1,9 @@
 #include "docx/model/QdDocxPackage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
