@@ -14,7 +14,6 @@
 #include "docx/model/QdDocxHTMLPackage.h"
 #include "docx/model/QdDocxNamespaces.h"
 #include "docx/model/QdPDFOptions.h"
-#include "docx/model/QdTextMeasurer.h"
 #include "foundation/QdFileUtils.h"
 #include "foundation/QdTextUtils.h"
 #include "pdf/imagekit/QdPdfImageKitFiles.h"
@@ -83,9 +82,8 @@ bool QdDocxPDFExporter::convertPDFBegin(const QdString* format, const QdString* 
             return false;
         }
     }
-    // No page is being converted here, so the measurer may change.
-    setTextMeasurer(&QdSystemFontMeasurer::shared());
-    document_ = std::make_unique<QdDocxDocument>(format, outputPath, pageTotal);
+    // The pages are built and written with the installed fonts' measures.
+    document_ = std::make_unique<QdDocxDocument>(format, outputPath, pageTotal, QdSystemFontMeasurer::shared());
     document_->options = runOptions();
     if (!isAvailable(document_->outputKind())) {
         setFailure(std::string("The output format \"") + (format ? format->UTF8String() : "") +

@@ -122,7 +122,12 @@ QdPageBoxes QdPageBoxesOfPage(const PdfPageObject& page) {
 }
 
 QdDocxPDFPageParser::QdDocxPDFPageParser(QdDocxDocument* document, const QdCancelHandle& cancel, QdPDFOptions* options)
-    : options(options), cancel(cancel), drawsAnnotations(annotationsAreDrawn(options)), document(document) {}
+    : options(options),
+      cancel(cancel),
+      drawsAnnotations(annotationsAreDrawn(options)),
+      document(document),
+      measurer(document ? document->textMeasurer() : QdTextMeasurer::standIn()),
+      fontStyles_(measurer) {}
 
 QdDocxPDFPageParser::~QdDocxPDFPageParser() {
     qdRelease(page);

@@ -46,6 +46,7 @@ class QdDocxRunPict;
 class QdDocxRunText;
 class QdDocxRunTextBox;
 class QdPDFOptions;
+class QdTextMeasurer;
 
 // Where a page lands in the page model: points from the top left of its crop
 // box after the page's rotation, y down, scaled as a whole so that the long
@@ -80,7 +81,7 @@ struct QdDocxGlyphRecord {
 class QdDocxPDFPageParser : public QdPdfScannerDelegate {
 public:
     // Borrows the document, the cancel handle and the options (null:
-    // defaults).
+    // defaults). The document's measurer is the one the page is built with.
     QdDocxPDFPageParser(QdDocxDocument* document, const QdCancelHandle& cancel, QdPDFOptions* options);
     // Releases the page model.
     ~QdDocxPDFPageParser() override;
@@ -153,6 +154,9 @@ public:
     QdDocxGlyphRecord currentGlyph;
     QdDocxGlyphRecord previousGlyph;
     QdDocxDocument* document;
+    // The document's measurer (the stand-in without a document): it chooses
+    // the runs' fonts, and every text run the parser makes carries it.
+    const QdTextMeasurer& measurer;
 
 private:
     bool isCancelled() const;

@@ -92,7 +92,10 @@ std::string missingOCRDataMessage(const QdPDFOCROptions& options) {
 
 QdDocxPDFPageParserOCR::QdDocxPDFPageParserOCR(QdDocxDocument* document, QdPDFOptions* options,
                                                const QdCancelHandle& cancel)
-    : options(options), cancel(cancel), document(document) {}
+    : options(options),
+      cancel(cancel),
+      document(document),
+      measurer(document ? document->textMeasurer() : QdTextMeasurer::standIn()) {}
 
 QdDocxPDFPageParserOCR::~QdDocxPDFPageParserOCR() {
     delete ocrAPI;
@@ -250,6 +253,7 @@ void QdDocxPDFPageParserOCR::collectRecognizedBlock_Text(QdOCRRecognizedBlock* b
     if (!(block->spaceWidth > 0)) block->spaceWidth = spaceWidthFor(block, fontSize);
 
     QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText(runPropertiesForBlock(block)));
+    run->measurer = &measurer;
     run->isRecognized = 1;
     run->fromAnnotation = 0;
     run->annotationIndex = 1;

@@ -37,6 +37,7 @@ class QdDocxPage;
 class QdOCRRecognizedBlock;
 class QdPDFOCROptions;
 class QdPDFOptions;
+class QdTextMeasurer;
 struct QdDocxRunProperties;
 
 // How the engine reads a page for the page model: automatic layout without
@@ -53,7 +54,7 @@ std::string missingOCRDataMessage(const QdPDFOCROptions& options);
 class QdDocxPDFPageParserOCR : public QdOCRTesseractAPIDelegate {
 public:
     // Borrows the document, the options (null: defaults) and the cancel
-    // handle.
+    // handle. The document's measurer is the one the page is built with.
     QdDocxPDFPageParserOCR(QdDocxDocument* document, QdPDFOptions* options, const QdCancelHandle& cancel);
     // Destroys the engine and releases the page model.
     ~QdDocxPDFPageParserOCR() override;
@@ -107,6 +108,9 @@ public:
     QdPDFOptions* options;
     const QdCancelHandle& cancel;
     QdDocxDocument* document;
+    // The document's measurer (the stand-in without a document), carried by
+    // every text run the parser makes.
+    const QdTextMeasurer& measurer;
     // Pixels of the page picture per point of the page model.
     float ocrScaleX = 0;
     float ocrScaleY = 0;

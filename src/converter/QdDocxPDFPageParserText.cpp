@@ -348,6 +348,7 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGe
 
     QdRef<QdDocxRunText> run =
         QdRef<QdDocxRunText>::adopt(new QdDocxRunText(currentRunProperties(0, takeTextPaint(text))));
+    run->measurer = &measurer;
     run->fromAnnotation = state->drawingAnnotations;
     run->sourceTag = state->formDepth;
     run->zIndex = page->nextDrawingOrder++;

@@ -177,6 +177,7 @@ void QdDocxPDFPageParser::addStretchedGlyph(const QdString* text, float dx, floa
 
 QdDocxRunText* QdDocxPDFPageParser::addTextBoxRun(const QdString* text, float referenceAngle, float lineHeight) {
     QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
+    run->measurer = &measurer;
     run->fromAnnotation = state->drawingAnnotations;
     run->sourceTag = state->formDepth;
     run->zIndex = page->nextDrawingOrder++;

@@ -38,21 +38,20 @@ struct RunFontNames {
 // it, else a common family of the same kind: a run names a font the reader
 // has, wherever it ends up (text boxes and text paths are not measured, so
 // they would keep the name the PDF gives).
-RunFontNames runFontNames(const GfxFont& font, const std::string& display) {
+RunFontNames runFontNames(const QdTextMeasurer& fonts, const GfxFont& font, const std::string& display) {
     std::string substitute = byteStringText(font.substituteName());
     const std::string own = !display.empty() ? display : !substitute.empty() ? substitute : "Arial";
     if (substitute.empty()) substitute = own;
-    const QdTextMeasurer& fonts = currentTextMeasurer();
     if (fonts.isFontInstalled(own.c_str(), true)) return {own, substitute};
     if (!fonts.isFontInstalled(substitute.c_str(), false)) substitute = commonFamilyFor(font.flags());
     return {substitute, substitute};
 }
 
-QdRunFontStyle styleFor(const GfxFont& font) {
+QdRunFontStyle styleFor(const QdTextMeasurer& fonts, const GfxFont& font) {
     QdRunFontStyle style;
     style.properties = makeDefaultRunProperties();
     const std::string display = byteStringText(font.name());
-    const RunFontNames names = runFontNames(font, display);
+    const RunFontNames names = runFontNames(fonts, font, display);
     for (int32_t i = 0; i < QdDocxRunProperties::fontNameCount; ++i) {
         setRecordText(style.properties.fontNames[i], names.chosen.c_str());
         setRecordText(style.properties.substituteFontNames[i], names.substitute.c_str());
@@ -74,5 +73,5 @@ const QdRunFontStyle& QdRunFontStyleCache::styleOf(const GfxFont& font) {
     const int flags = font.flags();
     key_.append(reinterpret_cast<const char*>(&flags), sizeof flags);
     if (const auto found = styles_.find(key_); found != styles_.end()) return found->second;
-    return styles_.emplace(key_, styleFor(font)).first->second;
+    return styles_.emplace(key_, styleFor(measurer_, font)).first->second;
 }

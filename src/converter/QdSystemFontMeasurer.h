@@ -1,8 +1,8 @@
 // QdSystemFontMeasurer: the model's text measuring on the installed fonts
 // (SystemFont_IsFontNameExist, FontconfigFontSource::servingFamily and
 // SystemFont_GetFontWidthForString). The
-// exporter installs the shared one with setTextMeasurer when a conversion
-// begins; safe on any thread.
+// exporter hands the shared one to the output document of each conversion,
+// which hands it on to page building and writing; safe on any thread.
 //
 // Font fitting asks about every character of a page, mostly the same few
 // questions. The installed fonts are read once for the process, so an answer

@@ -22,6 +22,7 @@
 #include "foundation/QdObject.h"
 
 class QdString;
+class QdWriterAttachment;
 
 enum class QdFileContent { Plain, Deflated };
 
@@ -62,6 +63,12 @@ public:
     // one. Complete once the file is closed.
     QdDeflatedContent deflatedContent() const;
 
+    // What the caller attached for the code that writes through this writer
+    // (see QdWriterAttachment); borrowed, it must outlive the writing. Null
+    // until attached.
+    void setAttachment(QdWriterAttachment* attachment) { attachment_ = attachment; }
+    QdWriterAttachment* attachment() const { return attachment_; }
+
     // Nothing copies a writer, and a copy sharing the open file would close
     // it twice: answers null.
     QdObject* copy() const override;
@@ -100,6 +107,7 @@ private:
     QdString* path_;
     FILE* file_ = nullptr;
     std::unique_ptr<QdDeflateEncoder> encoder_;
+    QdWriterAttachment* attachment_ = nullptr;
     bool writeFailed_ = false;
     bool misused_ = false;
 };

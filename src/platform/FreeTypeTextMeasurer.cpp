@@ -3,6 +3,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include <hb-ft.h>
+#include <hb-ot.h>
+#include <hb.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -12,6 +15,7 @@
 #include <compare>
 
 #include "platform/FontconfigSupport.h"
+#include "platform/ShapedScripts.h"
 
 namespace {
 
@@ -61,6 +65,15 @@ private:
     size_t size_ = 0;
 };
 
+struct HbFontDeleter {
+    void operator()(hb_font_t* font) const { hb_font_destroy(font); }
+};
+struct HbBufferDeleter {
+    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+using HbFontPtr = std::unique_ptr<hb_font_t, HbFontDeleter>;
+using HbBufferPtr = std::unique_ptr<hb_buffer_t, HbBufferDeleter>;
+
 struct FontFile {
     std::string path;
     int index = 0;
@@ -75,7 +88,8 @@ FontFile fontFileOf(const FcPattern* pattern) {
 }
 
 // The faces this thread has opened, with the FreeType library they belong
-// to; both are closed when the thread ends.
+// to and the HarfBuzz fonts that shape text in them; all are closed when the
+// thread ends.
 class ThreadFaces {
 public:
     ThreadFaces() = default;
@@ -101,6 +115,25 @@ public:
         return faces_.emplace(file, std::move(open)).first->second.face;
     }
 
+    // The HarfBuzz font over a face that face() gave, made on first need and
+    // kept as long as the face; its scale is the face's design units, so
+    // that shaped advances carry no rounding either. Null for a face that is
+    // not an OpenType or TrueType font, which has no tables to shape with.
+    hb_font_t* shapingFont(FT_Face face) {
+        if (!FT_IS_SFNT(face)) return nullptr;
+        if (const auto found = shapingFonts_.find(face); found != shapingFonts_.end()) return found->second.get();
+        // The HarfBuzz face holds a reference of its own on the FreeType
+        // face; HarfBuzz's own metrics read the advances from the tables
+        // without a size being set on the face.
+        hb_face_t* shapingFace = hb_ft_face_create_referenced(face);
+        const int unitsPerEm = static_cast<int>(hb_face_get_upem(shapingFace));
+        HbFontPtr font(hb_font_create(shapingFace));
+        hb_face_destroy(shapingFace);
+        hb_ot_font_set_funcs(font.get());
+        hb_font_set_scale(font.get(), unitsPerEm, unitsPerEm);
+        return shapingFonts_.emplace(face, std::move(font)).first->second.get();
+    }
+
     // Closes every face once many are open; called between measurements,
     // never while a face is in use.
     void trim() {
@@ -117,6 +150,7 @@ private:
     };
 
     void closeFaces() {
+        shapingFonts_.clear();
         for (const auto& [file, open] : faces_) {
             if (open.face) FT_Done_Face(open.face);
         }
@@ -125,6 +159,7 @@ private:
 
     FT_Library library_ = nullptr;
     std::map<FontFile, OpenFace> faces_;
+    std::map<FT_Face, HbFontPtr> shapingFonts_;
 };
 
 ThreadFaces& threadFaces() {
@@ -143,6 +178,23 @@ double glyphAdvanceInEms(FT_Face face, FT_UInt glyph) {
     FT_Fixed advance = 0;
     if (face->units_per_EM == 0 || FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
     return static_cast<double>(advance) / face->units_per_EM;
+}
+
+// The advance in ems of text[begin, end) shaped as one run, the text around
+// it given as context so that letters at the run's ends join what is beside
+// them. HarfBuzz tells the run's script and direction from its characters.
+double shapedAdvanceInEms(hb_font_t* font, std::u16string_view text, size_t begin, size_t end) {
+    const HbBufferPtr buffer(hb_buffer_create());
+    hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()),
+                        static_cast<unsigned>(begin), static_cast<int>(end - begin));
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_shape(font, buffer.get(), nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+    double advance = 0;
+    for (unsigned i = 0; i < count; ++i) advance += positions[i].x_advance;
+    const unsigned unitsPerEm = hb_face_get_upem(hb_font_get_face(font));
+    return unitsPerEm ? advance / unitsPerEm : 0;
 }
 
 // An unpaired surrogate stands for itself.
@@ -170,10 +222,45 @@ struct FreeTypeTextMeasurer::MatchedFont {
         return sortedFonts.get();
     }
 
+    struct FaceGlyph {
+        FT_Face face;
+        FT_UInt glyph;
+    };
+
     // The advance in ems of the character in the first font that has it;
     // the primary face's missing glyph when none has.
     double advanceInEms(FT_Face primaryFace, char32_t character) const {
-        if (const FT_UInt glyph = glyphIndex(primaryFace, character)) return glyphAdvanceInEms(primaryFace, glyph);
+        const FaceGlyph shown = glyphOf(primaryFace, character);
+        return glyphAdvanceInEms(shown.face, shown.glyph);
+    }
+
+    // The advance in ems of text[begin, end), a run of a script that shapes,
+    // shaped in the fonts that have its characters: each stretch of
+    // characters one font shows is shaped in that font. A mark or joiner
+    // stays in the font of the letter before it when that font has it.
+    double shapedRunAdvanceInEms(FT_Face primaryFace, std::u16string_view text, size_t begin, size_t end) const {
+        double ems = 0;
+        FT_Face stretchFace = nullptr;
+        size_t stretchBegin = begin;
+        for (size_t at = begin; at < end;) {
+            const size_t characterBegin = at;
+            const char32_t character = nextCodePoint(text, at);
+            const bool staysInStretch = stretchFace && characterShaping(character) == CharacterShaping::Attached &&
+                                        glyphIndex(stretchFace, character);
+            FT_Face face = staysInStretch ? stretchFace : glyphOf(primaryFace, character).face;
+            if (face == stretchFace) continue;
+            if (stretchFace) ems += stretchAdvanceInEms(primaryFace, stretchFace, text, stretchBegin, characterBegin);
+            stretchFace = face;
+            stretchBegin = characterBegin;
+        }
+        return ems + stretchAdvanceInEms(primaryFace, stretchFace, text, stretchBegin, end);
+    }
+
+private:
+    // The face and glyph that show the character: the first font that has
+    // it, the primary face's missing glyph when none has.
+    FaceGlyph glyphOf(FT_Face primaryFace, char32_t character) const {
+        if (const FT_UInt glyph = glyphIndex(primaryFace, character)) return {primaryFace, glyph};
         if (const FcFontSet* fonts = fallbacks()) {
             for (int i = 0; i < fonts->nfont; ++i) {
                 FcCharSet* characters = nullptr;
@@ -183,10 +270,19 @@ struct FreeTypeTextMeasurer::MatchedFont {
                 const FontFile file = fontFileOf(fonts->fonts[i]);
                 if (file == primary) continue;
                 FT_Face face = threadFaces().face(file);
-                if (const FT_UInt glyph = face ? glyphIndex(face, character) : 0) return glyphAdvanceInEms(face, glyph);
+                if (const FT_UInt glyph = face ? glyphIndex(face, character) : 0) return {face, glyph};
             }
         }
-        return glyphAdvanceInEms(primaryFace, 0);
+        return {primaryFace, 0};
+    }
+
+    // A face without shaping tables adds up its advances.
+    double stretchAdvanceInEms(FT_Face primaryFace, FT_Face face, std::u16string_view text, size_t begin,
+                               size_t end) const {
+        if (hb_font_t* font = threadFaces().shapingFont(face)) return shapedAdvanceInEms(font, text, begin, end);
+        double ems = 0;
+        for (size_t at = begin; at < end;) ems += advanceInEms(primaryFace, nextCodePoint(text, at));
+        return ems;
     }
 
     mutable std::once_flag fallbackOnce;
@@ -224,6 +320,23 @@ double FreeTypeTextMeasurer::textWidth(const std::string& family, bool bold, std
     FT_Face face = font ? threadFaces().face(font->primary) : nullptr;
     if (!face) return 0;
     double ems = 0;
-    for (size_t at = 0; at < text.size();) ems += font->advanceInEms(face, nextCodePoint(text, at));
+    for (size_t at = 0; at < text.size();) {
+        const size_t characterBegin = at;
+        const char32_t character = nextCodePoint(text, at);
+        if (characterShaping(character) != CharacterShaping::Shaped) {
+            ems += font->advanceInEms(face, character);
+            continue;
+        }
+        // The run goes on over the script's characters and the marks and
+        // joiners among them; spaces, digits and other scripts end it.
+        size_t runEnd = at;
+        while (runEnd < text.size()) {
+            size_t next = runEnd;
+            if (characterShaping(nextCodePoint(text, next)) == CharacterShaping::Added) break;
+            runEnd = next;
+        }
+        ems += font->shapedRunAdvanceInEms(face, text, characterBegin, runEnd);
+        at = runEnd;
+    }
     return ems * pointSize;
 }

@@ -184,13 +184,19 @@ TEST_F(VerdoctaConvertTest, EightWorkersWriteTheBytesOfOneShapeIdsIncluded) {
                   return "BT /F1 12 Tf 72 700 Td (Body text of page " + std::to_string(page) +
                          ") Tj ET\n"
                          "BT /F1 14 Tf 0 1 -1 0 300 200 Tm (Turned words one) Tj ET\n"
-                         "BT /F1 14 Tf 0 1 -1 0 400 200 Tm (Turned words two) Tj ET";
+                         "BT /F1 14 Tf 0 1 -1 0 400 200 Tm (Turned words two) Tj ET\n"
+                         "q 100 0 0 60 72 500 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID " +
+                         std::string(page % 2 ? "ff000000ff00>" : "0000ffffff00>") + " EI Q";
               }));
     const fs::path out = folder / "out";
     ASSERT_EQ(run({input.string(), "-j", "1", "-o", (out / "one.docx").string()}).exitCode, 0);
     ASSERT_EQ(run({input.string(), "-j", "8", "-o", (out / "eight.docx").string()}).exitCode, 0);
     const std::string one = part(out / "one.docx", "word/document.xml");
     EXPECT_EQ(one, part(out / "eight.docx", "word/document.xml"));
+    // The pictures' relationships name the same media in the same order.
+    const std::string relationships = part(out / "one.docx", "word/_rels/document.xml.rels");
+    EXPECT_EQ(relationships, part(out / "eight.docx", "word/_rels/document.xml.rels"));
+    EXPECT_NE(relationships.find("media/"), std::string::npos) << relationships;
     std::set<std::string> ids;
     size_t boxes = 0;
     for (size_t at = one.find("id=\"TextBox "); at != std::string::npos; at = one.find("id=\"TextBox ", at + 1)) {

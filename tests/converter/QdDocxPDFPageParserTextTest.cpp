@@ -180,8 +180,8 @@ protected:
     void open(const std::string& content, const std::string& pageEntries = kLetter,
               const std::string& formContent = "") {
         writeFile(folder / "page.pdf", pagePdf(content, pageEntries, formContent));
-        ASSERT_TRUE(
-            openForPageParser(folder / "page.pdf", folder.path(), "docx", cancelHandle, nullptr, pdf, output, parser));
+        ASSERT_TRUE(openForPageParser(folder / "page.pdf", folder.path(), "docx", cancelHandle, nullptr, pdf, output,
+                                      parser, *measurer));
     }
 
     // The page model as the scan leaves it, before the layout.
@@ -217,6 +217,8 @@ protected:
     std::unique_ptr<QdPdfDocument> pdf;
     std::unique_ptr<QdDocxDocument> output;
     std::unique_ptr<QdDocxPDFPageParser> parser;
+    // What the document the next page is built for measures with.
+    const QdTextMeasurer* measurer = &QdTextMeasurer::standIn();
 };
 
 TEST_F(PageParserTest, EveryShownCharacterBecomesARunWithItsFontSizeColourAndPlace) {
@@ -492,16 +494,17 @@ TEST_F(PageParserTest, Type3TextInAGlyphSpaceOfItsOwnKeepsASensibleSize) {
 // A run names a font the reader has: the PDF's font when it is installed,
 // else the font book's substitute, else a common family of the same kind.
 TEST_F(PageParserTest, FontsInstalledNowhereTakeACommonFamilyOfTheirKind) {
-    setTextMeasurer(&QdSystemFontMeasurer::shared());
+    measurer = &QdSystemFontMeasurer::shared();
     scan(showText("1 0 0 1 100 700", "(A) Tj", "/F1 12 Tf") + showText("1 0 0 1 100 650", "(B) Tj", "/F3 12 Tf") +
          showText("1 0 0 1 100 600", "(C) Tj", "/F4 12 Tf") + showText("1 0 0 1 100 550", "(D) Tj", "/F5 12 Tf"));
-    setTextMeasurer(nullptr);
     const std::vector<QdDocxRunText*> all = runs();
     ASSERT_EQ(all.size(), 4u);
     const char* expected[] = {"Arial", "Times New Roman", "Courier New", "Arial"};
     for (size_t i = 0; i < all.size(); ++i) {
         EXPECT_STREQ(all[i]->runProperties.fontNames[0], expected[i]) << all[i]->text()->UTF8String();
         EXPECT_STREQ(all[i]->runProperties.substituteFontNames[0], expected[i]) << all[i]->text()->UTF8String();
+        // The run is fitted later with the measurer that chose its font.
+        EXPECT_EQ(all[i]->measurer, measurer) << all[i]->text()->UTF8String();
     }
 }
 

@@ -74,17 +74,16 @@ TEST(QdSystemFontMeasurerTest, RememberedAnswersAreTheSameOnEveryThread) {
     EXPECT_FLOAT_EQ(longWidth, 40 * measurer().widthOfString("Arial", 12, false, "m"));
 }
 
-// Installed, it is what a text run's font fitting measures with.
+// Carried by a text run, it is what the run's font fitting measures with.
 TEST(QdSystemFontMeasurerTest, TextRunsFitTheirFontWithIt) {
     QdAutoReleasePoolScope pool;
-    setTextMeasurer(&QdSystemFontMeasurer::shared());
     QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
+    run->measurer = &QdSystemFontMeasurer::shared();
     run->setText(QdString::stringWithUTF8String("Hello"));
     setRecordText(run->runProperties.fontNames[0], "Arial");
     run->runProperties.size = 12.2f;
     run->width = 30;
     run->roundFontSizeToHalfPoints();
-    setTextMeasurer(nullptr);
     EXPECT_FLOAT_EQ(run->runProperties.size, 12);
     EXPECT_FLOAT_EQ(run->width, kHelloInArialEms * 12);
     EXPECT_GT(run->spaceWidth, 0);

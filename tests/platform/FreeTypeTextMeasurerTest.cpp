@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FontconfigSupport.h"
 #include "platform/FreeTypeTextMeasurer.h"
 
 namespace free_type_text_measurer_test {
@@ -18,6 +19,32 @@ constexpr double kHelloBoldUnits = 1479 + 1139 + 569 + 569 + 1251;
 double width(const std::string& family, std::u16string_view text, double size = 12, bool bold = false) {
     return FreeTypeTextMeasurer::shared().textWidth(family, bold, text, size);
 }
+
+// The widths of the text's characters each measured alone, added up.
+double widthOfCharacters(const std::string& family, std::u16string_view text) {
+    double sum = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const bool pair = at + 1 < text.size() && text[at] >= 0xD800 && text[at] <= 0xDBFF;
+        sum += width(family, text.substr(at, pair ? 2 : 1));
+        if (pair) ++at;
+    }
+    return sum;
+}
+
+// The family of an installed font with Arabic letters; empty when there is
+// none.
+std::string arabicFamily() {
+    const FcPatternPtr match = matchFont("DejaVu Sans", FC_WEIGHT_REGULAR, "ar");
+    FcCharSet* characters = nullptr;
+    if (!match || FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &characters) != FcResultMatch ||
+        !FcCharSetHasChar(characters, 0x0628)) {
+        return "";
+    }
+    return patternString(match.get(), FC_FAMILY);
+}
+
+constexpr std::u16string_view kHabibi = u"\u062D\u0628\u064A\u0628\u064A";
+constexpr std::u16string_view kHabibiWithFatha = u"\u062D\u064E\u0628\u064A\u0628\u064A";
 
 TEST(FreeTypeTextMeasurerTest, ArialIsMeasuredWithLiberationSansAdvances) {
     EXPECT_DOUBLE_EQ(width("Arial", u"Hello"), kHelloRegularUnits * 12 / 2048);
@@ -37,6 +64,43 @@ TEST(FreeTypeTextMeasurerTest, MissingCharactersAreMeasuredInAFallbackFont) {
     EXPECT_DOUBLE_EQ(width("Arial", u"\U0001D400"), width("Arial", u"\U0001D400\U0001D400") / 2);
 }
 
+// Shaped as drawn: letters take their joined forms, which are narrower than
+// the standalone ones, and marks above them take no advance.
+TEST(FreeTypeTextMeasurerTest, ArabicIsMeasuredJoined) {
+    const std::string family = arabicFamily();
+    if (family.empty()) GTEST_SKIP() << "no installed font has Arabic letters (Debian package fonts-dejavu-core)";
+    const double joined = width(family, kHabibi);
+    EXPECT_GT(joined, 0);
+    EXPECT_LT(joined, 0.8 * widthOfCharacters(family, kHabibi)) << family;
+    EXPECT_DOUBLE_EQ(width(family, kHabibiWithFatha), joined) << "the fatha sits on its letter";
+    // Liberation Sans has no Arabic: the fallback font shapes the word.
+    EXPECT_LT(width("Arial", kHabibi), 0.8 * widthOfCharacters("Arial", kHabibi));
+    // Spaces and Latin around the words are measured as before.
+    const std::u16string words = u"Hello " + std::u16string(kHabibi) + u" " + std::u16string(kHabibi) + u" 12";
+    EXPECT_NEAR(width("Arial", words),
+                width("Arial", u"Hello ") + 2 * width("Arial", kHabibi) + width("Arial", u" ") + width("Arial", u" 12"),
+                1e-9);
+}
+
+// Text without a script that shapes adds up its characters' advances as the
+// system measures it: no kerning (Liberation Sans kerns "AV", "Yo" and
+// "To"), no ligatures, and a combining mark after a Latin letter keeps its
+// own advance.
+TEST(FreeTypeTextMeasurerTest, OtherScriptsAddUpTheirCharacters) {
+    const struct {
+        const char* family;
+        std::u16string_view text;
+    } cases[] = {
+        {"Arial", u"AVAWAY Tokyo"},
+        {"Times New Roman", u"office fluffy"},
+        {"Arial", u"e\u0301te\u0301 \u0394\u03A5\u03A4 \u041F\u0440\u0438"},
+        {"Arial", u"\u4E2D\u6587 \uAC00\uB098 \U0001D400"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_NEAR(width(test.family, test.text), widthOfCharacters(test.family, test.text), 1e-9) << test.family;
+    }
+}
+
 TEST(FreeTypeTextMeasurerTest, NothingToMeasureGivesZero) {
     EXPECT_EQ(width("Arial", u""), 0);
     EXPECT_EQ(width("Arial", u"Hello", 0), 0);
@@ -45,20 +109,24 @@ TEST(FreeTypeTextMeasurerTest, NothingToMeasureGivesZero) {
 
 TEST(FreeTypeTextMeasurerTest, ThreadsMeasureAtTheSameTime) {
     const double expected = width("Calibri", u"Hello");
+    const double expectedShaped = width("Calibri", kHabibi);
     ASSERT_GT(expected, 0);
     std::vector<std::thread> threads;
     std::vector<double> widths(8);
+    std::vector<double> shapedWidths(8);
     for (size_t i = 0; i < widths.size(); ++i) {
-        threads.emplace_back([&widths, i] {
+        threads.emplace_back([&widths, &shapedWidths, i] {
             for (int round = 0; round < 50; ++round) {
                 // Many families, so that the shared table of matches grows while others read it.
                 width("Family " + std::to_string(round * 8 + i), u"x");
                 widths[i] = width("Calibri", u"Hello");
+                shapedWidths[i] = width("Calibri", kHabibi);
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
     for (double measured : widths) EXPECT_DOUBLE_EQ(measured, expected);
+    for (double measured : shapedWidths) EXPECT_DOUBLE_EQ(measured, expectedShaped);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "docx/model/QdDocxDocument.h"
 #include "docx/model/QdDocxRunImage.h"
 #include "docx/model/QdDocxRunPath.h"
-#include "docx/model/QdTextMeasurer.h"
 #include "foundation/QdAutoReleasePool.h"
 #include "pdf/reader/PdfErrorReporter.h"
 
@@ -79,7 +78,6 @@ int inspectPictures(std::span<char*> arguments) {
     if (!parsePageArguments(rest, parsed)) return 2;
     setPdfErrorQuiet(true);
     initializeInspectorStore();
-    setTextMeasurer(&QdSystemFontMeasurer::shared());
     QdAutoReleasePoolScope pool;
     InspectedPage inspected(parsed);
     if (!inspected.isOk()) return 1;
@@ -90,7 +88,8 @@ int inspectPictures(std::span<char*> arguments) {
     // The document's own work folder, with its media, lies inside the
     // inspected page's, and goes with it.
     const std::string output = inspected.workFolder() + "/page.docx";
-    QdDocxDocument document(QdString::stringWithUTF8String("docx"), QdString::stringWithUTF8String(output.c_str()), 1);
+    QdDocxDocument document(QdString::stringWithUTF8String("docx"), QdString::stringWithUTF8String(output.c_str()), 1,
+                            QdSystemFontMeasurer::shared());
     if (!document.beginDocument()) {
         fprintf(stderr, "qd-inspect: cannot begin a document: %s\n", document.errorMessage().c_str());
         return 1;

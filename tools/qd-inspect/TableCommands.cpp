@@ -24,7 +24,6 @@
 #include "docx/model/QdDocxRunText.h"
 #include "docx/model/QdDocxRunTextBox.h"
 #include "docx/model/QdDocxSectionProperties.h"
-#include "docx/model/QdTextMeasurer.h"
 #include "docx/tables/QdDocxTableBorder.h"
 #include "foundation/QdAutoReleasePool.h"
 #include "pdf/reader/PdfErrorReporter.h"
@@ -308,7 +307,6 @@ int inspectTables(std::span<char*> arguments) {
     if (!parseTableArguments(arguments, parsed)) return 2;
     setPdfErrorQuiet(true);
     initializeInspectorStore();
-    setTextMeasurer(&QdSystemFontMeasurer::shared());
     QdAutoReleasePoolScope pool;
     QdString* password = parsed.password ? QdString::stringWithUTF8String(parsed.password) : nullptr;
     QdPdfDocument pdf(QdString::stringWithUTF8String(parsed.file), nullptr, password, password);
@@ -325,7 +323,8 @@ int inspectTables(std::span<char*> arguments) {
     QdConversionContext::resetSharedContext();
     QdConversionContext::sharedContext()->options = options.get();
     const std::string output = folder.path() + "/tables.docx";
-    QdDocxDocument document(QdString::stringWithUTF8String("docx"), QdString::stringWithUTF8String(output.c_str()), 1);
+    QdDocxDocument document(QdString::stringWithUTF8String("docx"), QdString::stringWithUTF8String(output.c_str()), 1,
+                            QdSystemFontMeasurer::shared());
     if (!document.beginDocument()) {
         fprintf(stderr, "qd-inspect: cannot begin a document: %s\n", document.errorMessage().c_str());
         return 1;

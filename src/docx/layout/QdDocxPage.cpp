@@ -292,7 +292,7 @@ void QdDocxPage::writePageText(QdTextFileWriter* writer) {
 void QdDocxPage::writePageHTML(QdHTMLFileWriter* writer) {
     writer->writeCommentFormat("Page %d", position);
     const QdDocxSectionProperties& page = sectionProperties;
-    int32_t layoutMode = QdDocxWriteContext::current().layoutMode();
+    int32_t layoutMode = QdDocxWriteContext::of(*writer).layoutMode();
     bool framed = layoutMode == 0 || layoutMode == 1;
     if (framed) {
         writer->writeStartElement("div");

@@ -143,7 +143,7 @@ void QdDocxPageSection::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
     const QdDocxParagraph* last = isLast ? lastParagraphOfArray(body.get()) : nullptr;
     if (!body) return;
     const bool oneColumn = !paragraphColumns || paragraphColumns->count() < 2;
-    if (oneColumn && QdDocxWriteContext::current().layoutMode() == 1) {
+    if (oneColumn && QdDocxWriteContext::of(*writer).layoutMode() == 1) {
         writeFlowingBody(writer, last);
         return;
     }
@@ -227,7 +227,7 @@ void QdDocxPageSection::writeColumnContainer(QdHTMLFileWriter* writer) const {
     QdRef<QdString> style = QdRef<QdString>::adopt((new QdString())->initCopy(nullptr));
     style->appendFormat("width: 100%%;");
     if (contentFrame.x > frame.x) style->appendFormat("padding-left: %0.2f%s;", rem(contentFrame.x - frame.x), "rem");
-    int32_t layoutMode = QdDocxWriteContext::current().layoutMode();
+    int32_t layoutMode = QdDocxWriteContext::of(*writer).layoutMode();
     if (layoutMode == 0 || layoutMode == 1) {
         style->appendFormat("box-sizing: border-box;");
         appendGridColumns(style.get(), sectionProperties, layoutMode);

@@ -499,7 +499,7 @@ void QdDocxParagraph::writePlacedLinesHTML(QdHTMLFileWriter* writer, const QdDoc
 
 void QdDocxParagraph::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
     convertLeaderRuns();
-    const QdPDF2WordOptions* options = QdDocxWriteContext::current().wordOptions();
+    const QdPDF2WordOptions* options = QdDocxWriteContext::of(*writer).wordOptions();
     const bool placesLines = placesLinesInHTML(layoutModeOf(options));
     QdDocxParagraphProperties paragraph = paragraphProperties;
     QdDocxRunProperties run = runProperties;

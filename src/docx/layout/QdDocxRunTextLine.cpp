@@ -192,6 +192,15 @@ void showHyphenAtLineEnd(const QdArray* runs) {
     }
 }
 
+// The measurer the line's text runs were made with; the stand-in for a
+// line without text runs.
+const QdTextMeasurer& measurerOf(const QdArray* runs) {
+    for (QdObject* item : *runs) {
+        if (auto* text = dynamic_cast<const QdDocxRunText*>(item)) return *text->measurer;
+    }
+    return QdTextMeasurer::standIn();
+}
+
 }  // namespace
 
 QdDocxRunTextLineSpace::QdDocxRunTextLineSpace(QdRect rect, QdDocxRun* runBefore, QdDocxRun* runAfter)
@@ -282,7 +291,7 @@ QdRef<QdArray> QdDocxRunTextLine::buildSpacesAndText(const QdArray* lineRuns) {
 float QdDocxRunTextLine::widthOfString(const QdString* string) const {
     if (!runs || runs->count() == 0 || !string) return 0;
     const QdDocxRunProperties& properties = runAt(runs.get(), 0)->runProperties;
-    return currentTextMeasurer().widthOfString(properties.fontNames[0], properties.size, false, string->UTF8String());
+    return measurerOf(runs.get()).widthOfString(properties.fontNames[0], properties.size, false, string->UTF8String());
 }
 
 void QdDocxRunTextLine::appendSpaceToLastRun() {

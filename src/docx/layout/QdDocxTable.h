@@ -71,8 +71,9 @@ public:
     void writeText(QdTextFileWriter* writer, bool isInline) override;
     // A table element (in a positioned container when floating).
     void writeHTML(QdHTMLFileWriter* writer, bool isLast) override;
-    // The table's CSS declarations, appended to `css`.
-    void tableCss(QdString* css) const;
+    // The table's CSS declarations in the layout mode (0 exact page layout,
+    // 1 text flow) of the part it is written in, appended to `css`.
+    void tableCss(QdString* css, int layoutMode) const;
     void writeColGroup(QdHTMLFileWriter* writer) const;
 
     // An inline table's rows grow by their share of the space before and

@@ -69,8 +69,9 @@ public:
     // The height the writers give the row: an at-least height loses the
     // bottom border's width, down to 5 points.
     float writtenHeight() const;
-    // The row's CSS declarations, appended to `css`.
-    void rowCss(QdString* css) const;
+    // The row's CSS declarations in the layout mode (0 exact page layout,
+    // 1 text flow) of the part it is written in, appended to `css`.
+    void rowCss(QdString* css, int layoutMode) const;
 
     // Writers, called by the table's.
     void writeDocx(QdXMLFileWriter* writer) override;

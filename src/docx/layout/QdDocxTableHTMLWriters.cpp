@@ -175,16 +175,17 @@ void QdDocxTable::writeHTML(QdHTMLFileWriter* writer, bool) {
     if (!writer) return;
     // The lines of the cells' paragraphs are placed from the container.
     std::optional<QdDocxHTMLLinePlacement> inContainer;
+    const int layoutMode = QdDocxWriteContext::of(*writer).layoutMode();
     if (floating) {
         writer->writeStartElement("div");
         writer->writeAttribute("class", "table-container");
-        writeStyle(writer, containerCss(*this, QdDocxWriteContext::current().layoutMode()).get());
+        writeStyle(writer, containerCss(*this, layoutMode).get());
         inContainer.emplace(containerOrigin(*this));
     }
     writer->writeStartElement("table");
     writer->writeAttribute("class", "table");
     QdRef<QdString> css = emptyString();
-    tableCss(css.get());
+    tableCss(css.get(), layoutMode);
     writeStyle(writer, css.get());
     writeColGroup(writer);
     shareSpacingAmongRows();
@@ -197,11 +198,10 @@ void QdDocxTable::writeHTML(QdHTMLFileWriter* writer, bool) {
     if (floating) writer->writeEndElement(false);
 }
 
-void QdDocxTable::tableCss(QdString* css) const {
+void QdDocxTable::tableCss(QdString* css, int layoutMode) const {
     const QdDocxTableProperties& properties = tableProperties;
     const QdDocxSectionProperties* owner = sectionPropertiesRef;
     const bool positioned = properties.verticalAnchor != 0 || properties.horizontalAnchor != 0;
-    const int layoutMode = QdDocxWriteContext::current().layoutMode();
     if (layoutMode == kTextFlow) {
         // The offset as a share of the page (positioned) or of the text
         // width (flowing).
@@ -249,7 +249,7 @@ void QdDocxTable::tableCss(QdString* css) const {
 
 void QdDocxTable::writeColGroup(QdHTMLFileWriter* writer) const {
     if (gridColumnCount < 1) return;
-    const bool exact = QdDocxWriteContext::current().layoutMode() == kExactLayout;
+    const bool exact = QdDocxWriteContext::of(*writer).layoutMode() == kExactLayout;
     writer->writeStartElement("colgroup");
     for (int32_t column = 0; column < gridColumnCount; ++column) {
         writer->writeStartElement("col");
@@ -262,10 +262,10 @@ void QdDocxTable::writeColGroup(QdHTMLFileWriter* writer) const {
     writer->writeEndElement(false);
 }
 
-void QdDocxTableRow::rowCss(QdString* css) const {
+void QdDocxTableRow::rowCss(QdString* css, int layoutMode) const {
     if (rowProperties.hidden) css->appendFormat("display: none;");
     appendAlignment(css, rowProperties.alignment);
-    if (rowProperties.heightRule != 0 && QdDocxWriteContext::current().layoutMode() == kExactLayout) {
+    if (rowProperties.heightRule != 0 && layoutMode == kExactLayout) {
         css->appendFormat("height: %0.3f%s;", rem(writtenHeight()), "rem");
     }
 }
@@ -273,7 +273,7 @@ void QdDocxTableRow::rowCss(QdString* css) const {
 void QdDocxTableRow::writeHTML(QdHTMLFileWriter* writer, bool) {
     writer->writeStartElement("tr");
     QdRef<QdString> css = emptyString();
-    rowCss(css.get());
+    rowCss(css.get(), QdDocxWriteContext::of(*writer).layoutMode());
     writeStyle(writer, css.get());
     for (QdObject* object : *cells) {
         auto* cell = static_cast<QdDocxTableCell*>(object);
@@ -293,7 +293,7 @@ void QdDocxTableCell::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
         return;
     }
 
-    const int layoutMode = QdDocxWriteContext::current().layoutMode();
+    const int layoutMode = QdDocxWriteContext::of(*writer).layoutMode();
     sendPicturesUnderLaterText(images.get(), textRuns.get());
     writer->writeStartElement("td");
     QdRef<QdString> css = emptyString();
@@ -333,7 +333,7 @@ void QdDocxTableCell::writeHTML(QdHTMLFileWriter* writer, bool isLast) {
         const QdDocxSectionProperties section = sectionPropertiesRef ? *sectionPropertiesRef
                                                 : owner              ? owner->sectionProperties
                                                                      : makeDefaultSectionProperties();
-        const QdPDF2WordOptions* options = QdDocxWriteContext::current().wordOptions();
+        const QdPDF2WordOptions* options = QdDocxWriteContext::of(*writer).wordOptions();
         QdRef<QdString> paragraphCss = emptyString();
         cssForParagraphProperties(options, paragraphCss.get(), paragraph, section);
         cssForRunProperties(options, paragraphCss.get(), run, nullptr);

@@ -93,7 +93,7 @@ void writeTextBoxPict(QdDocxTable& table, QdXMLFileWriter* writer) {
     startWordElement(writer, "pict");
     writer->writeStartElementNS(kVMLNamespace, "shape");
     writer->writeAttributeFormat("id", "Table %lld",
-                                 static_cast<long long>(QdDocxWriteContext::current().nextShapeNumber()));
+                                 static_cast<long long>(QdDocxWriteContext::of(*writer).nextShapeNumber()));
     writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t202");
     writer->writeAttribute("type", "#_x0000_t202");
 

@@ -179,8 +179,10 @@ bool closePart(Writer* writer, int openError, int* reason) {
 
 }  // namespace
 
-QdDocxDocument::QdDocxDocument(const QdString* format, const QdString* outputPath, int32_t pageCount)
-    : outputPath_(makeOwnedString(fileSystemPathOf(outputPath))),
+QdDocxDocument::QdDocxDocument(const QdString* format, const QdString* outputPath, int32_t pageCount,
+                               const QdTextMeasurer& measurer)
+    : measurer_(measurer),
+      outputPath_(makeOwnedString(fileSystemPathOf(outputPath))),
       templateFolder_(QdRef<QdString>::retain(docxTemplateFolder())),
       htmlBundleFolder_(defaultHTMLBundleFolder()),
       pageCount_(pageCount),
@@ -346,8 +348,9 @@ bool QdDocxDocument::beginDocument() {
 
 bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path, int* reason) {
     const QdRef<QdString> partPath = makeOwnedString(path);
-    QdDocxWriteContext context(options, page->pagePosition());
-    const QdDocxWriteContext::Scope inForce(context);
+    // Everything the part's writers read besides the page travels with its
+    // writer.
+    QdDocxWriteContext context(options, page->pagePosition(), measurer_);
     errno = 0;
     switch (outputKind_) {
         case QdOutputDocx: {
@@ -358,12 +361,14 @@ bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path
             // w:body, whose document element declares them.
             writeDocumentNamespaces(writer.get());
             writer->pushNamespaceScope();
+            writer->setAttachment(&context);
             page->writeDocxPart(writer.get());
             return closePart(writer.get(), openError, reason);
         }
         case QdOutputText: {
             const auto writer = QdRef<QdTextFileWriter>::adopt(new QdTextFileWriter(partPath.get(), false));
             const int openError = writer->isOpen() ? 0 : errno;
+            writer->setAttachment(&context);
             page->writeTextPart(writer.get());
             return closePart(writer.get(), openError, reason);
         }
@@ -372,6 +377,7 @@ bool QdDocxDocument::writePagePart(QdDocxPagePart* page, const std::string& path
             const int openError = writer->isOpen() ? 0 : errno;
             // The fragment is inlined five levels deep into index.html.
             writer->setDepth(5);
+            writer->setAttachment(&context);
             page->writeHTMLPart(writer.get());
             return closePart(writer.get(), openError, reason);
         }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "docx/model/QdPDFOutputWriter.h"
+#include "docx/model/QdTextMeasurer.h"
 #include "foundation/QdHTMLFileWriter.h"
 #include "foundation/QdRef.h"
 #include "foundation/QdString.h"
@@ -87,8 +88,11 @@ public:
     // `format` is the output format without a dot ("docx", "txt", "html",
     // ...); anything unknown gives a .docx. Makes the run's work folder (and
     // the folder of the output when it is missing); when that fails,
-    // workFolder() is empty and the document has failed.
-    QdDocxDocument(const QdString* format, const QdString* outputPath, int32_t pageCount);
+    // workFolder() is empty and the document has failed. The measurer,
+    // borrowed for the document's life, is the one its pages are built and
+    // written with.
+    QdDocxDocument(const QdString* format, const QdString* outputPath, int32_t pageCount,
+                   const QdTextMeasurer& measurer = QdTextMeasurer::standIn());
     ~QdDocxDocument() override;
     QdDocxDocument(const QdDocxDocument&) = delete;
     QdDocxDocument& operator=(const QdDocxDocument&) = delete;
@@ -178,6 +182,9 @@ public:
     // Not owned: the options of the run, set by the exporter before the
     // first page; null: the defaults. Every page part is written with them.
     const QdPDFOptions* options = nullptr;
+    // What the page parsers building pages for this document and the writers
+    // of its parts measure text with.
+    const QdTextMeasurer& textMeasurer() const { return measurer_; }
 
     // Written by the exporter as the document's view and zoom settings.
     char viewMode[32] = "page";
@@ -209,6 +216,7 @@ private:
     void removeWorkFolder();
     std::string uniqueRelationID();
 
+    const QdTextMeasurer& measurer_;
     QdRef<QdXMLFileWriter> documentWriter_;
     QdRef<QdTextFileWriter> textWriter_;
     QdRef<QdHTMLFileWriter> htmlWriter_;

@@ -1,9 +1,13 @@
 #include "docx/model/QdDocxPackage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "docx/model/QdDocxDocument.h"
 #include "docx/model/QdDocxNamespaces.h"
@@ -301,17 +305,38 @@ bool writeContentTypes(const std::string& folder) {
     return part.close();
 }
 
+namespace {
+
+// Each relationship with its id: the package's own are numbered in the
+// order they were added; the pictures' follow, ordered by their ids. Pictures
+// are added as pages finish on the workers, so that order would change from
+// run to run; their ids depend only on their page.
+std::vector<std::pair<std::string, const QdDocxRelationship*>> relationshipsInWritingOrder(
+    const std::vector<QdDocxRelationship>& relationships) {
+    std::vector<std::pair<std::string, const QdDocxRelationship*>> ordered;
+    long position = 0;
+    for (const QdDocxRelationship& relationship : relationships) {
+        ++position;
+        if (relationship.relationID.empty()) ordered.emplace_back("rId_" + std::to_string(position), &relationship);
+    }
+    const size_t numbered = ordered.size();
+    for (const QdDocxRelationship& relationship : relationships) {
+        if (!relationship.relationID.empty()) ordered.emplace_back(relationship.relationID, &relationship);
+    }
+    std::sort(ordered.begin() + static_cast<std::ptrdiff_t>(numbered), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return ordered;
+}
+
+}  // namespace
+
 bool writeDocumentRels(const std::string& folder, const QdDocxDocument* document) {
     PackagePart part(folder, "/word/_rels", "document.xml.rels");
     part.writeDeclaration();
     part->setPrefix("", kPackageRelationshipsNamespace);
     part->writeStartElementNS(kPackageRelationshipsNamespace, "Relationships");
-    long position = 0;
-    for (const QdDocxRelationship& relationship : document->relationships()) {
-        ++position;
-        const std::string id =
-            relationship.relationID.empty() ? "rId_" + std::to_string(position) : relationship.relationID;
-        writeRelationship(part, id, relationship.type.c_str(), relationship.target.c_str());
+    for (const auto& [id, relationship] : relationshipsInWritingOrder(document->relationships())) {
+        writeRelationship(part, id, relationship->type.c_str(), relationship->target.c_str());
     }
     return part.close();
 }

@@ -114,7 +114,7 @@ void QdDocxRunImage::writeHTML(QdHTMLFileWriter* writer, bool) {
     const QdDocxRunPictInfo* info = pictInfo();
     if (!info) return;
     const QdPDF2WordOptions defaults;
-    const QdPDF2WordOptions* options = QdDocxWriteContext::current().wordOptions();
+    const QdPDF2WordOptions* options = QdDocxWriteContext::of(*writer).wordOptions();
     if (!options) options = &defaults;
     const int32_t layoutMode = options->layoutMode;
     if (layoutMode == 1 && info->height > kFlowStripMinHeight && info->height > kFlowStripRatio * info->width) return;

@@ -456,7 +456,7 @@ void QdDocxRunPath::writeHTML(QdHTMLFileWriter* writer, bool) {
     writer->writeAttributeFormat("qd-pdf-width", "%0.2f", outputNumber(info.width));
     writer->writeAttributeFormat("qd-pdf-height", "%0.2f", outputNumber(info.height));
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
-    const int layoutMode = QdDocxWriteContext::current().layoutMode();
+    const int layoutMode = QdDocxWriteContext::of(*writer).layoutMode();
     if (layoutMode == 0) {
         appendPageLayoutStyle(style.get(), info);
         // The div is what is positioned: its z-index puts the shape on the

@@ -28,7 +28,7 @@ void QdDocxRunTab::writeHTML(QdHTMLFileWriter* writer, bool) {
     writer->writeStartElementInline("span", true);
     writer->writeAttribute("class", "tab");
     writer->writeAttributeFormat("qd-pdf-width", "%0.2fpx", gap);
-    int layoutMode = QdDocxWriteContext::current().layoutMode();
+    int layoutMode = QdDocxWriteContext::of(*writer).layoutMode();
     if (layoutMode == 0) {
         writer->writeAttributeFormat("style", "margin-left: %0.2f%s;", gap / 10.0, "rem");
     } else if (layoutMode == 1) {

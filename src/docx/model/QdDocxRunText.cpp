@@ -86,9 +86,9 @@ bool fieldHolds(const char* field, const std::string& text) {
 // What font fitting asks about a run's fonts apart from its text: which of
 // them is installed, and the width of a blank in it. Runs come character by
 // character in one font and size, so each thread keeps the answers for the
-// fonts it asked about last; they hold while the same measurer is installed.
+// fonts it asked about last; they hold while the same measurer is asked.
 struct FontAnswers {
-    uint64_t installation = 0;
+    uint64_t measurerIdentity = 0;
     bool valid = false;
     std::string primary;
     std::string substitute;
@@ -101,8 +101,9 @@ struct FontAnswers {
     std::array<float, 128> asciiWidths{};
     std::bitset<128> asciiMeasured;
 
-    bool holdFor(const char* primaryName, const char* substituteName, float fontSize, bool isBold) const {
-        return valid && installation == textMeasurerInstallation() && size == fontSize && bold == isBold &&
+    bool holdFor(uint64_t measurer, const char* primaryName, const char* substituteName, float fontSize,
+                 bool isBold) const {
+        return valid && measurerIdentity == measurer && size == fontSize && bold == isBold &&
                fieldHolds(primaryName, primary) && fieldHolds(substituteName, substitute);
     }
 };
@@ -112,8 +113,8 @@ FontAnswers& fontAnswers(const QdTextMeasurer& measurer, const QdDocxRunProperti
     const char* primary = properties.fontNames[0];
     const char* substitute = properties.substituteFontNames[0];
     const bool bold = properties.bold != 0;
-    if (answers.holdFor(primary, substitute, size, bold)) return answers;
-    answers.installation = textMeasurerInstallation();
+    if (answers.holdFor(measurer.identity(), primary, substitute, size, bold)) return answers;
+    answers.measurerIdentity = measurer.identity();
     answers.valid = true;
     answers.primary = primary;
     answers.substitute = substitute;
@@ -146,9 +147,8 @@ float measuredWidth(const QdTextMeasurer& measurer, const FontAnswers& answers, 
 
 // Measures in the run's own font when it is installed, else in its
 // substitute, whose names then take the font names' places.
-FontMeasure measureInInstalledFont(QdDocxRunProperties& properties, const char* text, int32_t characterCount,
-                                   float size) {
-    const QdTextMeasurer& measurer = currentTextMeasurer();
+FontMeasure measureInInstalledFont(const QdTextMeasurer& measurer, QdDocxRunProperties& properties, const char* text,
+                                   int32_t characterCount, float size) {
     FontAnswers& answers = fontAnswers(measurer, properties, size);
     if (!answers.primaryInstalled && !answers.substituteInstalled) return {};
     if (!answers.primaryInstalled)
@@ -186,6 +186,7 @@ bool trimTrailingBlank(QdDocxRunText& run) {
 QdDocxRunText* newBlankAfter(const QdDocxRunText& run) {
     auto* blank = new QdDocxRunText();
     blank->runProperties = run.runProperties;
+    blank->measurer = run.measurer;
     blank->runProperties.characterSpacing = 0;
     blank->isRecognized = run.isRecognized;
     blank->fromAnnotation = run.fromAnnotation;
@@ -318,7 +319,8 @@ void QdDocxRunText::roundFontSizeToHalfPoints() {
     width *= fitted.ratio;
     float scaledSpace = spaceWidth * fitted.ratio;
     if (runProperties.allCaps) setText(text_->uppercaseString());
-    FontMeasure measure = measureInInstalledFont(runProperties, text_->UTF8String(), characterCount(), fitted.size);
+    FontMeasure measure =
+        measureInInstalledFont(*measurer, runProperties, text_->UTF8String(), characterCount(), fitted.size);
     if (measure.width > 0) width = measure.width;
     spaceWidth = measure.space > 0 ? measure.space : scaledSpace;
     float extra = oldWidth - width + extraWidth;
@@ -428,7 +430,7 @@ void QdDocxRunText::writeSpanHTML(QdHTMLFileWriter* writer, bool fitted, float g
     if (begin > 0) writer->writeText(false, text.substr(0, begin).c_str(), false);
     writer->writeStartElementInline("span", true);
     QdRef<QdString> css = QdRef<QdString>::adopt(new QdString());
-    cssForRunProperties(QdDocxWriteContext::current().wordOptions(), css.get(), properties, paragraphPropertiesRef);
+    cssForRunProperties(QdDocxWriteContext::of(*writer).wordOptions(), css.get(), properties, paragraphPropertiesRef);
     if (fitted && fittedSpacing != 0 && std::isfinite(fittedSpacing)) {
         css->appendFormat("letter-spacing: %0.4f%s;", outputNumber(pointsToRem(fittedSpacing)), "rem");
     }
@@ -441,6 +443,7 @@ void QdDocxRunText::writeSpanHTML(QdHTMLFileWriter* writer, bool fitted, float g
 QdDocxRunText* QdDocxRunText::copy() const {
     auto* run = new QdDocxRunText();
     run->runProperties = runProperties;
+    run->measurer = measurer;
     run->setText(text_.get());
     run->setLanguage(language_.get());
     run->width = width;

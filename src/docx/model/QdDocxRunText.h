@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "docx/model/QdDocxRun.h"
+#include "docx/model/QdTextMeasurer.h"
 #include "foundation/QdRef.h"
 #include "foundation/QdString.h"
 
@@ -63,10 +64,16 @@ public:
     // answers a new one-blank run placed right after this one, owned by the
     // caller; null when zSpan is below 2.
     QdDocxRunText* splitTrailingSeparator(bool* removed);
-    // Font fitting: the size rounded to half points, the text measured in the
-    // installed font or its substitute, and the difference to the PDF width
-    // kept as character spacing.
+    // Font fitting: the size rounded to half points, the text measured with
+    // the run's measurer in the installed font or its substitute, and the difference
+    // to the PDF width kept as character spacing.
     void roundFontSizeToHalfPoints();
+
+    // Not owned, never null: what font fitting asks which fonts are
+    // installed and how wide the text is in them. The page parser gives
+    // every run it makes its document's measurer; copies and the runs made
+    // from a run keep it.
+    const QdTextMeasurer* measurer = &QdTextMeasurer::standIn();
 
     // Width of one blank in the run's font and size, points.
     float spaceWidth = 0;

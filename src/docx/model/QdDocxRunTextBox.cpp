@@ -145,7 +145,7 @@ void QdDocxRunTextBox::writeTextBoxVML(QdXMLFileWriter* writer) {
     QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
     writer->writeStartElementNS(kVMLNamespace, "shape");
     writer->writeAttributeFormat("id", "TextBox %lld",
-                                 static_cast<long long>(QdDocxWriteContext::current().nextShapeNumber()));
+                                 static_cast<long long>(QdDocxWriteContext::of(*writer).nextShapeNumber()));
     writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t202");
     writer->writeAttribute("type", "#_x0000_t202");
     writeShapeStyle(writer, *info);
@@ -214,11 +214,10 @@ void QdDocxRunTextBox::writeHTML(QdHTMLFileWriter* writer, bool) {
     // The box may be turned or written vertically: the browser lays out its lines.
     const QdDocxHTMLLinePlacement inBox;
     QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
+    const int layoutMode = QdDocxWriteContext::of(*writer).layoutMode();
     writer->writeStartElement("div");
     writer->writeAttribute("class", "textbox");
-    writer->writeAttribute(
-        "style",
-        htmlStyle(*info, QdDocxWriteContext::current().layoutMode(), htmlZIndex(), verticalWriting != 0)->UTF8String());
+    writer->writeAttribute("style", htmlStyle(*info, layoutMode, htmlZIndex(), verticalWriting != 0)->UTF8String());
     writer->writeStartElement("div");
     writer->writeAttribute("class", "textbox-content");
     writeContentHTML(writer);

@@ -107,8 +107,7 @@ QdRef<QdDocxTextPathInfo> QdDocxRunTextPath::descriptionOrDefault() const {
     return QdRef<QdDocxTextPathInfo>::adopt(new QdDocxTextPathInfo());
 }
 
-void QdDocxRunTextPath::fitTextPathFont() {
-    const QdTextMeasurer& measurer = currentTextMeasurer();
+void QdDocxRunTextPath::fitTextPathFont(const QdTextMeasurer& measurer) {
     std::string primary = firstFontName(runProperties);
     std::string substitute(runProperties.substituteFontNames[0],
                            strnlen(runProperties.substituteFontNames[0], QdDocxRunProperties::fontNameCapacity));
@@ -127,11 +126,11 @@ void QdDocxRunTextPath::writeDocx(QdXMLFileWriter* writer) {
 }
 
 void QdDocxRunTextPath::writeTextPathVML(QdXMLFileWriter* writer) {
-    fitTextPathFont();
+    QdDocxWriteContext& context = QdDocxWriteContext::of(*writer);
+    fitTextPathFont(context.measurer());
     QdRef<QdDocxTextPathInfo> info = descriptionOrDefault();
     writer->writeStartElementNS(kVMLNamespace, "shape");
-    writer->writeAttributeFormat("id", "TextPath %lld",
-                                 static_cast<long long>(QdDocxWriteContext::current().nextShapeNumber()));
+    writer->writeAttributeFormat("id", "TextPath %lld", static_cast<long long>(context.nextShapeNumber()));
     writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t136");
     writer->writeAttribute("type", "#_x0000_t136");
     writer->writeAttribute("style", shapeStyle(*info, wordZIndex())->UTF8String());
@@ -163,9 +162,10 @@ void QdDocxRunTextPath::writeText(QdTextFileWriter* writer, bool) {
 }
 
 void QdDocxRunTextPath::writeHTML(QdHTMLFileWriter* writer, bool) {
-    int layoutMode = QdDocxWriteContext::current().layoutMode();
+    const QdDocxWriteContext& context = QdDocxWriteContext::of(*writer);
+    int layoutMode = context.layoutMode();
     if (layoutMode == 1) return;
-    fitTextPathFont();
+    fitTextPathFont(context.measurer());
     QdRef<QdDocxTextPathInfo> info = descriptionOrDefault();
     writer->writeStartElement("div");
     writer->writeAttribute("class", "textpath");

@@ -7,6 +7,8 @@
 #include "foundation/QdRef.h"
 #include "foundation/QdString.h"
 
+class QdTextMeasurer;
+
 class QdDocxRunTextPath : public QdDocxRunPict {
 public:
     QdDocxRunTextPath();
@@ -30,10 +32,11 @@ public:
     // The description as a text-path description, or null.
     QdDocxTextPathInfo* textPathInfo() const;
 
-    // When the first font is not installed and its substitute is: the
-    // substitute names take the font names' places and, with allCaps, the
-    // text is upper-cased. Kept in the run for later writers.
-    void fitTextPathFont();
+    // When the measurer has the first font not installed and its substitute
+    // installed: the substitute names take the font names' places and, with
+    // allCaps, the text is upper-cased. Kept in the run for later writers.
+    // The writers fit with the measurer of the part they write.
+    void fitTextPathFont(const QdTextMeasurer& measurer);
 
 protected:
     ~QdDocxRunTextPath() override = default;

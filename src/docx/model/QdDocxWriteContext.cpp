@@ -2,19 +2,27 @@
 
 #include "docx/model/QdPDFOptions.h"
 #include "docx/model/QdTextMeasurer.h"
+#include "foundation/QdFileWriter.h"
 
 namespace {
 
 // Room for the shapes of one page part before the next page's numbers.
 constexpr int64_t kShapesPerPage = int64_t{1} << 32;
 
-thread_local QdDocxWriteContext* inForce = nullptr;
-
 }  // namespace
 
 QdDocxWriteContext::QdDocxWriteContext(const QdPDFOptions* options, int32_t pagePosition,
-                                       const QdTextMeasurer* measurer)
+                                       const QdTextMeasurer& measurer)
     : options_(options), measurer_(measurer), shapeBase_(static_cast<int64_t>(pagePosition) * kShapesPerPage) {}
+
+QdDocxWriteContext::QdDocxWriteContext(const QdPDFOptions* options, int32_t pagePosition)
+    : QdDocxWriteContext(options, pagePosition, QdTextMeasurer::standIn()) {}
+
+QdDocxWriteContext& QdDocxWriteContext::of(const QdFileWriter& writer) {
+    if (auto* attached = dynamic_cast<QdDocxWriteContext*>(writer.attachment())) return *attached;
+    static QdDocxWriteContext withoutAPart(nullptr, 0);
+    return withoutAPart;
+}
 
 const QdPDF2WordOptions* QdDocxWriteContext::wordOptions() const {
     return options_ ? options_->wordOptions.get() : nullptr;
@@ -25,24 +33,6 @@ int QdDocxWriteContext::layoutMode() const {
     return options ? options->layoutMode : 0;
 }
 
-const QdTextMeasurer& QdDocxWriteContext::measurer() const {
-    return measurer_ ? *measurer_ : currentTextMeasurer();
-}
-
 int64_t QdDocxWriteContext::nextShapeNumber() {
-    return shapeBase_ + ++shapeCount_;
-}
-
-QdDocxWriteContext& QdDocxWriteContext::current() {
-    if (inForce) return *inForce;
-    thread_local QdDocxWriteContext outsideAPart(nullptr, 0);
-    return outsideAPart;
-}
-
-QdDocxWriteContext::Scope::Scope(QdDocxWriteContext& context) : previous_(inForce) {
-    inForce = &context;
-}
-
-QdDocxWriteContext::Scope::~Scope() {
-    inForce = previous_;
+    return shapeBase_ + shapeCount_.fetch_add(1, std::memory_order_relaxed) + 1;
 }

@@ -11,11 +11,16 @@ namespace {
 // The stand-in: an average glyph is half an em wide.
 constexpr float kAverageGlyphWidth = 0.5f;
 
-const QdTextMeasurer standIn;
-std::atomic<const QdTextMeasurer*> installed{&standIn};
-std::atomic<uint64_t> installations{0};
+std::atomic<uint64_t> measurersMade{0};
 
 }  // namespace
+
+QdTextMeasurer::QdTextMeasurer() : identity_(measurersMade.fetch_add(1, std::memory_order_relaxed) + 1) {}
+
+const QdTextMeasurer& QdTextMeasurer::standIn() {
+    static const QdTextMeasurer standIn;
+    return standIn;
+}
 
 bool QdTextMeasurer::isFontInstalled(const char*, bool) const {
     return false;
@@ -24,17 +29,4 @@ bool QdTextMeasurer::isFontInstalled(const char*, bool) const {
 float QdTextMeasurer::widthOfString(const char* fontName, float size, bool, const char* text) const {
     if (!(size >= 1) || !std::isfinite(size) || !fontName || !*fontName || !text || !*text) return 0;
     return static_cast<float>(CountUtf8Chars(text)) * size * kAverageGlyphWidth;
-}
-
-const QdTextMeasurer& currentTextMeasurer() {
-    return *installed.load(std::memory_order_acquire);
-}
-
-void setTextMeasurer(const QdTextMeasurer* measurer) {
-    installed.store(measurer ? measurer : &standIn, std::memory_order_release);
-    installations.fetch_add(1, std::memory_order_acq_rel);
-}
-
-uint64_t textMeasurerInstallation() {
-    return installations.load(std::memory_order_acquire);
 }

@@ -29,8 +29,6 @@ namespace qd_docx_page_test {
 
 class PageTest : public ::testing::Test {
 protected:
-    ~PageTest() override { setTextMeasurer(nullptr); }
-
     // Word options of the test's own in force for what it writes next.
     QdPDF2WordOptions* useWordOptions() {
         options_.reset();
@@ -254,7 +252,7 @@ TEST_F(PageTest, CancellingStopsBeforeTheNextRun) {
     QdRef<QdDocxPage> page = QdRef<QdDocxPage>::adopt(new QdDocxPage(1, 1, true, true, handle, 612, 792, {}));
     page->textRuns->addObjectsFromArray(source->textRuns.get());
     CancellingMeasurer measurer(&cancel);
-    setTextMeasurer(&measurer);
+    for (QdObject* run : *page->textRuns) static_cast<QdDocxRunText*>(run)->measurer = &measurer;
     page->layoutPage(nullptr);
     EXPECT_FLOAT_EQ(runAt(page->textRuns.get(), 0)->runProperties.size, 10.5f);
     EXPECT_FLOAT_EQ(runAt(page->textRuns.get(), 1)->runProperties.size, 10.3f);

@@ -202,7 +202,6 @@ TEST_F(TableHTMLWritersTest, TableCssByLayoutModeAndPlacement) {
     };
     for (const TableCssCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WordOptionsScope options(c.layoutMode);
         TableGrid grid(1, 1, {"A"});
         QdDocxTable* table = grid.table.get();
         table->tableProperties.borders = makeEmptyBorders();
@@ -219,7 +218,7 @@ TEST_F(TableHTMLWritersTest, TableCssByLayoutModeAndPlacement) {
         section.pageWidth = 612;
         section.marginLeft = section.marginRight = 72;
         table->sectionPropertiesRef = c.owner ? &section : nullptr;
-        EXPECT_EQ(css([&](QdString* out) { table->tableCss(out); }), c.expected);
+        EXPECT_EQ(css([&](QdString* out) { table->tableCss(out, c.layoutMode); }), c.expected);
     }
 }
 
@@ -233,11 +232,11 @@ TEST_F(TableHTMLWritersTest, TableCssAlignmentBordersShadingAndSpacing) {
     properties.shading.pattern = 1;
     properties.cellSpacingType = 2;
     properties.cellSpacing = 2;
-    EXPECT_EQ(css([&](QdString* out) { grid.table->tableCss(out); }),
+    EXPECT_EQ(css([&](QdString* out) { grid.table->tableCss(out, 0); }),
               "table-layout: fixed;text-align: center;border-collapse:collapse;border-spacing: 0.200rem;");
     properties.shading.pattern = 10;
     properties.shading.fill = {255, 204, 0, 255};
-    EXPECT_NE(css([&](QdString* out) { grid.table->tableCss(out); }).find("background-color: #FFCC00;"),
+    EXPECT_NE(css([&](QdString* out) { grid.table->tableCss(out, 0); }).find("background-color: #FFCC00;"),
               std::string::npos);
 }
 
@@ -288,7 +287,7 @@ TEST_F(TableHTMLWritersTest, RowCssGivesItsHeightInTheExactLayout) {
         row.hidden = c.hidden;
         row.alignment = c.alignment;
         row.borders[Side::Bottom] = border(2, 1);
-        EXPECT_EQ(css([&](QdString* out) { grid.row(0)->rowCss(out); }), c.expected);
+        EXPECT_EQ(css([&](QdString* out) { grid.row(0)->rowCss(out, c.layoutMode); }), c.expected);
         EXPECT_EQ(styleOf(grid.html(), "<tr"), c.expected);
     }
 }

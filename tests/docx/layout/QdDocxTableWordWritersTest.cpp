@@ -409,9 +409,9 @@ TEST_F(TableWordWritersTest, FloatingTablesStackAndTakeIdsOfTheirOwn) {
     QdRef<QdDocxPage> page = blankPage();
     QdRef<QdDocxTable> first = floatingTable(page.get());
     QdRef<QdDocxTable> second = floatingTable(page.get());
+    QdDocxWriteContext context(nullptr, 1);
     const std::string xml = xmlFragment([&](QdXMLFileWriter* writer) {
-        QdDocxWriteContext context(nullptr, 1);
-        const QdDocxWriteContext::Scope inForce(context);
+        writer->setAttachment(&context);
         first->writeDocx(writer, 2006);
         second->writeDocx(writer, 2006);
     });

@@ -1,7 +1,8 @@
 // Writing model nodes into fresh files for tests: a WordprocessingML fragment
 // with the page part's prefixes bound (as a page part file has them), an HTML
-// fragment and plain text; and the strict check of a fragment inside a root
-// element that declares those prefixes.
+// fragment and plain text, each writer with the test's write context
+// attached; and the strict check of a fragment inside a root element that
+// declares those prefixes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "TestFiles.h"
 #include "XmlCheck.h"
 #include "docx/model/QdDocxNamespaces.h"
+#include "docx/model/QdDocxWriteContext.h"
 #include "foundation/QdAutoReleasePool.h"
 #include "foundation/QdHTMLFileWriter.h"
 #include "foundation/QdRef.h"
@@ -23,6 +25,12 @@
 inline const char* const kFragmentPrefixes[][2] = {
     {"w", kWordNamespace}, {"v", kVMLNamespace}, {"o", kOfficeNamespace}, {"w10", kWordVMLNamespace}};
 
+// The write context attached to the writers of the fragments below; null
+// attaches none, and the model's writers then read the context of a writer
+// without one. WordOptionsScope sets it for the length of a test; tests write
+// fragments on one thread.
+inline QdDocxWriteContext* fragmentWriteContext = nullptr;
+
 template <class Writer>
 std::string writeFragment(const std::function<void(Writer*)>& write,
                           const std::function<void(Writer*)>& prepare = nullptr) {
@@ -31,6 +39,7 @@ std::string writeFragment(const std::function<void(Writer*)>& write,
     {
         QdAutoReleasePoolScope pool;
         QdRef<Writer> writer = QdRef<Writer>::adopt(new Writer(QdString::stringWithUTF8String(path.c_str()), false));
+        writer->setAttachment(fragmentWriteContext);
         if (prepare) prepare(writer.get());
         write(writer.get());
         writer->close();

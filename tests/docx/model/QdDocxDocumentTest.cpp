@@ -21,6 +21,10 @@
 #include "StandInPage.h"
 #include "TestFiles.h"
 #include "XmlCheck.h"
+#include "docx/model/QdDocxPagePart.h"
+#include "docx/model/QdDocxWriteContext.h"
+#include "docx/model/QdPDFOptions.h"
+#include "docx/model/QdTextMeasurer.h"
 #include "foundation/QdAutoReleasePool.h"
 #include "foundation/QdTextUtils.h"
 
@@ -34,9 +38,10 @@ QdRef<QdString> makeString(const std::string& text) {
     return QdRef<QdString>::adopt((new QdString)->initWithBytes(static_cast<int32_t>(text.size()), text.data()));
 }
 
-std::unique_ptr<QdDocxDocument> makeDocument(const char* format, const fs::path& output, int32_t pageCount) {
-    auto document =
-        std::make_unique<QdDocxDocument>(makeString(format).get(), makeString(output.string()).get(), pageCount);
+std::unique_ptr<QdDocxDocument> makeDocument(const char* format, const fs::path& output, int32_t pageCount,
+                                             const QdTextMeasurer& measurer = QdTextMeasurer::standIn()) {
+    auto document = std::make_unique<QdDocxDocument>(makeString(format).get(), makeString(output.string()).get(),
+                                                     pageCount, measurer);
     document->setTemplateFolder(makeString(QD_TEST_TEMPLATE_FOLDER).get());
     return document;
 }
@@ -64,6 +69,32 @@ std::string mainPart(const QdDocxDocument& document) {
     EXPECT_EQ(content.crc, crc32_z(0, reinterpret_cast<const Bytef*>(xml->data()), xml->size()));
     return *xml;
 }
+
+// A page that notes what the context its part's writer carries holds, and
+// writes nothing.
+class ContextNotingPage : public QdDocxPagePart {
+public:
+    explicit ContextNotingPage(int32_t position) : position_(position) {}
+
+    int32_t pagePosition() const override { return position_; }
+    void writeDocxPart(QdXMLFileWriter* writer) override { note(*writer); }
+    void writeTextPart(QdTextFileWriter* writer) override { note(*writer); }
+    void writeHTMLPart(QdHTMLFileWriter* writer) override { note(*writer); }
+
+    const QdPDFOptions* options = nullptr;
+    const QdTextMeasurer* measurer = nullptr;
+    int64_t firstShapeNumber = 0;
+
+private:
+    void note(const QdFileWriter& writer) {
+        QdDocxWriteContext& context = QdDocxWriteContext::of(writer);
+        options = context.options();
+        measurer = &context.measurer();
+        firstShapeNumber = context.nextShapeNumber();
+    }
+
+    int32_t position_;
+};
 
 }  // namespace
 
@@ -150,6 +181,39 @@ TEST(QdDocxDocumentTest, AWorkFolderThatDisappearedFailsTheDocument) {
     EXPECT_FALSE(document->finishDocument()) << "the package would lack its pages";
     EXPECT_NE(document->errorMessage().find("has disappeared"), std::string::npos) << document->errorMessage();
     EXPECT_FALSE(fs::exists(folder / "out.docx"));
+}
+
+// Parts written at once on several workers each get a context of their own,
+// with the document's options and measurer, whose shape numbers start from
+// the page's position.
+TEST(QdDocxDocumentTest, EveryPartIsWrittenWithAContextOfItsOwn) {
+    for (const char* format : {"docx", "txt"}) {
+        SCOPED_TRACE(format);
+        QdAutoReleasePoolScope pool;
+        TemporaryFolder folder;
+        constexpr int kPages = 24;
+        const QdTextMeasurer measurer;
+        const QdPDFOptions options;
+        const auto document = makeDocument(format, folder / "out", kPages, measurer);
+        document->options = &options;
+        ASSERT_TRUE(document->beginDocument()) << document->errorMessage();
+        std::vector<ContextNotingPage> pages;
+        for (int position = 1; position <= kPages; ++position) pages.emplace_back(position);
+        std::atomic<int> next{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 4; ++t) {
+            workers.emplace_back([&] {
+                QdAutoReleasePoolScope workerPool;
+                for (int i; (i = next++) < kPages;) EXPECT_TRUE(document->writePage(&pages[i]));
+            });
+        }
+        for (auto& worker : workers) worker.join();
+        for (const ContextNotingPage& page : pages) {
+            EXPECT_EQ(page.options, &options) << page.pagePosition();
+            EXPECT_EQ(page.measurer, &measurer) << page.pagePosition();
+            EXPECT_EQ(page.firstShapeNumber, (int64_t{page.pagePosition()} << 32) + 1) << page.pagePosition();
+        }
+    }
 }
 
 TEST(QdDocxDocumentTest, PagesWrittenOnManyThreadsAreAppendedInPageOrder) {

@@ -71,8 +71,12 @@ protected:
         return flow;
     }
 
-    std::string vml(QdDocxRunTextBox* box) {
-        return xmlFragment([&](QdXMLFileWriter* writer) { box->writeDocx(writer); });
+    // Written with `context` attached when one is given.
+    std::string vml(QdDocxRunTextBox* box, QdDocxWriteContext* context = nullptr) {
+        return xmlFragment([&](QdXMLFileWriter* writer) {
+            if (context) writer->setAttachment(context);
+            box->writeDocx(writer);
+        });
     }
 
     std::string html(QdDocxRunTextBox* box) {
@@ -251,9 +255,8 @@ TEST_F(TextBoxTest, EveryBoxOfADocumentHasItsOwnRepeatableId) {
     // The part of the page at `position` holding the boxes.
     auto partIds = [this](int32_t position, const std::vector<QdDocxRunTextBox*>& boxes) {
         QdDocxWriteContext context(nullptr, position);
-        const QdDocxWriteContext::Scope inForce(context);
         std::string xml;
-        for (QdDocxRunTextBox* box : boxes) xml += vml(box);
+        for (QdDocxRunTextBox* box : boxes) xml += vml(box, &context);
         return shapeIds(xml, "TextBox ");
     };
     std::vector<std::string> pageOne = partIds(1, {first.get(), second.get()});

@@ -8,6 +8,7 @@
 #include "WordOptionsScope.h"
 #include "docx/model/QdDocxRecordText.h"
 #include "docx/model/QdDocxRunTextPath.h"
+#include "docx/model/QdDocxWriteContext.h"
 #include "docx/model/QdTextMeasurer.h"
 #include "foundation/QdColor.h"
 
@@ -44,12 +45,19 @@ protected:
         return path;
     }
 
-    std::string vml(QdDocxRunTextPath* path) {
-        return xmlFragment([&](QdXMLFileWriter* writer) { path->writeDocx(writer); });
+    // Written with `context` attached when one is given.
+    std::string vml(QdDocxRunTextPath* path, QdDocxWriteContext* context = nullptr) {
+        return xmlFragment([&](QdXMLFileWriter* writer) {
+            if (context) writer->setAttachment(context);
+            path->writeDocx(writer);
+        });
     }
 
-    std::string html(QdDocxRunTextPath* path) {
-        return htmlFragment([&](QdHTMLFileWriter* writer) { path->writeHTML(writer, false); });
+    std::string html(QdDocxRunTextPath* path, QdDocxWriteContext* context = nullptr) {
+        return htmlFragment([&](QdHTMLFileWriter* writer) {
+            if (context) writer->setAttachment(context);
+            path->writeHTML(writer, false);
+        });
     }
 
     QdAutoReleasePoolScope pool_;
@@ -103,19 +111,25 @@ TEST_F(TextPathTest, TurnedMirroredTranslucentAndOutlined) {
 
 TEST_F(TextPathTest, SubstituteFontAndCapitalsReachBothWriters) {
     OnlyB measurer;
-    setTextMeasurer(&measurer);
+    QdDocxWriteContext part(nullptr, 1, measurer);
     QdRef<QdDocxRunTextPath> path = textPath("title");
     setRecordText(path->runProperties.fontNames[0], "A");
     setRecordText(path->runProperties.substituteFontNames[0], "B");
     path->runProperties.allCaps = 1;
-    std::string xml = vml(path.get());
+    std::string xml = vml(path.get(), &part);
     EXPECT_TRUE(contains(xml, "font-family:&quot;B&quot;;"));
     EXPECT_TRUE(contains(xml, "string=\"TITLE\""));
     EXPECT_STREQ(path->text()->UTF8String(), "TITLE");
-    std::string page = html(path.get());
+    std::string page = html(path.get(), &part);
     EXPECT_TRUE(contains(page, "font-family:'B';"));
     EXPECT_TRUE(contains(page, ">TITLE</div>"));
-    setTextMeasurer(nullptr);
+
+    // A part written with another measurer fits with that one: the stand-in
+    // has neither font, and the names stay.
+    QdRef<QdDocxRunTextPath> unfitted = textPath("title");
+    setRecordText(unfitted->runProperties.fontNames[0], "A");
+    setRecordText(unfitted->runProperties.substituteFontNames[0], "B");
+    EXPECT_TRUE(contains(vml(unfitted.get()), "font-family:&quot;A&quot;;"));
 }
 
 // A font name from the document stays inside the font-family value of the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
 #include <string>
 
 #include "DocxFragments.h"
@@ -311,8 +312,12 @@ public:
 
 class FontFittingTest : public TextRunTest {
 protected:
-    void SetUp() override { setTextMeasurer(&measurer_); }
-    void TearDown() override { setTextMeasurer(nullptr); }
+    // The fixture's run, fitted with the fixture's measurer.
+    QdRef<QdDocxRunText> run(const char* text, float x, float width) {
+        QdRef<QdDocxRunText> made = TextRunTest::run(text, x, width);
+        made->measurer = &measurer_;
+        return made;
+    }
 
     FixedMeasurer measurer_;
 };
@@ -416,20 +421,39 @@ TEST_F(FontFittingTest, AnotherMeasurerIsAskedAgain) {
     EXPECT_FLOAT_EQ(first->width, 10);
     EXPECT_FLOAT_EQ(first->spaceWidth, 4);
 
-    // The same character in the same font and size, with another measurer
-    // installed in between.
+    // The same character in the same font and size, in a run of another
+    // measurer.
     DoubledMeasurer doubled;
-    setTextMeasurer(&doubled);
     QdRef<QdDocxRunText> second = run("a", 0, 10);
+    second->measurer = &doubled;
     setRecordText(second->runProperties.fontNames[0], "Installed");
     second->roundFontSizeToHalfPoints();
-    setTextMeasurer(&measurer_);
     EXPECT_FLOAT_EQ(second->width, 20);
     EXPECT_FLOAT_EQ(second->spaceWidth, 8);
+
+    // A measurer made where an earlier one lived is another one all the same.
+    static_assert(sizeof(FixedMeasurer) <= sizeof(DoubledMeasurer));
+    alignas(DoubledMeasurer) unsigned char place[sizeof(DoubledMeasurer)];
+    const QdTextMeasurer* earlier = new (place) DoubledMeasurer();
+    QdRef<QdDocxRunText> third = run("a", 0, 10);
+    third->measurer = earlier;
+    setRecordText(third->runProperties.fontNames[0], "Installed");
+    third->roundFontSizeToHalfPoints();
+    earlier->~QdTextMeasurer();
+    const QdTextMeasurer* later = new (place) FixedMeasurer();
+    ASSERT_EQ(static_cast<const void*>(later), static_cast<const void*>(earlier));
+    QdRef<QdDocxRunText> fourth = run("a", 0, 10);
+    fourth->measurer = later;
+    setRecordText(fourth->runProperties.fontNames[0], "Installed");
+    fourth->roundFontSizeToHalfPoints();
+    later->~QdTextMeasurer();
+    EXPECT_FLOAT_EQ(third->width, 20);
+    EXPECT_FLOAT_EQ(fourth->width, 10);
+    EXPECT_FLOAT_EQ(fourth->spaceWidth, 4);
 }
 
 TEST_F(TextRunTest, StandInMeasurerEstimatesHalfAnEm) {
-    const QdTextMeasurer& measurer = currentTextMeasurer();
+    const QdTextMeasurer& measurer = QdTextMeasurer::standIn();
     EXPECT_FALSE(measurer.isFontInstalled("Arial", true));
     EXPECT_FLOAT_EQ(measurer.widthOfString("Arial", 10, false, "abcd"), 20);
     EXPECT_FLOAT_EQ(measurer.widthOfString("Arial", 0.5f, false, "abcd"), 0);
