@@ -56,13 +56,23 @@ constexpr float kLeastFrameOpacity = 0.95f;
 constexpr float kSmallestFrameSide = 13.0f;
 // Text this close outside a frame still counts as inside.
 constexpr float kFrameReach = 8.0f;
-// A framed line's box keeps its size, with this much room to spare on its
-// right and below: office suites lay the line out with spacing of their own
-// and clip what does not fit, and room there keeps it whole without moving
-// it. Boxes that grow with their text instead made the office suite's layout
-// of some documents loop for ever.
-constexpr float kFramedBoxSpareWidth = 20.0f;
-constexpr float kFramedBoxSpareHeight = 10.0f;
+// A framed line's or an annotation's box keeps its size, with this much
+// room to spare on its right and below: office suites lay the text out with
+// spacing of their own and clip what does not fit, and room there keeps it
+// whole without moving it. A box that grows with its text makes the office
+// suite lay its page out again, and when that page starts a new page after
+// columns balanced at the end of the page before (whether it does depends
+// on how the earlier pages' text fills them, which a page cannot know) the
+// layout loops for ever.
+constexpr float kKeptBoxSpareWidth = 20.0f;
+constexpr float kKeptBoxSpareHeight = 10.0f;
+
+void keepSizeWithRoomToSpare(QdDocxRunTextBox* box) {
+    box->growsWithText = 0;
+    QdDocxTextBoxInfo* info = box->textBoxInfo();
+    info->width += kKeptBoxSpareWidth;
+    info->height += kKeptBoxSpareHeight;
+}
 
 float areaOf(QdRect rect) {
     return rect.width * rect.height;
@@ -185,10 +195,7 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
             box->zIndex = box->firstZIndex = found->second;
         }
         box->drawingOrder = pictureNumber;
-        box->growsWithText = 0;
-        QdDocxTextBoxInfo* info = box->textBoxInfo();
-        info->width += kFramedBoxSpareWidth;
-        info->height += kFramedBoxSpareHeight;
+        keepSizeWithRoomToSpare(box.get());
         page->textBoxes->addObject(box.get());
     }
 }
@@ -236,7 +243,9 @@ void makeAnnotationTextBox(QdDocxPage* page) {
     QdRef<QdArray> groups = groupAnnotationRuns(runs.get());
     for (QdObject* group : *groups) {
         QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(static_cast<QdArray*>(group), page);
-        if (box) page->textBoxes->addObject(box.get());
+        if (!box) continue;
+        keepSizeWithRoomToSpare(box.get());
+        page->textBoxes->addObject(box.get());
     }
 }
 

@@ -21,7 +21,9 @@ QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page);
 // Takes the text runs drawn by annotations out of the page's textRuns and
 // puts them into text boxes, one per annotation index, in textBoxes. The
 // page parser gives every annotation run index 0, so all annotation text of
-// a page shares one box.
+// a page shares one box. A box does not grow with its text: it is 2 points
+// larger than its text on the left and above, 20 points on the right and 10
+// below (a box that grows can make an office suite's layout loop for ever).
 void makeAnnotationTextBox(QdDocxPage* page);
 
 // Text inside a drawn frame gets a text box per line, and leaves textRuns.

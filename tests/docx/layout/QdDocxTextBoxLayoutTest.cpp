@@ -276,6 +276,14 @@ TEST_F(TextBoxLayoutTest, AllAnnotationTextOfAPageGoesIntoOneBox) {
     const std::string boxText = textOfBox(box);
     EXPECT_NE(boxText.find("Check these figures"), std::string::npos) << boxText;
     EXPECT_NE(boxText.find("Hello World"), std::string::npos) << boxText;
+    // Of a fixed size: 2 points larger than its text on the left and above,
+    // room to spare on the right and below. A box that grows with its text
+    // made an office suite's layout of an annotated paper loop for ever.
+    EXPECT_EQ(box->growsWithText, 0);
+    EXPECT_FLOAT_EQ(box->textBoxInfo()->x, 398);
+    EXPECT_FLOAT_EQ(box->textBoxInfo()->y, 58);
+    EXPECT_FLOAT_EQ(box->textBoxInfo()->width, 174);
+    EXPECT_FLOAT_EQ(box->textBoxInfo()->height, 264);
 
     // Nothing to do on a page without annotation text.
     QdRef<QdDocxPage> plain = LayoutFixture::page(kFramedPage);
