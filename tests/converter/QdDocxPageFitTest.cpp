@@ -330,6 +330,28 @@ TEST_F(PageFitTest, TheSpaceAboveColumnsLowersOnlyTheFirstColumn) {
     for (const BodyBlock& top : tops) EXPECT_LE(top.before, 1.0f) << top.text;
 }
 
+TEST_F(PageFitTest, SectionsEndInNoSpaceAboveAFooter) {
+    // Text down to a footer line near the foot of the page, as on the pages
+    // of an invoice. The empty paragraphs that end sections were formatted
+    // as the line above them: the one ending the page went onto a page of
+    // its own, and on the second page the one ending the page's first
+    // section lowered the footer by a line.
+    const std::vector<BodyBlock> blocks = convert(2, [](int page) {
+        std::string content = shown(72, 740, 16, "Invoice");
+        for (int i = 0; i < 46; ++i) content += shown(72, 712 - 14 * static_cast<float>(i), 10, wordsOfLine(i));
+        return content + shown(72, 14, 9, "Acme Supplies") +
+               shown(480, 14, 9, "Page " + std::to_string(page) + " of 2");
+    });
+    int breaks = 0;
+    for (const BodyBlock& block : blocks) {
+        if (!block.endsSection || block.isTable) continue;
+        ++breaks;
+        EXPECT_EQ(block.text, "");
+        EXPECT_LE(block.before + block.after + block.line, 1.0f);
+    }
+    EXPECT_GE(breaks, 2);
+}
+
 TEST_F(PageFitTest, FinePrintKeepsItsOwnLinePitch) {
     // Lines of 3-point text 3.5 points apart: written at a taller pitch they
     // would push the rest of the page onto another.
