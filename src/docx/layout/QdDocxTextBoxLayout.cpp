@@ -249,6 +249,23 @@ void makeAnnotationTextBox(QdDocxPage* page) {
     }
 }
 
+void makeCoveredTextBox(QdDocxPage* page, const QdPDFOptions* options) {
+    if (isFlowingHTMLLayout(page, options)) return;
+    QdRef<QdArray> runs = newArray();
+    for (QdObject* item : *page->textRuns) {
+        if (static_cast<QdDocxRun*>(item)->runProperties.paint == QdTextPaint::UnpaintedUnderPicture)
+            runs->addObject(item);
+    }
+    if (runs->count() == 0) return;
+    page->textRuns->removeObjectsInArray(runs.get());
+    QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(runs.get(), page);
+    if (box) {
+        box->growsWithText = 0;
+        page->textBoxes->addObject(box.get());
+    }
+    page->sortObjectsByZOrder();
+}
+
 void detectFramedTextBoxes(QdDocxPage* page, const QdPDFOptions* options) {
     if (isFlowingHTMLLayout(page, options)) return;
     const int32_t pathCount = page->paths ? page->paths->count() : 0;

@@ -1,8 +1,8 @@
 // Text that does not flow with the page's text, put into a text box of its
 // own that keeps it in place: the box is laid out as a region of the page
 // (QdDocxTextRegion.h), its sections assembled. Such text is what the
-// page's annotations drew, what a drawn frame surrounds, and drop capitals
-// (QdDocxTextLayout.h).
+// page's annotations drew, a scan's searchable layer, what a drawn frame
+// surrounds, and drop capitals (QdDocxTextLayout.h).
 #pragma once
 
 #include "docx/model/QdDocxRunTextBox.h"
@@ -25,6 +25,16 @@ QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page);
 // larger than its text on the left and above, 20 points on the right and 10
 // below (a box that grows can make an office suite's layout loop for ever).
 void makeAnnotationTextBox(QdDocxPage* page);
+
+// The text under a scan (runs of QdTextPaint::UnpaintedUnderPicture, the
+// searchable layer its picture stands in front of) leaves textRuns for one
+// text box behind the picture, of the size its runs take on the page, that
+// does not grow with its text. In the page's flow the layer's word boxes, as
+// recognition found them (overlapping, of sizes that vary word by word),
+// add up to more height than the page has and push the rest of it onto a
+// page of its own; in the box they stay where the scan shows them. Nothing
+// happens for HTML in the flowing layout (options: null for the defaults).
+void makeCoveredTextBox(QdDocxPage* page, const QdPDFOptions* options);
 
 // Text inside a drawn frame gets a text box per line, and leaves textRuns.
 // The box does not grow with its text: it is 2 points larger than its line
