@@ -56,8 +56,8 @@ constexpr float kLeastFrameOpacity = 0.95f;
 constexpr float kSmallestFrameSide = 13.0f;
 // Text this close outside a frame still counts as inside.
 constexpr float kFrameReach = 8.0f;
-// A framed line's or an annotation's box keeps its size, with this much
-// room to spare on its right and below: office suites lay the text out with
+// A text box keeps its size, with this much room to spare on its right and
+// below: office suites lay the text out with
 // spacing of their own and clip what does not fit, and room there keeps it
 // whole without moving it. A box that grows with its text makes the office
 // suite lay its page out again, and when that page starts a new page after
@@ -195,7 +195,6 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
             box->zIndex = box->firstZIndex = found->second;
         }
         box->drawingOrder = pictureNumber;
-        keepSizeWithRoomToSpare(box.get());
         page->textBoxes->addObject(box.get());
     }
 }
@@ -230,6 +229,7 @@ QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page) {
     textBox->drawingOrder = page->nextTextBoxNumber++;
     textBox->sections = sections;
     textBox->setPictInfo(info.get());
+    keepSizeWithRoomToSpare(textBox.get());
     return textBox;
 }
 
@@ -243,9 +243,7 @@ void makeAnnotationTextBox(QdDocxPage* page) {
     QdRef<QdArray> groups = groupAnnotationRuns(runs.get());
     for (QdObject* group : *groups) {
         QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(static_cast<QdArray*>(group), page);
-        if (!box) continue;
-        keepSizeWithRoomToSpare(box.get());
-        page->textBoxes->addObject(box.get());
+        if (box) page->textBoxes->addObject(box.get());
     }
 }
 
@@ -259,10 +257,7 @@ void makeCoveredTextBox(QdDocxPage* page, const QdPDFOptions* options) {
     if (runs->count() == 0) return;
     page->textRuns->removeObjectsInArray(runs.get());
     QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(runs.get(), page);
-    if (box) {
-        box->growsWithText = 0;
-        page->textBoxes->addObject(box.get());
-    }
+    if (box) page->textBoxes->addObject(box.get());
     page->sortObjectsByZOrder();
 }
 

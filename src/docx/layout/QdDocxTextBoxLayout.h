@@ -12,34 +12,32 @@
 class QdDocxPage;
 class QdPDFOptions;
 
-// A text box 2 points larger on every side than the runs, drawn where the
-// first run was drawn, holding the runs laid out as sections, numbered with
-// the page's next text-box number. Null for no runs or no page. The runs
-// array is laid out in place (see layoutTextRegion).
+// A text box holding the runs laid out as sections, drawn where the first
+// run was drawn, numbered with the page's next text-box number. It does not
+// grow with its text: it is 2 points larger than the runs on the left and
+// above, 20 points on the right and 10 below (a box that grows can make an
+// office suite's layout loop for ever). Null for no runs or no page. The
+// runs array is laid out in place (see layoutTextRegion).
 QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page);
 
 // Takes the text runs drawn by annotations out of the page's textRuns and
 // puts them into text boxes, one per annotation index, in textBoxes. The
 // page parser gives every annotation run index 0, so all annotation text of
-// a page shares one box. A box does not grow with its text: it is 2 points
-// larger than its text on the left and above, 20 points on the right and 10
-// below (a box that grows can make an office suite's layout loop for ever).
+// a page shares one box.
 void makeAnnotationTextBox(QdDocxPage* page);
 
 // The text under a scan (runs of QdTextPaint::UnpaintedUnderPicture, the
 // searchable layer its picture stands in front of) leaves textRuns for one
-// text box behind the picture, of the size its runs take on the page, that
-// does not grow with its text. In the page's flow the layer's word boxes, as
+// text box behind the picture, of the size its runs take on the page. In
+// the page's flow the layer's word boxes, as
 // recognition found them (overlapping, of sizes that vary word by word),
 // add up to more height than the page has and push the rest of it onto a
 // page of its own; in the box they stay where the scan shows them. Nothing
 // happens for HTML in the flowing layout (options: null for the defaults).
 void makeCoveredTextBox(QdDocxPage* page, const QdPDFOptions* options);
 
-// Text inside a drawn frame gets a text box per line, and leaves textRuns.
-// The box does not grow with its text: it is 2 points larger than its line
-// on the left and above, 20 points on the right and 10 below, and stacked
-// in front of its frame.
+// Text inside a drawn frame gets a text box per line, stacked in front of
+// its frame, and leaves textRuns.
 // A frame is a dense group of neighbouring paths (as shapes are grouped into
 // pictures) not drawn by an annotation; only its visible paths (opacity and
 // paint opacity at least 0.95) count, and their united frame must be wider

@@ -44,8 +44,11 @@ TEST_F(TextBoxLayoutTest, TextSetApartBecomesALaidOutTextBox) {
     ASSERT_NE(info, nullptr);
     EXPECT_FLOAT_EQ(info->x, 18);
     EXPECT_FLOAT_EQ(info->y, 298);
-    EXPECT_FLOAT_EQ(info->width, 84);
-    EXPECT_FLOAT_EQ(info->height, 26);
+    // 2 points round the lines, 20 more on the right and 10 below: the box
+    // keeps its size.
+    EXPECT_FLOAT_EQ(info->width, 104);
+    EXPECT_FLOAT_EQ(info->height, 36);
+    EXPECT_EQ(box->growsWithText, 0);
     EXPECT_FLOAT_EQ(info->lineWidth, 1);
     EXPECT_FLOAT_EQ(info->opacity, 1);
     EXPECT_FALSE(info->filled);
