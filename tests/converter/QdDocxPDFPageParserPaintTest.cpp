@@ -91,19 +91,25 @@ std::vector<std::string> wordRuns(const std::string& xml) {
     return elements(xml, "<w:r>", "</w:r>");
 }
 
-// The text runs among them whose text holds `text`.
+// The text runs among them whose text holds `text`; a run that anchors a
+// picture or a text box is none, whatever the box holds.
 std::vector<std::string> runsHolding(const std::string& xml, const std::string& text) {
     std::vector<std::string> found;
     for (const std::string& run : wordRuns(xml)) {
+        if (run.find("<w:pict") != std::string::npos) continue;
         if (run.find("<w:t") != std::string::npos && run.find(text) != std::string::npos) found.push_back(run);
     }
     return found;
 }
 
-// The z-indexes of the fragment's VML pictures.
-std::vector<long> pictureZIndexes(const std::string& xml) {
+// The z-indexes of the fragment's VML shapes of the type: "#_x0000_t75"
+// for pictures, "#_x0000_t202" for text boxes.
+std::vector<long> shapeZIndexes(const std::string& xml, const std::string& type) {
     std::vector<long> indexes;
-    for (const std::string& style : elements(xml, "z-index:", ";")) indexes.push_back(std::stol(style.substr(8)));
+    for (const std::string& shape : elements(xml, "<v:shape ", ">")) {
+        if (shape.find("type=\"" + type + "\"") == std::string::npos) continue;
+        for (const std::string& style : elements(shape, "z-index:", ";")) indexes.push_back(std::stol(style.substr(8)));
+    }
     return indexes;
 }
 
@@ -166,9 +172,10 @@ TEST_F(TextPaintTest, AScansTextStaysSearchableUnderThePicture) {
         EXPECT_EQ(runsHolding(xml, "Please").size(), 1u) << hidden << ": " << xml;
         EXPECT_EQ(xml.find("<w:vanish/>"), std::string::npos) << hidden << ": the words stay ordinary text";
         // The picture stands in front of the text, which it hides.
-        const std::vector<long> pictures = pictureZIndexes(xml);
+        const std::vector<long> pictures = shapeZIndexes(xml, "#_x0000_t75");
         ASSERT_EQ(pictures.size(), 1u) << hidden;
         EXPECT_GT(pictures[0], 0) << hidden;
+        for (const long box : shapeZIndexes(xml, "#_x0000_t202")) EXPECT_LT(box, pictures[0]) << hidden;
         EXPECT_NE(html(content).find("color: transparent;"), std::string::npos) << hidden;
     }
 }

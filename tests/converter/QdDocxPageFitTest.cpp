@@ -64,6 +64,8 @@ public:
     std::vector<BodyBlock> blocks;
     // The text of the whole body, text boxes too.
     std::string allText;
+    // The style of every VML text box.
+    std::vector<std::string> textBoxStyles;
 
 private:
     static float points(const char* twips) { return twips ? static_cast<float>(atof(twips)) / 20.0f : 0.0f; }
@@ -89,6 +91,11 @@ private:
         if (at == "p" || at == "tbl" || at == "sectPr") {
             self->blocks.push_back({});
             self->blocks.back().isTable = at == "tbl";
+        }
+        if (std::string(name) == "v:shape") {
+            const char* type = attribute(attributes, "type");
+            const char* style = attribute(attributes, "style");
+            if (type && std::string(type) == "#_x0000_t202") self->textBoxStyles.push_back(style ? style : "");
         }
         if (self->blocks.empty()) return;
         BodyBlock& block = self->blocks.back();
@@ -286,6 +293,25 @@ std::string pageOfPlacedSigns(const std::string& content) {
     return builder.bytes();
 }
 
+// A page of Letter size that shows a grey picture over the whole of it,
+// then draws `content` with /F1 in Helvetica: a scanned page, where the
+// content is its layer of searchable text.
+std::string scannedPage(const std::string& content) {
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.addObject(3,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                      " /Resources <</Font <</F1 5 0 R>> /XObject <</Scan 6 0 R>>>>>>");
+    builder.addStream(4, "", "q 612 0 0 792 0 0 cm /Scan Do Q\n" + content);
+    builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
+    builder.addStream(6,
+                      "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                      std::string(4, '\xC0'));
+    builder.addXRefTable("/Size 7 /Root 1 0 R");
+    return builder.bytes();
+}
+
 // The first paragraph of every section of several columns.
 std::vector<BodyBlock> columnTops(const std::vector<BodyBlock>& blocks) {
     std::vector<BodyBlock> tops;
@@ -328,6 +354,28 @@ TEST_F(PageFitTest, TheSpaceAboveColumnsLowersOnlyTheFirstColumn) {
     const std::vector<BodyBlock> tops = columnTops(blocks);
     ASSERT_EQ(tops.size(), 2u) << "each page is laid out in columns";
     for (const BodyBlock& top : tops) EXPECT_LE(top.before, 1.0f) << top.text;
+}
+
+TEST_F(PageFitTest, SectionsEndInNoSpaceAboveAFooter) {
+    // Text down to a footer line near the foot of the page, as on the pages
+    // of an invoice. The empty paragraphs that end sections were formatted
+    // as the line above them: the one ending the page went onto a page of
+    // its own, and on the second page the one ending the page's first
+    // section lowered the footer by a line.
+    const std::vector<BodyBlock> blocks = convert(2, [](int page) {
+        std::string content = shown(72, 740, 16, "Invoice");
+        for (int i = 0; i < 46; ++i) content += shown(72, 712 - 14 * static_cast<float>(i), 10, wordsOfLine(i));
+        return content + shown(72, 14, 9, "Acme Supplies") +
+               shown(480, 14, 9, "Page " + std::to_string(page) + " of 2");
+    });
+    int breaks = 0;
+    for (const BodyBlock& block : blocks) {
+        if (!block.endsSection || block.isTable) continue;
+        ++breaks;
+        EXPECT_EQ(block.text, "");
+        EXPECT_LE(block.before + block.after + block.line, 1.0f);
+    }
+    EXPECT_GE(breaks, 2);
 }
 
 TEST_F(PageFitTest, FinePrintKeepsItsOwnLinePitch) {
@@ -489,6 +537,31 @@ TEST_F(PageFitTest, SignsPlacedOneByOneKeepTheirLines) {
     ASSERT_FALSE(texts.empty());
     EXPECT_NE(texts.back().find("stuv"), std::string::npos);
     EXPECT_EQ(texts.back().find('R'), std::string::npos) << texts.back();
+}
+
+TEST_F(PageFitTest, TheSearchableLayerOfAScanTakesNoRoomInTheFlow) {
+    // A recognised form: lines of small print, and among them words that
+    // recognition read from boxes and rules, each sized by its own box,
+    // three times as tall as the print. Laid out in the flow, such a
+    // layer's overlapping lines can add up to more than the page has and
+    // push its end onto a page of its own; in a box that keeps its size
+    // within the page they never do. The words stay in the document.
+    std::string layer = "BT 3 Tr\n";
+    for (int i = 0; i < 60; ++i) {
+        const float y = 770 - 12.5f * static_cast<float>(i);
+        layer += "/F1 7 Tf 1 0 0 1 40 " + twoDecimals(y) + " Tm (" + wordsOfLine(i) + ") Tj\n";
+        if (i % 2 == 0) layer += "/F1 22 Tf 1 0 0 1 420 " + twoDecimals(y - 6) + " Tm (Il) Tj\n";
+    }
+    const BodyReader body = readPdf(scannedPage(layer + "ET\n"), 1);
+    for (const BodyBlock& block : body.blocks) EXPECT_EQ(block.text.find("lorem"), std::string::npos) << block.text;
+    for (int i : {0, 30, 59}) EXPECT_NE(body.allText.find(wordsOfLine(i)), std::string::npos) << wordsOfLine(i);
+    ASSERT_FALSE(body.textBoxStyles.empty());
+    for (const std::string& style : body.textBoxStyles) {
+        EXPECT_EQ(style.find("mso-fit-shape-to-text:t"), std::string::npos) << style;
+        const size_t height = style.find(";height:");
+        ASSERT_NE(height, std::string::npos) << style;
+        EXPECT_LE(atof(style.c_str() + height + 8), 792.0) << style;
+    }
 }
 
 }  // namespace qd_docx_page_fit_test

@@ -46,6 +46,8 @@ public:
 
     bool isConverting() const { return isConverting_; }
     bool isCancelRequested() const { return isCancelRequested_; }
+    // Whether the status animation runs: from a row's start to the run's end.
+    bool isAnimating() const { return animationTimer_.isActive(); }
     // The "RowIndex" cell of the row being converted; empty when none.
     QString runningRowId() const { return runningRowId_; }
 

@@ -11,6 +11,7 @@
 #include "docx/layout/QdDocxTablePlacement.h"
 #include "docx/model/QdDocxNewArray.h"
 #include "docx/model/QdDocxProperty.h"
+#include "docx/model/QdDocxRecordText.h"
 #include "docx/model/QdDocxSeparator.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr float kLargeSpaceBefore = 48.0f;
 constexpr float kSmallSpaceBefore = 5.0f;
 // A blank paragraph of a point or less is not written.
 constexpr float kSmallestSpacer = 1.0f;
+// The line pitch and mark size of the empty paragraph that ends a section.
+constexpr float kBreakLinePitch = 1.0f;
 // How far a table may reach past the section's text and still stand among
 // its paragraphs, and past a column's edges and still stand in it.
 constexpr float kTableAreaMargin = 20.0f;
@@ -84,6 +87,10 @@ void applyNewPageRule(const QdDocxPageSection* section, QdDocxSectionProperties&
 // An empty paragraph formatted as `model` that ends a section. Without a
 // model paragraph it keeps the default formats and the break follows
 // `fallback`, so a section without paragraphs still ends where it should.
+// It stands for no text of the page and takes next to no height: with the
+// spacing of the line above it, it lowered whatever follows by a line, and
+// at a page's end, under a footer line near the page's edge, it went onto a
+// page of its own.
 QdRef<QdDocxProperty> closingProperty(const QdDocxParagraph* model, const QdDocxSectionProperties& fallback,
                                       bool singleColumn) {
     QdRef<QdDocxProperty> property = QdRef<QdDocxProperty>::adopt(new QdDocxProperty(QdDocxProperty::SectionBreak));
@@ -91,6 +98,11 @@ QdRef<QdDocxProperty> closingProperty(const QdDocxParagraph* model, const QdDocx
         property->paragraphProperties = model->paragraphProperties;
         property->runProperties = model->runProperties;
     }
+    QdDocxParagraphProperties& paragraph = property->paragraphProperties;
+    paragraph.spaceBefore = paragraph.spaceAfter = 0;
+    paragraph.lineSpacing = kBreakLinePitch;
+    setRecordText(paragraph.lineRule, "exact");
+    property->runProperties.size = property->runProperties.sizeCopy = kBreakLinePitch;
     property->sectionProperties = breakRecord(model ? model->sectionProperties : fallback, singleColumn);
     return property;
 }

@@ -56,13 +56,23 @@ constexpr float kLeastFrameOpacity = 0.95f;
 constexpr float kSmallestFrameSide = 13.0f;
 // Text this close outside a frame still counts as inside.
 constexpr float kFrameReach = 8.0f;
-// A framed line's box keeps its size, with this much room to spare on its
-// right and below: office suites lay the line out with spacing of their own
-// and clip what does not fit, and room there keeps it whole without moving
-// it. Boxes that grow with their text instead made the office suite's layout
-// of some documents loop for ever.
-constexpr float kFramedBoxSpareWidth = 20.0f;
-constexpr float kFramedBoxSpareHeight = 10.0f;
+// A text box keeps its size, with this much room to spare on its right and
+// below: office suites lay the text out with
+// spacing of their own and clip what does not fit, and room there keeps it
+// whole without moving it. A box that grows with its text makes the office
+// suite lay its page out again, and when that page starts a new page after
+// columns balanced at the end of the page before (whether it does depends
+// on how the earlier pages' text fills them, which a page cannot know) the
+// layout loops for ever.
+constexpr float kKeptBoxSpareWidth = 20.0f;
+constexpr float kKeptBoxSpareHeight = 10.0f;
+
+void keepSizeWithRoomToSpare(QdDocxRunTextBox* box) {
+    box->growsWithText = 0;
+    QdDocxTextBoxInfo* info = box->textBoxInfo();
+    info->width += kKeptBoxSpareWidth;
+    info->height += kKeptBoxSpareHeight;
+}
 
 float areaOf(QdRect rect) {
     return rect.width * rect.height;
@@ -185,10 +195,6 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
             box->zIndex = box->firstZIndex = found->second;
         }
         box->drawingOrder = pictureNumber;
-        box->growsWithText = 0;
-        QdDocxTextBoxInfo* info = box->textBoxInfo();
-        info->width += kFramedBoxSpareWidth;
-        info->height += kFramedBoxSpareHeight;
         page->textBoxes->addObject(box.get());
     }
 }
@@ -223,6 +229,7 @@ QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page) {
     textBox->drawingOrder = page->nextTextBoxNumber++;
     textBox->sections = sections;
     textBox->setPictInfo(info.get());
+    keepSizeWithRoomToSpare(textBox.get());
     return textBox;
 }
 
@@ -238,6 +245,20 @@ void makeAnnotationTextBox(QdDocxPage* page) {
         QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(static_cast<QdArray*>(group), page);
         if (box) page->textBoxes->addObject(box.get());
     }
+}
+
+void makeCoveredTextBox(QdDocxPage* page, const QdPDFOptions* options) {
+    if (isFlowingHTMLLayout(page, options)) return;
+    QdRef<QdArray> runs = newArray();
+    for (QdObject* item : *page->textRuns) {
+        if (static_cast<QdDocxRun*>(item)->runProperties.paint == QdTextPaint::UnpaintedUnderPicture)
+            runs->addObject(item);
+    }
+    if (runs->count() == 0) return;
+    page->textRuns->removeObjectsInArray(runs.get());
+    QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(runs.get(), page);
+    if (box) page->textBoxes->addObject(box.get());
+    page->sortObjectsByZOrder();
 }
 
 void detectFramedTextBoxes(QdDocxPage* page, const QdPDFOptions* options) {

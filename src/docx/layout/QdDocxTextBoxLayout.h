@@ -1,8 +1,8 @@
 // Text that does not flow with the page's text, put into a text box of its
 // own that keeps it in place: the box is laid out as a region of the page
 // (QdDocxTextRegion.h), its sections assembled. Such text is what the
-// page's annotations drew, what a drawn frame surrounds, and drop capitals
-// (QdDocxTextLayout.h).
+// page's annotations drew, a scan's searchable layer, what a drawn frame
+// surrounds, and drop capitals (QdDocxTextLayout.h).
 #pragma once
 
 #include "docx/model/QdDocxRunTextBox.h"
@@ -12,10 +12,12 @@
 class QdDocxPage;
 class QdPDFOptions;
 
-// A text box 2 points larger on every side than the runs, drawn where the
-// first run was drawn, holding the runs laid out as sections, numbered with
-// the page's next text-box number. Null for no runs or no page. The runs
-// array is laid out in place (see layoutTextRegion).
+// A text box holding the runs laid out as sections, drawn where the first
+// run was drawn, numbered with the page's next text-box number. It does not
+// grow with its text: it is 2 points larger than the runs on the left and
+// above, 20 points on the right and 10 below (a box that grows can make an
+// office suite's layout loop for ever). Null for no runs or no page. The
+// runs array is laid out in place (see layoutTextRegion).
 QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page);
 
 // Takes the text runs drawn by annotations out of the page's textRuns and
@@ -24,10 +26,18 @@ QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page);
 // a page shares one box.
 void makeAnnotationTextBox(QdDocxPage* page);
 
-// Text inside a drawn frame gets a text box per line, and leaves textRuns.
-// The box does not grow with its text: it is 2 points larger than its line
-// on the left and above, 20 points on the right and 10 below, and stacked
-// in front of its frame.
+// The text under a scan (runs of QdTextPaint::UnpaintedUnderPicture, the
+// searchable layer its picture stands in front of) leaves textRuns for one
+// text box behind the picture, of the size its runs take on the page. In
+// the page's flow the layer's word boxes, as
+// recognition found them (overlapping, of sizes that vary word by word),
+// add up to more height than the page has and push the rest of it onto a
+// page of its own; in the box they stay where the scan shows them. Nothing
+// happens for HTML in the flowing layout (options: null for the defaults).
+void makeCoveredTextBox(QdDocxPage* page, const QdPDFOptions* options);
+
+// Text inside a drawn frame gets a text box per line, stacked in front of
+// its frame, and leaves textRuns.
 // A frame is a dense group of neighbouring paths (as shapes are grouped into
 // pictures) not drawn by an annotation; only its visible paths (opacity and
 // paint opacity at least 0.95) count, and their united frame must be wider

@@ -43,8 +43,8 @@ public:
     // Its rotation is 90, the flow of its text; its characters are not
     // turned, so it says nothing about the page being turned.
     uint8_t verticalWriting = 0;
-    // Set (the default) when the box grows to hold its text; a box of one
-    // framed line keeps its size (QdDocxTextBoxLayout.h).
+    // Set (the default) when the box grows to hold its text; the boxes the
+    // layout makes of text set apart keep their size (QdDocxTextBoxLayout.h).
     uint8_t growsWithText = 1;
     // QdDocxParagraph objects, used when the box has no sections.
     QdRef<QdArray> paragraphs;

@@ -135,6 +135,13 @@ TEST_F(ConversionRunTest, RowsEndSuccessFailedSuccessWithRisingTraces) {
     QSignalSpy ended(&run_, &ConversionRun::runEnded);
     QSignalSpy opened(&run_, &ConversionRun::openResult);
     QSignalSpy ticks(&run_, &ConversionRun::animationTick);
+    // Whether the animation ran each time a row showed it was saving. How
+    // many frames it showed depends on how fast the documents convert: the
+    // records of a whole document can reach the list at once.
+    QList<bool> animatingWhileSaving;
+    QObject::connect(model_.get(), &QAbstractItemModel::dataChanged, model_.get(), [&](const QModelIndex& topLeft) {
+        if (cellText(*model_, topLeft.row(), StatusColumn) == "Saving") animatingWhileSaving.append(run_.isAnimating());
+    });
 
     ASSERT_TRUE(runToEnd(ended));
 
@@ -176,7 +183,9 @@ TEST_F(ConversionRunTest, RowsEndSuccessFailedSuccessWithRisingTraces) {
     }
 
     // The animation ran with the documents and stopped with the run.
-    ASSERT_FALSE(ticks.isEmpty());
+    EXPECT_FALSE(animatingWhileSaving.isEmpty());
+    EXPECT_FALSE(animatingWhileSaving.contains(false));
+    EXPECT_FALSE(run_.isAnimating());
     for (const QList<QVariant>& tick : ticks) EXPECT_TRUE(tick.at(0).toInt() >= 0 && tick.at(0).toInt() < 6);
     const qsizetype ticksAtEnd = ticks.size();
     QTest::qWait(100);

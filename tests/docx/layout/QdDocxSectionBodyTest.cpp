@@ -160,10 +160,12 @@ TEST_F(SectionBodyTest, TwoColumnsAreFramedByOneColumnBreaks) {
     EXPECT_EQ(opening->sectionProperties.hasBreak, 1);
     EXPECT_EQ(opening->sectionProperties.type, 1);
     EXPECT_EQ(opening->sectionProperties.columnCount, 1u);
-    // The closing one keeps the columns and is formatted as the last text.
+    // The closing one keeps the columns and takes next to no height.
     QdDocxProperty* closing = propertyAt(s.get(), 6);
     EXPECT_EQ(closing->sectionProperties.columnCount, 2u);
-    EXPECT_FLOAT_EQ(closing->runProperties.size, 11);
+    EXPECT_FLOAT_EQ(closing->paragraphProperties.spaceBefore, 0);
+    EXPECT_LE(closing->paragraphProperties.lineSpacing, 1.0f);
+    EXPECT_LE(closing->runProperties.size, 1.0f);
     // The column end with the least space after keeps it; the other loses it.
     EXPECT_FLOAT_EQ(left->paragraphProperties.spaceAfter, 0);
     EXPECT_FLOAT_EQ(right->paragraphProperties.spaceAfter, 2);

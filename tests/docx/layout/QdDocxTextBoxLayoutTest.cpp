@@ -44,8 +44,11 @@ TEST_F(TextBoxLayoutTest, TextSetApartBecomesALaidOutTextBox) {
     ASSERT_NE(info, nullptr);
     EXPECT_FLOAT_EQ(info->x, 18);
     EXPECT_FLOAT_EQ(info->y, 298);
-    EXPECT_FLOAT_EQ(info->width, 84);
-    EXPECT_FLOAT_EQ(info->height, 26);
+    // 2 points round the lines, 20 more on the right and 10 below: the box
+    // keeps its size.
+    EXPECT_FLOAT_EQ(info->width, 104);
+    EXPECT_FLOAT_EQ(info->height, 36);
+    EXPECT_EQ(box->growsWithText, 0);
     EXPECT_FLOAT_EQ(info->lineWidth, 1);
     EXPECT_FLOAT_EQ(info->opacity, 1);
     EXPECT_FALSE(info->filled);
@@ -276,6 +279,14 @@ TEST_F(TextBoxLayoutTest, AllAnnotationTextOfAPageGoesIntoOneBox) {
     const std::string boxText = textOfBox(box);
     EXPECT_NE(boxText.find("Check these figures"), std::string::npos) << boxText;
     EXPECT_NE(boxText.find("Hello World"), std::string::npos) << boxText;
+    // Of a fixed size: 2 points larger than its text on the left and above,
+    // room to spare on the right and below. A box that grows with its text
+    // made an office suite's layout of an annotated paper loop for ever.
+    EXPECT_EQ(box->growsWithText, 0);
+    EXPECT_FLOAT_EQ(box->textBoxInfo()->x, 398);
+    EXPECT_FLOAT_EQ(box->textBoxInfo()->y, 58);
+    EXPECT_FLOAT_EQ(box->textBoxInfo()->width, 174);
+    EXPECT_FLOAT_EQ(box->textBoxInfo()->height, 264);
 
     // Nothing to do on a page without annotation text.
     QdRef<QdDocxPage> plain = LayoutFixture::page(kFramedPage);

@@ -223,7 +223,11 @@ TEST_F(TextLayoutTest, ADropCapitalMovesIntoATextBoxAndItsLineGoes) {
     ASSERT_EQ(page->textBoxes->count(), 1);
     auto* box = static_cast<QdDocxRunTextBox*>(page->textBoxes->objectAtIndex(0));
     ASSERT_NE(box->textBoxInfo(), nullptr);
-    expectRect(box->textBoxInfo()->box(), {70, 98, 34, 49});
+    // 2 points round the capital, and room to spare on its right and below
+    // in a box that keeps its size: a growing one can make an office suite's
+    // layout loop for ever.
+    expectRect(box->textBoxInfo()->box(), {70, 98, 54, 59});
+    EXPECT_EQ(box->growsWithText, 0);
     EXPECT_EQ(box->drawingOrder, 1);
     EXPECT_EQ(page->nextTextBoxNumber, 2);
     ASSERT_EQ(box->sections->count(), 1);
