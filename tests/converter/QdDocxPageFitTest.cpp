@@ -19,6 +19,7 @@
 #include "converter/QdPageRange.h"
 #include "docx/model/QdPDFOptions.h"
 #include "foundation/QdAutoReleasePool.h"
+#include "foundation/QdGeometry.h"
 
 namespace qd_docx_page_fit_test {
 
@@ -46,6 +47,8 @@ struct BodyBlock {
     bool startsPage = false;
     int columns = 1;
     std::vector<BodyRun> runs;
+    // Pictures written in the block, in its cells too.
+    int pictures = 0;
 };
 
 // Reads the top-level blocks of word/document.xml.
@@ -120,6 +123,8 @@ private:
             block.columns = count ? atoi(count) : 1;
         } else if (at == "p/r") {
             block.runs.push_back({});
+        } else if (std::string(name) == "w:pict" || std::string(name) == "w:drawing") {
+            ++block.pictures;
         } else if (at == "p/r/rPr/sz") {
             block.runs.back().size = points(attribute(attributes, "w:val")) * 10.0f;
         } else if (at == "p/r/rPr/spacing") {
@@ -335,6 +340,78 @@ int sectionsStartingPages(const std::vector<BodyBlock>& blocks) {
     }
     return count;
 }
+
+// A page with a ruled grid of three rows of 30 points and three columns
+// of 60 under a line of text, and the image /Im1 drawn at `picture`
+// (its lower left corner in page space, its width and height).
+std::string pageOfGridAndPicture(QdRect picture) {
+    std::string content = shown(72, 720, 12, "A drawing of ruled lines") + "0.5 w\n";
+    for (int row = 0; row <= 3; ++row) {
+        const std::string y = twoDecimals(650 - 30 * static_cast<float>(row));
+        content += "72 " + y + " m 252 " + y + " l S\n";
+    }
+    for (int column = 0; column <= 3; ++column) {
+        const std::string x = twoDecimals(72 + 60 * static_cast<float>(column));
+        content += x + " 650 m " + x + " 560 l S\n";
+    }
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            content += shown(78 + 60 * static_cast<float>(column), 632 - 30 * static_cast<float>(row), 9,
+                             kWords[row * 3 + column]);
+    }
+    content += "q " + twoDecimals(picture.width) + " 0 0 " + twoDecimals(picture.height) + " " +
+               twoDecimals(picture.x) + " " + twoDecimals(picture.y) + " cm /Im1 Do Q\n";
+    content += shown(72, 500, 12, "Text under the drawing");
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.addObject(3,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                      " /Resources <</Font <</F1 5 0 R>> /XObject <</Im1 6 0 R>>>>>>");
+    builder.addStream(4, "", content);
+    builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
+    builder.addStream(6,
+                      "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB"
+                      " /BitsPerComponent 8",
+                      std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 12));
+    builder.addXRefTable("/Size 7 /Root 1 0 R");
+    return builder.bytes();
+}
+
+// A picture drawn over a ruled grid, and whether it belongs in a cell.
+struct PictureOverGrid {
+    const char* name;
+    QdRect picture;
+    bool inTable;
+};
+
+void PrintTo(const PictureOverGrid& item, std::ostream* out) {
+    *out << item.name;
+}
+
+class PictureOverGridTest : public PageFitTest, public testing::WithParamInterface<PictureOverGrid> {};
+
+TEST_P(PictureOverGridTest, APictureStaysInACellOnlyWhenItFitsTheCell) {
+    // A word processor keeps a picture anchored in a cell inside the cell: a
+    // fill drawn over several cells of a figure whose lines were taken for
+    // a table grows the row it is given to, and the page with it.
+    const PictureOverGrid& item = GetParam();
+    const std::vector<BodyBlock> blocks = convertPdf(pageOfGridAndPicture(item.picture), 1);
+    int tables = 0, inTables = 0, elsewhere = 0;
+    for (const BodyBlock& block : blocks) {
+        tables += block.isTable;
+        (block.isTable ? inTables : elsewhere) += block.pictures;
+    }
+    ASSERT_EQ(tables, 1) << "the grid is a table";
+    EXPECT_EQ(inTables, item.inTable ? 1 : 0);
+    EXPECT_EQ(elsewhere, item.inTable ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PageFit, PictureOverGridTest,
+                         testing::Values(PictureOverGrid{"InsideTheMiddleCell", {140, 595, 40, 20}, true},
+                                         PictureOverGrid{"DownOverEveryRow", {140, 555, 20, 100}, false},
+                                         PictureOverGrid{"AcrossEveryColumn", {66, 595, 190, 20}, false}),
+                         [](const testing::TestParamInfo<PictureOverGrid>& info) { return info.param.name; });
 
 TEST_F(PageFitTest, ColumnsUnderATitleStayOnTheTitlesPage) {
     // A table in the free space under the columns ends them with a break of

@@ -396,17 +396,31 @@ QdDocxTableCell* cellHoldingMiddle(const CellLattice& lattice, QdRect frame) {
     return holder ? holder : cellOverlappingMost(lattice, frame);
 }
 
-// Each turned text box and each picture goes to the cell holding its
-// middle, else to the one its frame overlaps most.
+// How far a picture may reach out of its cell and still be the cell's.
+constexpr float kPictureOverhang = 2.0f;
+
+// A word processor keeps a picture anchored in a cell inside the cell: one
+// larger than its cell grows the row, and the page with it.
+bool pictureFitsCell(const QdDocxTableCell* cell, QdRect frame) {
+    const Span cellAcross = horizontalSpan(cell->rect()), cellDown = verticalSpan(cell->rect());
+    const Span across = horizontalSpan(frame), down = verticalSpan(frame);
+    return across.low >= cellAcross.low - kPictureOverhang && across.high <= cellAcross.high + kPictureOverhang &&
+           down.low >= cellDown.low - kPictureOverhang && down.high <= cellDown.high + kPictureOverhang;
+}
+
+// Each turned text box goes to the cell holding its middle, else to the one
+// its frame overlaps most; so does each picture that fits that cell. A
+// picture reaching over several cells (a fill of a drawing whose lines were
+// taken for rulings) stays on the page, where it is drawn where it stands.
 void placeTurnedTextAndImages(const QdDocxTable* table, const CellLattice& lattice) {
     for (QdObject* item : *table->turnedText) {
         const QdRect frame = turnedTextFrame(static_cast<const QdDocxRunTextBox*>(item));
         if (QdDocxTableCell* cell = cellHoldingMiddle(lattice, frame)) cell->turnedText->addObject(item);
     }
     for (QdObject* item : *table->images) {
-        if (QdDocxTableCell* cell = cellHoldingMiddle(lattice, static_cast<QdDocxRun*>(item)->frame())) {
-            cell->images->addObject(item);
-        }
+        const QdRect frame = static_cast<QdDocxRun*>(item)->frame();
+        QdDocxTableCell* cell = cellHoldingMiddle(lattice, frame);
+        if (cell && pictureFitsCell(cell, frame)) cell->images->addObject(item);
     }
 }
 
