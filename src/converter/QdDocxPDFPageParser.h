@@ -186,6 +186,8 @@ private:
     // The size of the state's text in text space: the font size, times
     // the scale of a Type 3 font that draws larger than it.
     double textSize() const;
+    // The width and height the character's em is drawn at, page points.
+    QdSize drawnEmSize() const;
     // The blank of the PDF's font on the page; 0 when the font has none to go by.
     float fontBlankWidth() const;
     // The narrowest gap after the character being placed that parts two

@@ -256,6 +256,11 @@ double QdDocxPDFPageParser::textSize() const {
     return state->fontSize * fontMetrics_.metricsOf(*state->font).sizeScale;
 }
 
+QdSize QdDocxPDFPageParser::drawnEmSize() const {
+    const float size = static_cast<float>(textSize());
+    return {lengthUnderMatrix(characterMatrix_, size, 0), lengthUnderMatrix(characterMatrix_, 0, size)};
+}
+
 float QdDocxPDFPageParser::fontBlankWidth() const {
     if (!state->font) return 0;
     const double size = std::fabs(textSize());
@@ -318,10 +323,8 @@ QdRGBA QdDocxPDFPageParser::strokeColorBytes() const {
 
 void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
-    const float size = static_cast<float>(textSize());
-    const float across = std::hypot(characterMatrix_.c * size, characterMatrix_.d * size);
-    const float along = lengthUnderMatrix(characterMatrix_, size, 0);
-    if (isHorizontalAngle(glyph.angle) && along > 0 && across > kStretchedGlyph * along) {
+    const QdSize em = drawnEmSize();
+    if (isHorizontalAngle(glyph.angle) && em.width > 0 && em.height > kStretchedGlyph * em.width) {
         addStretchedGlyph(text, dx, dy);
     } else if (isHorizontalAngle(glyph.angle)) {
         addHorizontalRun(text, glyph, dx, dy);

@@ -164,12 +164,10 @@ void QdDocxPDFPageParser::addStretchedGlyph(const QdString* text, float dx, floa
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
     openTextBox(glyph.topPoint, 0, glyph.emHeight);
     QdDocxRunText* run = addToTextBox(text, dx, dy);
-    const float size = static_cast<float>(textSize());
-    const float width = std::hypot(characterMatrix_.a * size, characterMatrix_.b * size);
-    const float height = std::hypot(characterMatrix_.c * size, characterMatrix_.d * size);
-    if (std::isfinite(height) && height > 0) {
-        run->runProperties.size = run->runProperties.sizeCopy = height;
-        run->runProperties.scale = kPercent * width / height;
+    const QdSize em = drawnEmSize();
+    if (std::isfinite(em.height) && em.height > 0) {
+        run->runProperties.size = run->runProperties.sizeCopy = em.height;
+        run->runProperties.scale = kPercent * em.width / em.height;
     }
     flushTextBox();
     previousGlyph = currentGlyph;

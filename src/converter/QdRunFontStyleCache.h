@@ -2,9 +2,8 @@
 // alone: the font names a run carries (an installed font, its substitute or
 // a common family) and whether the font's name says bold or italic. Working
 // them out asks the measurer which fonts are installed and scans the name
-// for style words, so a
-// page parser does it once per font and copies the answer for each
-// character. Fonts are told apart by their name, substitute name and flags,
+// for style words, so a page parser does it once per font and copies the
+// answer for each character. Fonts are told apart by their name, substitute name and flags,
 // the only things the answer depends on. One cache per parser, one thread.
 #pragma once
 

@@ -57,13 +57,12 @@ constexpr float kSmallestFrameSide = 13.0f;
 // Text this close outside a frame still counts as inside.
 constexpr float kFrameReach = 8.0f;
 // A text box keeps its size, with this much room to spare on its right and
-// below: office suites lay the text out with
-// spacing of their own and clip what does not fit, and room there keeps it
-// whole without moving it. A box that grows with its text makes the office
-// suite lay its page out again, and when that page starts a new page after
-// columns balanced at the end of the page before (whether it does depends
-// on how the earlier pages' text fills them, which a page cannot know) the
-// layout loops for ever.
+// below: office suites lay the text out with spacing of their own and clip
+// what does not fit, and room there keeps it whole without moving it. A box
+// that grows with its text makes the office suite lay its page out again,
+// and when that page starts a new page after columns balanced at the end of
+// the page before (whether it does depends on how the earlier pages' text
+// fills them, which a page cannot know) the layout loops for ever.
 constexpr float kKeptBoxSpareWidth = 20.0f;
 constexpr float kKeptBoxSpareHeight = 10.0f;
 

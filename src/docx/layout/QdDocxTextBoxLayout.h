@@ -29,11 +29,11 @@ void makeAnnotationTextBox(QdDocxPage* page);
 // The text under a scan (runs of QdTextPaint::UnpaintedUnderPicture, the
 // searchable layer its picture stands in front of) leaves textRuns for one
 // text box behind the picture, of the size its runs take on the page. In
-// the page's flow the layer's word boxes, as
-// recognition found them (overlapping, of sizes that vary word by word),
-// add up to more height than the page has and push the rest of it onto a
-// page of its own; in the box they stay where the scan shows them. Nothing
-// happens for HTML in the flowing layout (options: null for the defaults).
+// the page's flow the layer's word boxes, as recognition found them
+// (overlapping, of sizes that vary word by word), add up to more height than
+// the page has and push the rest of it onto a page of its own; in the box
+// they stay where the scan shows them. Nothing happens for HTML in the
+// flowing layout (options: null for the defaults).
 void makeCoveredTextBox(QdDocxPage* page, const QdPDFOptions* options);
 
 // Text inside a drawn frame gets a text box per line, stacked in front of

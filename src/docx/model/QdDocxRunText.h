@@ -65,8 +65,8 @@ public:
     // caller; null when zSpan is below 2.
     QdDocxRunText* splitTrailingSeparator(bool* removed);
     // Font fitting: the size rounded to half points, the text measured with
-    // the run's measurer in the installed font or its substitute, and the difference
-    // to the PDF width kept as character spacing.
+    // the run's measurer in the installed font or its substitute, and the
+    // difference to the PDF width kept as character spacing.
     void roundFontSizeToHalfPoints();
 
     // Not owned, never null: what font fitting asks which fonts are
