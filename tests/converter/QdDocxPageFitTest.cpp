@@ -506,6 +506,30 @@ TEST_F(PageFitTest, ALineAtTheRightMarginHasRoomToSpare) {
     EXPECT_EQ(reaching, 1);
 }
 
+TEST_F(PageFitTest, ALineAtTheRightEdgeOfItsColumnHasRoomToSpare) {
+    // A line of pieces placed apart, as a formula's, ends the left column
+    // of two at its right edge. Without room past that edge a font a little
+    // wider wrapped it at every blank, one piece to a line, and the page's
+    // last lines onto a page of their own.
+    const std::vector<BodyBlock> blocks = convert(1, [](int) {
+        std::string content = shown(72, 720, 20, "A Heading Across The Whole Width Of The Article");
+        for (int i = 0; i < 12; ++i) content += shown(72, 680 - 14 * i, 10, wordsOfLine(i));
+        content += shown(72, 496, 10, "f(x) =") + shown(150, 496, 10, "a + b") + shown(270, 496, 10, "c + d");
+        for (int i = 0; i < 16; ++i) content += shown(320, 680 - 14 * i, 10, wordsOfLine(i + 1));
+        return content;
+    });
+    int multiColumn = 0;
+    for (const BodyBlock& block : blocks) multiColumn += block.endsSection && block.columns > 1;
+    ASSERT_GE(multiColumn, 1) << "the page is laid out in columns";
+    int pieces = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.find("f(x)") == std::string::npos) continue;
+        ++pieces;
+        EXPECT_LE(block.rightIndent, -1.0f) << block.text;
+    }
+    EXPECT_EQ(pieces, 1);
+}
+
 TEST_F(PageFitTest, ALineOfCondensedRunsHasRoomForItsRunEnds) {
     // A word processor tests a line's fit without the letter spacing of
     // each run's last character: words of several colours, each a run

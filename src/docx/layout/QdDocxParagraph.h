@@ -137,10 +137,12 @@ private:
     void prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run, bool spreadsSlack = true);
     void applyGroupRules(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run, bool spreadsSlack);
     void placeIndents(QdDocxParagraphProperties& paragraph);
-    // A line of one paragraph that reaches the page's right margin may run
-    // `budget` points into it: the line fits the PDF's page to the point,
-    // and a word processor's font a little wider would wrap its last word
-    // onto a line, and the page's last lines onto a page, of their own.
+    // A line of one paragraph may run `budget` points past the right edge of
+    // its column, into the margin or the space between columns: the line
+    // fits the PDF's page to the point, and a word processor's font a little
+    // wider would wrap its last word onto a line, and the page's last lines
+    // onto a page, of their own. A line of pieces placed by tabs wraps at
+    // every blank, one sign to a line.
     void lendMarginToLastWord(QdDocxParagraphProperties& paragraph, int32_t budget) const;
     // With two or more groups: tab runs leave the groups, and each line's
     // runs get the letter spacing that evens its length out.

@@ -313,9 +313,12 @@ void QdDocxParagraph::lendMarginToLastWord(QdDocxParagraphProperties& paragraph,
     if (!runGroups || runGroups->count() != 1 || paragraph.alignment == 1 || paragraph.alignment == 2) return;
     if (paragraph.rightIndent > 0) return;
     const QdDocxSectionProperties& page = sectionProperties;
-    const float pageTextRight = page.pageWidth - page.marginRight;
-    if (!(page.pageWidth > 0) || std::fabs(rightEdge(areaRect) - pageTextRight) > 1.0f) return;
-    paragraph.rightIndent = -std::min(static_cast<float>(budget), page.marginRight);
+    if (!(page.pageWidth > 0)) return;
+    // Right of a column that is not the page's last lie the space between
+    // the columns and the columns beyond; right of the last, the margin.
+    const float room = page.pageWidth - rightEdge(areaRect);
+    if (!(room > 0)) return;
+    paragraph.rightIndent = std::min(paragraph.rightIndent, -std::min(static_cast<float>(budget), room));
 }
 
 void QdDocxParagraph::makeRoomForCondensedRuns(QdDocxParagraphProperties& paragraph) const {
