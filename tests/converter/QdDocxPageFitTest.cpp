@@ -413,6 +413,57 @@ INSTANTIATE_TEST_SUITE_P(PageFit, PictureOverGridTest,
                                          PictureOverGrid{"AcrossEveryColumn", {66, 595, 190, 20}, false}),
                          [](const testing::TestParamInfo<PictureOverGrid>& info) { return info.param.name; });
 
+// A line of a formula's pieces that ends the left column of two at its
+// right edge, and the least room past that edge it must have.
+struct FormulaAtColumnEdge {
+    const char* name;
+    std::string pieces;
+    float leastRoom;
+};
+
+void PrintTo(const FormulaAtColumnEdge& item, std::ostream* out) {
+    *out << item.name;
+}
+
+class FormulaAtColumnEdgeTest : public PageFitTest, public testing::WithParamInterface<FormulaAtColumnEdge> {};
+
+TEST_P(FormulaAtColumnEdgeTest, HasRoomPastTheColumnsEdge) {
+    // Without room past the column's edge a font a little wider wrapped the
+    // line at every blank, one piece to a line, and the page's last lines
+    // onto a page of their own. A superscript drawn over a subscript joins
+    // their letter's line and stands beside the subscript in a line of text:
+    // the line takes their overlap on top.
+    const std::vector<BodyBlock> blocks = convert(1, [](int) {
+        std::string content = shown(72, 720, 20, "A Heading Across The Whole Width Of The Article");
+        for (int i = 0; i < 12; ++i) content += shown(72, 680 - 14 * i, 10, wordsOfLine(i));
+        for (int i = 0; i < 16; ++i) content += shown(320, 680 - 14 * i, 10, wordsOfLine(i + 1));
+        return content + GetParam().pieces;
+    });
+    int multiColumn = 0;
+    for (const BodyBlock& block : blocks) multiColumn += block.endsSection && block.columns > 1;
+    ASSERT_GE(multiColumn, 1) << "the page is laid out in columns";
+    int lines = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.find("f(x)") == std::string::npos) continue;
+        ++lines;
+        EXPECT_LE(block.rightIndent, -GetParam().leastRoom) << block.text;
+    }
+    EXPECT_EQ(lines, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PageFit, FormulaAtColumnEdgeTest,
+    testing::Values(FormulaAtColumnEdge{"PiecesPlacedApart",
+                                        shown(72, 496, 10, "f(x) =") + shown(150, 496, 10, "a + b") +
+                                            shown(270, 496, 10, "c + d"),
+                                        1.0f},
+                    FormulaAtColumnEdge{"ScriptsOverEachOther",
+                                        shown(72, 496, 10, "f(x) =") + shown(150, 496, 10, "a + T") +
+                                            shown(174.5f, 500.5f, 7, "1") + shown(173.1f, 493.3f, 7, "s") +
+                                            shown(270, 496, 10, "c + d"),
+                                        3.5f}),
+    [](const testing::TestParamInfo<FormulaAtColumnEdge>& info) { return info.param.name; });
+
 TEST_F(PageFitTest, ColumnsUnderATitleStayOnTheTitlesPage) {
     // A table in the free space under the columns ends them with a break of
     // their own; only the second page may start one.
@@ -504,30 +555,6 @@ TEST_F(PageFitTest, ALineAtTheRightMarginHasRoomToSpare) {
         EXPECT_LE(block.rightIndent, -2.0f) << block.text;
     }
     EXPECT_EQ(reaching, 1);
-}
-
-TEST_F(PageFitTest, ALineAtTheRightEdgeOfItsColumnHasRoomToSpare) {
-    // A line of pieces placed apart, as a formula's, ends the left column
-    // of two at its right edge. Without room past that edge a font a little
-    // wider wrapped it at every blank, one piece to a line, and the page's
-    // last lines onto a page of their own.
-    const std::vector<BodyBlock> blocks = convert(1, [](int) {
-        std::string content = shown(72, 720, 20, "A Heading Across The Whole Width Of The Article");
-        for (int i = 0; i < 12; ++i) content += shown(72, 680 - 14 * i, 10, wordsOfLine(i));
-        content += shown(72, 496, 10, "f(x) =") + shown(150, 496, 10, "a + b") + shown(270, 496, 10, "c + d");
-        for (int i = 0; i < 16; ++i) content += shown(320, 680 - 14 * i, 10, wordsOfLine(i + 1));
-        return content;
-    });
-    int multiColumn = 0;
-    for (const BodyBlock& block : blocks) multiColumn += block.endsSection && block.columns > 1;
-    ASSERT_GE(multiColumn, 1) << "the page is laid out in columns";
-    int pieces = 0;
-    for (const BodyBlock& block : blocks) {
-        if (block.text.find("f(x)") == std::string::npos) continue;
-        ++pieces;
-        EXPECT_LE(block.rightIndent, -1.0f) << block.text;
-    }
-    EXPECT_EQ(pieces, 1);
 }
 
 TEST_F(PageFitTest, ALineOfCondensedRunsHasRoomForItsRunEnds) {

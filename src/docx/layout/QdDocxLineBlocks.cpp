@@ -152,6 +152,23 @@ bool stacksOnGroupLine(const QdArray* group, const QdDocxRunTextLine* line) {
     });
 }
 
+// Every run of the line starts where a run of the group's tallest line
+// ends, as a subscript set under a superscript starts at the letter they
+// both belong to. Such scripts join their line however they stack, though
+// stacked they take less width than their text; labels stacked beside a
+// line stand apart from its letters.
+bool attachesToTallestLine(const QdArray* group, const QdDocxRunTextLine* line) {
+    const QdDocxRunTextLine* tallest = tallestLine(group);
+    if (!line->runs || line->runs->count() == 0 || !tallest->runs) return false;
+    if (!(tallest->box.height > 1.35f * line->box.height)) return false;
+    const float tolerance = std::max(1.5f, tallest->box.height * 0.15f);
+    return std::all_of(line->runs->begin(), line->runs->end(), [&](QdObject* script) {
+        const float start = asRun(script)->leftX();
+        return std::any_of(tallest->runs->begin(), tallest->runs->end(),
+                           [&](QdObject* letter) { return std::fabs(start - asRun(letter)->rightX()) <= tolerance; });
+    });
+}
+
 }  // namespace
 
 QdRef<QdArray> runsOrderedByZIndex(const QdArray* runs) {
@@ -233,9 +250,10 @@ QdRef<QdArray> nextSubGroup(const QdArray* lines, bool startFromTallest) {
         QdRect grown = rectUnion(bounds, line->box);
         float growth = std::fabs(grown.height - bounds.height);
         if (!(std::max(5.0f, line->box.height * 0.5f + 1.5f) > growth)) continue;
-        if (stacksOnGroupLine(group.get(), line)) continue;
+        const bool scripts = attachesToTallestLine(group.get(), line);
+        if (!scripts && stacksOnGroupLine(group.get(), line)) continue;
         QdRef<QdArray> trial = arrayWith(group.get(), item);
-        if (!linesSideBySide(trial.get()) || !linesShareBand(trial.get())) continue;
+        if ((!scripts && !linesSideBySide(trial.get())) || !linesShareBand(trial.get())) continue;
         group->addObject(item);
         bounds = grown;
     }

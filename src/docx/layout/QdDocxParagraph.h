@@ -142,7 +142,8 @@ private:
     // fits the PDF's page to the point, and a word processor's font a little
     // wider would wrap its last word onto a line, and the page's last lines
     // onto a page, of their own. A line of pieces placed by tabs wraps at
-    // every blank, one sign to a line.
+    // every blank, one sign to a line. Runs drawn over each other, set side
+    // by side, take their overlap on top.
     void lendMarginToLastWord(QdDocxParagraphProperties& paragraph, int32_t budget) const;
     // With two or more groups: tab runs leave the groups, and each line's
     // runs get the letter spacing that evens its length out.

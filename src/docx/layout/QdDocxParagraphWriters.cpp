@@ -5,6 +5,7 @@
 // writers change on the paragraph's own runs stays changed.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "docx/layout/QdDocxParagraph.h"
@@ -224,6 +225,23 @@ float condensingAtRunEnds(const QdArray* lineRuns) {
     return total;
 }
 
+// How much wider a word processor sets the runs of a line than the page
+// draws them: runs drawn over each other, as a superscript over a
+// subscript, stand side by side in a line of text.
+float overlapOfRunsDrawnOverEachOther(const QdArray* lineRuns) {
+    float total = 0;
+    float reached = -std::numeric_limits<float>::infinity();
+    for (const QdObject* item : *lineRuns) {
+        const QdDocxRunText* run = asTextRun(item);
+        if (!run || run->characterCount() == 0) continue;
+        const QdRect frame = run->frame();
+        if (!(frame.width > 0)) continue;
+        total += std::clamp(reached - frame.x, 0.0f, frame.width);
+        reached = std::max(reached, rightEdge(frame));
+    }
+    return total;
+}
+
 }  // namespace
 
 void cssForParagraphProperties(const QdPDF2WordOptions* options, QdString* out,
@@ -318,7 +336,9 @@ void QdDocxParagraph::lendMarginToLastWord(QdDocxParagraphProperties& paragraph,
     // the columns and the columns beyond; right of the last, the margin.
     const float room = page.pageWidth - rightEdge(areaRect);
     if (!(room > 0)) return;
-    paragraph.rightIndent = std::min(paragraph.rightIndent, -std::min(static_cast<float>(budget), room));
+    const auto* group = static_cast<const QdArray*>(runGroups->objectAtIndex(0));
+    const float lent = static_cast<float>(budget) + overlapOfRunsDrawnOverEachOther(group);
+    paragraph.rightIndent = std::min(paragraph.rightIndent, -std::min(lent, room));
 }
 
 void QdDocxParagraph::makeRoomForCondensedRuns(QdDocxParagraphProperties& paragraph) const {

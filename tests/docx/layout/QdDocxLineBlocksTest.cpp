@@ -243,11 +243,18 @@ TEST_F(LineBlocksTest, StackedLabelsBesideATallLineStayApart) {
     ASSERT_EQ(column->count(), 2);
     EXPECT_EQ(runTexts(lineAt(column, 1)->runs.get()), std::vector<std::string>{"Bytecodes"});
 
-    // A raised label beside its line still joins it.
-    QdRef<QdArray> raised = LayoutFixture::lines(R"(
+    // A superscript and a subscript stacked where their letter ends join
+    // its line, and a raised label a little apart from the line joins it.
+    QdRef<QdArray> scripts = LayoutFixture::lines(R"(
         "x"   72  99 10 12 Arial 10
         "2"   82  96  4  8 Arial 6
         "y"   82 105  4  7 Arial 6
+    )");
+    EXPECT_EQ(lineTexts(nextSubGroup(scripts.get(), false).get()), (std::vector<std::string>{"2", "x", "y"}));
+    QdRef<QdArray> raised = LayoutFixture::lines(R"(
+        "x"   72  99 10 12 Arial 10
+        "2"   86  96  4  8 Arial 6
+        "y"   86 108  4  7 Arial 6
     )");
     EXPECT_EQ(lineTexts(nextSubGroup(raised.get(), false).get()), (std::vector<std::string>{"2", "x"}));
 }
