@@ -26,6 +26,8 @@ namespace {
 constexpr float kUnmeasured = 999999.0f;
 // The margins and header and footer distances of a page without text.
 constexpr float kDefaultMargin = 72.0f;
+// A page without text gives each margin at most this share of its side.
+constexpr float kLargestShareOfDefaultMargin = 0.25f;
 // Columns closer than this (or one and a half of their line height) may
 // merge.
 constexpr float kSmallestMergeGap = 5.0f;
@@ -167,13 +169,17 @@ float lowestTextReach(const QdDocxPage* page, bool* found) {
 
 QdDocxPageMargins measureMargins(const QdDocxPage* page, const QdArray* columns) {
     QdDocxPageMargins margins;
-    if (columns->count() == 0) {
-        margins.top = margins.right = margins.bottom = margins.left = kDefaultMargin;
-        margins.headerDistance = margins.footerDistance = kDefaultMargin;
-        return margins;
-    }
     const float width = page->pageWidth();
     const float height = page->pageHeight();
+    if (columns->count() == 0) {
+        // A page smaller than its margins has no body, and a word processor
+        // then draws none of the pictures anchored in it.
+        const float across = std::min(kDefaultMargin, width * kLargestShareOfDefaultMargin);
+        const float down = std::min(kDefaultMargin, height * kLargestShareOfDefaultMargin);
+        margins.right = margins.left = across;
+        margins.top = margins.bottom = margins.headerDistance = margins.footerDistance = down;
+        return margins;
+    }
     margins.top = margins.right = margins.bottom = margins.left = kUnmeasured;
     for (QdObject* item : *columns) {
         QdRect box = static_cast<QdDocxRunTextColumn*>(item)->box;

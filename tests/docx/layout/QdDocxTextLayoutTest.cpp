@@ -154,6 +154,19 @@ TEST_F(TextLayoutTest, APageOfBlankRunsKeepsTheDefaultMargins) {
     }
 }
 
+TEST_F(TextLayoutTest, APageSmallerThanTheDefaultMarginsKeepsABody) {
+    // Margins of an inch round a picture 40 by 20 points left no body, and a
+    // word processor drew none of the page.
+    QdRef<QdDocxPage> page = LayoutFixture::page("page 40 20\n\" \" 2 2 2 4 Arial 4\n");
+    buildTextLayout(page.get());
+    const QdDocxSectionProperties& margins = page->sectionProperties;
+    EXPECT_FLOAT_EQ(margins.marginLeft, 10);
+    EXPECT_FLOAT_EQ(margins.marginRight, 10);
+    for (float margin : {margins.marginTop, margins.marginBottom, margins.headerDistance, margins.footerDistance}) {
+        EXPECT_FLOAT_EQ(margin, 5);
+    }
+}
+
 TEST_F(TextLayoutTest, TrimmingDropsBlankRunsAtTheEndsOfLines) {
     const char* text = R"(
         "Words" 72  90 40 12 Arial 12
