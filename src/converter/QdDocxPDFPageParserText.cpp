@@ -3,6 +3,7 @@
 // graphics state.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,19 @@ constexpr size_t kMostSpreadGlyphs = 512;
 // over a block of lines (a brace or a bracket): text condensed to a
 // quarter of its width is already hard to read.
 constexpr float kStretchedGlyph = 4.0f;
+// The pieces a tall bracket, brace or integral is built of, one over the
+// other: in their own code points, and in the symbol font's private ones.
+constexpr char32_t kFirstDelimiterPiece = 0x239B;
+constexpr char32_t kLastDelimiterPiece = 0x23AD;
+constexpr char32_t kFirstSymbolDelimiterPiece = 0xF8EB;
+constexpr char32_t kLastSymbolDelimiterPiece = 0xF8FE;
+// The symbol font's pieces in their order (parenthesis top, extension and
+// bottom, bracket, brace top, middle and bottom, brace extension, integral
+// extension, then the right-hand ones) as their own characters.
+constexpr char32_t kStandardDelimiterPieces[] = {0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7,
+                                                 0x23A8, 0x23A9, 0x23AA, 0x23AE, 0x239E, 0x239F, 0x23A0,
+                                                 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD};
+static_assert(std::size(kStandardDelimiterPieces) == kLastSymbolDelimiterPiece - kFirstSymbolDelimiterPiece + 1);
 // A change of the spread smaller than this, points, leaves the runs as
 // they are.
 constexpr float kSpreadChange = 0.01f;
@@ -168,6 +182,30 @@ QdRef<QdString> standardSymbolText(const QdString* text, const GfxFont* font) {
     const char32_t value = kSymbolUnicode[code - kSymbolCodes];
     if (value == 0 || (value >= kPrivateUseFirst && value <= kPrivateUseLast)) return {};
     return makeOwnedString(utf8Of(value));
+}
+
+// The code of the one character of `text`, or 0.
+char32_t onlyCodePoint(const QdString* text) {
+    if (!text || text->length() != 1) return 0;
+    return firstCodePoint(std::string_view(text->UTF8String(), static_cast<size_t>(text->byteLength())));
+}
+
+// One piece of a bracket, brace or integral built of pieces set one over
+// the other, each a few points below the last: taken for text, each would
+// stand as a line of its own between the lines the bracket gathers.
+bool isDelimiterPiece(const QdString* text) {
+    const char32_t code = onlyCodePoint(text);
+    return (code >= kFirstDelimiterPiece && code <= kLastDelimiterPiece) ||
+           (code >= kFirstSymbolDelimiterPiece && code <= kLastSymbolDelimiterPiece);
+}
+
+// A piece in the symbol font's private code as the piece's own character,
+// which the installed fonts have: no font but the PDF's draws the private
+// one. Nothing for any other text.
+QdRef<QdString> standardDelimiterPiece(const QdString* text) {
+    const char32_t code = onlyCodePoint(text);
+    if (code < kFirstSymbolDelimiterPiece || code > kLastSymbolDelimiterPiece) return {};
+    return makeOwnedString(utf8Of(kStandardDelimiterPieces[code - kFirstSymbolDelimiterPiece]));
 }
 
 }  // namespace
@@ -324,8 +362,10 @@ QdRGBA QdDocxPDFPageParser::strokeColorBytes() const {
 void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
     const QdSize em = drawnEmSize();
-    if (isHorizontalAngle(glyph.angle) && em.width > 0 && em.height > kStretchedGlyph * em.width) {
-        addStretchedGlyph(text, dx, dy);
+    const bool stretched = em.width > 0 && em.height > kStretchedGlyph * em.width;
+    if (isHorizontalAngle(glyph.angle) && (stretched || isDelimiterPiece(text))) {
+        const QdRef<QdString> piece = standardDelimiterPiece(text);
+        addStretchedGlyph(piece ? piece.get() : text, dx, dy);
     } else if (isHorizontalAngle(glyph.angle)) {
         addHorizontalRun(text, glyph, dx, dy);
     } else if (isQuarterTurnAngle(glyph.angle)) {

@@ -162,7 +162,8 @@ QdDocxRunText* QdDocxPDFPageParser::addToTextBox(const QdString* text, float dx,
 void QdDocxPDFPageParser::addStretchedGlyph(const QdString* text, float dx, float dy) {
     if (isOneByteBlank(text)) return;
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
-    openTextBox(glyph.topPoint, 0, glyph.emHeight);
+    QdDocxRunTextBox* box = openTextBox(glyph.topPoint, 0, glyph.emHeight);
+    box->growsWithText = 0;
     QdDocxRunText* run = addToTextBox(text, dx, dy);
     const QdSize em = drawnEmSize();
     if (std::isfinite(em.height) && em.height > 0) {

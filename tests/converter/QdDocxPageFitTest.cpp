@@ -67,7 +67,7 @@ public:
     std::vector<BodyBlock> blocks;
     // The text of the whole body, text boxes too.
     std::string allText;
-    // The style of every VML text box.
+    // The style of every VML text box: its shape's, then its text's.
     std::vector<std::string> textBoxStyles;
 
 private:
@@ -99,6 +99,9 @@ private:
             const char* type = attribute(attributes, "type");
             const char* style = attribute(attributes, "style");
             if (type && std::string(type) == "#_x0000_t202") self->textBoxStyles.push_back(style ? style : "");
+        } else if (std::string(name) == "v:textbox" && !self->textBoxStyles.empty()) {
+            const char* style = attribute(attributes, "style");
+            if (style) self->textBoxStyles.back() += std::string(";") + style;
         }
         if (self->blocks.empty()) return;
         BodyBlock& block = self->blocks.back();
@@ -313,6 +316,23 @@ std::string scannedPage(const std::string& content) {
     builder.addStream(6,
                       "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
                       std::string(4, '\xC0'));
+    builder.addXRefTable("/Size 7 /Root 1 0 R");
+    return builder.bytes();
+}
+
+// A page of Letter size that draws `content` with /F1 in Helvetica and /F2
+// in the Symbol font, whose own encoding gives the pieces of tall
+// parentheses (E6 to E8 the left ones, F6 to F8 the right ones).
+std::string pageWithSymbolFont(const std::string& content) {
+    PdfFileBuilder builder;
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.addObject(3,
+                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                      " /Resources <</Font <</F1 5 0 R /F2 6 0 R>>>>>>");
+    builder.addStream(4, "", content);
+    builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
+    builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Symbol>>");
     builder.addXRefTable("/Size 7 /Root 1 0 R");
     return builder.bytes();
 }
@@ -638,6 +658,39 @@ TEST_F(PageFitTest, ABraceStretchedOverLinesStaysOutOfThem) {
     for (int i = 0; i < 6; ++i) expected += (i > 0 ? " " : "") + wordsOfLine(i);
     EXPECT_EQ(lines, expected);
     EXPECT_NE(body.allText.find('{'), std::string::npos) << "the brace is kept";
+    // A box that grows with its text can keep a word processor laying out
+    // the page for ever.
+    for (const std::string& style : body.textBoxStyles) EXPECT_EQ(style.find("fit-shape-to-text"), std::string::npos);
+}
+
+TEST_F(PageFitTest, PiecesOfATallParenthesisStayOutOfTheLinesTheyGather) {
+    // A column vector of two rows in parentheses built of pieces, a top, an
+    // extension and a bottom each six and a half points below the last, as
+    // TeX sets them. Taken for text, each piece stood as a line of its own
+    // between the rows, and the page's foot went onto a page of its own.
+    std::string content = shown(72, 730, 10, "A line of text above the vector");
+    content += shown(90, 705, 10, "one") + shown(90, 690, 10, "two");
+    for (const auto& [x, codes] : {std::pair{80, "E6E7E8"}, std::pair{112, "F6F7F8"}}) {
+        for (int i = 0; i < 3; ++i) {
+            content += "BT /F2 10 Tf " + std::to_string(x) + " " + twoDecimals(712 - 6.5f * static_cast<float>(i)) +
+                       " Td <" + std::string(codes + 2 * i, 2) + "> Tj ET\n";
+        }
+    }
+    content += shown(72, 660, 10, "A line of text below the vector");
+    const BodyReader body = readPdf(pageWithSymbolFont(content), 1);
+    std::string lines;
+    for (const BodyBlock& block : body.blocks) {
+        if (block.text.find_first_not_of(" ") == std::string::npos) continue;
+        lines += (lines.empty() ? "" : " ") + block.text;
+    }
+    EXPECT_EQ(lines, "A line of text above the vector one two A line of text below the vector");
+    // The pieces stay, as their own characters rather than the symbol
+    // font's private codes, which no installed font draws.
+    for (const char* piece : {"\u239B", "\u239C", "\u239D", "\u239E", "\u239F", "\u23A0"}) {
+        EXPECT_NE(body.allText.find(piece), std::string::npos) << piece;
+    }
+    EXPECT_EQ(body.allText.find("\uF8EB"), std::string::npos);
+    for (const std::string& style : body.textBoxStyles) EXPECT_EQ(style.find("fit-shape-to-text"), std::string::npos);
 }
 
 TEST_F(PageFitTest, SignsPlacedOneByOneKeepTheirLines) {
