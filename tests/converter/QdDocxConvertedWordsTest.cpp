@@ -40,12 +40,7 @@ const std::map<char, int> kHelveticaWidths = {
 // as a W array.
 std::string pagePdf(const std::string& content, const std::string& unicodeLines = "", const std::string& widths = "") {
     PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3,
-                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                      " /Resources <</Font <</F1 5 0 R /F2 6 0 R>>>>>>");
-    builder.addStream(4, "", content);
+    addOnePage(builder, "/Font <</F1 5 0 R /F2 6 0 R>>", content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addObject(6,
                       "<</Type /Font /Subtype /Type0 /BaseFont /NaskhTest /Encoding /Identity-H"

@@ -46,14 +46,11 @@ const std::string kCircle =
 // /Op90, /Op80 and /Op60 (fill opacity) and /Half (fill 0.5, stroke 0.25).
 std::string graphicsPdf(const std::string& content) {
     PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3,
-                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources"
-                      " <</Font <</F1 5 0 R>> /XObject <</Jp 6 0 R /Im 7 0 R /Jm 10 0 R>> /Pattern <</P1 8 0 R>>"
-                      " /Shading <</Sh1 9 0 R>> /ExtGState <</Op90 <</ca 0.9>> /Op80 <</ca 0.8>>"
-                      " /Op60 <</ca 0.6>> /Half <</ca 0.5 /CA 0.25>>>>>>>>");
-    builder.addStream(4, "", content);
+    addOnePage(builder,
+               "/Font <</F1 5 0 R>> /XObject <</Jp 6 0 R /Im 7 0 R /Jm 10 0 R>> /Pattern <</P1 8 0 R>>"
+               " /Shading <</Sh1 9 0 R>> /ExtGState <</Op90 <</ca 0.9>> /Op80 <</ca 0.8>>"
+               " /Op60 <</ca 0.6>> /Half <</ca 0.5 /CA 0.25>>>>",
+               content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addStream(6,
                       "/Type /XObject /Subtype /Image /Width 70 /Height 50 /ColorSpace /DeviceRGB"

@@ -37,12 +37,9 @@ namespace {
 // (fill opacity 0) and the picture /Im1, a light grey square.
 std::string pagePdf(const std::string& content) {
     PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3,
-                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources <</Font "
-                      "<</F1 5 0 R /S1 6 0 R /W1 8 0 R>> /ExtGState <</Clear <</ca 0>>>> /XObject <</Im1 9 0 R>>>>>>");
-    builder.addStream(4, "", content);
+    addOnePage(builder,
+               "/Font <</F1 5 0 R /S1 6 0 R /W1 8 0 R>> /ExtGState <</Clear <</ca 0>>>> /XObject <</Im1 9 0 R>>",
+               content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addObject(6,
                       "<</Type /Font /Subtype /Type1 /BaseFont /CAAAAA+OpenSymbol /FirstChar 1 /LastChar 3"

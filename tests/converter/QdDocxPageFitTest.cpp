@@ -254,12 +254,7 @@ std::string pageOfWideCodes(const std::string& content, const std::vector<char32
         map += line;
     }
     PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3,
-                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                      " /Resources <</Font <</F1 5 0 R>>>>>>");
-    builder.addStream(4, "", content);
+    addOnePage(builder, "/Font <</F1 5 0 R>>", content);
     builder.addObject(5,
                       "<</Type /Font /Subtype /Type0 /BaseFont /GridTest /Encoding /Identity-H"
                       " /DescendantFonts [6 0 R] /ToUnicode 8 0 R>>");
@@ -286,12 +281,7 @@ std::string pageOfPlacedSigns(const std::string& content) {
     std::string widths = "500";
     for (int code = 33; code <= 122; ++code) widths += code >= 'A' && code <= 'Z' ? " 3" : " 500";
     PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3,
-                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 360] /Contents 4 0 R"
-                      " /Resources <</Font <</F1 5 0 R>>>>>>");
-    builder.addStream(4, "", content);
+    addOnePage(builder, "/Font <</F1 5 0 R>>", content, "0 0 200 360");
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /PlacedSigns /FirstChar 32 /LastChar 122 /Widths [" +
                              widths + "] /FontDescriptor 6 0 R>>");
     builder.addObject(6,
@@ -306,12 +296,7 @@ std::string pageOfPlacedSigns(const std::string& content) {
 // content is its layer of searchable text.
 std::string scannedPage(const std::string& content) {
     PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3,
-                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                      " /Resources <</Font <</F1 5 0 R>> /XObject <</Scan 6 0 R>>>>>>");
-    builder.addStream(4, "", "q 612 0 0 792 0 0 cm /Scan Do Q\n" + content);
+    addOnePage(builder, "/Font <</F1 5 0 R>> /XObject <</Scan 6 0 R>>", "q 612 0 0 792 0 0 cm /Scan Do Q\n" + content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
     builder.addStream(6,
                       "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
@@ -325,12 +310,7 @@ std::string scannedPage(const std::string& content) {
 // parentheses (E6 to E8 the left ones, F6 to F8 the right ones).
 std::string pageWithSymbolFont(const std::string& content) {
     PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3,
-                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                      " /Resources <</Font <</F1 5 0 R /F2 6 0 R>>>>>>");
-    builder.addStream(4, "", content);
+    addOnePage(builder, "/Font <</F1 5 0 R /F2 6 0 R>>", content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
     builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Symbol>>");
     builder.addXRefTable("/Size 7 /Root 1 0 R");

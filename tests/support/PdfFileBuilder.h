@@ -164,6 +164,18 @@ private:
     bool sectionWritten_ = false;
 };
 
+// Objects 1 to 4 of a document of one page: the catalog, the page tree, the
+// page of `mediaBox` (x0 y0 x1 y1) with `resources` (the inside of the
+// dictionary) and its content stream.
+inline void addOnePage(PdfFileBuilder& builder, const std::string& resources, const std::string& content,
+                       const std::string& mediaBox = "0 0 612 792") {
+    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.addObject(3, "<</Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R /Resources <<" +
+                             resources + ">>>>");
+    builder.addStream(4, "", content);
+}
+
 // A document of US Letter pages, page N drawing `content(N)` with
 // Helvetica as /F1.
 inline std::string pagesOfContent(int pageCount, const std::function<std::string(int)>& content) {
