@@ -46,6 +46,8 @@ struct BodyBlock {
     bool endsSection = false;
     bool startsPage = false;
     int columns = 1;
+    // The height of its pages between the top and bottom margins, points.
+    float bodyHeight = 0;
     std::vector<BodyRun> runs;
     // Pictures written in the block, in its cells too.
     int pictures = 0;
@@ -121,6 +123,10 @@ private:
         } else if (section == "sectPr/type") {
             const char* type = attribute(attributes, "w:val");
             block.startsPage = !type || std::string(type) != "continuous";
+        } else if (section == "sectPr/pgSz") {
+            block.bodyHeight = points(attribute(attributes, "w:h"));
+        } else if (section == "sectPr/pgMar") {
+            block.bodyHeight -= points(attribute(attributes, "w:top")) + points(attribute(attributes, "w:bottom"));
         } else if (section == "sectPr/cols") {
             const char* count = attribute(attributes, "w:num");
             block.columns = count ? atoi(count) : 1;
@@ -504,6 +510,25 @@ TEST_F(PageFitTest, SectionsEndInNoSpaceAboveAFooter) {
         EXPECT_LE(block.before + block.after + block.line, 1.0f);
     }
     EXPECT_GE(breaks, 2);
+}
+
+TEST_F(PageFitTest, ALineDrawnDownToThePageEdgeStaysOnThePage) {
+    // A page 300 by 144 points whose only line stands on its bottom edge:
+    // the line's glyphs end on the page, a line of its pitch below its top
+    // did not, and the line went onto a page of its own.
+    PdfFileBuilder builder;
+    addOnePage(builder, "/Font <</F1 5 0 R>>", "BT /F1 18 Tf 0 0 Td (Hello World) Tj ET\n", "0 0 300 144");
+    builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding>>");
+    builder.addXRefTable("/Size 6 /Root 1 0 R");
+    const std::vector<BodyBlock> blocks = convertPdf(builder.bytes(), 1);
+    float height = 0;
+    float bodyHeight = 0;
+    for (const BodyBlock& block : blocks) {
+        height += block.before + block.line + block.after;
+        if (block.endsSection) bodyHeight = block.bodyHeight;
+    }
+    ASSERT_GT(bodyHeight, 0);
+    EXPECT_LE(height, bodyHeight);
 }
 
 TEST_F(PageFitTest, FinePrintKeepsItsOwnLinePitch) {

@@ -23,6 +23,8 @@ constexpr float kSmallBottomSpace = 8.0f;
 // is written as blank paragraphs.
 constexpr float kLargeSpaceBefore = 48.0f;
 constexpr float kSmallSpaceBefore = 5.0f;
+// How far above the section's foot a line drawn down to it ends.
+constexpr float kLastLineLift = 1.0f;
 // A blank paragraph of a point or less is not written.
 constexpr float kSmallestSpacer = 1.0f;
 // The line pitch and mark size of the empty paragraph that ends a section.
@@ -432,13 +434,20 @@ void appendFinalProperty(QdDocxPageSection* section, int32_t columns, BottomStat
 }
 
 // The page's last text sits a little higher, so that rounding never pushes
-// it onto the next page.
+// it onto the next page. A line drawn down to the page's edge or past it
+// rises by as much as its line reaches below the section: its glyphs' foot
+// stood on the page, its line's did not, and the line went onto a page of
+// its own.
 void shaveLastSpaceBefore(QdDocxPageSection* section) {
+    const float sectionBottom = bottomOfRect(section->frame);
     for (QdObject* column : *section->paragraphColumns) {
         QdDocxParagraph* last = lastParagraphOfArray(static_cast<QdArray*>(column));
         if (!last) continue;
         float& before = last->paragraphProperties.spaceBefore;
         for (int i = 0; i < 2 && before > 1.0f; ++i) before -= 1.0f;
+        const int32_t lines = last->runGroups ? std::max<int32_t>(1, last->runGroups->count()) : 1;
+        const float reach = last->textRect.y + static_cast<float>(lines) * last->paragraphProperties.lineSpacing;
+        if (reach > sectionBottom) before = std::max(0.0f, before - (reach - sectionBottom) - kLastLineLift);
     }
 }
 
