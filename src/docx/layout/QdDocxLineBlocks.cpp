@@ -14,6 +14,10 @@
 
 namespace {
 
+// An index or exponent set beside a letter holds at most this many
+// characters ("n+1", "Nor"); a label is a word.
+constexpr int32_t kLongestScript = 4;
+
 QdRef<QdArray> arrayWith(const QdArray* items) {
     QdRef<QdArray> array = newArray();
     if (items) array->addObjectsFromArray(items);
@@ -152,17 +156,19 @@ bool stacksOnGroupLine(const QdArray* group, const QdDocxRunTextLine* line) {
     });
 }
 
-// Every run of the line starts where a run of the group's tallest line
-// ends, as a subscript set under a superscript starts at the letter they
-// both belong to. Such scripts join their line however they stack, though
-// stacked they take less width than their text; labels stacked beside a
-// line stand apart from its letters.
+// Every run of the line is a short index or exponent that starts where a
+// run of the group's tallest line ends, as a subscript set under a
+// superscript starts at the letter they both belong to. Such scripts join
+// their line however they stack, though stacked they take less width than
+// their text; labels stacked beside a line are words, and stand apart.
 bool attachesToTallestLine(const QdArray* group, const QdDocxRunTextLine* line) {
     const QdDocxRunTextLine* tallest = tallestLine(group);
     if (!line->runs || line->runs->count() == 0 || !tallest->runs) return false;
     if (!(tallest->box.height > 1.35f * line->box.height)) return false;
     const float tolerance = std::max(1.5f, tallest->box.height * 0.15f);
     return std::all_of(line->runs->begin(), line->runs->end(), [&](QdObject* script) {
+        const auto* text = dynamic_cast<const QdDocxRunText*>(script);
+        if (!text || text->characterCount() > kLongestScript) return false;
         const float start = asRun(script)->leftX();
         return std::any_of(tallest->runs->begin(), tallest->runs->end(),
                            [&](QdObject* letter) { return std::fabs(start - asRun(letter)->rightX()) <= tolerance; });

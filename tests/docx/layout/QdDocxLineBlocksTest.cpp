@@ -257,6 +257,15 @@ TEST_F(LineBlocksTest, StackedLabelsBesideATallLineStayApart) {
         "y"   86 108  4  7 Arial 6
     )");
     EXPECT_EQ(lineTexts(nextSubGroup(raised.get(), false).get()), (std::vector<std::string>{"2", "x"}));
+
+    // Words stacked right where the line's last letter ends, as a form sets
+    // "Total boxes" beside a brace, are labels, not scripts.
+    QdRef<QdArray> labels = LayoutFixture::lines(R"(
+        "Check }"  72  99 40 12 Arial 10
+        "Total"   112  96 14  8 Arial 6
+        "boxes"   112 105 14  7 Arial 6
+    )");
+    EXPECT_EQ(lineTexts(nextSubGroup(labels.get(), false).get()), (std::vector<std::string>{"Total", "Check }"}));
 }
 
 TEST_F(LineBlocksTest, RaisedSmallTextIsCorrectedIntoSuperscript) {
