@@ -5,6 +5,7 @@
 #include "foundation/QdRef.h"
 #include "foundation/QdString.h"
 #include "pdf/fonts/FontNameClassifier.h"
+#include "pdf/fonts/FontSubstitution.h"
 #include "pdf/fonts/GfxFont.h"
 
 namespace {
@@ -23,10 +24,12 @@ void appendByteString(std::string& key, const PdfByteString* text) {
 }
 
 // The family every reader's machine has for the kind of face the font
-// descriptor describes.
-const char* commonFamilyFor(int flags) {
+// descriptor describes, its serif flag completed from its name: TeX's fonts
+// describe themselves as symbolic, with no serif, and their book substitute
+// (Century for CMR10) is seldom installed.
+const char* commonFamilyFor(int flags, const std::string& name) {
     if (flags & kFontFixedWidth) return "Courier New";
-    return (flags & kFontSerif) ? "Times New Roman" : "Arial";
+    return completedSerifFlag(makeOwnedString(name).get(), (flags & kFontSerif) != 0) ? "Times New Roman" : "Arial";
 }
 
 struct RunFontNames {
@@ -43,7 +46,7 @@ RunFontNames runFontNames(const QdTextMeasurer& fonts, const GfxFont& font, cons
     const std::string own = !display.empty() ? display : !substitute.empty() ? substitute : "Arial";
     if (substitute.empty()) substitute = own;
     if (fonts.isFontInstalled(own.c_str(), true)) return {own, substitute};
-    if (!fonts.isFontInstalled(substitute.c_str(), false)) substitute = commonFamilyFor(font.flags());
+    if (!fonts.isFontInstalled(substitute.c_str(), false)) substitute = commonFamilyFor(font.flags(), own);
     return {substitute, substitute};
 }
 

@@ -65,7 +65,8 @@ std::string type3Font(const std::string& fontMatrix, double unitsPerEm, int glyp
 }
 
 // Fonts /F1 Helvetica and /F2 Courier, and fonts installed nowhere: /F3
-// CMR10 (serif), /F4 CMTT10 (fixed pitch), /F5 NowhereSans; /F6 and /F7,
+// CMR10 (symbolic and not serif by its flags, as TeX describes its fonts),
+// /F4 CMTT10 (fixed pitch), /F5 NowhereSans; /F6 and /F7,
 // Type 3 fonts of a thousand units to the em drawing in text space ([1 0 0
 // 1 0 0]) and at ten times it ([10 0 0 10 0 0]); /F8 NoSpaceSans, with
 // letters of 0.6 em and no space (as a typesetter's subset leaves it), and
@@ -92,7 +93,7 @@ std::string pagePdf(const std::string& content, const std::string& pageEntries, 
     builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Courier>>");
     builder.addStream(7, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources <</Font <</F1 5 0 R>>>>",
                       formContent);
-    const std::pair<const char*, int> uninstalled[] = {{"CMR10", 34}, {"CMTT10", 33}, {"NowhereSans", 32}};
+    const std::pair<const char*, int> uninstalled[] = {{"CMR10", 4}, {"CMTT10", 33}, {"NowhereSans", 32}};
     for (int i = 0; i < 3; ++i) {
         builder.addObject(8 + i, std::string("<</Type /Font /Subtype /Type1 /BaseFont /") + uninstalled[i].first +
                                      " /FontDescriptor " + std::to_string(11 + i) + " 0 R>>");
@@ -493,13 +494,16 @@ TEST_F(PageParserTest, Type3TextInAGlyphSpaceOfItsOwnKeepsASensibleSize) {
 
 // A run names a font the reader has: the PDF's font when it is installed,
 // else the font book's substitute, else a common family of the same kind.
+// The kind of a font is read from its name too: CMR10, whose substitute
+// Century few machines have, is a serif however its flags describe it.
 TEST_F(PageParserTest, FontsInstalledNowhereTakeACommonFamilyOfTheirKind) {
     measurer = &QdSystemFontMeasurer::shared();
     scan(showText("1 0 0 1 100 700", "(A) Tj", "/F1 12 Tf") + showText("1 0 0 1 100 650", "(B) Tj", "/F3 12 Tf") +
          showText("1 0 0 1 100 600", "(C) Tj", "/F4 12 Tf") + showText("1 0 0 1 100 550", "(D) Tj", "/F5 12 Tf"));
     const std::vector<QdDocxRunText*> all = runs();
     ASSERT_EQ(all.size(), 4u);
-    const char* expected[] = {"Arial", "Times New Roman", "Courier New", "Arial"};
+    const char* serif = measurer->isFontInstalled("Century", false) ? "Century" : "Times New Roman";
+    const char* expected[] = {"Arial", serif, "Courier New", "Arial"};
     for (size_t i = 0; i < all.size(); ++i) {
         EXPECT_STREQ(all[i]->runProperties.fontNames[0], expected[i]) << all[i]->text()->UTF8String();
         EXPECT_STREQ(all[i]->runProperties.substituteFontNames[0], expected[i]) << all[i]->text()->UTF8String();

@@ -84,12 +84,7 @@ void completeStyleFlags(const QdString* styleSourceName, bool* bold, bool* itali
 void completeAllFlags(const QdString* styleSourceName, bool* bold, bool* italic, bool* fixedPitch, bool* serif,
                       bool* allCaps) {
     completeStyleFlags(styleSourceName, bold, italic, allCaps);
-    if (!*serif) {
-        *serif = FontName_IsSerif(styleSourceName);
-    } else if (styleSourceName && styleSourceName->hasText() &&
-               containsAny(asciiLowercase(styleSourceName), kSansFontWords)) {
-        *serif = false;
-    }
+    *serif = completedSerifFlag(styleSourceName, *serif);
     *fixedPitch = *fixedPitch || FontName_IsMonospace(styleSourceName);
 }
 
@@ -115,6 +110,12 @@ QdString* bookReplacement(const QdString* fontName, const QdString* styleSourceN
 }
 
 }  // namespace
+
+bool completedSerifFlag(const QdString* styleSourceName, bool serif) {
+    if (!serif) return FontName_IsSerif(styleSourceName);
+    return !(styleSourceName && styleSourceName->hasText() &&
+             containsAny(asciiLowercase(styleSourceName), kSansFontWords));
+}
 
 FontSubstitution::FontSubstitution(InstalledFontDirectory& installedFonts)
     : installedFonts_(installedFonts), defaultCjkFont_(QdRef<QdString>::adopt(newString("Microsoft JhengHei"))) {}

@@ -76,6 +76,12 @@ QdString* FontBookReplace_FindReplaceNameByFont(const QdString* fontName, const 
                                                 const QdString* styleSourceName, const QdString* alternateName,
                                                 bool* styleRuleUsed);
 
+// The serif flag completed from a font's name, as the style rules complete
+// it: a name of a serif family ("CMR10", TeX's fonts, which describe
+// themselves as symbolic and not serif) sets it, a name of a sans family
+// ("Helvetica-Narrow") clears it.
+bool completedSerifFlag(const QdString* styleSourceName, bool serif);
+
 // FontSubstitution::findCjkFont of the process's object for one script each.
 const QdString* SystemFont_FindChineseSimplifiedFont(const QdString* latinName, bool onlyInstalled);
 const QdString* SystemFont_FindChineseTraditionalFont(const QdString* latinName, bool onlyInstalled);
