@@ -244,28 +244,38 @@ TEST_F(LineBlocksTest, StackedLabelsBesideATallLineStayApart) {
     EXPECT_EQ(runTexts(lineAt(column, 1)->runs.get()), std::vector<std::string>{"Bytecodes"});
 
     // A superscript and a subscript stacked where their letter ends join
-    // its line, and a raised label a little apart from the line joins it.
-    QdRef<QdArray> scripts = LayoutFixture::lines(R"(
-        "x"   72  99 10 12 Arial 10
-        "2"   82  96  4  8 Arial 6
-        "y"   82 105  4  7 Arial 6
-    )");
-    EXPECT_EQ(lineTexts(nextSubGroup(scripts.get(), false).get()), (std::vector<std::string>{"2", "x", "y"}));
-    QdRef<QdArray> raised = LayoutFixture::lines(R"(
-        "x"   72  99 10 12 Arial 10
-        "2"   86  96  4  8 Arial 6
-        "y"   86 108  4  7 Arial 6
-    )");
-    EXPECT_EQ(lineTexts(nextSubGroup(raised.get(), false).get()), (std::vector<std::string>{"2", "x"}));
-
-    // Words stacked right where the line's last letter ends, as a form sets
-    // "Total boxes" beside a brace, are labels, not scripts.
-    QdRef<QdArray> labels = LayoutFixture::lines(R"(
-        "Check }"  72  99 40 12 Arial 10
-        "Total"   112  96 14  8 Arial 6
-        "boxes"   112 105 14  7 Arial 6
-    )");
-    EXPECT_EQ(lineTexts(nextSubGroup(labels.get(), false).get()), (std::vector<std::string>{"Total", "Check }"}));
+    // its line; a raised label a little apart from the line joins it, the
+    // one under it does not; words stacked right where the line's last
+    // letter ends, as a form sets "Total boxes" beside a brace, are labels,
+    // not scripts.
+    const struct {
+        const char* name;
+        const char* page;
+        std::vector<std::string> group;
+    } stacks[] = {
+        {"scripts",
+         R"(
+            "x"   72  99 10 12 Arial 10
+            "2"   82  96  4  8 Arial 6
+            "y"   82 105  4  7 Arial 6)",
+         {"2", "x", "y"}},
+        {"raised label",
+         R"(
+            "x"   72  99 10 12 Arial 10
+            "2"   86  96  4  8 Arial 6
+            "y"   86 108  4  7 Arial 6)",
+         {"2", "x"}},
+        {"words",
+         R"(
+            "Check }"  72  99 40 12 Arial 10
+            "Total"   112  96 14  8 Arial 6
+            "boxes"   112 105 14  7 Arial 6)",
+         {"Total", "Check }"}},
+    };
+    for (const auto& stack : stacks) {
+        EXPECT_EQ(lineTexts(nextSubGroup(LayoutFixture::lines(stack.page).get(), false).get()), stack.group)
+            << stack.name;
+    }
 }
 
 TEST_F(LineBlocksTest, RaisedSmallTextIsCorrectedIntoSuperscript) {
