@@ -166,28 +166,25 @@ std::string utf8Of(char32_t value) {
     return bytes;
 }
 
+// The code of the one character of `text`, or 0.
+char32_t onlyCodePoint(const QdString* text) {
+    if (!text || text->length() != 1) return 0;
+    return firstCodePoint(std::string_view(text->UTF8String(), static_cast<size_t>(text->byteLength())));
+}
+
 // A sign of the Symbol font read as its private-use code (U+F020 to
 // U+F0FF: the Symbol encoding moved up by U+F000) as the character that
 // encoding gives it, where that is no private-use code itself: U+F0B7 is
 // the bullet U+2022. Nothing for any other text, or in any other font,
 // whose private-use codes stand for signs of its own.
 QdRef<QdString> standardSymbolText(const QdString* text, const GfxFont* font) {
-    size_t length = 0;
-    const std::string_view bytes(text->UTF8String(), static_cast<size_t>(text->byteLength()));
-    const char32_t code = firstCodePoint(bytes, &length);
-    if (length != bytes.size() || code < kSymbolCodes + kFirstSymbolCode || code > kSymbolCodes + kLastSymbolCode ||
-        !isSymbolEncodedFont(font)) {
+    const char32_t code = onlyCodePoint(text);
+    if (code < kSymbolCodes + kFirstSymbolCode || code > kSymbolCodes + kLastSymbolCode || !isSymbolEncodedFont(font)) {
         return {};
     }
     const char32_t value = kSymbolUnicode[code - kSymbolCodes];
     if (value == 0 || (value >= kPrivateUseFirst && value <= kPrivateUseLast)) return {};
     return makeOwnedString(utf8Of(value));
-}
-
-// The code of the one character of `text`, or 0.
-char32_t onlyCodePoint(const QdString* text) {
-    if (!text || text->length() != 1) return 0;
-    return firstCodePoint(std::string_view(text->UTF8String(), static_cast<size_t>(text->byteLength())));
 }
 
 // One piece of a bracket, brace or integral built of pieces set one over

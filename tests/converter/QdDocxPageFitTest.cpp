@@ -369,12 +369,7 @@ std::string pageOfGridAndPicture(QdRect picture) {
                twoDecimals(picture.x) + " " + twoDecimals(picture.y) + " cm /Im1 Do Q\n";
     content += shown(72, 500, 12, "Text under the drawing");
     PdfFileBuilder builder;
-    builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
-    builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3,
-                      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                      " /Resources <</Font <</F1 5 0 R>> /XObject <</Im1 6 0 R>>>>>>");
-    builder.addStream(4, "", content);
+    addOnePage(builder, "/Font <</F1 5 0 R>> /XObject <</Im1 6 0 R>>", content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding>>");
     builder.addStream(6,
                       "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB"
