@@ -66,8 +66,8 @@ public:
     void finish();
     // The union of the frames of the row's text runs; zero without any.
     QdRect contentBox() const;
-    // The height the writers give the row: an at-least height loses the
-    // bottom border's width, down to 5 points.
+    // The height the writers give the row: its own, borders included, and
+    // at least 5 points for an at-least height.
     float writtenHeight() const;
     // The row's CSS declarations in the layout mode (0 exact page layout,
     // 1 text flow) of the part it is written in, appended to `css`.

@@ -30,11 +30,13 @@ void QdDocxTable::shareSpacingAmongRows() {
     for (QdObject* row : *rows) static_cast<QdDocxTableRow*>(row)->rowProperties.height += share;
 }
 
+// A row's height is its whole pitch, its borders included: the word
+// processor draws a row's bottom border inside the height it is given, so a
+// height less the border would shorten every ruled row by its rule.
 float QdDocxTableRow::writtenHeight() const {
     const float height = rowProperties.height;
     if (rowProperties.heightRule != kHeightAtLeast) return height;
-    const float bottom = borderWidthForCount(rowProperties.borders[Side::Bottom]);
-    return height - kLowestAtLeastHeight > bottom ? height - bottom : kLowestAtLeastHeight;
+    return std::max(height, kLowestAtLeastHeight);
 }
 
 QdDocxTable* QdDocxTableCell::table() const {

@@ -272,8 +272,8 @@ TEST_F(TableHTMLWritersTest, RowCssGivesItsHeightInTheExactLayout) {
     const RowCase cases[] = {
         {"no height rule", 0, 0, 20, 0, 0, ""},
         {"exact", 0, 2, 20, 0, 0, "height: 2.000rem;"},
-        {"at least loses the bottom border", 0, 1, 20, 0, 0, "height: 1.900rem;"},
-        {"at least, down to 5 points", 0, 1, 5.5f, 0, 0, "height: 0.500rem;"},
+        {"at least, borders included", 0, 1, 20, 0, 0, "height: 2.000rem;"},
+        {"at least, 5 points at the least", 0, 1, 4, 0, 0, "height: 0.500rem;"},
         {"hidden and right-aligned", 0, 0, 20, 1, 1, "display: none;text-align: right;"},
         {"the text flow has no heights", 1, 2, 20, 0, 0, ""},
     };

@@ -234,10 +234,13 @@ struct HeightCase {
     const char* written;
 };
 
-TEST_F(TableWordWritersTest, AnAtLeastRowLosesItsBottomBorderDownToFivePoints) {
+// The word processor draws a row's borders inside the height it is given, so
+// the row is written with its whole pitch; an at-least row takes no less than
+// 5 points.
+TEST_F(TableWordWritersTest, ARowIsWrittenWithItsWholePitchBordersIncluded) {
     const HeightCase cases[] = {
-        {"20 points less the border", 20, 1, "<w:trPr><w:trHeight w:val=\"380\" w:hRule=\"atLeast\"/></w:trPr>"},
-        {"5.5 points: 5 at the least", 5.5f, 1, "<w:trPr><w:trHeight w:val=\"100\" w:hRule=\"atLeast\"/></w:trPr>"},
+        {"an at-least row keeps its height", 20, 1, "<w:trPr><w:trHeight w:val=\"400\" w:hRule=\"atLeast\"/></w:trPr>"},
+        {"4 points: 5 at the least", 4, 1, "<w:trPr><w:trHeight w:val=\"100\" w:hRule=\"atLeast\"/></w:trPr>"},
         {"an exact row keeps its height", 20, 2, "<w:trPr><w:trHeight w:val=\"400\" w:hRule=\"exact\"/></w:trPr>"},
         {"no rule writes no height", 20, 0, "<w:trPr/><w:tc>"},
     };
