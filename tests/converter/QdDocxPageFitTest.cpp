@@ -48,6 +48,8 @@ struct BodyBlock {
     int columns = 1;
     // The height of its pages between the top and bottom margins, points.
     float bodyHeight = 0;
+    // The width of its pages and their right margin, points.
+    float pageWidth = 0, marginRight = 0;
     std::vector<BodyRun> runs;
     // Pictures written in the block, in its cells too.
     int pictures = 0;
@@ -125,8 +127,10 @@ private:
             block.startsPage = !type || std::string(type) != "continuous";
         } else if (section == "sectPr/pgSz") {
             block.bodyHeight = points(attribute(attributes, "w:h"));
+            block.pageWidth = points(attribute(attributes, "w:w"));
         } else if (section == "sectPr/pgMar") {
             block.bodyHeight -= points(attribute(attributes, "w:top")) + points(attribute(attributes, "w:bottom"));
+            block.marginRight = points(attribute(attributes, "w:right"));
         } else if (section == "sectPr/cols") {
             const char* count = attribute(attributes, "w:num");
             block.columns = count ? atoi(count) : 1;
@@ -600,6 +604,36 @@ TEST_F(PageFitTest, ALineOfCondensedRunsHasRoomForItsRunEnds) {
         EXPECT_LE(block.rightIndent, -runEnds) << block.text;
     }
     EXPECT_EQ(condensed, 1);
+}
+
+TEST_F(PageFitTest, AWrappedParagraphHasNoRoomForTheWordsItWrapped) {
+    // Left-aligned lines of Helvetica at 12 points. The second line ends
+    // 2.7 points short of taking the third line's first word beyond the end
+    // of the longest line: with room to spare past the longest line, a word
+    // processor pulls that word up, and every line after runs differently.
+    const float m = 9.996f, blank = 3.336f, i = 2.664f;
+    const float longest = 72 + 40 * m + 7 * blank;
+    const float tightest = 72 + 35 * m + 6 * blank + blank + 5 * m + i;
+    const std::string five = "mmmmm";
+    std::string first = five, second = five;
+    for (int word = 1; word < 8; ++word) first += " " + five;
+    for (int word = 1; word < 7; ++word) second += " " + five;
+    const std::vector<BodyBlock> blocks = convert(1, [&](int) {
+        return shown(72, 700, 12, first) + shown(72, 686, 12, second) + shown(72, 672, 12, five + "i mmm");
+    });
+    ASSERT_FALSE(blocks.empty());
+    const BodyBlock& section = blocks.back();
+    ASSERT_TRUE(section.endsSection);
+    int wrapped = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.find("mmmmmi") == std::string::npos) continue;
+        ++wrapped;
+        ASSERT_NE(block.text.find(second), std::string::npos) << "the lines form one paragraph";
+        const float reach = section.pageWidth - section.marginRight - block.rightIndent;
+        EXPECT_GE(reach, longest) << block.text;
+        EXPECT_LT(reach, tightest) << block.text;
+    }
+    EXPECT_EQ(wrapped, 1);
 }
 
 TEST_F(PageFitTest, KoreanLinesEndWhereThePageEndsThem) {

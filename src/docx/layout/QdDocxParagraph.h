@@ -157,6 +157,13 @@ private:
     // one line of a paragraph gets it from its right indent, and at the
     // page's right margin from the margin (WordprocessingML only).
     void makeRoomForCondensedRuns(QdDocxParagraphProperties& paragraph) const;
+    // A wrapped paragraph's edge stands short of where each line's next
+    // word would have fitted: the page wrapped that word, and with the room
+    // to take it the word processor runs every line after differently. The
+    // lines are measured as the word processor sets them, and the edge
+    // moves only where the lines' own widths leave room for it (left and
+    // left-aligned text, WordprocessingML only).
+    void keepWrappedWordsOffTheirLines(QdDocxParagraphProperties& paragraph) const;
     // The runs of the only group up to its first tab run get the section
     // reference; answers whether there is a tab run.
     bool referenceRunsBeforeTab();

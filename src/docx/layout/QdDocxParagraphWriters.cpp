@@ -13,6 +13,7 @@
 #include "docx/layout/QdDocxTextLineRuns.h"
 #include "docx/model/QdDocxHTMLLinePlacement.h"
 #include "docx/model/QdDocxRunCSS.h"
+#include "docx/model/QdDocxRunProperties.h"
 #include "docx/model/QdDocxRunTab.h"
 #include "docx/model/QdDocxRunText.h"
 #include "docx/model/QdDocxWriteContext.h"
@@ -34,6 +35,9 @@ constexpr float kSmallestTextPitch = 5.0f;
 constexpr float kMostCondensingShareOfSize = 1.0f / 6.0f;
 // The narrowest text scale a word processor reads, percent.
 constexpr float kNarrowestTextScale = 1.0f;
+// Below this room between a wrapped paragraph's longest line and the
+// tightest word it wrapped, the measure cannot tell them apart.
+constexpr float kLeastWrapRoom = 1.0f;
 
 float rightEdge(QdRect rect) {
     return std::max(rect.x, rect.x + rect.width);
@@ -242,6 +246,66 @@ float overlapOfRunsDrawnOverEachOther(const QdArray* lineRuns) {
     return total;
 }
 
+// What a word processor measures of a line when it fills it: the width of
+// its text without the blanks it ends in (they may hang past the edge), and
+// the width of the blank that ends it before the next line's first word.
+struct LineFit {
+    bool measured = false;
+    float width = 0;
+    float blank = 0;
+    bool endsInBlank = false;
+};
+
+float writtenSpacingOf(const QdDocxRunText* run) {
+    return run->isRecognized ? 0.0f : writtenCharacterSpacing(run->spacingPerCharacter());
+}
+
+float textScaleOf(const QdDocxRunText* run) {
+    return run->runProperties.scale / 100.0f;
+}
+
+// The letter spacing a run adds to its line's measure for the fit: all of
+// it, but for the condensing of its last character (makeRoomForCondensedRuns).
+float fitSpacingOf(const QdDocxRunText* run) {
+    const float spacing = writtenSpacingOf(run);
+    const int32_t counted = spacing < 0 ? run->characterCount() - 1 : run->characterCount();
+    return spacing * static_cast<float>(std::max(0, counted));
+}
+
+// Each run in its installed font, at its text scale, with its letter
+// spacing as written. A line holding anything but text is not measured.
+LineFit fitOfLine(const QdDocxRunTextLine* line) {
+    LineFit fit;
+    if (!line->runs || line->runs->count() == 0) return fit;
+    for (const QdObject* item : *line->runs) {
+        const QdDocxRunText* run = asTextRun(item);
+        if (!run || !run->text()) return fit;
+        fit.width += run->width * textScaleOf(run) + fitSpacingOf(run);
+    }
+    const QdDocxRunText* last = asTextRun(line->runs->objectAtIndex(line->runs->count() - 1));
+    const std::string text(last->text()->UTF8String(), static_cast<size_t>(last->text()->byteLength()));
+    const size_t kept = text.find_last_not_of(' ');
+    const size_t trailing = kept == std::string::npos ? text.size() : text.size() - 1 - kept;
+    fit.blank = last->spaceWidth * textScaleOf(last) + writtenSpacingOf(last);
+    fit.width -= static_cast<float>(trailing) * fit.blank;
+    fit.endsInBlank = trailing > 0;
+    fit.measured = true;
+    return fit;
+}
+
+// The width of the word a line starts with, as its first run sets it.
+float fitOfFirstWord(const QdDocxRunTextLine* line) {
+    if (!line->text || !line->runs || line->runs->count() == 0) return 0;
+    const QdDocxRunText* first = asTextRun(line->runs->firstObject());
+    const QdString* word = line->text->leadingWord();
+    if (!first || !first->text() || !word || word->length() < 1) return 0;
+    // The line's measure takes no bold; the run's own width in its font
+    // corrects for it.
+    const float plain = line->widthOfString(first->text());
+    const float ratio = plain > 0 ? first->width / plain : 1.0f;
+    return line->widthOfString(word) * ratio * textScaleOf(first) +
+           writtenSpacingOf(first) * static_cast<float>(word->length() - 1);
+}
 }  // namespace
 
 void cssForParagraphProperties(const QdPDF2WordOptions* options, QdString* out,
@@ -352,6 +416,29 @@ void QdDocxParagraph::makeRoomForCondensedRuns(QdDocxParagraphProperties& paragr
     paragraph.rightIndent = std::max(least, paragraph.rightIndent - room);
 }
 
+void QdDocxParagraph::keepWrappedWordsOffTheirLines(QdDocxParagraphProperties& paragraph) const {
+    if (!lines || lines->count() < 2) return;
+    if (paragraph.alignment != 0) return;
+    float longest = 0;
+    float tightest = std::numeric_limits<float>::infinity();
+    for (int32_t i = 0; i < lines->count(); ++i) {
+        const auto* line = static_cast<const QdDocxRunTextLine*>(lines->objectAtIndex(i));
+        const LineFit fit = fitOfLine(line);
+        if (!fit.measured) return;
+        const float end = paragraph.leftIndent + (i == 0 ? paragraph.firstLineIndent : 0.0f) + fit.width;
+        longest = std::max(longest, end);
+        if (i + 1 == lines->count() || !fit.endsInBlank) continue;
+        const float word = fitOfFirstWord(static_cast<const QdDocxRunTextLine*>(lines->objectAtIndex(i + 1)));
+        if (word > 0) tightest = std::min(tightest, end + fit.blank + word);
+    }
+    // Halfway between the longest line and the tightest next word, the
+    // edge leaves the word processor's sums the most room to differ from
+    // ours either way.
+    const float limit = (longest + tightest) / 2.0f;
+    if (!(tightest - longest >= kLeastWrapRoom) || areaRect.width - paragraph.rightIndent <= limit) return;
+    paragraph.rightIndent = areaRect.width - limit;
+}
+
 void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdDocxRunProperties& run,
                                        bool spreadsSlack) {
     applyGroupRules(paragraph, run, spreadsSlack);
@@ -394,6 +481,7 @@ void QdDocxParagraph::writeDocx(QdXMLFileWriter* writer) {
     prepareForOutput(paragraph, run);
     narrowOvercondensedRuns();
     makeRoomForCondensedRuns(paragraph);
+    keepWrappedWordsOffTheirLines(paragraph);
     std::vector<QdDocxTabStop> stops = tabStops();
 
     bool autoSpaceDE = false;

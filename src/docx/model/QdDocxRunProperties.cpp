@@ -116,10 +116,14 @@ void appendElement(std::string& markup, const char* name, const char* value = nu
     markup += "/>";
 }
 
-std::string spacingElement(float characterSpacing) {
+float twentiethsOfSpacing(float characterSpacing) {
     float value = characterSpacing * 19.8125f;
     value = value < 0 ? std::floor(value) : std::roundf(value);
-    value = std::clamp(value, -1585.0f, 1585.0f);
+    return std::clamp(value, -1585.0f, 1585.0f);
+}
+
+std::string spacingElement(float characterSpacing) {
+    const float value = twentiethsOfSpacing(characterSpacing);
     std::string markup;
     appendElement(markup, "spacing", wholeNumber(value).c_str());
     return markup;
@@ -286,4 +290,8 @@ void writeRunProperties(QdXMLFileWriter* writer, const QdDocxRunProperties& prop
 
 void writeTextRunProperties(QdXMLFileWriter* writer, const QdDocxRunProperties& properties) {
     writeMarkup(writer, properties, properties.paint == QdTextPaint::Unpainted);
+}
+
+float writtenCharacterSpacing(float characterSpacing) {
+    return twentiethsOfSpacing(characterSpacing) / 20.0f;
 }

@@ -99,6 +99,9 @@ std::string firstFontNameOrFallback(const QdDocxRunProperties& properties);
 // "Bold" or "Italic" removed; at most 1023 bytes.
 std::string cleanFontName(const QdDocxRunProperties& properties);
 
+// The letter spacing a run is written with, points: twentieths of a point,
+// condensing rounded down so that the text is never wider than the page's.
+float writtenCharacterSpacing(float characterSpacing);
 // A w:rPr element, outlined text marked as such.
 void writeRunProperties(QdXMLFileWriter* writer, const QdDocxRunProperties& properties);
 // The w:rPr of a text run: as writeRunProperties, and unpainted text that no
