@@ -198,11 +198,13 @@ struct RunState {
     float markerWidth = 0;
 };
 
-// The line starts a new list item. A bullet sign does wherever it stands;
-// a dash or an enumerator only after a line that ends a sentence or after
-// the item it follows, since a wrapped line of running text may start with
-// a number ("in" / "1998. The ...") or a dash.
+// The line starts a new list item. A bullet sign does wherever it stands,
+// and so does a bullet drawn beside it; a dash or an enumerator only after
+// a line that ends a sentence or after the item it follows, since a wrapped
+// line of running text may start with a number ("in" / "1998. The ...") or
+// a dash.
 bool startsListItem(const QdDocxRunTextLine* line, const RunState& state) {
+    if (line->followsDrawnBullet) return true;
     if (line->runs && line->runs->count() > 0 &&
         static_cast<QdDocxRun*>(line->runs->objectAtIndex(0))->runProperties.symbolFont) {
         return true;

@@ -225,6 +225,7 @@ QdDocxRunTextLine* QdDocxRunTextLine::copy() const {
     line->baseline = baseline;
     line->lowestZIndex = lowestZIndex;
     line->endZIndex = endZIndex;
+    line->followsDrawnBullet = followsDrawnBullet;
     line->text = copyOfText(text.get());
     if (spaces) line->spaces->addObjectsFromArray(spaces.get());
     if (runs) line->runs->addObjectsFromArray(runs.get());

@@ -70,6 +70,9 @@ public:
     int32_t lowestZIndex = 0;
     // One past the last drawing slot the line covers.
     int32_t endZIndex = 0;
+    // A dot or a square is drawn just left of the line, on its middle: the
+    // bullet of a list item drawn as a shape rather than set as a glyph.
+    bool followsDrawnBullet = false;
 
 protected:
     ~QdDocxRunTextLine() override = default;

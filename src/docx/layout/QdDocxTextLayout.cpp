@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "docx/layout/QdDocxColumnGroups.h"
+#include "docx/layout/QdDocxDrawnBullets.h"
 #include "docx/layout/QdDocxDropCapitals.h"
 #include "docx/layout/QdDocxLeadingRunGroup.h"
 #include "docx/layout/QdDocxPage.h"
@@ -254,6 +255,7 @@ void makeSections(QdDocxPage* page, const QdArray* columns) {
 
 void buildTextLayout(QdDocxPage* page) {
     QdRef<QdArray> lines = pageLines(page);
+    markLinesAfterDrawnBullets(lines.get(), page->paths.get());
     boxDropCapitals(lines.get(), page);
     QdRef<QdArray> merged = mergeBaseColumns(baseColumns(lines.get()).get());
     QdRef<QdArray> columns = stackColumns(merged.get(), true);
