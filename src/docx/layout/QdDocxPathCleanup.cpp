@@ -1,5 +1,9 @@
 #include "docx/layout/QdDocxPathCleanup.h"
 
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
 #include "docx/layout/QdDocxPage.h"
 #include "docx/layout/QdDocxShapesToImages.h"
 #include "docx/model/QdDocxComparisons.h"
@@ -17,10 +21,74 @@ bool isInvisible(const QdDocxRunPath* path) {
     return (box.width < 1.0f && box.height < 1.0f) || box.width < 0.0001f || box.height < 0.0001f;
 }
 
+// Where a path starts and where its last element ends, on a grid of a
+// twentieth of a point.
+struct PathEnds {
+    bool known = false;
+    uint64_t first = 0, last = 0;
+};
+
+uint64_t gridKey(float x, float y) {
+    const auto column = static_cast<uint32_t>(static_cast<int32_t>(std::lround(x * 20.0f)));
+    const auto row = static_cast<uint32_t>(static_cast<int32_t>(std::lround(y * 20.0f)));
+    return (static_cast<uint64_t>(column) << 32) | row;
+}
+
+PathEnds endsOf(const QdDocxRunPath* path) {
+    PathEnds ends;
+    const QdPath* shape = path->path();
+    if (!shape || shape->count() == 0) return ends;
+    const QdPathElement& start = shape->elementAtIndex(0);
+    const QdPathElement& end = shape->elementAtIndex(shape->count() - 1);
+    ends.first = gridKey(start.x1, start.y1);
+    switch (end.kind) {
+        case QdPathLineTo:
+        case QdPathMoveTo:
+            ends.last = gridKey(end.x1, end.y1);
+            break;
+        case QdPathQuadCurveTo:
+            ends.last = gridKey(end.x2, end.y2);
+            break;
+        case QdPathCurveTo:
+            ends.last = gridKey(end.x3, end.y3);
+            break;
+        default:
+            return ends;
+    }
+    ends.known = true;
+    return ends;
+}
+
+bool isStroked(const QdDocxRunPath* path) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    return info && info->stroked;
+}
+
+// A stroke too small to see on its own is kept where it continues another
+// path: a trace drawn as thousands of strokes each shorter than a point
+// shows as one line.
+bool continuesAnotherPath(const QdDocxRunPath* path, const std::unordered_map<uint64_t, int32_t>& endCounts) {
+    if (!isStroked(path)) return false;
+    const PathEnds ends = endsOf(path);
+    if (!ends.known) return false;
+    const int32_t own = ends.first == ends.last ? 2 : 1;
+    return endCounts.at(ends.first) > own || endCounts.at(ends.last) > own;
+}
+
 void removeInvisiblePaths(QdDocxPage* page) {
+    std::unordered_map<uint64_t, int32_t> endCounts;
+    for (QdObject* item : *page->paths) {
+        const auto* path = static_cast<QdDocxRunPath*>(item);
+        if (!isStroked(path)) continue;
+        const PathEnds ends = endsOf(path);
+        if (!ends.known) continue;
+        ++endCounts[ends.first];
+        ++endCounts[ends.last];
+    }
     QdRef<QdArray> invisible = newArray();
     for (QdObject* item : *page->paths) {
-        if (isInvisible(static_cast<QdDocxRunPath*>(item))) invisible->addObject(item);
+        const auto* path = static_cast<QdDocxRunPath*>(item);
+        if (isInvisible(path) && !continuesAnotherPath(path, endCounts)) invisible->addObject(item);
     }
     page->paths->removeObjectsInArray(invisible.get());
     page->sortObjectsByZOrder();

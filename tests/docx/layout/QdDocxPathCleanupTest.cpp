@@ -60,6 +60,27 @@ TEST_F(PathCleanupTest, PathsTooSmallToSeeAreRemoved) {
     }
 }
 
+TEST_F(PathCleanupTest, StrokesTooSmallToSeeStayWhereTheyContinueEachOther) {
+    // A trace drawn as forty hairline strokes, each 0.6 by 0.4 points, one
+    // starting where the one before ends; and a lone stroke of the same size.
+    std::vector<QdRef<QdDocxRunPath>> paths;
+    float x = 100, y = 200;
+    for (int stroke = 0; stroke < 40; ++stroke) {
+        const float nextY = stroke % 2 ? y - 0.4f : y + 0.4f;
+        paths.push_back(pathRun(linePath(x, y, x + 0.6f, nextY).get(), strokedWith(kBlack, 0.06f), stroke));
+        x += 0.6f;
+        y = nextY;
+    }
+    paths.push_back(pathRun(linePath(300, 300, 300.6f, 300.4f).get(), strokedWith(kBlack, 0.06f), 40));
+    QdRef<QdDocxPage> page = pageWith(paths);
+    cleanUpPaths(page.get());
+    QdRect kept{};
+    for (const QdDocxRunPath* path : pathsOf(page.get()))
+        kept = kept.width > 0 ? rectUnion(kept, path->bounds()) : path->bounds();
+    EXPECT_NEAR(kept.x, 100, 0.01f);
+    EXPECT_NEAR(kept.x + kept.width, 124, 0.01f) << "the whole trace stays, the lone stroke goes";
+}
+
 TEST_F(PathCleanupTest, AWhitePageBackgroundDisappears) {
     QdRef<QdDocxRunPath> shape = rectangleRun({100, 100, 50, 50}, filledWith(kBlack), 1);
     QdRef<QdDocxPage> page = pageWith({rectangleRun(kWholePage, filledWith(kWhite), 0), shape});
