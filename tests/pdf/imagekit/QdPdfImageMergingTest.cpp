@@ -163,6 +163,24 @@ TEST(DrawShapePathItem, FillAlphaIsFillOpacityTimesOpacity) {
     EXPECT_EQ(pixelAt(*bitmap, 0, 0)[3], 0);
 }
 
+TEST(DrawShapePathItem, ASolidStrokeIsAtLeastAPixelWide) {
+    // Lines of a twentieth of a pixel, drawn at two pixels to the unit: the
+    // row they lie on is painted as the page's renderer paints it, not
+    // faded to a grey that shows nothing.
+    QdAutoReleasePoolScope pool;
+    for (const float weight : {0.0f, 0.025f}) {
+        SCOPED_TRACE(weight);
+        auto shape = QdRef<QdPdfShapePath>::adopt(new QdPdfShapePath(lineOrRect({{0, 5.25f}, {30, 5.25f}}).get()));
+        shape->stroked = true;
+        shape->strokeWeight = weight;
+        std::unique_ptr<QdDrawingSurface> surface = QdDrawingSurface::create(60, 20);
+        surface->setTransform({2, 0, 0, 2, 0, 0});
+        drawShapePathItem(shape.get(), surface.get(), {}, false);
+        std::unique_ptr<QdBitmap> bitmap = surface->toBitmap();
+        EXPECT_GT(pixelAt(*bitmap, 30, 10)[3], 127);
+    }
+}
+
 // The lengths of the runs of painted and unpainted pixels along a row.
 std::vector<int32_t> runsAlongRow(const QdBitmap& bitmap, int32_t y, int32_t width) {
     std::vector<int32_t> runs;
