@@ -10,6 +10,7 @@
 #include "TestFiles.h"
 #include "foundation/QdAutoReleasePool.h"
 #include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfImageKitFiles.h"
 #include "platform/QdBitmap.h"
 
 namespace qd_pdf_optimized_image_test {
@@ -120,6 +121,9 @@ TEST(SaveOptimizedImage, MissingInputsAndFailedSavesAnswerNull) {
     const QdString* missing = QdString::stringWithUTF8String((folder / "missing").c_str());
     EXPECT_EQ(QdPdfSaveOptimizedImage(path, "Pic", missing, 96, 0.9f), nullptr);
     EXPECT_FALSE(fs::exists(folder / "missing"));
+    // The failed save is kept for the caller to report; taking it leaves the
+    // thread clean for what it saves next.
+    EXPECT_TRUE(QdPdfTakeImageWriteFailure());
 }
 
 }  // namespace
