@@ -23,6 +23,8 @@ namespace {
 constexpr int32_t kMostPicturesPlacedSingly = 50;
 // The kind of separator that ends a section's body.
 constexpr int32_t kBodyEndSeparator = 2;
+// Less space before a paragraph than this moves nothing.
+constexpr float kSmallestSpacer = 1.0f;
 
 QdDocxParagraph* firstBodyParagraph(const QdDocxPage* page) {
     for (QdObject* item : *page->sections) {
@@ -105,6 +107,21 @@ void flowUnheldTables(QdDocxPageSection* section, const std::vector<QdDocxTable*
     body->addObjectsFromArray(flowing.get());
 }
 
+// The paragraph that opens a section's body and its position there; null
+// when a table opens it or it holds no paragraph.
+QdDocxParagraph* openingParagraph(const QdDocxPageSection* section, int32_t* position) {
+    if (!section->body) return nullptr;
+    for (int32_t i = 0; i < section->body->count(); ++i) {
+        QdObject* object = section->body->objectAtIndex(i);
+        if (auto* paragraph = dynamic_cast<QdDocxParagraph*>(object)) {
+            *position = i;
+            return paragraph;
+        }
+        if (dynamic_cast<QdDocxTable*>(object)) return nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void anchorPicturesToParagraphs(QdDocxPage* page, const QdArray* pictures) {
@@ -147,4 +164,29 @@ void anchorPagePictures(QdDocxPage* page) {
     }
     anchorPicturesToParagraphs(page, pictures.get());
     for (const auto& [section, tables] : unheld) flowUnheldTables(section, tables);
+    for (QdObject* item : *page->sections) clearSpaceAboveOpeningAnchors(static_cast<QdDocxPageSection*>(item));
+}
+
+void clearSpaceAboveOpeningAnchors(QdDocxPageSection* section) {
+    int32_t position = 0;
+    QdDocxParagraph* paragraph = openingParagraph(section, &position);
+    if (!paragraph || !paragraph->holdsPicture()) return;
+    QdDocxParagraphProperties& properties = paragraph->paragraphProperties;
+    if (!(properties.spaceBefore > kSmallestSpacer)) return;
+    QdRef<QdDocxParagraph> spacer = makeSpacerParagraph(paragraph, properties.spaceBefore);
+    spacer->columnBreakBefore = paragraph->columnBreakBefore;
+    spacer->sectionProperties.hasBreak = paragraph->sectionProperties.hasBreak;
+    paragraph->columnBreakBefore = 0;
+    paragraph->sectionProperties.hasBreak = 0;
+    properties.spaceBefore = 0;
+    paragraph->spaceAbove = 0;
+    QdArray* body = section->body.get();
+    QdRef<QdArray> spaced = QdRef<QdArray>::adopt(new QdArray());
+    for (int32_t i = 0; i < body->count(); ++i) {
+        if (i == position) spaced->addObject(spacer.get());
+        spaced->addObject(body->objectAtIndex(i));
+    }
+    // The body may be shared with a copy of the section: it changes in place.
+    body->removeAllObjects();
+    body->addObjectsFromArray(spaced.get());
 }

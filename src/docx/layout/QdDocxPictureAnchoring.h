@@ -6,6 +6,7 @@
 
 class QdArray;
 class QdDocxPage;
+class QdDocxPageSection;
 
 // Anchors each QdDocxRunPict of `pictures` to a paragraph of the page's
 // section bodies, found from the top-left corner of its box (its bounds, or
@@ -22,3 +23,12 @@ void anchorPicturesToParagraphs(QdDocxPage* page, const QdArray* pictures);
 // section's body before the closing section property and end marker, so
 // that it is still written, once.
 void anchorPagePictures(QdDocxPage* page);
+
+// The word processor places the pictures of a section's first paragraph
+// from below the paragraph's space before, and those of any other paragraph
+// from above it. When the paragraph that opens the section's body holds
+// pictures, its space before goes to a blank paragraph put in front of it,
+// with its column or section break, so that its pictures stand where they
+// are measured from either way. anchorPagePictures calls it for every
+// section once the pictures are anchored.
+void clearSpaceAboveOpeningAnchors(QdDocxPageSection* section);

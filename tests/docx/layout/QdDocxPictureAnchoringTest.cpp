@@ -159,6 +159,63 @@ TEST_F(PictureAnchoringTest, ATextBoxOverAParagraphIsWrittenInsideIt) {
     EXPECT_LT(html.find("and runs on to"), pictures) << html;
 }
 
+// A paragraph of one line at y, its space before as given, holding a
+// picture when asked.
+QdRef<QdDocxParagraph> paragraphAt(float y, float spaceBefore, bool withPicture) {
+    QdRef<QdDocxParagraph> paragraph = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
+    paragraph->textRect = {72, y, 300, 12};
+    paragraph->paragraphProperties.spaceBefore = spaceBefore;
+    paragraph->paragraphProperties.lineSpacing = 12;
+    if (withPicture) {
+        paragraph->addAnchoredPicture(
+            picture_fixture::rectangleRun({200, y, 50, 50}, picture_fixture::filledWith({0, 0, 0, 255}), 1).get());
+    }
+    return paragraph;
+}
+
+TEST_F(PictureAnchoringTest, ASectionsOpeningParagraphHoldingPicturesGivesItsSpaceBeforeToABlank) {
+    // The word processor places the pictures of a section's first paragraph
+    // from below its space before, and those of later paragraphs from above
+    // theirs.
+    struct {
+        const char* name;
+        float spaceBefore;
+        bool opens, holds;
+        bool moved;
+    } cases[] = {
+        {"the opening paragraph holds a picture", 12, true, true, true},
+        {"it holds none", 12, true, false, false},
+        {"it has next to no space before it", 0.5f, true, true, false},
+        {"a later paragraph holds the picture", 12, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QdRef<QdDocxPageSection> section =
+            QdRef<QdDocxPageSection>::adopt(new QdDocxPageSection(makeDefaultSectionProperties()));
+        section->body = QdRef<QdArray>::adopt(new QdArray());
+        if (!c.opens) section->body->addObject(paragraphAt(90, 0, false).get());
+        QdRef<QdDocxParagraph> holder = paragraphAt(120, c.spaceBefore, c.holds);
+        holder->sectionProperties.hasBreak = 1;
+        section->body->addObject(holder.get());
+        const int32_t count = section->body->count();
+
+        clearSpaceAboveOpeningAnchors(section.get());
+        if (!c.moved) {
+            EXPECT_EQ(section->body->count(), count);
+            EXPECT_EQ(holder->paragraphProperties.spaceBefore, c.spaceBefore);
+            continue;
+        }
+        ASSERT_EQ(section->body->count(), count + 1);
+        const auto* blank = dynamic_cast<const QdDocxParagraph*>(section->body->objectAtIndex(0));
+        ASSERT_NE(blank, nullptr);
+        EXPECT_EQ(section->body->objectAtIndex(1), holder.get());
+        EXPECT_EQ(holder->paragraphProperties.spaceBefore, 0.0f);
+        EXPECT_EQ(blank->paragraphProperties.lineSpacing, 12.0f) << "the blank is as high as the space was";
+        EXPECT_EQ(blank->sectionProperties.hasBreak, 1) << "the section's break moves with it";
+        EXPECT_EQ(holder->sectionProperties.hasBreak, 0);
+    }
+}
+
 TEST_F(PictureAnchoringTest, ATextBoxBelowTheLastSectionIsPlacedOnThePage) {
     QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
     QdRef<QdDocxRunTextBox> box = addTextBox(page.get(), "FOOTER STAMP", 72, 750);
