@@ -511,6 +511,30 @@ TEST_F(PageFitTest, SectionsEndInNoSpaceAboveAFooter) {
     EXPECT_GE(breaks, 2);
 }
 
+TEST_F(PageFitTest, SectionsEndInAParagraphWithoutIndents) {
+    // The word processor gives the first paragraph of a section the indents
+    // of the paragraph that ends the section before it, where it leaves
+    // them unsaid: a right indent copied from the last line of the columns
+    // narrowed the text under them.
+    // The right column ends in a paragraph narrower than the column.
+    const std::vector<BodyBlock> blocks = convert(1, [](int) {
+        std::string content = shown(72, 720, 20, "A Heading Across The Whole Width Of The Article");
+        for (int i = 0; i < 12; ++i) content += shown(72, 680 - 14 * i, 10, wordsOfLine(i));
+        for (int i = 0; i < 8; ++i) content += shown(320, 680 - 14 * i, 10, wordsOfLine(i + 1));
+        content += shown(320, 546, 10, "lorem ipsum dolor sit amet") +
+                   shown(320, 532, 10, "consectetur adipiscing elit") + shown(320, 518, 10, "sed do eius mod tempor");
+        for (int i = 0; i < 4; ++i) content += shown(72, 480 - 14 * i, 10, wordsOfLine(i) + " " + wordsOfLine(i + 1));
+        return content;
+    });
+    int breaks = 0;
+    for (const BodyBlock& block : blocks) {
+        if (!block.endsSection || block.isTable) continue;
+        ++breaks;
+        EXPECT_EQ(block.rightIndent, 0.0f) << "a section's closing paragraph";
+    }
+    EXPECT_GE(breaks, 2);
+}
+
 TEST_F(PageFitTest, ALineDrawnDownToThePageEdgeStaysOnThePage) {
     // A page 300 by 144 points whose only line stands on its bottom edge:
     // the line's glyphs end on the page, a line of its pitch below its top

@@ -102,6 +102,11 @@ QdRef<QdDocxProperty> closingProperty(const QdDocxParagraph* model, const QdDocx
     }
     QdDocxParagraphProperties& paragraph = property->paragraphProperties;
     paragraph.spaceBefore = paragraph.spaceAfter = 0;
+    // The word processor gives the paragraph after the break the indents of
+    // the one that ends the section where that paragraph leaves them unsaid,
+    // as it does a right indent of 0: a line of the next section wrapped
+    // early by the indent of the last line of this one.
+    paragraph.firstLineIndent = paragraph.leftIndent = paragraph.rightIndent = 0;
     paragraph.lineSpacing = kBreakLinePitch;
     setRecordText(paragraph.lineRule, "exact");
     property->runProperties.size = property->runProperties.sizeCopy = kBreakLinePitch;
