@@ -13,6 +13,7 @@
 #include "docx/model/QdDocxNewArray.h"
 #include "docx/model/QdDocxRun.h"
 #include "docx/model/QdDocxRunTab.h"
+#include "docx/model/QdDocxRunText.h"
 #include "foundation/QdCharacterSet.h"
 #include "foundation/QdString.h"
 #include "foundation/QdWritingScripts.h"
@@ -21,6 +22,10 @@ namespace {
 
 constexpr std::string_view kBulletMarks = "·•★☆♦◆◊◇‣⇒➢";
 constexpr std::string_view kBoxMarks = "□√◇◼";
+// The vertical alignment of a raised run, and the most characters of a
+// raised mark that opens a footnote ("12", "*", "†").
+constexpr int32_t kSuperscript = 1;
+constexpr std::ptrdiff_t kLongestRaisedMark = 3;
 
 QdRef<QdArray> arrayWith(const QdArray* items, QdObject* extra) {
     QdRef<QdArray> array = newArray();
@@ -198,13 +203,31 @@ struct RunState {
     float markerWidth = 0;
 };
 
+// The line opens with a raised mark of a few characters before its text,
+// as a footnote opens with its number: a word processor never starts a
+// wrapped line with a raised mark, which clings to the word before it.
+bool opensWithRaisedMark(const QdDocxRunTextLine* line) {
+    if (!line->runs || line->runs->count() < 2) return false;
+    const auto* first = dynamic_cast<const QdDocxRunText*>(line->runs->objectAtIndex(0));
+    if (!first || !first->text() || first->runProperties.verticalAlign != kSuperscript) return false;
+    const std::string text(first->text()->UTF8String(), static_cast<size_t>(first->text()->byteLength()));
+    const size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos) return false;
+    const size_t end = text.find_last_not_of(' ') + 1;
+    // Characters, not bytes: a dagger takes three.
+    const auto characters = std::count_if(text.begin() + static_cast<std::ptrdiff_t>(begin),
+                                          text.begin() + static_cast<std::ptrdiff_t>(end),
+                                          [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; });
+    return characters <= kLongestRaisedMark;
+}
+
 // The line starts a new list item. A bullet sign does wherever it stands,
 // and so does a bullet drawn beside it; a dash or an enumerator only after
 // a line that ends a sentence or after the item it follows, since a wrapped
 // line of running text may start with a number ("in" / "1998. The ...") or
 // a dash.
 bool startsListItem(const QdDocxRunTextLine* line, const RunState& state) {
-    if (line->followsDrawnBullet) return true;
+    if (line->followsDrawnBullet || opensWithRaisedMark(line)) return true;
     if (line->runs && line->runs->count() > 0 &&
         static_cast<QdDocxRun*>(line->runs->objectAtIndex(0))->runProperties.symbolFont) {
         return true;

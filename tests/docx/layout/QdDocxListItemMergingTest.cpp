@@ -128,6 +128,22 @@ TEST_F(ListItemMergingTest, WrappedLinesOfAnItemStayWithIt) {
                      "2. Another item whose text fills the line up to its end/and wraps."}));
 }
 
+TEST_F(ListItemMergingTest, FootnotesOpeningWithARaisedMarkStayApart) {
+    // Notes of one line each under the page's text, each as long as the
+    // others: the next note's small mark would not have fitted after a note,
+    // so read as text alone the notes are the wrapped lines of one paragraph.
+    EXPECT_EQ(
+        mergedTexts(R"(
+        "1"                              72 700   4 8 Arial 6 super
+        "2021 estimate of the census"    77 702 120 10 Arial 9
+        "2"                              72 712   4 8 Arial 6 super
+        "2020 estimate of the people"    77 714 120 10 Arial 9
+        "3"                              72 724   4 8 Arial 6 super
+        "2019 estimate of the houses"    77 726 120 10 Arial 9
+    )"),
+        (Texts{"1 2021 estimate of the census", "2 2020 estimate of the people", "3 2019 estimate of the houses"}));
+}
+
 TEST_F(ListItemMergingTest, LinesThatMerelyStartWithANumberContinueTheirParagraph) {
     // The line before does not end a sentence, or ends in an abbreviation.
     const char* starts[][2] = {
