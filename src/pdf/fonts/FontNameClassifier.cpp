@@ -32,10 +32,15 @@ constexpr std::string_view kNarrowKeywords[] = {"narrow",   "nrw",  "condensed",
                                                 "cond",     "miso", "niagara",          "palace",
                                                 "playbill", "onyx", "haettenschweiler", "窄"};
 
+// The book faces of common serif families follow the names of TeX's
+// fonts: a font embedded without the serif flag and installed nowhere came
+// out in a sans family.
 constexpr std::string_view kSerifKeywords[] = {
-    "roman",    "serif", "times",       "cmtt",  "ectt",        "lmtt",   "cmmi", "cmti",
-    "literata", "cmbx",  "cmcsc",       "cmr",   "ecr",         "lmr",    "cmsy", "nimbusrom",
-    "advt",     "advp",  "urwpalladio", "bembo", "linbiolinum", "minion", "song", "linlibertine"};
+    "roman",    "serif",   "times",       "cmtt",     "ectt",        "lmtt",    "cmmi",        "cmti",
+    "literata", "cmbx",    "cmcsc",       "cmr",      "ecr",         "lmr",     "cmsy",        "nimbusrom",
+    "advt",     "advp",    "urwpalladio", "bembo",    "linbiolinum", "minion",  "song",        "linlibertine",
+    "charis",   "georgia", "garamond",    "palatino", "cambria",     "caladea", "baskerville", "bodoni",
+    "caslon",   "gentium", "didot",       "tinos",    "utopia",      "charter"};
 
 constexpr std::string_view kAllCapsKeywords[] = {"cap", "capitals", "cmcsc"};
 

@@ -108,8 +108,9 @@ TEST_F(FontSubstitutionTest, SymbolAndMathFontsKeepTheirOwnNames) {
         EXPECT_EQ(result.name, "(null)") << name;
         EXPECT_FALSE(result.styleRuleUsed) << name;
     }
-    // The words are matched with their blanks.
-    EXPECT_EQ(substitute(substitution, "Unknown Face", "CambriaMath").name, "Arial");
+    // The words are matched with their blanks: written as one word, the
+    // name is an ordinary Cambria face, a serif one.
+    EXPECT_EQ(substitute(substitution, "Unknown Face", "CambriaMath").name, "Times New Roman");
 }
 
 TEST_F(FontSubstitutionTest, StyleRulesPickALatinSystemFont) {
