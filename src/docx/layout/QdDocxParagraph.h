@@ -185,6 +185,9 @@ QdRef<QdArray> makeBlankParagraphs(int32_t alignment, float height, float minimu
                                    float rightIndent, const QdDocxSectionProperties& section, float top,
                                    const QdDocxRunProperties& run, QdRect area);
 
+// A blank paragraph of a point or less is not written: less space than this
+// stays where it is.
+inline constexpr float kSmallestSpacer = 1.0f;
 // One blank paragraph `height` points high with no space around it, set in
 // the format of `model` and standing just above it.
 QdRef<QdDocxParagraph> makeSpacerParagraph(const QdDocxParagraph* model, float height);

@@ -23,8 +23,6 @@ namespace {
 constexpr int32_t kMostPicturesPlacedSingly = 50;
 // The kind of separator that ends a section's body.
 constexpr int32_t kBodyEndSeparator = 2;
-// Less space before a paragraph than this moves nothing.
-constexpr float kSmallestSpacer = 1.0f;
 
 QdDocxParagraph* firstBodyParagraph(const QdDocxPage* page) {
     for (QdObject* item : *page->sections) {
@@ -84,16 +82,24 @@ int32_t closingPosition(const QdArray* body) {
     return position;
 }
 
+// Puts `objects` into the body before `position`. The body may be shared
+// with a copy of the section: it changes in place.
+void insertIntoBody(QdArray* body, int32_t position, const QdArray* objects) {
+    QdRef<QdArray> joined = QdRef<QdArray>::adopt(new QdArray());
+    for (int32_t i = 0; i < position; ++i) joined->addObject(body->objectAtIndex(i));
+    joined->addObjectsFromArray(objects);
+    for (int32_t i = position; i < body->count(); ++i) joined->addObject(body->objectAtIndex(i));
+    body->removeAllObjects();
+    body->addObjectsFromArray(joined.get());
+}
+
 // A floating table that no paragraph can hold would be written nowhere: it
 // flows with the section's text instead, before the body's closing
 // objects, keeping the order of the section's floating tables.
 void flowUnheldTables(QdDocxPageSection* section, const std::vector<QdDocxTable*>& tables) {
     if (tables.empty()) return;
     if (!section->body) section->body = QdRef<QdArray>::adopt(new QdArray());
-    QdArray* body = section->body.get();
-    const int32_t position = closingPosition(body);
     QdRef<QdArray> flowing = QdRef<QdArray>::adopt(new QdArray());
-    for (int32_t i = 0; i < position; ++i) flowing->addObject(body->objectAtIndex(i));
     for (QdDocxTable* table : tables) {
         // A table never prepared has no cells laid out to write.
         if (!table->pictInfo()) table->prepareForOutput();
@@ -101,10 +107,7 @@ void flowUnheldTables(QdDocxPageSection* section, const std::vector<QdDocxTable*
         flowing->addObject(table);
         section->floatingTables->removeObjectAtIndex(section->floatingTables->indexOfObject(table), false);
     }
-    for (int32_t i = position; i < body->count(); ++i) flowing->addObject(body->objectAtIndex(i));
-    // The body may be shared with a copy of the section: it changes in place.
-    body->removeAllObjects();
-    body->addObjectsFromArray(flowing.get());
+    insertIntoBody(section->body.get(), closingPosition(section->body.get()), flowing.get());
 }
 
 // The paragraph that opens a section's body and its position there; null
@@ -180,13 +183,7 @@ void clearSpaceAboveOpeningAnchors(QdDocxPageSection* section) {
     paragraph->sectionProperties.hasBreak = 0;
     properties.spaceBefore = 0;
     paragraph->spaceAbove = 0;
-    QdArray* body = section->body.get();
-    QdRef<QdArray> spaced = QdRef<QdArray>::adopt(new QdArray());
-    for (int32_t i = 0; i < body->count(); ++i) {
-        if (i == position) spaced->addObject(spacer.get());
-        spaced->addObject(body->objectAtIndex(i));
-    }
-    // The body may be shared with a copy of the section: it changes in place.
-    body->removeAllObjects();
-    body->addObjectsFromArray(spaced.get());
+    QdRef<QdArray> spacers = QdRef<QdArray>::adopt(new QdArray());
+    spacers->addObject(spacer.get());
+    insertIntoBody(section->body.get(), position, spacers.get());
 }

@@ -25,8 +25,6 @@ constexpr float kLargeSpaceBefore = 48.0f;
 constexpr float kSmallSpaceBefore = 5.0f;
 // How far above the section's foot a line drawn down to it ends.
 constexpr float kLastLineLift = 1.0f;
-// A blank paragraph of a point or less is not written.
-constexpr float kSmallestSpacer = 1.0f;
 // The line pitch and mark size of the empty paragraph that ends a section.
 constexpr float kBreakLinePitch = 1.0f;
 // How far a table may reach past the section's text and still stand among
