@@ -631,33 +631,49 @@ TEST_F(PageFitTest, ALineOfCondensedRunsHasRoomForItsRunEnds) {
 }
 
 TEST_F(PageFitTest, AWrappedParagraphHasNoRoomForTheWordsItWrapped) {
-    // Left-aligned lines of Helvetica at 12 points. The second line ends
-    // 2.7 points short of taking the third line's first word beyond the end
-    // of the longest line: with room to spare past the longest line, a word
-    // processor pulls that word up, and every line after runs differently.
+    // Lines of Helvetica at 12 points whose next line's first word stands a
+    // few points beyond the end of the longest line: with room to spare past
+    // the longest line, a word processor pulls that word up, and every line
+    // after runs differently. Left-aligned, the second line ends 2.7 points
+    // short of taking "mmmmmi"; justified, both full lines end together and
+    // "i" would take 6 points.
     const float m = 9.996f, blank = 3.336f, i = 2.664f;
     const float longest = 72 + 40 * m + 7 * blank;
-    const float tightest = 72 + 35 * m + 6 * blank + blank + 5 * m + i;
     const std::string five = "mmmmm";
     std::string first = five, second = five;
     for (int word = 1; word < 8; ++word) first += " " + five;
     for (int word = 1; word < 7; ++word) second += " " + five;
-    const std::vector<BodyBlock> blocks = convert(1, [&](int) {
-        return shown(72, 700, 12, first) + shown(72, 686, 12, second) + shown(72, 672, 12, five + "i mmm");
-    });
-    ASSERT_FALSE(blocks.empty());
-    const BodyBlock& section = blocks.back();
-    ASSERT_TRUE(section.endsSection);
-    int wrapped = 0;
-    for (const BodyBlock& block : blocks) {
-        if (block.text.find("mmmmmi") == std::string::npos) continue;
-        ++wrapped;
-        ASSERT_NE(block.text.find(second), std::string::npos) << "the lines form one paragraph";
-        const float reach = section.pageWidth - section.marginRight - block.rightIndent;
-        EXPECT_GE(reach, longest) << block.text;
-        EXPECT_LT(reach, tightest) << block.text;
+    // The word spacing that sets the second line as wide as the first.
+    const float spread = (longest - (72 + 35 * m + 6 * blank)) / 6;
+    const struct {
+        const char* name;
+        std::string content;
+        float tightest;
+    } cases[] = {
+        {"left-aligned", shown(72, 700, 12, first) + shown(72, 686, 12, second) + shown(72, 672, 12, five + "i mmm"),
+         72 + 35 * m + 6 * blank + blank + 5 * m + i},
+        {"justified",
+         shown(72, 700, 12, first) + "BT " + twoDecimals(spread) + " Tw /F1 12.00 Tf 72.00 686.00 Td (" + second +
+             ") Tj ET\n" + shown(72, 672, 12, "i mmmmmi"),
+         longest + blank + i},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<BodyBlock> blocks = convert(1, [&](int) { return c.content; });
+        ASSERT_FALSE(blocks.empty());
+        const BodyBlock& section = blocks.back();
+        ASSERT_TRUE(section.endsSection);
+        int wrapped = 0;
+        for (const BodyBlock& block : blocks) {
+            if (block.text.find("mmmmmi") == std::string::npos) continue;
+            ++wrapped;
+            ASSERT_NE(block.text.find(first), std::string::npos) << "the lines form one paragraph";
+            const float reach = section.pageWidth - section.marginRight - block.rightIndent;
+            EXPECT_GE(reach, longest) << block.text;
+            EXPECT_LT(reach, c.tightest) << block.text;
+        }
+        EXPECT_EQ(wrapped, 1);
     }
-    EXPECT_EQ(wrapped, 1);
 }
 
 TEST_F(PageFitTest, KoreanLinesEndWhereThePageEndsThem) {

@@ -38,6 +38,8 @@ constexpr float kNarrowestTextScale = 1.0f;
 // Below this room between a wrapped paragraph's longest line and the
 // tightest word it wrapped, the measure cannot tell them apart.
 constexpr float kLeastWrapRoom = 1.0f;
+constexpr int32_t kLeftAligned = 0;
+constexpr int32_t kJustified = 3;
 
 float rightEdge(QdRect rect) {
     return std::max(rect.x, rect.x + rect.width);
@@ -418,7 +420,7 @@ void QdDocxParagraph::makeRoomForCondensedRuns(QdDocxParagraphProperties& paragr
 
 void QdDocxParagraph::keepWrappedWordsOffTheirLines(QdDocxParagraphProperties& paragraph) const {
     if (!lines || lines->count() < 2) return;
-    if (paragraph.alignment != 0) return;
+    if (paragraph.alignment != kLeftAligned && paragraph.alignment != kJustified) return;
     float longest = 0;
     float tightest = std::numeric_limits<float>::infinity();
     for (int32_t i = 0; i < lines->count(); ++i) {
