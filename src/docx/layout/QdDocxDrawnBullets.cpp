@@ -1,6 +1,7 @@
 #include "docx/layout/QdDocxDrawnBullets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "docx/layout/QdDocxRunTextLine.h"
@@ -33,8 +34,11 @@ std::vector<Bullet> bulletShapes(const QdArray* paths) {
         const QdRect bounds = path->bounds();
         const float larger = std::max(bounds.width, bounds.height);
         const float smaller = std::min(bounds.width, bounds.height);
-        if (!(larger >= kSmallestBullet) || smaller < kLeastBulletAspect * larger) continue;
-        bullets.push_back({bounds.x, bounds.x + bounds.width, bounds.y + bounds.height / 2, larger});
+        if (!(larger >= kSmallestBullet) || !(smaller >= kLeastBulletAspect * larger)) continue;
+        const Bullet bullet{bounds.x, bounds.x + bounds.width, bounds.y + bounds.height / 2, larger};
+        // Broken geometry sorts nowhere.
+        if (!std::isfinite(bullet.right) || !std::isfinite(bullet.middleY)) continue;
+        bullets.push_back(bullet);
     }
     std::sort(bullets.begin(), bullets.end(), [](const Bullet& a, const Bullet& b) { return a.middleY < b.middleY; });
     return bullets;
