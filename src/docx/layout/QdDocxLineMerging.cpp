@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ constexpr std::string_view kBoxMarks = "□√◇◼";
 // raised mark that opens a footnote ("12", "*", "†").
 constexpr int32_t kSuperscript = 1;
 constexpr std::ptrdiff_t kLongestRaisedMark = 3;
+// A run read as justified, and the fewest lines whose right edges are
+// counted to confirm it.
+constexpr int32_t kJustifiedRun = 3;
+constexpr int32_t kLeastLinesToJudgeEdges = 4;
 
 QdRef<QdArray> arrayWith(const QdArray* items, QdObject* extra) {
     QdRef<QdArray> array = newArray();
@@ -365,6 +370,22 @@ void placeJoinedIndents(QdDocxParagraph* joined, const QdArray* paragraphs, int3
     if (areaRight > textRight) properties.rightIndent = std::max(0.0f, floorToTwentieths(areaRight - textRight));
 }
 
+// Most lines but the last of a justified run end together. Two of the
+// three lines the alignment is read from may end together by chance in
+// ragged text, which the word processor would then spread to full lines.
+bool linesEndTogether(const QdArray* run) {
+    const int32_t full = run->count() - 1;
+    float right = -std::numeric_limits<float>::infinity();
+    for (int32_t i = 0; i < full; ++i) right = std::max(right, rightOf(firstLineOf(paragraphAt(run, i))->box));
+    int32_t together = 0;
+    for (int32_t i = 0; i < full; ++i) {
+        const QdDocxRunTextLine* line = firstLineOf(paragraphAt(run, i));
+        const float tolerance = std::max(1.0f, line->box.height / 10.0f);
+        if (right - rightOf(line->box) <= tolerance) ++together;
+    }
+    return 2 * together >= full;
+}
+
 }  // namespace
 
 QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alignmentOut) {
@@ -396,6 +417,10 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
         state.reference = firstLineOf(paragraph);
         state.previous = paragraph;
         if (endsWithColon(state.reference)) break;
+    }
+    if (state.alignment == kJustifiedRun && state.run->count() >= kLeastLinesToJudgeEdges &&
+        !linesEndTogether(state.run.get())) {
+        state.alignment = 0;
     }
     if (state.run->count() == 2 &&
         ((paragraphAt(state.run.get(), 1)->paragraphProperties.leftIndent - first->paragraphProperties.leftIndent >

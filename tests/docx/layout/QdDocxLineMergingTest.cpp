@@ -160,6 +160,36 @@ TEST_F(LineMergingTest, TheSeamOfJoinedLinesTakesABlankWhereTheScriptHasBlanks) 
     }
 }
 
+TEST_F(LineMergingTest, ARaggedParagraphIsNotJustifiedForTwoLinesThatEndTogether) {
+    // Five lines whose first two end within half a point: read from those
+    // and the last, the paragraph looks justified; its other lines say it
+    // is ragged. Four lines ending together are justified.
+    struct {
+        const char* name;
+        float widths[5];
+        int32_t alignment;
+    } cases[] = {
+        {"ragged", {400, 400.5f, 392, 421, 200}, 0},
+        {"justified", {468, 468, 468, 468, 200}, 3},
+    };
+    const char* const texts[] = {"Consectetur adipiscing elit sed do eiusmod tempor incididunt ut",
+                                 "Exercitation ullamco laboris nisi ut aliquip ex ea commodo",
+                                 "Reprehenderit in voluptate velit esse cillum dolore eu fugiat",
+                                 "Occaecat cupidatat non proident sunt in culpa qui officia",
+                                 "Deserunt mollit anim id est."};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string page;
+        for (int i = 0; i < 5; ++i) {
+            page += "\"" + std::string(texts[i]) + "\" 72 " + std::to_string(100 + 14 * i) + " " +
+                    std::to_string(c.widths[i]) + " 12 Arial 10\n";
+        }
+        QdRef<QdDocxPageSection> section = SectionFixture::layOut(page, true);
+        ASSERT_EQ(SectionFixture::texts(section.get()).size(), 1u) << "the lines form one paragraph";
+        EXPECT_EQ(SectionFixture::paragraph(section.get(), 0)->paragraphProperties.alignment, c.alignment);
+    }
+}
+
 TEST_F(LineMergingTest, WithoutTheOptionEveryLineStaysAParagraph) {
     const char* page = R"(
         "Lorem ipsum dolor sit amet consectetur"  72 100 468 12 Arial 10
