@@ -20,7 +20,7 @@ constexpr float kSmallestBullet = 1.0f;
 constexpr float kWidestBulletGap = 2.0f;
 
 struct Bullet {
-    float left, right, middleY;
+    float right, middleY;
     float larger;
 };
 
@@ -35,7 +35,7 @@ std::vector<Bullet> bulletShapes(const QdArray* paths) {
         const float larger = std::max(bounds.width, bounds.height);
         const float smaller = std::min(bounds.width, bounds.height);
         if (!(larger >= kSmallestBullet) || !(smaller >= kLeastBulletAspect * larger)) continue;
-        const Bullet bullet{bounds.x, bounds.x + bounds.width, bounds.y + bounds.height / 2, larger};
+        const Bullet bullet{bounds.x + bounds.width, bounds.y + bounds.height / 2, larger};
         // Broken geometry sorts nowhere.
         if (!std::isfinite(bullet.right) || !std::isfinite(bullet.middleY)) continue;
         bullets.push_back(bullet);

@@ -26,7 +26,7 @@ constexpr std::string_view kBoxMarks = "□√◇◼";
 // The vertical alignment of a raised run, and the most characters of a
 // raised mark that opens a footnote ("12", "*", "†").
 constexpr int32_t kSuperscript = 1;
-constexpr std::ptrdiff_t kLongestRaisedMark = 3;
+constexpr int32_t kLongestRaisedMark = 3;
 // A run read as justified, and the fewest lines whose right edges are
 // counted to confirm it.
 constexpr int32_t kJustifiedRun = 3;
@@ -218,12 +218,8 @@ bool opensWithRaisedMark(const QdDocxRunTextLine* line) {
     const std::string text(first->text()->UTF8String(), static_cast<size_t>(first->text()->byteLength()));
     const size_t begin = text.find_first_not_of(' ');
     if (begin == std::string::npos) return false;
-    const size_t end = text.find_last_not_of(' ') + 1;
-    // Characters, not bytes: a dagger takes three.
-    const auto characters = std::count_if(text.begin() + static_cast<std::ptrdiff_t>(begin),
-                                          text.begin() + static_cast<std::ptrdiff_t>(end),
-                                          [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; });
-    return characters <= kLongestRaisedMark;
+    const size_t blanks = begin + text.size() - 1 - text.find_last_not_of(' ');
+    return first->characterCount() - static_cast<int32_t>(blanks) <= kLongestRaisedMark;
 }
 
 // The line starts a new list item. A bullet sign does wherever it stands,

@@ -161,8 +161,8 @@ private:
     // word would have fitted: the page wrapped that word, and with the room
     // to take it the word processor runs every line after differently. The
     // lines are measured as the word processor sets them, and the edge
-    // moves only where the lines' own widths leave room for it (left and
-    // left-aligned and justified text, WordprocessingML only).
+    // moves only where the lines' own widths leave room for it (left-aligned
+    // and justified text, WordprocessingML only).
     void keepWrappedWordsOffTheirLines(QdDocxParagraphProperties& paragraph) const;
     // The runs of the only group up to its first tab run get the section
     // reference; answers whether there is a tab run.

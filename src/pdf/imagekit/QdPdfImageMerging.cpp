@@ -75,6 +75,15 @@ std::vector<float> dashLengths(const QdObject* dashArray) {
     return lengths;
 }
 
+// A solid stroke is drawn at least a pixel wide, as the page's own renderer
+// draws its thinnest lines: a trace of hairlines drawn thinner fades to a
+// grey that shows nothing.
+float thinnestLineWidth(QdMatrix transform) {
+    const double scale = std::sqrt(
+        std::fabs(static_cast<double>(transform.a) * transform.d - static_cast<double>(transform.b) * transform.c));
+    return scale > 0 ? static_cast<float>(1.0 / scale) : 0.0f;
+}
+
 }  // namespace
 
 QdString* QdPdfMergeImagesToImage(const QdArray* items, float width, float height, QdMatrix scale, QdRect* outRect,
@@ -149,19 +158,6 @@ QdString* QdPdfMergePathsToImage(const QdArray* items, float width, float height
     return QdPdfSaveImage(*bitmap, folder, name, "", "_PathsMerged", QdPdfImageFormat::PNG);
 }
 
-namespace {
-
-// A solid stroke is drawn at least a pixel wide, as the page's own renderer
-// draws its thinnest lines: a trace of hairlines drawn thinner fades to a
-// grey that shows nothing.
-float thinnestLineWidth(QdMatrix transform) {
-    const double scale = std::sqrt(
-        std::fabs(static_cast<double>(transform.a) * transform.d - static_cast<double>(transform.b) * transform.c));
-    return scale > 0 ? static_cast<float>(1.0 / scale) : 0.0f;
-}
-
-}  // namespace
-
 void drawShapePathItem(const QdPdfShapePath* item, QdDrawingSurface* surface, QdMatrix pageTransform, bool applyClips) {
     if (!surface || !item || !item->path()) return;
     surface->save();
@@ -182,11 +178,11 @@ void drawShapePathItem(const QdPdfShapePath* item, QdDrawingSurface* surface, Qd
         if (shape && item->stroked && item->strokeOpacity > 0) {
             // Dashes are measured in pen widths: a dashed line keeps its
             // width, and with it the length of its dashes.
-            const bool dashed = !dashLengths(item->dashArray()).empty();
-            const float width =
-                dashed ? item->strokeWeight : std::max(item->strokeWeight, thinnestLineWidth(surface->transform()));
+            const std::vector<float> dashes = dashLengths(item->dashArray());
+            const float width = dashes.empty() ? std::max(item->strokeWeight, thinnestLineWidth(surface->transform()))
+                                               : item->strokeWeight;
             QdPen pen(QdBrush::solid(argbColor(item->strokeColor(), item->strokeOpacity * item->opacity)), width);
-            pen.setDashPattern(dashLengths(item->dashArray()));
+            pen.setDashPattern(dashes);
             surface->strokePath(*shape, pen);
         }
     }

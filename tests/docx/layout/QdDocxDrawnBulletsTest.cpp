@@ -49,8 +49,6 @@ QdRef<QdArray> dotsBeside(const QdArray* lines, float size) {
     return dots;
 }
 
-}  // namespace
-
 TEST_F(DrawnBulletsTest, ASmallFilledShapeOnTheLinesMiddleIsItsBullet) {
     struct {
         const char* name;
@@ -101,5 +99,7 @@ TEST_F(DrawnBulletsTest, ItemsWithDrawnBulletsStayParagraphsOfTheirOwn) {
         }
     }
 }
+
+}  // namespace
 
 }  // namespace qd_docx_drawn_bullets_test
