@@ -111,8 +111,11 @@ QdString* bookReplacement(const QdString* fontName, const QdString* styleSourceN
 
 }  // namespace
 
+// A name of a sans family outweighs both the flag and the serif words of a
+// name: "HelveticaNeueLTStd-Roman" is not a serif face for its "Roman", nor
+// "Microsoft Sans Serif" for its "Serif".
 bool completedSerifFlag(const QdString* styleSourceName, bool serif) {
-    if (!serif) return FontName_IsSerif(styleSourceName);
+    if (!serif && !FontName_IsSerif(styleSourceName)) return false;
     return !(styleSourceName && styleSourceName->hasText() &&
              containsAny(asciiLowercase(styleSourceName), kSansFontWords));
 }
