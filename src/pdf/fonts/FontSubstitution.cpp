@@ -56,8 +56,11 @@ constexpr std::string_view kSymbolFontWords[] = {"symbol",   "wingdings", "webdi
                                                  "mt extra", "dingbats",  "marlett"};
 constexpr std::string_view kMathFontWords[] = {"cambria math", "latin modern math", "stix",    "xitx math",
                                                "mt extra",     "asana math",        "chemtype"};
-// A serif flag is not believed for a name of a sans family.
-constexpr std::string_view kSansFontWords[] = {"helvetica", "tahoma", "verdana", "hei", "sans"};
+// A serif flag is not believed for a name of a sans family. Past the first
+// five, these are sans families whose book face is named "Roman".
+constexpr std::string_view kSansFontWords[] = {"helvetica", "tahoma",  "verdana", "hei",    "sans",   "arial",
+                                               "frutiger",  "univers", "avenir",  "futura", "optima", "gothic",
+                                               "grotesk",   "myriad",  "segoe",   "calibri"};
 
 std::string asciiLowercase(const QdString* name) {
     std::string lowered(name->UTF8String(), static_cast<size_t>(name->byteLength()));

@@ -130,6 +130,8 @@ TEST_F(FontSubstitutionTest, StyleRulesPickALatinSystemFont) {
         {"Verdana-Bold", {.serif = true}, "Arial", {.bold = true}},
         {"Microsoft Sans Serif", {}, "Arial", {}},
         {"HelveticaNeueLTStd-Roman", {}, "Arial", {}},
+        {"NewsGothicStd-Roman", {}, "Arial", {}},
+        {"Univers-Roman", {.serif = true}, "Arial", {}},
         {"TimesLTStd-Roman", {}, "Times New Roman", {.serif = true}},
         {"Microsoft Sans Serif", {.serif = true}, "Arial", {}},
         {"Impact", {}, "Arial", {}},
