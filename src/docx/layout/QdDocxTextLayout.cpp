@@ -11,6 +11,7 @@
 #include "docx/layout/QdDocxPageMargins.h"
 #include "docx/layout/QdDocxPageSection.h"
 #include "docx/layout/QdDocxParagraphsFromLines.h"
+#include "docx/layout/QdDocxPictureColumns.h"
 #include "docx/layout/QdDocxRunTextColumn.h"
 #include "docx/layout/QdDocxRunTextLine.h"
 #include "docx/layout/QdDocxTextBoxLayout.h"
@@ -260,6 +261,7 @@ void buildTextLayout(QdDocxPage* page) {
     QdRef<QdArray> merged = mergeBaseColumns(baseColumns(lines.get()).get());
     QdRef<QdArray> columns = stackColumns(merged.get(), true);
     for (QdObject* column : *columns) findSubColumns(static_cast<QdDocxRunTextColumn*>(column));
+    columns = joinColumnsBesidePictures(columns.get(), page);
     applyMargins(page, measureMargins(page, columns.get()));
     carryPageFrame(page);
     makeSections(page, columns.get());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LayoutFixture.h"
+#include "PictureFixture.h"
 #include "docx/layout/QdDocxPage.h"
 #include "docx/layout/QdDocxPageMargins.h"
 #include "docx/layout/QdDocxPageSection.h"
@@ -197,6 +198,86 @@ TEST_F(TextLayoutTest, TextCloseBelowOtherTextJoinsItsSection) {
         QdRef<QdDocxPage> page = LayoutFixture::page(text);
         buildTextLayout(page.get());
         EXPECT_EQ(page->sections->count(), c.sections) << c.gap;
+    }
+}
+
+// Three blocks of text, each starting with its name, at the given left
+// edges and tops, and grey rectangles standing for pictures.
+struct BlockPage {
+    struct Block {
+        const char* name;
+        int x, y;
+    } blocks[3];
+    QdRect pictures[3];
+};
+
+QdRef<QdDocxPage> blockPage(const BlockPage& layout) {
+    std::string text;
+    for (const BlockPage::Block& block : layout.blocks) {
+        for (int i = 0; i < 5; ++i) {
+            std::string words = i == 0 ? std::string(block.name) + " " + kColumnLines[0] : kColumnLines[i];
+            text += "\"" + words + "\" " + std::to_string(block.x) + " " + std::to_string(block.y + 14 * i) +
+                    " 200 12 Arial 11\n";
+        }
+    }
+    QdRef<QdDocxPage> page = LayoutFixture::page(text);
+    for (const QdRect& picture : layout.pictures) {
+        page->paths->addObject(
+            picture_fixture::rectangleRun(picture, picture_fixture::filledWith({128, 128, 128, 255}), 0).get());
+    }
+    return page;
+}
+
+// The names of the blocks in the order the page's sections and their
+// columns give their text.
+std::string blockOrder(const QdDocxPage* page) {
+    std::string order;
+    for (QdObject* section : *page->sections) {
+        for (const std::vector<std::string>& column : columnTexts(static_cast<QdDocxPageSection*>(section))) {
+            for (const std::string& paragraph : column) {
+                for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+                    if (paragraph.rfind(name, 0) == 0) order += std::string(order.empty() ? "" : " ") + name;
+                }
+            }
+        }
+    }
+    return order;
+}
+
+TEST_F(TextLayoutTest, BlocksThatPicturesHoldInTwoColumnsReadColumnByColumn) {
+    // Beta stands right, beside a picture in the left column; Alpha and
+    // Gamma stand left, each beside a picture in the right one.
+    struct {
+        const char* name;
+        BlockPage page;
+        const char* order;
+        int32_t columns;
+    } cases[] = {
+        {"two columns, text and pictures in turn",
+         {{{"Alpha", 72, 100}, {"Beta", 322, 200}, {"Gamma", 72, 300}},
+          {{322, 90, 200, 100}, {72, 178, 200, 114}, {322, 278, 200, 100}}},
+         "Alpha Gamma Beta",
+         2},
+        {"rows, each a picture beside a block, with white between the rows",
+         {{{"Alpha", 72, 100}, {"Beta", 322, 200}, {"Gamma", 72, 300}},
+          {{322, 90, 200, 80}, {72, 190, 200, 80}, {322, 290, 200, 80}}},
+         "Alpha Beta Gamma",
+         1},
+        {"nothing beside the blocks",
+         {{{"Alpha", 72, 100}, {"Beta", 322, 200}, {"Gamma", 72, 300}}, {}},
+         "Alpha Beta Gamma",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QdRef<QdDocxPage> page = blockPage(c.page);
+        buildTextLayout(page.get());
+        EXPECT_EQ(blockOrder(page.get()), c.order);
+        uint32_t widest = 0;
+        for (QdObject* section : *page->sections) {
+            widest = std::max(widest, static_cast<QdDocxPageSection*>(section)->sectionProperties.columnCount);
+        }
+        EXPECT_EQ(widest, static_cast<uint32_t>(c.columns));
     }
 }
 

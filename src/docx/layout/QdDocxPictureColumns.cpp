@@ -1,0 +1,234 @@
+#include "docx/layout/QdDocxPictureColumns.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "docx/layout/QdDocxPage.h"
+#include "docx/layout/QdDocxRunTextColumn.h"
+#include "docx/model/QdDocxNewArray.h"
+#include "docx/model/QdDocxRunPict.h"
+#include "foundation/QdGeometry.h"
+
+namespace {
+
+// The white channel between two columns is at least this wide.
+constexpr float kNarrowestChannel = 6.0f;
+// Smaller shapes are rules, marks and underlines rather than pictures.
+constexpr float kSmallestPictureSide = 24.0f;
+// A block stands beside an item of the other side when they share at least
+// this share of the lower of their two heights.
+constexpr float kSharedHeightShare = 0.5f;
+
+float rightOf(QdRect rect) {
+    return rect.x + rect.width;
+}
+
+float bottomOf(QdRect rect) {
+    return rect.y + rect.height;
+}
+
+struct Block {
+    QdDocxRunTextColumn* column;
+    QdRect box;
+    bool onRight;
+};
+
+// A stretch of heights on the page.
+struct Span {
+    float top;
+    float bottom;
+};
+
+// A run of blocks on two sides, and the inner edges of the two sides.
+struct TwoSides {
+    std::vector<Block> blocks;
+    float leftEdge = 0;   // right edge of the left side
+    float rightEdge = 0;  // left edge of the right side
+};
+
+QdDocxRunTextColumn* columnAt(const QdArray* columns, int32_t index) {
+    return static_cast<QdDocxRunTextColumn*>(columns->objectAtIndex(index));
+}
+
+bool isOneBlock(const QdDocxRunTextColumn* column) {
+    return column->subColumns && column->subColumns->count() == 1;
+}
+
+std::vector<QdRect> pictureFrames(const QdDocxPage* page) {
+    std::vector<QdRect> frames;
+    for (const QdArray* list : {page->images.get(), page->paths.get()}) {
+        if (!list) continue;
+        for (QdObject* item : *list) {
+            // An image knows its frame before it has a description; a
+            // shape has only its description's box.
+            auto* picture = static_cast<QdDocxRunPict*>(item);
+            QdRect frame = picture->frame();
+            if (rectIsEmpty(frame)) frame = picture->bounds();
+            if (frame.width >= kSmallestPictureSide && frame.height >= kSmallestPictureSide) frames.push_back(frame);
+        }
+    }
+    return frames;
+}
+
+// Whether `box` goes to the left or the right side of the run, keeping a
+// channel between them; false when it fits neither.
+bool placeOnSide(TwoSides& sides, QdDocxRunTextColumn* column) {
+    const QdRect box = column->box;
+    if (rightOf(box) + kNarrowestChannel <= sides.rightEdge) {
+        sides.leftEdge = std::max(sides.leftEdge, rightOf(box));
+        sides.blocks.push_back({column, box, false});
+        return true;
+    }
+    if (box.x >= sides.leftEdge + kNarrowestChannel) {
+        sides.rightEdge = std::min(sides.rightEdge, box.x);
+        sides.blocks.push_back({column, box, true});
+        return true;
+    }
+    return false;
+}
+
+// The longest run of one-block columns from `start` that stand on two
+// sides of a channel; fewer than two blocks when the first two do not.
+TwoSides runOfTwoSides(const QdArray* columns, int32_t start) {
+    TwoSides sides;
+    if (start + 1 >= columns->count()) return sides;
+    QdDocxRunTextColumn* first = columnAt(columns, start);
+    QdDocxRunTextColumn* second = columnAt(columns, start + 1);
+    if (!isOneBlock(first) || !isOneBlock(second)) return sides;
+    QdDocxRunTextColumn* left = first->box.x <= second->box.x ? first : second;
+    QdDocxRunTextColumn* right = left == first ? second : first;
+    if (rightOf(left->box) + kNarrowestChannel > right->box.x) return sides;
+    sides.leftEdge = rightOf(left->box);
+    sides.rightEdge = right->box.x;
+    sides.blocks.push_back({first, first->box, first == right});
+    sides.blocks.push_back({second, second->box, second == right});
+    for (int32_t k = start + 2; k < columns->count(); ++k) {
+        QdDocxRunTextColumn* next = columnAt(columns, k);
+        if (!isOneBlock(next) || !placeOnSide(sides, next)) break;
+    }
+    return sides;
+}
+
+// Read top to bottom, some block of the right side comes before one of the
+// left: the columns are out of their reading order.
+bool interleaves(const TwoSides& sides) {
+    bool rightSeen = false;
+    for (const Block& block : sides.blocks) {
+        if (block.onRight) rightSeen = true;
+        if (!block.onRight && rightSeen) return true;
+    }
+    return false;
+}
+
+bool sharesHeight(QdRect a, QdRect b) {
+    float shared = std::min(bottomOf(a), bottomOf(b)) - std::max(a.y, b.y);
+    return shared > 0 && shared >= kSharedHeightShare * std::min(a.height, b.height);
+}
+
+// Whether the block has a picture or a block of the other side beside it.
+bool hasCompanion(const TwoSides& sides, const Block& block, const std::vector<QdRect>& pictures) {
+    for (const Block& other : sides.blocks) {
+        if (other.onRight != block.onRight && sharesHeight(block.box, other.box)) return true;
+    }
+    for (const QdRect& picture : pictures) {
+        bool onOtherSide = block.onRight ? rightOf(picture) <= sides.rightEdge : picture.x >= sides.leftEdge;
+        if (onOtherSide && sharesHeight(block.box, picture)) return true;
+    }
+    return false;
+}
+
+QdRect boxOf(const TwoSides& sides) {
+    QdRect box = sides.blocks.front().box;
+    for (const Block& block : sides.blocks) box = rectUnion(box, block.box);
+    return box;
+}
+
+// A picture across the channel within the run spans both columns, unless it
+// lies behind the whole run.
+bool pictureCrossesChannel(const TwoSides& sides, const std::vector<QdRect>& pictures) {
+    const QdRect box = boxOf(sides);
+    for (const QdRect& picture : pictures) {
+        if (!(picture.y < bottomOf(box) && bottomOf(picture) > box.y)) continue;
+        if (rectContainsRect(picture, box)) continue;
+        if (picture.x < sides.leftEdge && rightOf(picture) > sides.rightEdge) return true;
+    }
+    return false;
+}
+
+// The heights, within [top, bottom], that none of the boxes covers.
+std::vector<Span> uncoveredHeights(std::vector<QdRect> boxes, float top, float bottom) {
+    std::sort(boxes.begin(), boxes.end(), [](QdRect a, QdRect b) { return a.y < b.y; });
+    std::vector<Span> uncovered;
+    float reached = top;
+    for (const QdRect& box : boxes) {
+        if (box.y > reached) uncovered.push_back({reached, std::min(box.y, bottom)});
+        reached = std::max(reached, bottomOf(box));
+        if (reached >= bottom) break;
+    }
+    if (reached < bottom) uncovered.push_back({reached, bottom});
+    return uncovered;
+}
+
+// Blocks and pictures set in rows, each row's items side by side, leave a
+// white band across both sides between the rows; two columns, each going
+// its own way, leave none.
+bool standsInRows(const TwoSides& sides, const std::vector<QdRect>& pictures) {
+    const QdRect box = boxOf(sides);
+    std::vector<QdRect> left;
+    std::vector<QdRect> right;
+    for (const Block& block : sides.blocks) (block.onRight ? right : left).push_back(block.box);
+    for (const QdRect& picture : pictures) {
+        if (!(picture.y < bottomOf(box) && bottomOf(picture) > box.y)) continue;
+        if (rightOf(picture) <= sides.rightEdge) left.push_back(picture);
+        if (picture.x >= sides.leftEdge) right.push_back(picture);
+    }
+    for (const Span& a : uncoveredHeights(left, box.y, bottomOf(box))) {
+        for (const Span& b : uncoveredHeights(right, box.y, bottomOf(box))) {
+            if (std::min(a.bottom, b.bottom) > std::max(a.top, b.top)) return true;
+        }
+    }
+    return false;
+}
+
+bool standsAsTwoColumns(const TwoSides& sides, const std::vector<QdRect>& pictures) {
+    if (sides.blocks.size() < 2 || !interleaves(sides) || pictureCrossesChannel(sides, pictures)) return false;
+    const bool besideEachOther = std::all_of(sides.blocks.begin(), sides.blocks.end(),
+                                             [&](const Block& block) { return hasCompanion(sides, block, pictures); });
+    return besideEachOther && !standsInRows(sides, pictures);
+}
+
+QdRef<QdDocxRunTextColumn> joinedColumn(const TwoSides& sides) {
+    QdRef<QdArray> left = newArray();
+    QdRef<QdArray> right = newArray();
+    for (const Block& block : sides.blocks)
+        (block.onRight ? right : left)->addObjectsFromArray(block.column->lines.get());
+    QdRef<QdArray> lines = newArray();
+    lines->addObjectsFromArray(left.get());
+    lines->addObjectsFromArray(right.get());
+    QdRef<QdDocxRunTextColumn> column = makeTextColumn(lines.get(), true);
+    column->subColumns = newArray();
+    column->subColumns->addObject(left.get());
+    column->subColumns->addObject(right.get());
+    return column;
+}
+
+}  // namespace
+
+QdRef<QdArray> joinColumnsBesidePictures(const QdArray* columns, const QdDocxPage* page) {
+    QdRef<QdArray> joined = newArray();
+    if (!columns) return joined;
+    const std::vector<QdRect> pictures = page ? pictureFrames(page) : std::vector<QdRect>();
+    for (int32_t i = 0; i < columns->count();) {
+        TwoSides sides = runOfTwoSides(columns, i);
+        // A run may reach past its two columns into blocks beside nothing.
+        while (sides.blocks.size() > 2 && !standsAsTwoColumns(sides, pictures)) sides.blocks.pop_back();
+        if (standsAsTwoColumns(sides, pictures)) {
+            joined->addObject(joinedColumn(sides).get());
+            i += static_cast<int32_t>(sides.blocks.size());
+        } else {
+            joined->addObject(columnAt(columns, i));
+            ++i;
+        }
+    }
+    return joined;
+}
