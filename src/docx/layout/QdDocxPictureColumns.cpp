@@ -15,6 +15,10 @@ namespace {
 constexpr float kNarrowestChannel = 6.0f;
 // Smaller shapes are rules, marks and underlines rather than pictures.
 constexpr float kSmallestPictureSide = 24.0f;
+// A run of more blocks, or a page of more pictures, is no pair of columns
+// with a few figures; the bounds keep the checks' cost small on any page.
+constexpr size_t kMostBlocksInRun = 32;
+constexpr size_t kMostPictures = 200;
 // A block stands beside an item of the other side when they share at least
 // this share of the lower of their two heights.
 constexpr float kSharedHeightShare = 0.5f;
@@ -104,7 +108,7 @@ TwoSides runOfTwoSides(const QdArray* columns, int32_t start) {
     sides.blocks.push_back({second, second->box, second == right});
     for (int32_t k = start + 2; k < columns->count(); ++k) {
         QdDocxRunTextColumn* next = columnAt(columns, k);
-        if (!isOneBlock(next) || !placeOnSide(sides, next)) break;
+        if (sides.blocks.size() == kMostBlocksInRun || !isOneBlock(next) || !placeOnSide(sides, next)) break;
     }
     return sides;
 }
@@ -218,11 +222,19 @@ QdRef<QdArray> joinColumnsBesidePictures(const QdArray* columns, const QdDocxPag
     QdRef<QdArray> joined = newArray();
     if (!columns) return joined;
     const std::vector<QdRect> pictures = page ? pictureFrames(page) : std::vector<QdRect>();
+    if (pictures.size() > kMostPictures) {
+        joined->addObjectsFromArray(columns);
+        return joined;
+    }
     for (int32_t i = 0; i < columns->count();) {
         TwoSides sides = runOfTwoSides(columns, i);
+        bool stands = standsAsTwoColumns(sides, pictures);
         // A run may reach past its two columns into blocks beside nothing.
-        while (sides.blocks.size() > 2 && !standsAsTwoColumns(sides, pictures)) sides.blocks.pop_back();
-        if (standsAsTwoColumns(sides, pictures)) {
+        while (!stands && sides.blocks.size() > 2) {
+            sides.blocks.pop_back();
+            stands = standsAsTwoColumns(sides, pictures);
+        }
+        if (stands) {
             joined->addObject(joinedColumn(sides).get());
             i += static_cast<int32_t>(sides.blocks.size());
         } else {

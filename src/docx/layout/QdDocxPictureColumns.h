@@ -16,5 +16,7 @@ class QdDocxPage;
 // other side, and not in column order, joined into one column whose two
 // sub-columns are the left and the right blocks. The pictures are the
 // page's images and shapes of some size; one crossing the channel (other
-// than one behind the whole run) keeps the run apart. A new array.
+// than one behind the whole run) keeps the run apart. A run holds at most
+// a few dozen blocks, and a page of a few hundred pictures is a drawing and
+// is left as it is. A new array.
 QdRef<QdArray> joinColumnsBesidePictures(const QdArray* columns, const QdDocxPage* page);
