@@ -12,6 +12,7 @@ constexpr int kMaxInheritanceDepth = 8;
 // Folders and files below the export folder.
 const char* const kCMapFolder = "CMap";
 const char* const kCidToUnicodeFolder = "CIDToUnicode";
+const char* const kToUnicodeFolder = "ToUnicode";
 
 std::vector<CMapCodespace> codespacesOf(const pdf_cmap& cmap) {
     std::vector<CMapCodespace> spaces;
@@ -154,6 +155,7 @@ std::string CMapExporter::configurationText(const std::vector<CharacterCollectio
         }
         text += "cMapDir " + name + " /" + kCMapFolder + "/" + name + "\n";
     }
+    text += std::string("toUnicodeDir /") + kToUnicodeFolder + "\n";
     return text;
 }
 
@@ -165,8 +167,12 @@ uintmax_t CMapExporter::exportAll(const std::vector<CharacterCollection>& collec
             bytes += write(cmapFolder / name, formatCMapFile(describe(collection, name)));
         }
         if (collection.ucs2CMap) {
-            bytes += write(std::filesystem::path(kCidToUnicodeFolder) / collection.name(),
-                           formatCidToUnicodeFile(unicodeByCid(collection.ucs2CMap)));
+            const std::vector<uint32_t> unicode = unicodeByCid(collection.ucs2CMap);
+            bytes +=
+                write(std::filesystem::path(kCidToUnicodeFolder) / collection.name(), formatCidToUnicodeFile(unicode));
+            // A font's ToUnicode may inherit the collection's map by name.
+            bytes += write(std::filesystem::path(kToUnicodeFolder) / collection.ucs2CMap,
+                           formatToUnicodeFile(collection.ucs2CMap, unicode));
         }
     }
     // Last, so that an interrupted export leaves no cmapfile and runs again.

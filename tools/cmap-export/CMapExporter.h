@@ -1,6 +1,7 @@
 // Writes the CMaps built into libmupdf for the predefined character
-// collections, and a cidToUnicode file per collection made from its UCS2
-// CMap, in the reader's text formats, with the cmapfile that names them.
+// collections, and a cidToUnicode file and a ToUnicode CMap per collection
+// made from its UCS2 CMap, in the reader's text formats, with the cmapfile
+// that names them.
 #pragma once
 
 #include <cstdint>

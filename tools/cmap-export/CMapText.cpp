@@ -46,6 +46,15 @@ void appendCodespaces(std::string& out, const std::vector<CMapCodespace>& codesp
     appendBlocks(out, entries, "codespacerange");
 }
 
+// A Unicode value as the UTF-16 hex string a ToUnicode CMap maps to.
+std::string utf16Hex(uint32_t value) {
+    if (value < 0x10000) return hexCode(value, 2);
+    const uint32_t offset = value - 0x10000;
+    char text[16];
+    std::snprintf(text, sizeof text, "<%04x%04x>", 0xD800 + (offset >> 10), 0xDC00 + (offset & 0x3FF));
+    return text;
+}
+
 }  // namespace
 
 std::vector<CMapCodeRange> splitAtLastByte(uint32_t low, uint32_t high, int bytes, uint32_t cid) {
@@ -94,5 +103,46 @@ std::string formatCidToUnicodeFile(const std::vector<uint32_t>& unicodeByCid) {
         std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(value));
         out += line;
     }
+    return out;
+}
+
+// Runs of CIDs with consecutive Unicode values become bfrange entries;
+// a run stays within one high byte and within the Basic Multilingual Plane,
+// so that every range counts up in its last byte and in one UTF-16 unit.
+std::string formatToUnicodeFile(const std::string& name, const std::vector<uint32_t>& unicodeByCid) {
+    std::vector<std::string> ranges;
+    std::vector<std::string> singles;
+    for (uint32_t cid = 0; cid < unicodeByCid.size();) {
+        const uint32_t value = unicodeByCid[cid];
+        uint32_t last = cid;
+        while (value != 0 && value < 0x10000 && last + 1 < unicodeByCid.size() && ((last + 1) & 0xFF) != 0 &&
+               unicodeByCid[last + 1] == value + (last + 1 - cid) && unicodeByCid[last + 1] < 0x10000) {
+            ++last;
+        }
+        if (value != 0 && last > cid) {
+            ranges.push_back(hexCode(cid, 2) + " " + hexCode(last, 2) + " " + utf16Hex(value) + "\n");
+        } else if (value != 0) {
+            singles.push_back(hexCode(cid, 2) + " " + utf16Hex(value) + "\n");
+        }
+        cid = last + 1;
+    }
+    std::string out;
+    out += "%!PS-Adobe-3.0 Resource-CMap\n";
+    out += "%%BeginResource: CMap (" + name + ")\n";
+    out += "%%EndComments\n";
+    out += "/CIDInit /ProcSet findresource begin\n";
+    out += "12 dict begin\n";
+    out += "begincmap\n";
+    out += "/CMapName /" + name + " def\n";
+    out += "/CMapType 2 def\n";
+    appendCodespaces(out, {{0, 0xFFFF, 2}});
+    appendBlocks(out, ranges, "bfrange");
+    appendBlocks(out, singles, "bfchar");
+    out += "endcmap\n";
+    out += "CMapName currentdict /CMap defineresource pop\n";
+    out += "end\n";
+    out += "end\n";
+    out += "%%EndResource\n";
+    out += "%%EOF\n";
     return out;
 }

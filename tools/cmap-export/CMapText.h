@@ -41,3 +41,8 @@ std::string formatCMapFile(const CMapDescription& cmap);
 
 // One line per CID from 0, each its Unicode value in hexadecimal, 0 for none.
 std::string formatCidToUnicodeFile(const std::vector<uint32_t>& unicodeByCid);
+
+// A ToUnicode CMap named `name` that maps each two-byte code, read as a CID,
+// to its Unicode value (0 for none), for fonts whose ToUnicode inherits it
+// with usecmap.
+std::string formatToUnicodeFile(const std::string& name, const std::vector<uint32_t>& unicodeByCid);

@@ -1,6 +1,7 @@
 // cmap-export FOLDER: writes the CMaps built into libmupdf, the
-// cidToUnicode files made from them and the cmapfile naming both into
-// FOLDER, in the text formats that the PDF reader parses.
+// cidToUnicode files and UCS2 ToUnicode CMaps made from them and the
+// cmapfile naming them into FOLDER, in the text formats that the PDF reader
+// parses.
 #include <cstdio>
 
 #include "CMapExporter.h"

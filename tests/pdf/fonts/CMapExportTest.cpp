@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/fonts/PdfCodeToUnicodeMap.h"
 #include "pdf/reader/PdfConfigParser.h"
 #include "pdf/reader/PdfConfiguration.h"
 #include "pdf/reader/PdfErrorReporter.h"
@@ -41,7 +42,9 @@ TEST(CMapExportTest, FolderHoldsThePredefinedCMapsAndCidToUnicodeFiles) {
          {"CMap/Adobe-GB1/UniGB-UCS2-H", "CMap/Adobe-GB1/GBK-EUC-H", "CMap/Adobe-CNS1/UniCNS-UCS2-H",
           "CMap/Adobe-Japan1/90ms-RKSJ-H", "CMap/Adobe-Japan1/90ms-RKSJ-V", "CMap/Adobe-Korea1/UniKS-UCS2-H",
           "CMap/Adobe-Identity/Identity-H", "CMap/Adobe-Identity/Identity-V", "CIDToUnicode/Adobe-GB1",
-          "CIDToUnicode/Adobe-CNS1", "CIDToUnicode/Adobe-Japan1", "CIDToUnicode/Adobe-Korea1"}) {
+          "CIDToUnicode/Adobe-CNS1", "CIDToUnicode/Adobe-Japan1", "CIDToUnicode/Adobe-Korea1",
+          "ToUnicode/Adobe-GB1-UCS2", "ToUnicode/Adobe-CNS1-UCS2", "ToUnicode/Adobe-Japan1-UCS2",
+          "ToUnicode/Adobe-Korea1-UCS2"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(kFolder / relative)) << relative;
     }
 }
@@ -65,6 +68,8 @@ TEST(CMapExportTest, CmapfileParsesAndNamesExistingPlaces) {
         ASSERT_EQ(config.cmapFolders[collection].size(), 1u) << collection;
         EXPECT_TRUE(std::filesystem::is_directory(config.cmapFolders[collection][0])) << collection;
     }
+    ASSERT_EQ(config.toUnicodeFolders.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(config.toUnicodeFolders[0]));
 }
 
 TEST(CMapExportTest, CMapsKeepTheirMappings) {
@@ -125,6 +130,42 @@ TEST(CMapExportTest, CidToUnicodeFilesHaveOneLinePerCid) {
         ASSERT_GT(values.size(), 19000u) << collection;
         EXPECT_EQ(values[1], "0020") << collection;
     }
+}
+
+// A font's ToUnicode may inherit "Adobe-Korea1-UCS2" and the like by name
+// and map only a few codes itself: the inherited file must give every CID
+// the collection's cidToUnicode file gives.
+TEST(CMapExportTest, UCS2ToUnicodeFilesMapEveryCidAsTheCidToUnicodeFiles) {
+    for (const char* collection : {"Adobe-GB1", "Adobe-CNS1", "Adobe-Japan1", "Adobe-Korea1"}) {
+        const std::string text = contents(kFolder / "ToUnicode" / (std::string(collection) + "-UCS2"));
+        const PdfSharedRef<PdfCodeToUnicodeMap> map(
+            PdfCodeToUnicodeMap::initWithToUnicodeText(PdfByteString(text.data(), static_cast<int>(text.size())), 16));
+        const std::vector<std::string> values = lines(kFolder / "CIDToUnicode" / collection);
+        int mapped = 0;
+        for (uint32_t cid = 0; cid < values.size(); ++cid) {
+            const uint32_t expected = std::stoul(values[cid], nullptr, 16);
+            uint32_t units[PdfCodeToUnicodeMap::kMaxUnitsPerCode];
+            const int count = map->unicodeForCode(cid, units, PdfCodeToUnicodeMap::kMaxUnitsPerCode);
+            if (expected == 0) {
+                EXPECT_EQ(count, 0) << collection << " CID " << cid;
+                continue;
+            }
+            // A ToUnicode map holds UTF-16 units.
+            const std::vector<uint32_t> utf16 = expected < 0x10000
+                                                    ? std::vector<uint32_t>{expected}
+                                                    : std::vector<uint32_t>{0xD800 + ((expected - 0x10000) >> 10),
+                                                                            0xDC00 + ((expected - 0x10000) & 0x3FF)};
+            ASSERT_EQ(std::vector<uint32_t>(units, units + count), utf16) << collection << " CID " << cid;
+            ++mapped;
+        }
+        EXPECT_GT(mapped, 8000) << collection;
+    }
+    const std::string korea1 = contents(kFolder / "ToUnicode/Adobe-Korea1-UCS2");
+    const PdfSharedRef<PdfCodeToUnicodeMap> map(
+        PdfCodeToUnicodeMap::initWithToUnicodeText(PdfByteString(korea1.data(), static_cast<int>(korea1.size())), 16));
+    uint32_t unit = 0;
+    ASSERT_EQ(map->unicodeForCode(2635, &unit, 1), 1);
+    EXPECT_EQ(unit, 0xC778u) << "Korea1 CID 2635 is the syllable IN";
 }
 
 }  // namespace
