@@ -46,6 +46,27 @@ void appendCodespaces(std::string& out, const std::vector<CMapCodespace>& codesp
     appendBlocks(out, entries, "codespacerange");
 }
 
+// The resource's header up to its "begincmap"; no title line when `title`
+// is empty.
+void appendResourceHead(std::string& out, const std::string& name, const std::string& title) {
+    out += "%!PS-Adobe-3.0 Resource-CMap\n";
+    out += "%%BeginResource: CMap (" + name + ")\n";
+    if (!title.empty()) out += "%%Title: (" + title + ")\n";
+    out += "%%EndComments\n";
+    out += "/CIDInit /ProcSet findresource begin\n";
+    out += "12 dict begin\n";
+    out += "begincmap\n";
+}
+
+void appendResourceTail(std::string& out) {
+    out += "endcmap\n";
+    out += "CMapName currentdict /CMap defineresource pop\n";
+    out += "end\n";
+    out += "end\n";
+    out += "%%EndResource\n";
+    out += "%%EOF\n";
+}
+
 // A Unicode value as the UTF-16 hex string a ToUnicode CMap maps to.
 std::string utf16Hex(uint32_t value) {
     if (value < 0x10000) return hexCode(value, 2);
@@ -69,13 +90,7 @@ std::vector<CMapCodeRange> splitAtLastByte(uint32_t low, uint32_t high, int byte
 
 std::string formatCMapFile(const CMapDescription& cmap) {
     std::string out;
-    out += "%!PS-Adobe-3.0 Resource-CMap\n";
-    out += "%%BeginResource: CMap (" + cmap.name + ")\n";
-    out += "%%Title: (" + cmap.name + " " + cmap.registry + " " + cmap.ordering + ")\n";
-    out += "%%EndComments\n";
-    out += "/CIDInit /ProcSet findresource begin\n";
-    out += "12 dict begin\n";
-    out += "begincmap\n";
+    appendResourceHead(out, cmap.name, cmap.name + " " + cmap.registry + " " + cmap.ordering);
     if (!cmap.parent.empty()) out += "/" + cmap.parent + " usecmap\n";
     out += "/CIDSystemInfo 2 dict dup begin\n";
     out += "  /Registry (" + cmap.registry + ") def\n";
@@ -86,12 +101,7 @@ std::string formatCMapFile(const CMapDescription& cmap) {
     out += "/WMode " + std::to_string(cmap.writingMode) + " def\n";
     appendCodespaces(out, cmap.codespaces);
     for (const std::vector<CMapCodeRange>& layer : cmap.layers) appendLayer(out, layer);
-    out += "endcmap\n";
-    out += "CMapName currentdict /CMap defineresource pop\n";
-    out += "end\n";
-    out += "end\n";
-    out += "%%EndResource\n";
-    out += "%%EOF\n";
+    appendResourceTail(out);
     return out;
 }
 
@@ -127,22 +137,12 @@ std::string formatToUnicodeFile(const std::string& name, const std::vector<uint3
         cid = last + 1;
     }
     std::string out;
-    out += "%!PS-Adobe-3.0 Resource-CMap\n";
-    out += "%%BeginResource: CMap (" + name + ")\n";
-    out += "%%EndComments\n";
-    out += "/CIDInit /ProcSet findresource begin\n";
-    out += "12 dict begin\n";
-    out += "begincmap\n";
+    appendResourceHead(out, name, "");
     out += "/CMapName /" + name + " def\n";
     out += "/CMapType 2 def\n";
     appendCodespaces(out, {{0, 0xFFFF, 2}});
     appendBlocks(out, ranges, "bfrange");
     appendBlocks(out, singles, "bfchar");
-    out += "endcmap\n";
-    out += "CMapName currentdict /CMap defineresource pop\n";
-    out += "end\n";
-    out += "end\n";
-    out += "%%EndResource\n";
-    out += "%%EOF\n";
+    appendResourceTail(out);
     return out;
 }
