@@ -281,7 +281,7 @@ private:
         }
         appendText(run, " ");
         bool removed = false;
-        QdRef<QdDocxRunText> blank = QdRef<QdDocxRunText>::adopt(previous->splitTrailingSeparator(&removed));
+        QdRef<QdDocxRunText> blank = QdRef<QdDocxRunText>::adopt(previous->blankForGap(gap, &removed));
         if (!blank) {
             float added = previous->appendTrailingSpace();
             previous->letterSpacingTotal += gap - added;

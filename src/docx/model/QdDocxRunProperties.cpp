@@ -119,7 +119,7 @@ void appendElement(std::string& markup, const char* name, const char* value = nu
 float twentiethsOfSpacing(float characterSpacing) {
     float value = characterSpacing * 19.8125f;
     value = value < 0 ? std::floor(value) : std::roundf(value);
-    return std::clamp(value, -1585.0f, 1585.0f);
+    return std::clamp(value, -kMostSpacingTwentieths, kMostSpacingTwentieths);
 }
 
 std::string spacingElement(float characterSpacing) {

@@ -99,6 +99,11 @@ std::string firstFontNameOrFallback(const QdDocxRunProperties& properties);
 // "Bold" or "Italic" removed; at most 1023 bytes.
 std::string cleanFontName(const QdDocxRunProperties& properties);
 
+// The widest letter spacing the markup holds, twentieths of a point, and
+// nearly the same in points.
+constexpr float kMostSpacingTwentieths = 1585.0f;
+constexpr float kMostCharacterSpacing = kMostSpacingTwentieths / 20.0f;
+
 // The letter spacing a run is written with, points: twentieths of a point,
 // condensing rounded down so that the text is never wider than the page's.
 float writtenCharacterSpacing(float characterSpacing);

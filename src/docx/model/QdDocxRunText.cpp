@@ -307,6 +307,15 @@ QdDocxRunText* QdDocxRunText::splitTrailingSeparator(bool* removed) {
     return newBlankAfter(*this);
 }
 
+QdDocxRunText* QdDocxRunText::blankForGap(float gap, bool* removed) {
+    if (QdDocxRunText* blank = splitTrailingSeparator(removed)) return blank;
+    const float spacing = gap - spaceWidth;
+    // A gap past the widest spacing of one character stays spread over the
+    // run's characters, where it fits.
+    if (spacing <= std::max(priorSpaceWidth, spaceWidth) || spacing > kMostCharacterSpacing) return nullptr;
+    return newBlankAfter(*this);
+}
+
 void QdDocxRunText::roundFontSizeToHalfPoints() {
     float oldWidth = width;
     // The blank of the PDF's own metrics, taken before the first fitting,

@@ -64,6 +64,13 @@ public:
     // answers a new one-blank run placed right after this one, owned by the
     // caller; null when zSpan is below 2.
     QdDocxRunText* splitTrailingSeparator(bool* removed);
+    // The one-blank run that carries a gap of `gap` points after this run,
+    // owned by the caller: splitTrailingSeparator's, else a new one where
+    // the gap is wider than two blanks (as the spacing of this run's text
+    // such a gap would spread its letters apart) and narrower than the
+    // widest spacing one blank may have. Null when the run's text is to take
+    // the gap (appendTrailingSpace).
+    QdDocxRunText* blankForGap(float gap, bool* removed);
     // Font fitting: the size rounded to half points, the text measured with
     // the run's measurer in the installed font or its substitute, and the
     // difference to the PDF width kept as character spacing.

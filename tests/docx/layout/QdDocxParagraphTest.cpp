@@ -56,7 +56,7 @@ TEST_F(ParagraphTest, CloseRunsShareTheirGapAsLetterSpacing) {
     EXPECT_FLOAT_EQ(textAt(group, 1)->letterSpacingTotal, 0.25f);
 }
 
-TEST_F(ParagraphTest, AWideGapIsATabInOneLineAndABlankInSeveral) {
+TEST_F(ParagraphTest, AWideGapIsATabInOneLineAndABlankRunInSeveral) {
     const char* wideGap = R"(
         "Name"  72  90 30 12 Arial 12 z=0
         "Value" 142 90 30 12 Arial 12 z=2 seq=1
@@ -74,10 +74,42 @@ TEST_F(ParagraphTest, AWideGapIsATabInOneLineAndABlankInSeveral) {
         LayoutFixture::lines(std::string(wideGap) + R"("More" 72 110 30 12 Arial 12 z=3 seq=2)").get(), 0, 32);
     EXPECT_EQ(textOf(two.get()), "Name ValueMore");
     group = groupAt(two.get(), 0);
-    ASSERT_EQ(group->count(), 2);
-    EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), "Name ");
+    ASSERT_EQ(group->count(), 3);
+    // The blank is a run of its own: as the spacing of "Name " the gap would
+    // spread the word's letters apart.
+    EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), "Name");
+    EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, 0);
+    ASSERT_NE(textAt(group, 1), nullptr);
+    EXPECT_EQ(std::string(textAt(group, 1)->text()->UTF8String()), " ");
     // The gap less the blank, and a point more for a gap over three blanks.
-    EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, 40 - 3 - 1);
+    EXPECT_FLOAT_EQ(textAt(group, 1)->letterSpacingTotal, 40 - 3 - 1);
+    EXPECT_FLOAT_EQ(textAt(group, 1)->frame().x, 102);
+    EXPECT_EQ(std::string(textAt(group, 2)->text()->UTF8String()), "Value");
+}
+
+// A blank of its own carries a gap from two blanks up to the widest spacing
+// one character may have; other gaps widen the word before them.
+TEST_F(ParagraphTest, OnlyAGapOfTwoBlanksToTheWidestSpacingIsABlankRunOfItsOwn) {
+    const struct {
+        float valueX;
+        const char* firstRun;
+        int32_t runs;
+    } cases[] = {{106, "Name ", 2}, {142, "Name", 3}, {202, "Name ", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.valueX);
+        const std::string fixture = "\"Name\" 72 90 30 12 Arial 12 z=0\n\"Value\" " + std::to_string(c.valueX) +
+                                    " 90 30 12 Arial 12 z=2 seq=1\n\"More\" 72 110 30 12 Arial 12 z=3 seq=2\n";
+        QdRef<QdDocxParagraph> paragraph = paragraphOf(LayoutFixture::lines(fixture).get(), 0, 32);
+        EXPECT_EQ(textOf(paragraph.get()), "Name ValueMore");
+        QdArray* group = groupAt(paragraph.get(), 0);
+        ASSERT_EQ(group->count(), c.runs);
+        EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), c.firstRun);
+        float spacing = 0;
+        for (QdObject* run : *group) spacing += static_cast<QdDocxRunText*>(run)->letterSpacingTotal;
+        // The gap less the blank, and a point more for a gap over three blanks.
+        const float gap = c.valueX - 102;
+        EXPECT_FLOAT_EQ(spacing, gap - 3 - (gap > 9 ? 1 : 0));
+    }
 }
 
 TEST_F(ParagraphTest, ASymbolFontJoinsTheNextRunWithoutABlank) {
