@@ -5,6 +5,7 @@
 
 #include "docx/layout/QdDocxPage.h"
 #include "docx/layout/QdDocxRunTextColumn.h"
+#include "docx/layout/QdDocxRunTextLine.h"
 #include "docx/model/QdDocxNewArray.h"
 #include "docx/model/QdDocxRunPict.h"
 #include "foundation/QdGeometry.h"
@@ -22,6 +23,10 @@ constexpr size_t kMostPictures = 200;
 // A block stands beside an item of the other side when they share at least
 // this share of the lower of their two heights.
 constexpr float kSharedHeightShare = 0.5f;
+// Rows of items side by side leave at least this much white between them
+// across both sides; two columns may leave less where their gaps meet by
+// chance.
+constexpr float kNarrowestRowGutter = 6.0f;
 
 float rightOf(QdRect rect) {
     return rect.x + rect.width;
@@ -188,7 +193,7 @@ bool standsInRows(const TwoSides& sides, const std::vector<QdRect>& pictures) {
     }
     for (const Span& a : uncoveredHeights(left, box.y, bottomOf(box))) {
         for (const Span& b : uncoveredHeights(right, box.y, bottomOf(box))) {
-            if (std::min(a.bottom, b.bottom) > std::max(a.top, b.top)) return true;
+            if (std::min(a.bottom, b.bottom) - std::max(a.top, b.top) >= kNarrowestRowGutter) return true;
         }
     }
     return false;
@@ -216,6 +221,85 @@ QdRef<QdDocxRunTextColumn> joinedColumn(const TwoSides& sides) {
     return column;
 }
 
+QdRef<QdDocxRunTextColumn> oneBlockColumn(const QdArray* lines, int32_t first, int32_t end) {
+    QdRef<QdArray> part = newArray();
+    for (int32_t k = first; k < end; ++k) part->addObject(lines->objectAtIndex(k));
+    QdRef<QdDocxRunTextColumn> column = makeTextColumn(part.get(), true);
+    column->subColumns = newArray();
+    column->subColumns->addObject(part.get());
+    return column;
+}
+
+// Where a one-block column's lines, top to bottom, pass from one side of a
+// channel to the other once: the index of the first line of the second
+// side, or 0 when they do not.
+int32_t sideChangeOf(const QdDocxRunTextColumn* column) {
+    const QdArray* lines = column->lines.get();
+    const int32_t n = lines ? lines->count() : 0;
+    if (!isOneBlock(column) || n < 2) return 0;
+    std::vector<QdRect> boxes;
+    for (QdObject* line : *lines) boxes.push_back(static_cast<QdDocxRunTextLine*>(line)->box);
+    // The reach of the lines after each index, for one pass over them.
+    std::vector<float> laterLeft(n);
+    std::vector<float> laterRight(n);
+    std::vector<float> laterTop(n);
+    laterLeft[n - 1] = boxes[n - 1].x;
+    laterRight[n - 1] = rightOf(boxes[n - 1]);
+    laterTop[n - 1] = boxes[n - 1].y;
+    for (int32_t k = n - 2; k >= 0; --k) {
+        laterLeft[k] = std::min(laterLeft[k + 1], boxes[k].x);
+        laterRight[k] = std::max(laterRight[k + 1], rightOf(boxes[k]));
+        laterTop[k] = std::min(laterTop[k + 1], boxes[k].y);
+    }
+    float left = boxes[0].x;
+    float right = rightOf(boxes[0]);
+    float bottom = bottomOf(boxes[0]);
+    for (int32_t k = 1; k < n; ++k) {
+        const bool apart = right + kNarrowestChannel <= laterLeft[k] || laterRight[k] + kNarrowestChannel <= left;
+        if (apart && bottom <= laterTop[k]) return k;
+        left = std::min(left, boxes[k].x);
+        right = std::max(right, rightOf(boxes[k]));
+        bottom = std::max(bottom, bottomOf(boxes[k]));
+    }
+    return 0;
+}
+
+// The columns with each one that stacks a block of one side on a block of
+// the other split in two, and for each piece the index of its column: the
+// column rules stack such blocks when one ends just above where the next
+// begins, before the sides are known.
+struct Pieces {
+    QdRef<QdArray> columns = newArray();
+    std::vector<int32_t> origins;
+};
+
+Pieces piecesOf(const QdArray* columns) {
+    Pieces pieces;
+    for (int32_t i = 0; i < columns->count(); ++i) {
+        QdDocxRunTextColumn* column = columnAt(columns, i);
+        const int32_t change = sideChangeOf(column);
+        if (change == 0) {
+            pieces.columns->addObject(column);
+            pieces.origins.push_back(i);
+            continue;
+        }
+        pieces.columns->addObject(oneBlockColumn(column->lines.get(), 0, change).get());
+        pieces.columns->addObject(oneBlockColumn(column->lines.get(), change, column->lines->count()).get());
+        pieces.origins.insert(pieces.origins.end(), {i, i});
+    }
+    return pieces;
+}
+
+// A run that takes one piece of a split column and not the other would
+// part the column's blocks: they go together or stay whole.
+bool keepsSplitColumnsWhole(const Pieces& pieces, int32_t start, size_t count) {
+    const int32_t end = start + static_cast<int32_t>(count);
+    const bool cutsFirst = start > 0 && pieces.origins[start - 1] == pieces.origins[start];
+    const bool cutsLast =
+        end < static_cast<int32_t>(pieces.origins.size()) && pieces.origins[end] == pieces.origins[end - 1];
+    return !cutsFirst && !cutsLast;
+}
+
 }  // namespace
 
 QdRef<QdArray> joinColumnsBesidePictures(const QdArray* columns, const QdDocxPage* page) {
@@ -226,21 +310,27 @@ QdRef<QdArray> joinColumnsBesidePictures(const QdArray* columns, const QdDocxPag
         joined->addObjectsFromArray(columns);
         return joined;
     }
-    for (int32_t i = 0; i < columns->count();) {
-        TwoSides sides = runOfTwoSides(columns, i);
-        bool stands = standsAsTwoColumns(sides, pictures);
+    const Pieces pieces = piecesOf(columns);
+    const auto accepts = [&](const TwoSides& sides, int32_t start) {
+        return standsAsTwoColumns(sides, pictures) && keepsSplitColumnsWhole(pieces, start, sides.blocks.size());
+    };
+    for (int32_t i = 0; i < pieces.columns->count();) {
+        TwoSides sides = runOfTwoSides(pieces.columns.get(), i);
+        bool stands = accepts(sides, i);
         // A run may reach past its two columns into blocks beside nothing.
         while (!stands && sides.blocks.size() > 2) {
             sides.blocks.pop_back();
-            stands = standsAsTwoColumns(sides, pictures);
+            stands = accepts(sides, i);
         }
         if (stands) {
             joined->addObject(joinedColumn(sides).get());
             i += static_cast<int32_t>(sides.blocks.size());
-        } else {
-            joined->addObject(columnAt(columns, i));
-            ++i;
+            continue;
         }
+        // A piece that joins nothing goes back to being its whole column.
+        const int32_t origin = pieces.origins[i];
+        joined->addObject(columnAt(columns, origin));
+        while (i < pieces.columns->count() && pieces.origins[i] == origin) ++i;
     }
     return joined;
 }
