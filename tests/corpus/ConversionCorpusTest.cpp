@@ -85,6 +85,10 @@ const std::map<std::string, std::string> kFewCharacters = {
 const char* const kReferenceGarbled =
     "the reference tool garbles these words (replacement characters, bytes of another code page or noncharacters "
     "in place of letters), while the converter reads them through the font's encoding, ToUnicode map or code page";
+const char* const kInstalledGlyphOrder =
+    "its font is a Windows face that the file does not carry, shown by glyph ids without a ToUnicode map; the "
+    "converter names the glyphs by the face's standard glyph order, the reference tool gives replacement "
+    "characters";
 const char* const kLigaturesSplit =
     "the reference tool splits ligature glyphs into their first letter; the converter gives their letters";
 const char* const kDingbats =
@@ -145,6 +149,7 @@ const std::map<std::string, std::string> kLowWordScores = {
      "converter joins them"},
     {"pdfjs/issue13226.pdf", kWordsBrokenByPositioning},
     {"pdfjs/issue13343.pdf", kCJKGaps},
+    {"pdfjs/issue13916.pdf", kInstalledGlyphOrder},
     {"pdfjs/issue14046.pdf", kRightToLeftAsDrawn},
     {"pdfjs/issue14953.pdf", kReferenceGarbled},
     {"pdfjs/issue15516_reduced.pdf", kLigaturesSplit},
@@ -163,8 +168,10 @@ const std::map<std::string, std::string> kLowWordScores = {
     {"pdfjs/issue5244.pdf", kReferenceGarbled},
     {"pdfjs/issue5256.pdf", kReferenceGarbled},
     {"pdfjs/issue5677.pdf", kRightToLeftAsDrawn},
+    {"pdfjs/issue6127.pdf", kInstalledGlyphOrder},
     {"pdfjs/issue6901.pdf", kReferenceGarbled},
     {"pdfjs/issue7454.pdf", "footnote asterisks raised after a word join the word; the reference tool sets them apart"},
+    {"pdfjs/issue7835.pdf", kInstalledGlyphOrder},
     {"pdfjs/issue8570.pdf", kCJKGaps},
     {"pdfjs/issue9655_reduced.pdf", kWordsBrokenByPositioning},
     {"pdfjs/issue9915_reduced.pdf",

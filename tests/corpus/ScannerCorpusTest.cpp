@@ -59,6 +59,9 @@ const std::string kMissingAppearance =
 const std::string kLigatures =
     "ligature glyph names such as f_f_i give all their letters; the reference tool keeps "
     "the first only";
+const std::string kInstalledGlyphOrder =
+    "a Windows face that the file does not carry is shown by glyph ids without a ToUnicode map: the scanner names "
+    "the glyphs by the face's standard glyph order, the reference tool has U+FFFD";
 
 // Pages where the reference tool is mistaken and the scanner reads what the
 // page shows. They are left out of the share of agreeing pages.
@@ -87,6 +90,10 @@ const std::map<std::pair<std::string, int>, std::string> kReferenceMistakes = {
      "reference tool has U+FFFD"},
     {{"pdfjs/issue20232.pdf", 1},
      "codes of the embedded UTF-8 CMap and ToUnicode decode to Cyrillic text; the reference tool has U+FFFD"},
+    {{"pdfjs/issue13916.pdf", 1}, kInstalledGlyphOrder},
+    {{"pdfjs/issue6127.pdf", 1}, kInstalledGlyphOrder},
+    {{"pdfjs/issue6127.pdf", 2}, kInstalledGlyphOrder},
+    {{"pdfjs/issue7835.pdf", 1}, kInstalledGlyphOrder},
     {{"pdfjs/issue5244.pdf", 1},
      "ToUnicode entries outside the stream's code space range are used (Ł, ł, ć); the reference tool drops them"},
     {{"pdfjs/visibility_expressions.pdf", 1},

@@ -58,11 +58,16 @@ MC_FALLBACK = "{http://schemas.openxmlformats.org/markup-compatibility/2006}Fall
 LEAST_ORDER = 0.92
 # (file, page, table number on the page as qd-inspect prints it): why its
 # cells cannot match MuPDF's words.
+BROKEN_FONT = "a broken font: MuPDF reads words of unknown characters the page's text lacks"
+INSTALLED_GLYPH_ORDER = ("a Windows face the file does not carry, shown by glyph ids: the converter names the "
+                         "glyphs by the face's standard order, MuPDF reads replacement characters")
 KNOWN_LOW = {
-    ("pdfjs/issue6127.pdf", 1, 1): "a broken font: MuPDF reads words of unknown characters the page's text lacks",
-    ("pdfjs/issue6127.pdf", 1, 3): "a broken font: MuPDF reads words of unknown characters the page's text lacks",
-    ("pdfjs/issue6127.pdf", 2, 1): "a broken font: MuPDF reads words of unknown characters the page's text lacks",
-    ("pdfjs/issue6127.pdf", 2, 3): "a broken font: MuPDF reads words of unknown characters the page's text lacks",
+    ("pdfjs/issue6127.pdf", 1, 1): BROKEN_FONT,
+    ("pdfjs/issue6127.pdf", 1, 2): INSTALLED_GLYPH_ORDER,
+    ("pdfjs/issue6127.pdf", 1, 3): BROKEN_FONT,
+    ("pdfjs/issue6127.pdf", 2, 1): BROKEN_FONT,
+    ("pdfjs/issue6127.pdf", 2, 2): INSTALLED_GLYPH_ORDER,
+    ("pdfjs/issue6127.pdf", 2, 3): BROKEN_FONT,
 }
 
 

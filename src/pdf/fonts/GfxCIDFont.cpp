@@ -11,6 +11,7 @@
 #include "foundation/QdTextUtils.h"
 #include "pdf/fonts/EmbeddedFontUnicode.h"
 #include "pdf/fonts/LegacyCJKFontName.h"
+#include "pdf/fonts/MacGlyphOrder.h"
 #include "pdf/reader/GlobalParams.h"
 #include "pdf/reader/PdfArrayObject.h"
 #include "pdf/reader/PdfDictionaryObject.h"
@@ -92,6 +93,7 @@ bool GfxCIDFont::build(PdfReferenceResolver* table, const PdfDictionaryObject& f
     renameLegacyCJKFace();
     if (fontType_ == GfxFontType::CIDType2 || fontType_ == GfxFontType::CIDType0COT) readCIDToGIDMap(*descendant);
     if (!toUnicodeMap_) readUnicodeFromFontProgram(table);
+    if (!toUnicodeMap_) readUnicodeOfInstalledGlyphs();
     if (!toUnicodeMap_ && cidsMayBeUnicode_) toUnicodeMap_.reset(PdfCodeToUnicodeMap::initIdentity());
     readHorizontalMetrics(*descendant);
     readVerticalMetrics(*descendant);
@@ -160,6 +162,19 @@ void GfxCIDFont::readUnicodeFromFontProgram(PdfReferenceResolver* table) {
     const std::vector<uint8_t> program = loadEmbeddedFontBytes(table);
     if (program.empty()) return;
     toUnicodeMap_.reset(unicodeMapFromFontProgram(program, fontType_, cidToGID_));
+    mapUsesCharCodes_ = false;
+}
+
+// A TrueType font of the Identity collection that the file does not carry,
+// without a ToUnicode stream, names by its CIDs glyphs of the face installed on
+// the producer's machine by their ids. The common Latin faces of Windows
+// keep the standard Macintosh order for their first glyphs, which gives
+// those glyphs their text; without it the page's words would be lost.
+void GfxCIDFont::readUnicodeOfInstalledGlyphs() {
+    const bool trueType = fontType_ == GfxFontType::CIDType2 || fontType_ == GfxFontType::CIDType2OT;
+    if (!trueType || embeddedFileRef_.number >= 0 || !name_ || !isCollection(collection_, "Adobe-Identity")) return;
+    if (!keepsMacGlyphOrder(std::string_view(name_->data(), name_->length()))) return;
+    toUnicodeMap_.reset(unicodeMapFromMacGlyphOrder(cidToGID_));
     mapUsesCharCodes_ = false;
 }
 

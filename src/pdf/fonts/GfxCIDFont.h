@@ -69,6 +69,7 @@ private:
     void readCMapOfOtherCollection(const char* name);
     void renameLegacyCJKFace();
     void readUnicodeFromFontProgram(PdfReferenceResolver* table);
+    void readUnicodeOfInstalledGlyphs();
     void readCIDToGIDMap(const PdfDictionaryObject& descendant);
     void readHorizontalMetrics(const PdfDictionaryObject& descendant);
     void readWidthArray(const PdfArrayObject& widths);

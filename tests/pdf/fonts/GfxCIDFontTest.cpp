@@ -306,7 +306,7 @@ TEST_F(GfxCIDFontTest, IdentityTrueTypeFontWithoutToUnicodeTakesTextFromItsProgr
         {"bfchar CMap", "CIDFontType2", withCmap, "7 0 R", "", {0x43, 0x68, 0x10C}, U"Ch\u010C"},
         {"CIDToGIDMap", "CIDFontType2", withCmap, "/Identity-H", "/CIDToGIDMap 5 0 R", {1, 2, 0}, U"Ch"},
         {"no Unicode cmap", "CIDFontType2", withoutCmap, "/Identity-H", "", {0x43, 0x68}, U"Ch"},
-        {"not embedded", "CIDFontType2", "", "/Identity-H", "", {0x26, 0x4B}, U""},
+        {"not embedded, Arial's own glyph order", "CIDFontType2", "", "/Identity-H", "", {0x26, 0x4B}, U"Ch"},
         {"CFF glyphs are no glyph ids", "CIDFontType0", "", "/Identity-H", "", {0x43, 0x68}, U"Ch"},
     };
     for (const Case& c : cases) {
@@ -324,6 +324,41 @@ TEST_F(GfxCIDFontTest, IdentityTrueTypeFontWithoutToUnicodeTakesTextFromItsProgr
         local.addObject(6, std::string("<</Type /FontDescriptor /FontName /Arial /Flags 32") +
                                (c.program.empty() ? "" : " /FontFile2 4 0 R") + ">>");
         local.addStream(7, "/Type /CMap /CMapName /CM10", bfCMap);
+        const auto built = local.font(1);
+        ASSERT_NE(built, nullptr) << c.name;
+        std::string bytes;
+        for (const int code : c.codes) bytes += twoBytes({code});
+        EXPECT_EQ(decode(*built, bytes).text, c.text) << c.name;
+    }
+}
+
+// A producer that leaves out a Windows face its machine has, and writes no
+// ToUnicode, shows the face's glyph ids: the common Latin faces keep the
+// standard Macintosh order for their first glyphs.
+TEST_F(GfxCIDFontTest, NotEmbeddedLatinFacesOfWindowsNameTheirGlyphsInTheMacOrder) {
+    struct Case {
+        const char* name;
+        std::string descendantEntries;
+        std::vector<int> codes;
+        std::u32string text;
+    };
+    const std::vector<Case> cases = {
+        {"TimesNewRoman", "", {0x51, 0x48, 0x03, 0x70}, U"ne \u00E9"},
+        {"ABCDEF+Arial,Bold", "", {0x24, 0x25, 0x102}, U"AB"},
+        {"CourierNewPSMT", "/CIDToGIDMap 3 0 R", {1, 2}, U"Ch"},
+        {"MysteryFace", "", {0x24, 0x25}, U""},
+        {"Wingdings", "", {0x24, 0x25}, U""},
+    };
+    for (const Case& c : cases) {
+        FontFixture local;
+        local.addObject(1, std::string("<</Type /Font /Subtype /Type0 /BaseFont /") + c.name +
+                               " /DescendantFonts [2 0 R] /Encoding /Identity-H>>");
+        local.addObject(2,
+                        "<</Type /Font /Subtype /CIDFontType2 /CIDSystemInfo <</Registry (Adobe) /Ordering "
+                        "(Identity) /Supplement 0>> /FontDescriptor 4 0 R " +
+                            c.descendantEntries + ">>");
+        local.addStream(3, "", std::string("\0\0\0\x26\0\x4B", 6));
+        local.addObject(4, std::string("<</Type /FontDescriptor /FontName /") + c.name + " /Flags 32>>");
         const auto built = local.font(1);
         ASSERT_NE(built, nullptr) << c.name;
         std::string bytes;
