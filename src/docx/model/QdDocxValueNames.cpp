@@ -66,6 +66,49 @@ int32_t dashStyleIndex(int32_t shortClass, int32_t longClass, int32_t shortCount
     return shortClass == 1 ? 2 : 5;
 }
 
+float segmentLength(const QdObject* item) {
+    auto* number = dynamic_cast<const QdNumber*>(item);
+    return number ? static_cast<float>(number->value()) : 0.0f;
+}
+
+// Dashes no longer than the line is wide, between gaps, draw dots (a dash of
+// length 0 with round caps is the usual way to draw them): whatever their
+// gaps, the line is dotted.
+bool drawsDots(const QdArray& dashPattern, float lineWidth) {
+    const int32_t count = dashPattern.count();
+    if (count < 2 || count % 2 != 0) return false;
+    for (int32_t i = 0; i < count; i += 2) {
+        if (segmentLength(dashPattern.objectAtIndex(i)) > lineWidth) return false;
+        if (!(segmentLength(dashPattern.objectAtIndex(i + 1)) > 0)) return false;
+    }
+    return true;
+}
+
+constexpr int32_t kDotStyleIndex = 5;
+
+// The style index of the pattern's segment classes: each segment, dash or
+// gap, is short, or long in one of three steps, against the line width.
+int32_t segmentClassIndex(const QdArray& dashPattern, float lineWidth) {
+    int32_t shortClass = 0, longClass = 0, shortCount = 0;
+    for (QdObject* item : dashPattern) {
+        const float length = segmentLength(item);
+        if (length < lineWidth) {
+            shortClass = std::max(shortClass, 1);
+            ++shortCount;
+        } else if (length < 2 * lineWidth) {
+            shortClass = 2;
+            ++shortCount;
+        } else if (length < 3 * lineWidth) {
+            longClass = std::max(longClass, 1);
+        } else if (length < 6 * lineWidth) {
+            longClass = std::max(longClass, 2);
+        } else {
+            longClass = 3;
+        }
+    }
+    return dashStyleIndex(shortClass, longClass, shortCount);
+}
+
 }  // namespace
 
 const char* booleanName(int32_t code) {
@@ -104,24 +147,7 @@ const char* shadingPatternName(int32_t code) {
 
 const char* DashTypeName(const QdArray* dashPattern, float lineWidth, int32_t markupVersion) {
     if (!dashPattern || dashPattern->count() == 0) return nullptr;
-    int32_t shortClass = 0, longClass = 0, shortCount = 0;
-    for (QdObject* item : *dashPattern) {
-        auto* number = dynamic_cast<QdNumber*>(item);
-        float length = number ? static_cast<float>(number->value()) : 0.0f;
-        if (length < lineWidth) {
-            shortClass = std::max(shortClass, 1);
-            ++shortCount;
-        } else if (length < 2 * lineWidth) {
-            shortClass = 2;
-            ++shortCount;
-        } else if (length < 3 * lineWidth) {
-            longClass = std::max(longClass, 1);
-        } else if (length < 6 * lineWidth) {
-            longClass = std::max(longClass, 2);
-        } else {
-            longClass = 3;
-        }
-    }
-    int32_t index = dashStyleIndex(shortClass, longClass, shortCount);
+    const int32_t index =
+        drawsDots(*dashPattern, lineWidth) ? kDotStyleIndex : segmentClassIndex(*dashPattern, lineWidth);
     return markupVersion == wordVersion ? kVMLDashNames[index - 1] : kDrawingMLDashNames[index - 1];
 }

@@ -65,10 +65,15 @@ struct DashCase {
     const char* drawingML;
 };
 
+// Dashes no longer than the line is wide draw dots, whatever their gaps.
 TEST(QdDocxValueNames, DashStyleFollowsTheSegmentClasses) {
     const DashCase cases[] = {
         {{3, 3}, 1, "dash", "dash"},
-        {{1, 3}, 1, "dashDot", "dashDot"},
+        {{1, 3}, 1, "dot", "dot"},
+        {{0, 6}, 2, "dot", "dot"},
+        {{0.5, 3, 0, 3}, 1, "dot", "dot"},
+        {{1.5, 3}, 1, "dashDot", "dashDot"},
+        {{0, 0}, 1, "shortDot", "sysDot"},
         {{0.5}, 1, "shortDot", "sysDot"},
         {{1.5}, 1, "dot", "dot"},
         {{2.5}, 1, "shortDash", "sysDash"},
