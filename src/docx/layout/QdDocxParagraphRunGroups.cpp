@@ -279,6 +279,14 @@ private:
             joinTight(run, gap);
             return index;
         }
+        // A run that already ends with the blank, one that an earlier build
+        // of the groups placed or gave it, keeps that blank for the gap: a
+        // paragraph joined with others builds the groups of its lines again.
+        if (previous->endsWithSpace && previous->zSpan < 2) {
+            joinTight(run, gap);
+            if (gap > 3.0f * previous->priorSpaceWidth) previous->letterSpacingTotal -= 1.0f;
+            return index;
+        }
         appendText(run, " ");
         bool removed = false;
         QdRef<QdDocxRunText> blank = QdRef<QdDocxRunText>::adopt(previous->blankForGap(gap, &removed));

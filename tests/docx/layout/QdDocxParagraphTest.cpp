@@ -109,6 +109,13 @@ TEST_F(ParagraphTest, OnlyAGapOfTwoBlanksToTheWidestSpacingIsABlankRunOfItsOwn) 
         // The gap less the blank, and a point more for a gap over three blanks.
         const float gap = c.valueX - 102;
         EXPECT_FLOAT_EQ(spacing, gap - 3 - (gap > 9 ? 1 : 0));
+        // Joining paragraphs builds the groups of their lines again.
+        paragraph->buildRunGroups(paragraph->lines.get());
+        EXPECT_EQ(textOf(paragraph.get()), "Name ValueMore");
+        spacing = 0;
+        for (QdObject* run : *groupAt(paragraph.get(), 0))
+            spacing += static_cast<QdDocxRunText*>(run)->letterSpacingTotal;
+        EXPECT_FLOAT_EQ(spacing, gap - 3 - (gap > 9 ? 1 : 0));
     }
 }
 
