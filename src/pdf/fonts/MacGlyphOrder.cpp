@@ -287,6 +287,8 @@ bool keepsMacGlyphOrder(std::string_view fontName) {
     static const char* const kFamilies[] = {"arial",  "timesnewroman", "couriernew", "verdana",
                                             "tahoma", "georgia",       "trebuchet",  "centurygothic"};
     const std::string folded = foldedName(fontName);
+    // Arial Unicode MS orders its glyphs by script, as other large faces do.
+    if (folded.find("unicode") != std::string::npos) return false;
     return std::any_of(std::begin(kFamilies), std::end(kFamilies),
                        [&](const char* family) { return folded.find(family) != std::string::npos; });
 }

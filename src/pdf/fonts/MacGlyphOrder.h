@@ -17,7 +17,7 @@ const std::array<const char*, kMacGlyphCount>& macStandardGlyphNames();
 // Whether a TrueType face of this name, installed on the producer's machine,
 // keeps the standard order: Arial, Times New Roman, Courier New and the
 // other common Latin faces of Windows, in any of their spellings, and with a
-// subset tag or style suffix. Symbol faces do not.
+// subset tag or style suffix. Symbol faces and Arial Unicode MS do not.
 bool keepsMacGlyphOrder(std::string_view fontName);
 
 // Unicode by CID for a font whose CIDs are glyph ids of such a face (through

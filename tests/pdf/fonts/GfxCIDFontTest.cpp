@@ -348,6 +348,7 @@ TEST_F(GfxCIDFontTest, NotEmbeddedLatinFacesOfWindowsNameTheirGlyphsInTheMacOrde
         {"CourierNewPSMT", "/CIDToGIDMap 3 0 R", {1, 2}, U"Ch"},
         {"MysteryFace", "", {0x24, 0x25}, U""},
         {"Wingdings", "", {0x24, 0x25}, U""},
+        {"ArialUnicodeMS", "", {0x24, 0x25}, U""},
     };
     for (const Case& c : cases) {
         FontFixture local;
