@@ -210,6 +210,8 @@ private:
     bool lookupXObject(const char* name, PdfObjectValue& out, PdfObjectValue& raw);
     PdfFontDictionary* loadFonts(ResourceNode& node);
     GfxFont* lookupFont(const char* tag);
+    // The font of the resources that is this object; null when none is.
+    GfxFont* lookupFontObject(int number, int generation);
     bool lookupResource(ResourceKind kind, const char* name, PdfObjectValue& out, PdfObjectValue* raw) const;
     PdfOptionalContentSet* optionalContent();
 
@@ -298,6 +300,9 @@ private:
     bool ignoresColor();
     void setDash(const PdfArrayObject& array, double phase);
     void applyExtGState(const PdfDictionaryObject& dictionary);
+    void applyExtGStateFont(const PdfDictionaryObject& dictionary);
+    // Makes the font and size current, as Tf does.
+    void setFont(GfxFont* font, double size);
     void applyTransferFunctions(const PdfObjectValue& value);
     void applySoftMask(const PdfObjectValue& value);
     void setDeviceColor(bool fill, std::unique_ptr<GfxColorSpace> space, const PdfObjectValue* args);

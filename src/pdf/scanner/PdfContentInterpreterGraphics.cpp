@@ -286,6 +286,7 @@ void PdfContentInterpreter::applyExtGState(const PdfDictionaryObject& dictionary
         if (dash.isArray() && phase.isNumber()) setDash(*dash.arrayValue(), phase.numberValue());
     }
     if (dictionary.valueForKey("FL", value); value.isNumber()) state.flatness = truncateToInt(value.numberValue());
+    applyExtGStateFont(dictionary);
     if (dictionary.valueForKey("BM", value); !value.isNull()) {
         int mode = 0;
         if (PdfGraphicsState::parseBlendMode(value, mode)) {
@@ -309,6 +310,27 @@ void PdfContentInterpreter::applyExtGState(const PdfDictionaryObject& dictionary
     if (value.isNull()) dictionary.valueForKey("TR", value);
     if (!value.isNull()) applyTransferFunctions(value);
     if (dictionary.valueForKey("SMask", value); !value.isNull()) applySoftMask(value);
+}
+
+// A Font entry, [font size], sets the font as Tf does. The font is one of
+// the resources' fonts, found by its object.
+void PdfContentInterpreter::applyExtGStateFont(const PdfDictionaryObject& dictionary) {
+    PdfObjectValue entry;
+    dictionary.valueForKey("Font", entry);
+    if (entry.isNull() || entry.isNone()) return;
+    const PdfArrayObject* array = entry.arrayValue();
+    PdfObjectValue reference;
+    PdfObjectValue size;
+    if (array && array->count() == 2) {
+        array->rawItemAt(0, reference);
+        array->itemAt(1, size);
+    }
+    GfxFont* font = reference.isRef() ? lookupFontObject(reference.refNumber(), reference.refGeneration()) : nullptr;
+    if (!font || !size.isNumber()) {
+        error("Invalid font in ExtGState");
+        return;
+    }
+    setFont(font, size.numberValue());
 }
 
 void PdfContentInterpreter::applyTransferFunctions(const PdfObjectValue& value) {

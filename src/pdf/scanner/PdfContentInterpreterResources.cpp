@@ -85,6 +85,18 @@ GfxFont* PdfContentInterpreter::lookupFont(const char* tag) {
     return nullptr;
 }
 
+GfxFont* PdfContentInterpreter::lookupFontObject(int number, int generation) {
+    for (auto node = resources_.rbegin(); node != resources_.rend(); ++node) {
+        PdfFontDictionary* fonts = loadFonts(**node);
+        if (!fonts) continue;
+        for (int i = 0; i < fonts->count(); ++i) {
+            GfxFont* font = fonts->fontAt(i);
+            if (font && font->fontId().number == number && font->fontId().generation == generation) return font;
+        }
+    }
+    return nullptr;
+}
+
 bool PdfContentInterpreter::lookupXObject(const char* name, PdfObjectValue& out, PdfObjectValue& raw) {
     const int slot = static_cast<int>(ResourceKind::XObject);
     for (auto node = resources_.rbegin(); node != resources_.rend(); ++node) {

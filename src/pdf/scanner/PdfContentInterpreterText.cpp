@@ -59,8 +59,12 @@ void PdfContentInterpreter::opSetFont(PdfObjectValue* args, int) {
                     args[1].numberValue());
         std::fflush(stdout);
     }
+    setFont(font, args[1].numberValue());
+}
+
+void PdfContentInterpreter::setFont(GfxFont* font, double size) {
     state_->font = font;
-    state_->fontSize = args[1].numberValue();
+    state_->fontSize = size;
     if (isAborted()) return;
     if (receiver_) receiver_->qdpdf_callBack_didScanFont(state_.get(), font, state_->fontSize);
 }

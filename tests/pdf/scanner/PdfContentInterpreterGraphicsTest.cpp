@@ -211,6 +211,20 @@ OnePageDocument extGStateDocument(const std::string& content, const std::string&
     return description;
 }
 
+// A Font entry sets the font and size as Tf does; the font is one of the
+// resources' fonts, named by its object.
+TEST_F(GraphicsOperatorTest, AnExtendedGraphicsStateFontSetsTheFontAndSize) {
+    open(extGStateDocument("", "/GF <</Font [6 0 R 24]>> /GX <</Font [99 0 R 12]>> /GS <</Font [6 0 R /Big]>>"));
+    run("/F1 10 Tf /GF gs");
+    ASSERT_NE(state().font, nullptr);
+    EXPECT_EQ(state().font->fontId().number, 6);
+    EXPECT_DOUBLE_EQ(state().fontSize, 24);
+    run("/F1 10 Tf /GX gs /GS gs");
+    EXPECT_EQ(state().font->fontId().number, 5);
+    EXPECT_DOUBLE_EQ(state().fontSize, 10);
+    EXPECT_EQ(errors.count("Invalid font in ExtGState"), 2);
+}
+
 TEST_F(GraphicsOperatorTest, ExtendedGraphicsStateEntriesApplyInOrder) {
     open(extGStateDocument("",
                            "/G1 <</LW 3 /LC 2 /LJ 1 /ML 7 /D [[4 1] 2] /FL 3.9 /BM /Multiply /ca 1.5 /CA -0.2 "
