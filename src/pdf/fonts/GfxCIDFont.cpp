@@ -166,10 +166,10 @@ void GfxCIDFont::readUnicodeFromFontProgram(PdfReferenceResolver* table) {
 }
 
 // A TrueType font of the Identity collection that the file does not carry,
-// without a ToUnicode stream, names by its CIDs glyphs of the face installed on
-// the producer's machine by their ids. The common Latin faces of Windows
-// keep the standard Macintosh order for their first glyphs, which gives
-// those glyphs their text; without it the page's words would be lost.
+// shown without a ToUnicode stream, gives the ids of glyphs in the face
+// installed on the producer's machine. The common Latin faces of Windows
+// keep the standard Macintosh order for their first glyphs, which names
+// them; without it the page's words would be lost.
 void GfxCIDFont::readUnicodeOfInstalledGlyphs() {
     const bool trueType = fontType_ == GfxFontType::CIDType2 || fontType_ == GfxFontType::CIDType2OT;
     if (!trueType || embeddedFileRef_.number >= 0 || !name_ || !isCollection(collection_, "Adobe-Identity")) return;

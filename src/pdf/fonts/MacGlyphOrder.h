@@ -3,8 +3,8 @@
 // the common Latin TrueType faces of Windows keep as their own glyph order.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +12,7 @@
 
 constexpr size_t kMacGlyphCount = 258;
 
-const std::array<const char*, kMacGlyphCount>& macStandardGlyphNames();
+const std::vector<std::string>& macStandardGlyphNames();
 
 // Whether a TrueType face of this name, installed on the producer's machine,
 // keeps the standard order: Arial, Times New Roman, Courier New and the
