@@ -11,7 +11,6 @@
 #include "docx/layout/QdDocxRunTextLine.h"
 #include "docx/layout/QdDocxTextLineRuns.h"
 #include "docx/model/QdDocxComparisons.h"
-#include "docx/model/QdDocxRunProperties.h"
 #include "docx/model/QdDocxRunTab.h"
 #include "docx/model/QdDocxRunText.h"
 #include "foundation/QdWritingScripts.h"
@@ -280,10 +279,6 @@ private:
             joinTight(run, gap);
             return index;
         }
-        // A run that already ends with the blank, one that an earlier build
-        // of the groups placed or gave it, keeps that blank for the gap: a
-        // paragraph joined with others builds the groups of its lines again.
-        if (previous->endsWithSpace && previous->zSpan < 2) return keepTrailingBlank(run, gap, index);
         appendText(run, " ");
         bool removed = false;
         QdRef<QdDocxRunText> blank = QdRef<QdDocxRunText>::adopt(previous->blankForGap(gap, &removed));
@@ -298,32 +293,6 @@ private:
         if (gap > 3.0f * blank->width) blank->letterSpacingTotal -= 1.0f;
         insertObjectAtIndex(runs_, blank.get(), index);
         if (!gaps_.empty()) gaps_.insert(gaps_.begin() + index, 0.0f);
-        group_->addObject(blank.get());
-        join(run);
-        return index + 1;
-    }
-
-    // The gap goes to the blank that ends the run before: a blank run of
-    // its own takes it; a word's trailing blank is split off to take it, so
-    // that the word's letters keep their spacing, unless the gap is wider
-    // than one blank's spacing may be.
-    int32_t keepTrailingBlank(QdDocxRunText* run, float gap, int32_t index) {
-        QdDocxRunText* previous = previous_;
-        appendText(run);
-        QdRef<QdDocxRunText> blank;
-        if (gaps_.empty() && gap + previous->spaceWidth <= kMostCharacterSpacing) {
-            blank = QdRef<QdDocxRunText>::adopt(previous->splitTrailingBlank());
-        }
-        if (!blank) {
-            previous->letterSpacingTotal += gap;
-            if (gap > 3.0f * previous->priorSpaceWidth) previous->letterSpacingTotal -= 1.0f;
-            join(run);
-            return index;
-        }
-        const float blankGap = run->leftX() - blank->leftX();
-        blank->letterSpacingTotal += blankGap - blank->width;
-        if (blankGap > 3.0f * blank->width) blank->letterSpacingTotal -= 1.0f;
-        insertObjectAtIndex(runs_, blank.get(), index);
         group_->addObject(blank.get());
         join(run);
         return index + 1;

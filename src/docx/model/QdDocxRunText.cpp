@@ -316,11 +316,6 @@ QdDocxRunText* QdDocxRunText::blankForGap(float gap, bool* removed) {
     return newBlankAfter(*this);
 }
 
-QdDocxRunText* QdDocxRunText::splitTrailingBlank() {
-    if (text_->isWhitespaceOnly() || !trimTrailingBlank(*this)) return nullptr;
-    return newBlankAfter(*this);
-}
-
 void QdDocxRunText::roundFontSizeToHalfPoints() {
     float oldWidth = width;
     // The blank of the PDF's own metrics, taken before the first fitting,

@@ -71,10 +71,6 @@ public:
     // widest spacing one blank may have. Null when the run's text is to take
     // the gap (appendTrailingSpace).
     QdDocxRunText* blankForGap(float gap, bool* removed);
-    // Trims the run's trailing blank and answers a new one-blank run placed
-    // right after it, owned by the caller; null for a run of blanks only, or
-    // one whose blank cannot be trimmed.
-    QdDocxRunText* splitTrailingBlank();
     // Font fitting: the size rounded to half points, the text measured with
     // the run's measurer in the installed font or its substitute, and the
     // difference to the PDF width kept as character spacing.

@@ -109,35 +109,7 @@ TEST_F(ParagraphTest, OnlyAGapOfTwoBlanksToTheWidestSpacingIsABlankRunOfItsOwn) 
         // The gap less the blank, and a point more for a gap over three blanks.
         const float gap = c.valueX - 102;
         EXPECT_FLOAT_EQ(spacing, gap - 3 - (gap > 9 ? 1 : 0));
-        // Joining paragraphs builds the groups of their lines again.
-        paragraph->buildRunGroups(paragraph->lines.get());
-        EXPECT_EQ(textOf(paragraph.get()), "Name ValueMore");
-        spacing = 0;
-        for (QdObject* run : *groupAt(paragraph.get(), 0))
-            spacing += static_cast<QdDocxRunText*>(run)->letterSpacingTotal;
-        EXPECT_FLOAT_EQ(spacing, gap - 3 - (gap > 9 ? 1 : 0));
     }
-}
-
-// A word that an earlier build of the groups gave its blank keeps the
-// blank, which alone takes the gap: the word's letters keep their spacing.
-TEST_F(ParagraphTest, AWordThatEndsWithItsBlankGivesTheGapToTheBlankAlone) {
-    QdRef<QdArray> lines = LayoutFixture::lines(R"(
-        "Name"  72  90 30 12 Arial 12 z=0
-        "Value" 112 90 30 12 Arial 12 z=2 seq=1
-        "More"  72 110 30 12 Arial 12 z=3 seq=2
-    )");
-    auto* line = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(0));
-    static_cast<QdDocxRunText*>(line->runs->objectAtIndex(0))->appendTrailingSpace();
-    QdRef<QdDocxParagraph> paragraph = paragraphOf(lines.get(), 0, 32);
-    EXPECT_EQ(textOf(paragraph.get()), "Name ValueMore");
-    QdArray* group = groupAt(paragraph.get(), 0);
-    ASSERT_EQ(group->count(), 3);
-    EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), "Name");
-    EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, 0);
-    EXPECT_EQ(std::string(textAt(group, 1)->text()->UTF8String()), " ");
-    // From the word's end to the next word, less the blank and a point.
-    EXPECT_FLOAT_EQ(textAt(group, 1)->letterSpacingTotal, 10 - 3 - 1);
 }
 
 TEST_F(ParagraphTest, ASymbolFontJoinsTheNextRunWithoutABlank) {
