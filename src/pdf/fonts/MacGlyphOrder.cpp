@@ -1,6 +1,7 @@
 #include "pdf/fonts/MacGlyphOrder.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <sstream>
 #include <string>

@@ -3,6 +3,7 @@
 // the common Latin TrueType faces of Windows keep as their own glyph order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 constexpr size_t kMacGlyphCount = 258;
 
+// The kMacGlyphCount names, glyph 0 first.
 const std::vector<std::string>& macStandardGlyphNames();
 
 // Whether a TrueType face of this name, installed on the producer's machine,
