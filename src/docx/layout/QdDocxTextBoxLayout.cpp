@@ -158,13 +158,43 @@ void makeRoomAfter(QdDocxPage* page, int32_t zIndex, int32_t count) {
     }
 }
 
+// The pictures of the page that the layout numbers: paths, images and the
+// text boxes already made.
+template <typename Visit>
+void forEachNumberedPicture(const QdDocxPage* page, Visit visit) {
+    for (const QdRef<QdArray>* list : {&page->paths, &page->images, &page->textBoxes}) {
+        if (!*list) continue;
+        for (QdObject* item : **list) visit(static_cast<QdDocxRunPict*>(item));
+    }
+}
+
+// The highest number of a picture drawn up to `zIndex`.
+int32_t lastPictureNumberUpTo(const QdDocxPage* page, int32_t zIndex) {
+    int32_t last = 0;
+    forEachNumberedPicture(page, [&](const QdDocxRunPict* picture) {
+        if (picture->zIndex <= zIndex) last = std::max(last, picture->drawingOrder);
+    });
+    return last;
+}
+
+// Makes room in the pictures' numbering right after `number`: every picture
+// numbered later moves on by one.
+void makeRoomInPictureNumbers(QdDocxPage* page, int32_t number) {
+    forEachNumberedPicture(page, [&](QdDocxRunPict* picture) {
+        if (picture->drawingOrder > number) ++picture->drawingOrder;
+    });
+    if (page->nextPictureNumber > number) ++page->nextPictureNumber;
+}
+
 // Every line of the framed text becomes a text box of the size measured on
 // the page. Lining the runs up renumbers them from 0, so each box takes back
 // the drawing order its text had on the page. When some of the text was
 // drawn before the frame's last path, the boxes go right after that path
 // instead: the frame may become one picture drawn where its last path was,
 // and that picture must not cover them. For the same reason the boxes are
-// stacked in the document as pictures numbered right after the frame.
+// stacked in the document as pictures numbered right after the frame, and
+// after every other picture drawn before their text (the steps of a
+// gradient behind a slide's text), ahead of those drawn after it.
 void boxFramedText(QdDocxPage* page, const QdArray* group) {
     if (static_cast<const QdDocxRun*>(group->objectAtIndex(0))->fromAnnotation) return;
     const DrawnFrame frame = visibleFrameOf(group);
@@ -175,14 +205,17 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
     for (QdObject* run : *runs) drawnAt.emplace(run, static_cast<QdDocxRun*>(run)->zIndex);
     const int32_t frameEnd = lastDrawingOrder(group);
     const bool drawnAfterFrame = static_cast<const QdDocxRun*>(runs->objectAtIndex(0))->zIndex > frameEnd;
+    const int32_t textEnd = drawnAfterFrame ? lastDrawingOrder(runs.get()) : frameEnd;
     // The runs put aside as blanks or copies are framed text too: they
     // leave the page's flow with the rest.
     QdRef<QdArray> collected = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs.get()));
     page->textRuns->removeObjectsInArray(collected.get());
     QdRef<QdArray> lines = groupRunsIntoLines(runs.get(), page->trimsBlankSpace());
+    const int32_t below = std::max(lastPictureNumber(group), lastPictureNumberUpTo(page, textEnd));
+    makeRoomInPictureNumbers(page, below);
+    const int32_t pictureNumber = below + 1;
     if (!drawnAfterFrame) makeRoomAfter(page, frameEnd, lines->count());
     int32_t next = frameEnd;
-    const int32_t pictureNumber = lastPictureNumber(group) + 1;
     for (QdObject* item : *lines) {
         auto* line = static_cast<QdArray*>(item);
         QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(line, page);

@@ -197,6 +197,38 @@ TEST_F(TextBoxLayoutTest, FramedTextDrawnAmongItsFrameGoesInFrontOfIt) {
               static_cast<QdDocxRun*>(page->textBoxes->objectAtIndex(1))->zIndex);
 }
 
+// A slide: its background box, the rings of a gradient drawn over it, the
+// text, then a mark drawn over the text. The boxes stack over every
+// picture drawn before their text and under the one drawn after it.
+TEST_F(TextBoxLayoutTest, FramedTextStacksOverEveryPictureDrawnBeforeIt) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(R"(
+        "Total due"   110 108 60 12 Arial 10 z=4
+        "42.00 EUR"   110 122 60 12 Arial 10 z=5
+    )");
+    page->paths->addObject(drawnFrame(kFrameBox, 8, 1).get());
+    for (int32_t ring = 2; ring <= 3; ++ring) {
+        page->paths->addObject(
+            rectangleRun({300, 300, 40.0f * ring, 40.0f * ring}, filledWith({255, 200, 150, 255}), ring).get());
+    }
+    page->paths->addObject(rectangleRun({400, 500, 30, 30}, filledWith({0, 0, 0, 255}), 6).get());
+    page->nextPictureNumber = 7;
+    detectFramedTextBoxes(page.get(), nullptr);
+
+    ASSERT_GT(page->textBoxes->count(), 0);
+    for (QdObject* item : *page->textBoxes) {
+        const auto* box = static_cast<QdDocxRunTextBox*>(item);
+        for (QdObject* path : *page->paths) {
+            const auto* picture = static_cast<QdDocxRunPict*>(path);
+            if (picture->zIndex < 4) {
+                EXPECT_GT(box->drawingOrder, picture->drawingOrder) << picture->zIndex;
+            } else {
+                EXPECT_LT(box->drawingOrder, picture->drawingOrder) << picture->zIndex;
+            }
+        }
+    }
+    EXPECT_GT(page->nextPictureNumber, static_cast<QdDocxRunPict*>(page->paths->objectAtIndex(3))->drawingOrder);
+}
+
 TEST_F(TextBoxLayoutTest, FramesThatDoNotBoxTheirText) {
     struct Case {
         const char* name;
