@@ -175,14 +175,17 @@ char32_t onlyCodePoint(const QdString* text) {
 // A sign of the Symbol font read as its private-use code (U+F020 to
 // U+F0FF: the Symbol encoding moved up by U+F000) as the character that
 // encoding gives it, where that is no private-use code itself: U+F0B7 is
-// the bullet U+2022. Nothing for any other text, or in any other font,
-// whose private-use codes stand for signs of its own.
+// the bullet U+2022. A code the Symbol encoding leaves out is read in the
+// Windows encoding, as an OpenSymbol subset gives its bullet U+F095.
+// Nothing for any other text, or in any other font, whose private-use
+// codes stand for signs of its own.
 QdRef<QdString> standardSymbolText(const QdString* text, const GfxFont* font) {
     const char32_t code = onlyCodePoint(text);
     if (code < kSymbolCodes + kFirstSymbolCode || code > kSymbolCodes + kLastSymbolCode || !isSymbolEncodedFont(font)) {
         return {};
     }
-    const char32_t value = kSymbolUnicode[code - kSymbolCodes];
+    char32_t value = kSymbolUnicode[code - kSymbolCodes];
+    if (value == 0) value = kWinAnsiUnicode[code - kSymbolCodes];
     if (value == 0 || (value >= kPrivateUseFirst && value <= kPrivateUseLast)) return {};
     return makeOwnedString(utf8Of(value));
 }

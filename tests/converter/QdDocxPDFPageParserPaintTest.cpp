@@ -32,8 +32,8 @@ namespace qd_docx_pdf_page_parser_paint_test {
 namespace {
 
 // A page with fonts /F1 Helvetica, /S1 a subset of OpenSymbol and /W1
-// Wingdings (both read through a map that gives codes 1, 2 and 3 the
-// private-use values U+F0B7, U+F061 and U+F0F0), the graphics state /Clear
+// Wingdings (both read through a map that gives codes 1 to 4 the
+// private-use values U+F0B7, U+F061, U+F0F0 and U+F095), the graphics state /Clear
 // (fill opacity 0) and the picture /Im1, a light grey square.
 std::string pagePdf(const std::string& content) {
     PdfFileBuilder builder;
@@ -42,15 +42,16 @@ std::string pagePdf(const std::string& content) {
                content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addObject(6,
-                      "<</Type /Font /Subtype /Type1 /BaseFont /CAAAAA+OpenSymbol /FirstChar 1 /LastChar 3"
-                      " /Widths [600 600 600] /ToUnicode 7 0 R>>");
-    builder.addStream(7, "",
-                      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Signs def /CMapType 2 "
-                      "def\n1 begincodespacerange <00> <FF> endcodespacerange\n3 beginbfchar\n<01> <F0B7>\n<02> "
-                      "<F061>\n<03> <F0F0>\nendbfchar endcmap CMapName currentdict /CMap defineresource pop end end");
+                      "<</Type /Font /Subtype /Type1 /BaseFont /CAAAAA+OpenSymbol /FirstChar 1 /LastChar 4"
+                      " /Widths [600 600 600 600] /ToUnicode 7 0 R>>");
+    builder.addStream(
+        7, "",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Signs def /CMapType 2 "
+        "def\n1 begincodespacerange <00> <FF> endcodespacerange\n4 beginbfchar\n<01> <F0B7>\n<02> "
+        "<F061>\n<03> <F0F0>\n<04> <F095>\nendbfchar endcmap CMapName currentdict /CMap defineresource pop end end");
     builder.addObject(8,
-                      "<</Type /Font /Subtype /Type1 /BaseFont /Wingdings /FirstChar 1 /LastChar 3"
-                      " /Widths [600 600 600] /ToUnicode 7 0 R>>");
+                      "<</Type /Font /Subtype /Type1 /BaseFont /Wingdings /FirstChar 1 /LastChar 4"
+                      " /Widths [600 600 600 600] /ToUnicode 7 0 R>>");
     builder.addStream(9,
                       "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
                       std::string(4, '\xC0'));
@@ -257,8 +258,9 @@ TEST_F(TextPaintTest, AStruckRunsDecorationStaysOnTheRunInHTML) {
 }
 
 // A sign of a font named for the Symbol font, read as its private-use code,
-// is the character the Symbol encoding gives it; a private-use code the
-// encoding leaves private, and those of other symbol fonts, stay.
+// is the character the Symbol encoding gives it, or the Windows encoding
+// where the Symbol encoding has none; a private-use code the encoding
+// leaves private, and those of other symbol fonts, stay.
 TEST_F(TextPaintTest, SymbolFontSignsReadAsPrivateUseCodesBecomeTheirCharacters) {
     struct Case {
         const char* font;
@@ -269,7 +271,9 @@ TEST_F(TextPaintTest, SymbolFontSignsReadAsPrivateUseCodesBecomeTheirCharacters)
         {"/S1", "<01>", "\xE2\x80\xA2"},  // U+F0B7: the bullet U+2022
         {"/S1", "<02>", "\xCE\xB1"},      // U+F061: alpha
         {"/S1", "<03>", "\xEF\x83\xB0"},  // U+F0F0: the Apple logo, private in Unicode too
+        {"/S1", "<04>", "\xE2\x80\xA2"},  // U+F095: the Windows encoding's bullet
         {"/W1", "<01>", "\xEF\x82\xB7"},  // Wingdings' own sign
+        {"/W1", "<04>", "\xEF\x82\x95"},
     };
     for (const Case& c : cases) {
         const std::string content = showText(100, 700, std::string(c.code) + " Tj", std::string(c.font) + " 12 Tf") +
