@@ -11,6 +11,10 @@ namespace {
 
 enum class Join { Continue, Stop };
 
+// The smaller of two runs on consecutive lines of one text is at least
+// this share of the larger's size.
+constexpr float kLeastContinuedLineSize = 0.7f;
+
 // Adjusts the spacing of q and r, which share a baseline, for the gap
 // between them, appending a blank run to `line` when the gap asks for one.
 // Where the PDF font's word gap is known it alone tells a word gap from a
@@ -98,6 +102,16 @@ QdRef<QdArray> groupAnnotationRuns(QdArray* runs) {
     return groups;
 }
 
+// A run continues the line before on the next line only in about that
+// line's size: the small bullet that starts the next item of a list begins
+// a line of its own.
+bool continuesOnNextLine(const QdDocxRunText* q, const QdDocxRunText* r, float dy, float gap) {
+    const float smaller = std::min(q->verticalSize(), r->verticalSize());
+    const float larger = std::max(q->verticalSize(), r->verticalSize());
+    return q->verticalSize() * 1.5f > dy && r->sequenceStart == q->sequenceStart + 1 &&
+           gap < q->priorSpaceWidth * 1.5f && smaller >= kLeastContinuedLineSize * larger;
+}
+
 QdRef<QdArray> splitRunsForLines(const QdArray* runs) {
     if (!runs || runs->count() == 0) return {};
     QdRef<QdArray> line = newArray();
@@ -110,10 +124,8 @@ QdRef<QdArray> splitRunsForLines(const QdArray* runs) {
         float gap = r->leftX() - q->rightX();
         if (dy < 1.0f) {
             if (joinOnBaseline(q, r, gap, line.get()) == Join::Stop) break;
-        } else {
-            bool continuesOnNextLine = q->verticalSize() * 1.5f > dy && r->sequenceStart == q->sequenceStart + 1 &&
-                                       gap < q->priorSpaceWidth * 1.5f;
-            if (!continuesOnNextLine) break;
+        } else if (!continuesOnNextLine(q, r, dy, gap)) {
+            break;
         }
         line->addObject(r);
         q = r;

@@ -579,6 +579,11 @@ TEST_F(TextRunArrayTest, LinesStopAtWideGapsAndBreaks) {
     QdRef<QdDocxRunText> next = run("ef", 21, 20, 35);
     next->sequenceStart = a->sequenceStart + 1;
     EXPECT_EQ(splitRunsForLines(array({a.get(), next.get()}).get())->count(), 2);
+    // A mark of half the size, as the bullet of a list's next item, starts
+    // a line of its own.
+    next->textGeometry.emHeight = 6;
+    EXPECT_EQ(splitRunsForLines(array({a.get(), next.get()}).get())->count(), 1);
+    next->textGeometry.emHeight = 12;
     next->sequenceStart = 7;
     EXPECT_EQ(splitRunsForLines(array({a.get(), next.get()}).get())->count(), 1);
     EXPECT_FALSE(splitRunsForLines(nullptr));
