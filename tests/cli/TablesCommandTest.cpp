@@ -70,11 +70,15 @@ std::string mergedDocument() {
     page << "100 692 m 400 692 l S 100 672 m 400 672 l S 100 652 m 300 652 l S 100 632 m 400 632 l S\n";
     page << "100 692 m 100 632 l S 200 672 m 200 632 l S 300 692 m 300 632 l S 400 692 m 400 632 l S\n";
     page << "BT /F1 10 Tf\n";
-    const char* words[3][3] = {{"Head", "line", "Q"}, {"a1", "b1", "Tall"}, {"a2", "b2", "cell"}};
+    // The head's text stands in its first column, as a title over two
+    // columns does; text in both would keep them apart.
+    const char* words[3][3] = {{"Head line", "", "Q"}, {"a1", "b1", "Tall"}, {"a2", "b2", "cell"}};
     for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column)
+        for (int column = 0; column < 3; ++column) {
+            if (!*words[row][column]) continue;
             page << "1 0 0 1 " << 105 + column * 100 << ' ' << 678 - row * 20 << " Tm (" << words[row][column]
                  << ") Tj\n";
+        }
     }
     page << "ET";
     return pdfOf({page.str()});

@@ -90,11 +90,30 @@ QdDocxTableCell* firstCellOfRun(QdObject* object) {
     return cellAt(static_cast<QdArray*>(object), 0);
 }
 
+// The runs of text the cells of a run hold.
+using RunSet = std::unordered_set<const QdObject*>;
+
+void addRunsOf(const QdDocxTableCell* cell, RunSet& runs) {
+    for (QdObject* run : *cell->textRuns) runs.insert(run);
+}
+
+// The cell holds text, and none of it reaches over into the run's cells.
+bool hasTextOfItsOwn(const QdDocxTableCell* cell, const RunSet& runText) {
+    if (cell->textRuns->count() == 0) return false;
+    return std::none_of(cell->textRuns->begin(), cell->textRuns->end(),
+                        [&](const QdObject* run) { return runText.count(run) > 0; });
+}
+
 // The cell joins the run ending at `last` when neither draws the border
-// between them and it is shaded as the run's first cell.
-bool joinsRow(const QdDocxTableCell* first, const QdDocxTableCell* last, const QdDocxTableCell* cell) {
+// between them and it is shaded as the run's first cell. Text of its own
+// beside text of the run keeps it apart: merged, the words of the columns
+// side by side would run together line by line, as in the header of a
+// table ruled only between its rows. Text reaching over the edge asks for
+// the merge.
+bool joinsRow(const QdDocxTableCell* first, const QdDocxTableCell* last, const QdDocxTableCell* cell,
+              const RunSet& runText) {
     return !drawn(entry(last, QdDocxBorders::Right)) && !drawn(entry(cell, QdDocxBorders::Left)) &&
-           shadedAlike(first, cell);
+           shadedAlike(first, cell) && (runText.empty() || !hasTextOfItsOwn(cell, runText));
 }
 
 // The run starting at the cell at `start`; its cells are taken.
@@ -104,14 +123,17 @@ QdRef<QdArray> runFrom(const QdArray* cells, GridIndex& index, int32_t start) {
     run->addObject(first);
     index.take(start);
     QdDocxTableCell* last = first;
+    RunSet runText;
+    addRunsOf(first, runText);
     while (true) {
         const std::vector<int32_t> next = index.followingAt(first->rowIndex, last->columnIndex + 1, start);
         if (next.empty()) break;
         QdDocxTableCell* cell = cellAt(cells, next.front());
-        if (!joinsRow(first, last, cell)) break;
+        if (!joinsRow(first, last, cell, runText)) break;
         run->addObject(cell);
         index.take(next.front());
         last = cell;
+        addRunsOf(cell, runText);
     }
     return run;
 }

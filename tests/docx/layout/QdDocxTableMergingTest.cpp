@@ -8,6 +8,7 @@
 #include "docx/layout/QdDocxTableCell.h"
 #include "docx/layout/QdDocxTableMerging.h"
 #include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunText.h"
 #include "docx/tables/QdDocxTablePoint.h"
 #include "layout/LayoutFixture.h"
 
@@ -64,6 +65,10 @@ public:
     void openRight(int32_t row, int32_t column) const {
         at(row, column)->cellProperties.borders.entries[Side::Right].style = 1;
         at(row, column + 1)->cellProperties.borders.entries[Side::Left].style = 1;
+    }
+    // A run of text in the cell.
+    void write(int32_t row, int32_t column) const {
+        at(row, column)->textRuns->addObject(QdRef<QdDocxRunText>::adopt(new QdDocxRunText()).get());
     }
     // No line between the cell and the one below.
     void openBelow(int32_t row, int32_t column) const {
@@ -148,6 +153,35 @@ TEST(QdDocxTableMergingTest, CellsMergeWhereNoBorderPartsThemAndTheShadingMatche
              g.openBelow(0, 0);
          },
          {{0, 0, 1, 2}}},
+        // Text on both sides of the open edge keeps the cells apart; text
+        // on one side only merges.
+        {"text in both cells",
+         1,
+         3,
+         [](const Grid& g) {
+             g.openRight(0, 0);
+             g.openRight(0, 1);
+             g.write(0, 0);
+             g.write(0, 1);
+         },
+         {{0, 1, 1, 2}}},
+        {"text in one cell",
+         1,
+         3,
+         [](const Grid& g) {
+             g.openRight(0, 0);
+             g.write(0, 1);
+         },
+         {{0, 0, 1, 2}}},
+        {"text in both cells down",
+         3,
+         2,
+         [](const Grid& g) {
+             g.openBelow(1, 1);
+             g.write(1, 1);
+             g.write(2, 1);
+         },
+         {{1, 1, 2, 1}}},
         {"two blocks in a row",
          2,
          4,
