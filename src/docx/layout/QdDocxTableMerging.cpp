@@ -1,6 +1,7 @@
 #include "docx/layout/QdDocxTableMerging.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "docx/layout/QdDocxTable.h"
 #include "docx/layout/QdDocxTableCell.h"
 #include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxRun.h"
 #include "docx/tables/QdDocxTableBorder.h"
 #include "docx/tables/QdDocxTablePoint.h"
 
@@ -91,29 +93,43 @@ QdDocxTableCell* firstCellOfRun(QdObject* object) {
 }
 
 // The runs of text the cells of a run hold.
-using RunSet = std::unordered_set<const QdObject*>;
+using RunSet = std::unordered_set<const QdDocxRun*>;
 
 void addRunsOf(const QdDocxTableCell* cell, RunSet& runs) {
-    for (QdObject* run : *cell->textRuns) runs.insert(run);
+    for (QdObject* run : *cell->textRuns) runs.insert(static_cast<const QdDocxRun*>(run));
 }
 
-// The cell holds text, and none of it reaches over into the run's cells.
-bool hasTextOfItsOwn(const QdDocxTableCell* cell, const RunSet& runText) {
-    if (cell->textRuns->count() == 0) return false;
-    return std::none_of(cell->textRuns->begin(), cell->textRuns->end(),
-                        [&](const QdObject* run) { return runText.count(run) > 0; });
+// Runs this close to sharing a baseline stand on one line.
+constexpr float kSameLine = 1.0f;
+
+// The cell's text stands apart from the run's as the texts of two columns
+// do: they share a line, and wherever they do, more than an em of the
+// larger text parts them. Words of one line that the edge falls between,
+// or a run that reaches over it, join.
+bool standsApart(const QdDocxTableCell* cell, const RunSet& runText) {
+    bool sharesLine = false;
+    for (QdObject* item : *cell->textRuns) {
+        const auto* right = static_cast<const QdDocxRun*>(item);
+        if (runText.count(right)) return false;
+        for (const QdDocxRun* left : runText) {
+            if (std::fabs(left->baselineY() - right->baselineY()) >= kSameLine) continue;
+            sharesLine = true;
+            const float em = std::max(left->verticalSize(), right->verticalSize());
+            if (right->leftX() - left->rightX() <= em) return false;
+        }
+    }
+    return sharesLine;
 }
 
 // The cell joins the run ending at `last` when neither draws the border
-// between them and it is shaded as the run's first cell. Text of its own
-// beside text of the run keeps it apart: merged, the words of the columns
-// side by side would run together line by line, as in the header of a
-// table ruled only between its rows. Text reaching over the edge asks for
-// the merge.
+// between them and it is shaded as the run's first cell, unless its text
+// stands apart from the run's: merged, the words of the columns side by
+// side would run together line by line, as in the header of a table ruled
+// only between its rows.
 bool joinsRow(const QdDocxTableCell* first, const QdDocxTableCell* last, const QdDocxTableCell* cell,
               const RunSet& runText) {
     return !drawn(entry(last, QdDocxBorders::Right)) && !drawn(entry(cell, QdDocxBorders::Left)) &&
-           shadedAlike(first, cell) && (runText.empty() || !hasTextOfItsOwn(cell, runText));
+           shadedAlike(first, cell) && !standsApart(cell, runText);
 }
 
 // The run starting at the cell at `start`; its cells are taken.

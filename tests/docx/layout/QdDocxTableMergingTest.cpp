@@ -66,9 +66,16 @@ public:
         at(row, column)->cellProperties.borders.entries[Side::Right].style = 1;
         at(row, column + 1)->cellProperties.borders.entries[Side::Left].style = 1;
     }
-    // A run of text in the cell.
-    void write(int32_t row, int32_t column) const {
-        at(row, column)->textRuns->addObject(QdRef<QdDocxRunText>::adopt(new QdDocxRunText()).get());
+    // A word of 10-point text from `from` to `to` points into the cell, on
+    // the baseline of its row.
+    void write(int32_t row, int32_t column, float from = 4, float to = 30) const {
+        QdDocxTableCell* cell = at(row, column);
+        QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
+        run->textGeometry.baseY = cell->y + 15;
+        run->textGeometry.baselineStartX = cell->x + from;
+        run->textGeometry.baselineEndX = cell->x + to;
+        run->textGeometry.emHeight = 10;
+        cell->textRuns->addObject(run.get());
     }
     // No line between the cell and the one below.
     void openBelow(int32_t row, int32_t column) const {
@@ -153,8 +160,9 @@ TEST(QdDocxTableMergingTest, CellsMergeWhereNoBorderPartsThemAndTheShadingMatche
              g.openBelow(0, 0);
          },
          {{0, 0, 1, 2}}},
-        // Text on both sides of the open edge keeps the cells apart; text
-        // on one side only merges.
+        // Text on both sides of the open edge, more than an em apart on
+        // one line, keeps the cells apart; text on one side only, or words
+        // of one line that the edge falls between, merge.
         {"text in both cells",
          1,
          3,
@@ -165,6 +173,15 @@ TEST(QdDocxTableMergingTest, CellsMergeWhereNoBorderPartsThemAndTheShadingMatche
              g.write(0, 1);
          },
          {{0, 1, 1, 2}}},
+        {"words of one line",
+         1,
+         2,
+         [](const Grid& g) {
+             g.openRight(0, 0);
+             g.write(0, 0, 10, 47);
+             g.write(0, 1, 2, 30);
+         },
+         {{0, 0, 1, 2}}},
         {"text in one cell",
          1,
          3,
