@@ -27,6 +27,8 @@ constexpr std::string_view kBoxMarks = "□√◇◼";
 // raised mark that opens a footnote ("12", "*", "†").
 constexpr int32_t kSuperscript = 1;
 constexpr int32_t kLongestRaisedMark = 3;
+// Tabs that end this close to each other end at one tab stop.
+constexpr float kSameTabStop = 1.0f;
 // A run read as justified, and the fewest lines whose right edges are
 // counted to confirm it.
 constexpr int32_t kJustifiedRun = 3;
@@ -124,12 +126,36 @@ bool standsAlone(const QdDocxParagraph* paragraph) {
     return hasLeaderDots(line, false) || endsWithColon(line);
 }
 
-bool hasWideTab(const QdDocxParagraph* paragraph) {
+// The widest tab a line that continues a paragraph may hold.
+float wideTabLimit(const QdDocxParagraph* paragraph) {
     float height = paragraph->textRect.height;
-    float limit = height > 24.0f ? 2.0f * height : 24.0f;
+    return height > 24.0f ? 2.0f * height : 24.0f;
+}
+
+bool hasWideTab(const QdDocxParagraph* paragraph) {
+    const float limit = wideTabLimit(paragraph);
     QdRef<QdArray> tabs = paragraph->tabRuns();
     return std::any_of(tabs->begin(), tabs->end(),
                        [limit](QdObject* tab) { return static_cast<QdDocxRunTab*>(tab)->width > limit; });
+}
+
+// The paragraph holds a tab that ends where a wide tab of the head of the
+// run ends: rows of a table without rules, set at the same tab stops. A
+// wrapped line starts at its paragraph's indent, never after a tab there.
+bool tabsAtStopsOf(const QdDocxParagraph* paragraph, const QdDocxParagraph* head) {
+    QdRef<QdArray> headTabs = head->tabRuns();
+    QdRef<QdArray> tabs = paragraph->tabRuns();
+    const float limit = wideTabLimit(head);
+    for (QdObject* item : *headTabs) {
+        const auto* stop = static_cast<QdDocxRunTab*>(item);
+        if (!(stop->width > limit)) continue;
+        if (std::any_of(tabs->begin(), tabs->end(), [stop](QdObject* tab) {
+                return std::fabs(static_cast<QdDocxRunTab*>(tab)->position - stop->position) <= kSameTabStop;
+            })) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool sharesRunSize(const QdDocxParagraph* paragraph, const QdDocxParagraph* previous) {
@@ -284,7 +310,9 @@ bool standsNearerToNext(const QdArray* paragraphs, const RunState& state) {
 // to the run's alignment with it.
 bool continuesRun(const RunState& state, QdDocxParagraph* paragraph, int32_t index, float& pitch, int32_t& alignment) {
     const QdDocxRunTextLine* line = firstLineOf(paragraph);
-    if (!line || hasWideTab(paragraph)) return false;
+    if (!line || hasWideTab(paragraph) || tabsAtStopsOf(paragraph, asParagraph(state.run->objectAtIndex(0)))) {
+        return false;
+    }
     const QdDocxRunTextLine* reference = state.reference;
     if (!(std::fabs(line->box.height - reference->box.height) <= 0.2f * reference->box.height)) return false;
     if (startsListItem(line, state) || leavesItem(line, state, index) || hasLeaderDots(line, true)) return false;

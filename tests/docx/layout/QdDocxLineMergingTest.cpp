@@ -110,6 +110,28 @@ TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
     for (const auto& c : cases) EXPECT_EQ(mergedTexts(c.page), c.paragraphs) << c.name;
 }
 
+// Rows of a table without rules: a label, then figures from the same tab
+// stop on to the right margin. The second row's tab is narrower than the
+// widest a wrapped line may hold, yet it ends where the first row's does.
+TEST_F(LineMergingTest, RowsSetAtTheSameTabStopStayApart) {
+    EXPECT_EQ(mergedTexts(R"(
+        "Total 3"                         72 100  35 12 Arial 10
+        "45,044.96 77,993.49 36,121.46"  150 100 390 12 Arial 10
+        "Pending 4"                       72 114  60 12 Arial 10
+        "14,879.04 50,170.88 59,142.68"  150 114 390 12 Arial 10
+    )")
+                  .size(),
+              2u);
+    // A list item's wrapped line holds no tab at its stop, and joins.
+    EXPECT_EQ(mergedTexts(R"(
+        "1."                                             72 100  10 12 Arial 10
+        "The first item of the list wraps on to a line" 108 100 432 12 Arial 10
+        "below that starts where its text does"         108 114 300 12 Arial 10
+    )")
+                  .size(),
+              1u);
+}
+
 TEST_F(LineMergingTest, JoinedLinesGetABlankUnlessTheTextIsWrittenWithoutBlanks) {
     QdRef<QdDocxPageSection> english = SectionFixture::layOut(R"(
         "the quick brown fox jumps over the"  72 100 468 12 Arial 10
