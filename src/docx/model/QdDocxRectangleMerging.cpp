@@ -151,6 +151,23 @@ std::vector<QdDocxRunPath*> mergeableRectangleGroup(const std::vector<Candidate>
     return group;
 }
 
+// An overlap smaller than this, square points, is a touch.
+constexpr float kLeastCrossing = 1.0f;
+
+// A path in the background's colour shows wherever it crosses a drawing
+// made before it, by however little: a white rule along the shared edge
+// of two shaded cells lies half its width into each, less than a point,
+// and still parts them.
+bool crossesEarlierPath(const QdDocxRunPath* run, const QdArray* others) {
+    for (QdObject* object : *others) {
+        const QdDocxRunPath* other = asPathRun(object);
+        if (!other || other->zIndex >= run->zIndex) continue;
+        const QdRect overlap = rectIntersection(other->pathFrame, run->pathFrame);
+        if (overlap.width > 0 && overlap.height > 0 && overlap.width * overlap.height >= kLeastCrossing) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool canMergeRectangle(QdDocxRunPath* a, QdDocxRunPath* b, bool* exactFit) {
@@ -279,7 +296,7 @@ QdRef<QdArray> collectPathsInsideRectangle(const QdDocxRunPath* rectangle, const
     }
     QdRef<QdArray> result = newArray();
     for (QdObject* object : *candidates) {
-        if (!overlapsEarlierPath(asPathRun(object), others.get())) result->addObject(object);
+        if (!crossesEarlierPath(asPathRun(object), others.get())) result->addObject(object);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -98,6 +99,21 @@ TEST_F(PathCleanupTest, AColouredBackgroundStaysButShapesRepeatingItsColourGo) {
     QdRef<QdDocxPage> page = pageWith({background, unseen, black, onBlack});
     cleanUpPaths(page.get());
     EXPECT_EQ(pathsOf(page.get()), (std::vector<QdDocxRunPath*>{background.get(), black.get(), onBlack.get()}));
+}
+
+// A table of shaded cells parted by white rules drawn along their shared
+// edges: each rule lies half its width in each cell, yet shows.
+TEST_F(PathCleanupTest, AWhiteRuleBetweenShadedCellsStays) {
+    QdRef<QdDocxRunPath> upper = rectangleRun({100, 100, 100, 20}, filledWith(kLightBlue), 0);
+    QdRef<QdDocxRunPath> lower = rectangleRun({100, 120, 100, 20}, filledWith(kLightGrey), 1);
+    QdRef<QdDocxRunPath> rule = pathRun(linePath(100, 120, 200, 120).get(), strokedWith(kWhite, 1.5f), 2);
+    // White drawn on the white page, clear of the cells, shows nothing.
+    QdRef<QdDocxRunPath> unseen = pathRun(linePath(300, 300, 400, 300).get(), strokedWith(kWhite, 1.5f), 3);
+    QdRef<QdDocxPage> page = pageWith({upper, lower, rule, unseen});
+    cleanUpPaths(page.get());
+    const std::vector<QdDocxRunPath*> kept = pathsOf(page.get());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), rule.get()), kept.end());
+    EXPECT_EQ(std::find(kept.begin(), kept.end(), unseen.get()), kept.end());
 }
 
 TEST_F(PathCleanupTest, APhotoOverAColouredRectangleKeepsEveryPath) {
