@@ -154,11 +154,15 @@ std::vector<QdDocxRunPath*> mergeableRectangleGroup(const std::vector<Candidate>
 // An overlap smaller than this, square points, is a touch.
 constexpr float kLeastCrossing = 1.0f;
 
-// A path in the background's colour shows wherever it crosses a drawing
+// A rule in the background's colour shows wherever it crosses a drawing
 // made before it, by however little: a white rule along the shared edge
 // of two shaded cells lies half its width into each, less than a point,
-// and still parts them.
-bool crossesEarlierPath(const QdDocxRunPath* run, const QdArray* others) {
+// and still parts them. Other paths show where they overlap one by more
+// than a point.
+bool showsOverEarlierPath(const QdDocxRunPath* run, const QdArray* others) {
+    if (run->kind != QdDocxRunPath::HorizontalLine && run->kind != QdDocxRunPath::VerticalLine) {
+        return overlapsEarlierPath(run, others);
+    }
     for (QdObject* object : *others) {
         const QdDocxRunPath* other = asPathRun(object);
         if (!other || other->zIndex >= run->zIndex) continue;
@@ -296,7 +300,7 @@ QdRef<QdArray> collectPathsInsideRectangle(const QdDocxRunPath* rectangle, const
     }
     QdRef<QdArray> result = newArray();
     for (QdObject* object : *candidates) {
-        if (!crossesEarlierPath(asPathRun(object), others.get())) result->addObject(object);
+        if (!showsOverEarlierPath(asPathRun(object), others.get())) result->addObject(object);
     }
     return result;
 }
