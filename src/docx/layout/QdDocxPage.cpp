@@ -164,6 +164,10 @@ bool QdDocxPage::trimsBlankSpace() const {
     return layoutOptions && layoutOptions->wordOptions && layoutOptions->wordOptions->isTrimBlankSpace;
 }
 
+QdRect QdDocxPage::centreRegion() const {
+    return {pageWidth() / 4, pageHeight() / 4, pageWidth() / 2, pageHeight() / 2};
+}
+
 void QdDocxPage::layoutPage(const QdPDFOptions* options, bool textOnly) {
     if (!layoutThroughTables(options, textOnly)) return;
     makeAnnotationTextBox(this);

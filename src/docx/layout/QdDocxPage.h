@@ -84,6 +84,8 @@ public:
     bool mergesParagraphs() const;
     bool trimsBlankSpace() const;
     float pageWidth() const { return sectionProperties.pageWidth; }
+    // The middle half of the page both ways: what a page's background covers.
+    QdRect centreRegion() const;
     float pageHeight() const { return sectionProperties.pageHeight; }
 
     // Given to every text run; "en-US".

@@ -98,11 +98,6 @@ float area(QdRect rect) {
     return rect.width * rect.height;
 }
 
-// The middle half of the page both ways; a background covers it.
-QdRect centreRegion(const QdDocxPage* page) {
-    return {page->pageWidth() / 4, page->pageHeight() / 4, page->pageWidth() / 2, page->pageHeight() / 2};
-}
-
 // The filled rectangle of the largest area (the first of equal ones), when
 // it covers the centre of the page.
 QdDocxRunPath* backgroundRectangle(const QdDocxPage* page) {
@@ -117,12 +112,12 @@ QdDocxRunPath* backgroundRectangle(const QdDocxPage* page) {
             largestArea = area(path->pathFrame);
         }
     }
-    return largest && rectContainsRect(largest->pathFrame, centreRegion(page)) ? largest : nullptr;
+    return largest && rectContainsRect(largest->pathFrame, page->centreRegion()) ? largest : nullptr;
 }
 
 QdDocxRunImage* backgroundImage(const QdDocxPage* page) {
     QdDocxRunImage* largest = largestImageRun(page->images.get());
-    return largest && rectContainsRect(largest->frame(), centreRegion(page)) ? largest : nullptr;
+    return largest && rectContainsRect(largest->frame(), page->centreRegion()) ? largest : nullptr;
 }
 
 bool isWhite(const QdRGBA& color) {

@@ -199,6 +199,9 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
     if (static_cast<const QdDocxRun*>(group->objectAtIndex(0))->fromAnnotation) return;
     const DrawnFrame frame = visibleFrameOf(group);
     if (!frame.isVisible || !(frame.box.width > kSmallestFrameSide && frame.box.height > kSmallestFrameSide)) return;
+    // A drawing over the middle of the page is its background (the rings
+    // of a slide's gradient), not a frame round some of its text.
+    if (rectContainsRect(frame.box, page->centreRegion())) return;
     QdRef<QdArray> runs = textDrawnWithin(page, grownBy(frame.box, kFrameReach), frame.zIndex);
     if (runs->count() == 0) return;
     std::unordered_map<const QdObject*, int32_t> drawnAt;

@@ -247,6 +247,8 @@ TEST_F(TextBoxLayoutTest, FramesThatDoNotBoxTheirText) {
         {"from an annotation", kFrameBox, 8, 1.0f, true, 0},
         // A box painted over the text does not frame it.
         {"drawn after the text", kFrameBox, 8, 1.0f, false, 10},
+        // A drawing under the middle of the page is its background.
+        {"round the middle of the page", {80, 90, 452, 612}, 60, 1.0f, false, 0},
     };
     for (const Case& c : cases) {
         QdRef<QdDocxPage> page = LayoutFixture::page(kFramedPage);
