@@ -105,6 +105,16 @@ float blankAfter(const QdDocxRunTextLine* line) {
     return last ? std::max(0.0f, last->priorSpaceWidth) : 0;
 }
 
+// Where the line's text ends, without a blank it ends with: a word
+// processor lets a line's last blank hang past the edge it wraps at.
+float textRightOf(const QdDocxRunTextLine* line) {
+    const float right = line->box.x + line->box.width;
+    if (!line->runs || line->runs->count() == 0) return right;
+    auto* last = dynamic_cast<const QdDocxRunText*>(line->runs->objectAtIndex(line->runs->count() - 1));
+    if (!last || !last->endsWithSpace) return right;
+    return right - std::max(0.0f, last->priorSpaceWidth);
+}
+
 // The width of what wraps with the paragraph's first word: the word and
 // what is written against it up to the next blank ("never." and "82.2" go to
 // the next line whole). Text written without blanks wraps by the character.
@@ -189,7 +199,14 @@ bool wrapsLikeOneParagraph(const QdArray* paragraphs, int32_t alignment) {
         if (box.height > 0) shape += box.width / box.height;
     }
     if (shape < 3.0f || bounds.width < 15.0f) return false;
-    float boundsRight = bounds.x + bounds.width;
+    // The lines wrapped at the edge their widest text reaches.
+    float boundsRight = bounds.x;
+    for (QdObject* item : *paragraphs) {
+        const auto* paragraph = static_cast<QdDocxParagraph*>(item);
+        const bool oneLine = paragraph->lines && paragraph->lines->count() == 1;
+        const QdRect box = paragraph->textRect;
+        boundsRight = std::max(boundsRight, oneLine ? textRightOf(firstLineOf(item)) : box.x + box.width);
+    }
     for (int32_t i = 1; i < paragraphs->count(); ++i) {
         const QdDocxRunTextLine* before = firstLineOf(paragraphs->objectAtIndex(i - 1));
         if (!before) return false;
@@ -206,7 +223,7 @@ bool wrapsLikeOneParagraph(const QdArray* paragraphs, int32_t alignment) {
             case Left:
             case Both:
             case Distribute:
-                if (edges.right + word - boundsRight < 1.0f) return false;
+                if (textRightOf(before) + word - boundsRight < 1.0f) return false;
                 break;
             default:
                 break;

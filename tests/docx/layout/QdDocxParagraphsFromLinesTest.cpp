@@ -298,6 +298,18 @@ TEST_F(ParagraphsFromLinesTest, BoxesWithoutHeightDoNotReadAsWrappedText) {
     EXPECT_FALSE(wrapsLikeOneParagraph(pair.get(), 0));
 }
 
+// The widest line ends with a blank, which a word processor lets hang past
+// the edge it wraps at: the next line's first word would have overrun
+// that edge after the shorter line above it, and wrapped.
+TEST_F(ParagraphsFromLinesTest, ATrailingBlankDoesNotWidenTheEdgeTheLinesWrappedAt) {
+    QdRef<QdDocxParagraph> widest =
+        paragraphOf(R"("A full line of text that ends with a blank " 72 100 468 12 Arial 10)", 0, 12, 0);
+    QdRef<QdDocxParagraph> shorter =
+        paragraphOf(R"("the line below is a little shorter" 72 114 454 12 Arial 10)", 0, 12, 0);
+    QdRef<QdDocxParagraph> next = paragraphOf(R"("ab and the last line" 72 128 100 12 Arial 10)", 0, 12, 0);
+    EXPECT_TRUE(wrapsLikeOneParagraph(listOf({widest.get(), shorter.get(), next.get()}).get(), 0));
+}
+
 }  // namespace
 
 }  // namespace qd_docx_paragraphs_from_lines_test
