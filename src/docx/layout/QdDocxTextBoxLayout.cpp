@@ -98,6 +98,9 @@ struct DrawnFrame {
     QdRect box{};
     int32_t zIndex = 0;
     bool isVisible = false;
+    // Every visible path of it is filled: it paints an area, as a
+    // background does, rather than lines round one.
+    bool isPainted = true;
 };
 
 DrawnFrame visibleFrameOf(const QdArray* group) {
@@ -109,6 +112,7 @@ DrawnFrame visibleFrameOf(const QdArray* group) {
         frame.box = hasArea ? rectUnion(frame.box, path->pathFrame) : path->pathFrame;
         frame.zIndex = frame.isVisible ? std::min(frame.zIndex, path->zIndex) : path->zIndex;
         frame.isVisible = true;
+        frame.isPainted = frame.isPainted && path->pathInfo() && path->pathInfo()->filled;
     }
     return frame;
 }
@@ -199,9 +203,11 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
     if (static_cast<const QdDocxRun*>(group->objectAtIndex(0))->fromAnnotation) return;
     const DrawnFrame frame = visibleFrameOf(group);
     if (!frame.isVisible || !(frame.box.width > kSmallestFrameSide && frame.box.height > kSmallestFrameSide)) return;
-    // A drawing over the middle of the page is its background (the rings
-    // of a slide's gradient), not a frame round some of its text.
-    if (rectContainsRect(frame.box, page->centreRegion())) return;
+    // A painted area under the middle of the page is its background (the
+    // rings of a slide's gradient), not a frame round some of its text. A
+    // drawing's border of lines round the whole sheet still frames the
+    // text of its title block.
+    if (frame.isPainted && rectContainsRect(frame.box, page->centreRegion())) return;
     QdRef<QdArray> runs = textDrawnWithin(page, grownBy(frame.box, kFrameReach), frame.zIndex);
     if (runs->count() == 0) return;
     std::unordered_map<const QdObject*, int32_t> drawnAt;

@@ -237,6 +237,7 @@ TEST_F(TextBoxLayoutTest, FramesThatDoNotBoxTheirText) {
         float opacity;
         bool fromAnnotation;
         int32_t z;
+        bool filled = false;
     };
     const Case cases[] = {
         // A plain rectangle: one sparse path, as a page border or a table
@@ -247,12 +248,13 @@ TEST_F(TextBoxLayoutTest, FramesThatDoNotBoxTheirText) {
         {"from an annotation", kFrameBox, 8, 1.0f, true, 0},
         // A box painted over the text does not frame it.
         {"drawn after the text", kFrameBox, 8, 1.0f, false, 10},
-        // A drawing under the middle of the page is its background.
-        {"round the middle of the page", {80, 90, 452, 612}, 60, 1.0f, false, 0},
+        // An area painted under the middle of the page is its background.
+        {"painted under the middle of the page", {80, 90, 452, 612}, 60, 1.0f, false, 0, true},
     };
     for (const Case& c : cases) {
         QdRef<QdDocxPage> page = LayoutFixture::page(kFramedPage);
         QdRef<QdDocxRunPath> frame = drawnFrame(c.box, c.perSide, c.z);
+        frame->pathInfo()->filled = c.filled;
         frame->pathInfo()->opacity = c.opacity;
         frame->fromAnnotation = c.fromAnnotation;
         page->paths->addObject(frame.get());
@@ -260,6 +262,15 @@ TEST_F(TextBoxLayoutTest, FramesThatDoNotBoxTheirText) {
         EXPECT_EQ(page->textBoxes->count(), 0) << c.name;
         EXPECT_EQ(page->textRuns->count(), 3) << c.name;
     }
+}
+
+// A technical drawing's border of lines round the whole sheet: the text
+// of its title block keeps its place in boxes.
+TEST_F(TextBoxLayoutTest, ABorderOfLinesRoundTheSheetFramesItsText) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(kFramedPage);
+    page->paths->addObject(drawnFrame({80, 90, 452, 612}, 60, 0).get());
+    detectFramedTextBoxes(page.get(), nullptr);
+    EXPECT_GT(page->textBoxes->count(), 0);
 }
 
 TEST_F(TextBoxLayoutTest, TheFlowingHTMLLayoutBoxesNoFramedText) {
