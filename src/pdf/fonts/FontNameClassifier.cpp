@@ -15,13 +15,14 @@ namespace {
 constexpr std::string_view kBoldKeywords[] = {
     "bold", "-bd",  "-md",           "-medi",         "medi",           "cmbx",   "-med",     ".b",   "medium", "w7",
     "w8",   "w9",   "w10",           "w12",           "heavy",          "black",  "_rz",      "_rzi", "_rb",    "_rbo",
-    "_mb",  "_mbo", "linbiolinumtb", "linliolinumtb", "linlibertinetb", "cmbx10", "cmssbx10", "blk",  "-blk"};
+    "_mb",  "_mbo", "linbiolinumtb", "linliolinumtb", "linlibertinetb", "cmbx10", "cmssbx10", "blk",  "-blk",
+    "sfbx"};
 
 constexpr std::string_view kItalicKeywords[] = {
     "italic",   ".i",        "blackadderitc", "ital",    "cmti",     "oblique",       "-lightit",       "-mediumit",
     "-blackit", "-blackobl", "-heavyit",      "-boldit", "-boldobl", "-ltobl",        "-bdit",          "-blkit",
     "_ri",      "_rbo",      "_mo",           "_mbo",    "reguital", "linbiolinumti", "linlibertineti", "-hvit",
-    "斜"};
+    "斜",       "sfti"};
 
 constexpr std::string_view kMonospaceKeywords[] = {"mono",     "monl",      "monospaced", "courier",   "consolas",
                                                    "monaco",   "source",    "code",       "hack",      "typewriter",
@@ -33,16 +34,18 @@ constexpr std::string_view kNarrowKeywords[] = {"narrow",   "nrw",  "condensed",
                                                 "playbill", "onyx", "haettenschweiler", "窄"};
 
 // The book faces of common serif families follow the names of TeX's
-// fonts: a font embedded without the serif flag and installed nowhere came
-// out in a sans family.
+// fonts, those of the Type 1 European Computer Modern ("SFRM1000",
+// "SFTI1200") among them: a font embedded without the serif flag and
+// installed nowhere came out in a sans family.
 constexpr std::string_view kSerifKeywords[] = {
     "roman",    "serif",   "times",       "cmtt",     "ectt",        "lmtt",    "cmmi",        "cmti",
     "literata", "cmbx",    "cmcsc",       "cmr",      "ecr",         "lmr",     "cmsy",        "nimbusrom",
     "advt",     "advp",    "urwpalladio", "bembo",    "linbiolinum", "minion",  "song",        "linlibertine",
     "charis",   "georgia", "garamond",    "palatino", "cambria",     "caladea", "baskerville", "bodoni",
-    "caslon",   "gentium", "didot",       "tinos",    "utopia",      "charter"};
+    "caslon",   "gentium", "didot",       "tinos",    "utopia",      "charter", "sfrm",        "sfti",
+    "sfbx",     "sfsl",    "sfcc"};
 
-constexpr std::string_view kAllCapsKeywords[] = {"cap", "capitals", "cmcsc"};
+constexpr std::string_view kAllCapsKeywords[] = {"cap", "capitals", "cmcsc", "sfcc"};
 
 constexpr std::string_view kHeavyDisplayKeywords[] = {
     "extrabold",        "extra-bold", "w8",         "w9",      "w10",     "w12",      "wide",
