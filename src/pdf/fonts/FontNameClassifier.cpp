@@ -15,8 +15,7 @@ namespace {
 constexpr std::string_view kBoldKeywords[] = {
     "bold", "-bd",  "-md",           "-medi",         "medi",           "cmbx",   "-med",     ".b",   "medium", "w7",
     "w8",   "w9",   "w10",           "w12",           "heavy",          "black",  "_rz",      "_rzi", "_rb",    "_rbo",
-    "_mb",  "_mbo", "linbiolinumtb", "linliolinumtb", "linlibertinetb", "cmbx10", "cmssbx10", "blk",  "-blk",
-    "sfbx"};
+    "_mb",  "_mbo", "linbiolinumtb", "linliolinumtb", "linlibertinetb", "cmbx10", "cmssbx10", "blk",  "-blk",   "sfbx"};
 
 constexpr std::string_view kItalicKeywords[] = {
     "italic",   ".i",        "blackadderitc", "ital",    "cmti",     "oblique",       "-lightit",       "-mediumit",
