@@ -29,6 +29,9 @@ constexpr int32_t kSuperscript = 1;
 constexpr int32_t kLongestRaisedMark = 3;
 // Tabs that end this close to each other end at one tab stop.
 constexpr float kSameTabStop = 1.0f;
+// Runs read as right-aligned and as centred.
+constexpr int32_t kRightAlignedRun = 1;
+constexpr int32_t kCentredRun = 2;
 // A run read as justified, and the fewest lines whose right edges are
 // counted to confirm it.
 constexpr int32_t kJustifiedRun = 3;
@@ -412,6 +415,16 @@ bool linesEndTogether(const QdArray* run) {
 
 }  // namespace
 
+// The second line of a run of two starts further in than the first, as the
+// indented first line of a paragraph below does, and not below a list
+// item's text. A centred or right-aligned pair starts its shorter last line
+// further in by its alignment alone.
+bool indentsFurther(const RunState& state, const QdDocxParagraph* first) {
+    if (state.alignment == kCentredRun || state.alignment == kRightAlignedRun) return false;
+    const float indent = paragraphAt(state.run.get(), 1)->paragraphProperties.leftIndent;
+    return indent - first->paragraphProperties.leftIndent > 1.0f && !hangsBelowItem(state.reference, state);
+}
+
 QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alignmentOut) {
     RunState state;
     state.run = newArray();
@@ -446,11 +459,7 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
         !linesEndTogether(state.run.get())) {
         state.alignment = 0;
     }
-    if (state.run->count() == 2 &&
-        ((paragraphAt(state.run.get(), 1)->paragraphProperties.leftIndent - first->paragraphProperties.leftIndent >
-              1.0f &&
-          !hangsBelowItem(state.reference, state)) ||
-         standsNearerToNext(paragraphs, state))) {
+    if (state.run->count() == 2 && (indentsFurther(state, first) || standsNearerToNext(paragraphs, state))) {
         state.run->removeObjectAtIndex(1, false);
     }
     if (state.run->count() > 1 && alignmentOut) *alignmentOut = state.alignment;

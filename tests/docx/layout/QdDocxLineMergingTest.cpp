@@ -96,6 +96,13 @@ TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
             "Some text that fills the whole line"   72 100 468 12 Arial 10
             "indented continuation"                 80 114 200 12 Arial 10)",
          {"Some text that fills the whole line", "indented continuation"}},
+        // A centred pair starts its shorter last line further in by its
+        // alignment alone, and stays one paragraph.
+        {"a centred caption of two lines",
+         R"(
+            "A caption that runs over two centred lines of"   100 100 300 12 Arial 10
+            "its text"                                        225 114  50 12 Arial 10)",
+         {"A caption that runs over two centred lines of/its text"}},
         {"a change of size",
          R"(
             "Some text that fills the whole line"   72 100 468 12 Arial 10
