@@ -415,12 +415,23 @@ bool linesEndTogether(const QdArray* run) {
 
 }  // namespace
 
+// The lines open in the same weight.
+bool openAlike(const QdDocxRunTextLine* a, const QdDocxRunTextLine* b) {
+    if (!a->runs || !b->runs || a->runs->count() == 0 || b->runs->count() == 0) return false;
+    return static_cast<QdDocxRun*>(a->runs->objectAtIndex(0))->runProperties.bold ==
+           static_cast<QdDocxRun*>(b->runs->objectAtIndex(0))->runProperties.bold;
+}
+
 // The second line of a run of two starts further in than the first, as the
 // indented first line of a paragraph below does, and not below a list
-// item's text. A centred or right-aligned pair starts its shorter last line
-// further in by its alignment alone.
+// item's text. A centred or right-aligned pair set alike starts its shorter
+// last line further in by its alignment alone; a title over a subtitle of
+// another weight stays two paragraphs.
 bool indentsFurther(const RunState& state, const QdDocxParagraph* first) {
-    if (state.alignment == kCentredRun || state.alignment == kRightAlignedRun) return false;
+    if ((state.alignment == kCentredRun || state.alignment == kRightAlignedRun) &&
+        openAlike(state.first, state.reference)) {
+        return false;
+    }
     const float indent = paragraphAt(state.run.get(), 1)->paragraphProperties.leftIndent;
     return indent - first->paragraphProperties.leftIndent > 1.0f && !hangsBelowItem(state.reference, state);
 }

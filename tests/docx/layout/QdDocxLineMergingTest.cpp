@@ -103,6 +103,11 @@ TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
             "A caption that runs over two centred lines of"   100 100 300 12 Arial 10
             "its text"                                        225 114  50 12 Arial 10)",
          {"A caption that runs over two centred lines of/its text"}},
+        {"a centred line over a bold one",
+         R"(
+            "A caption that runs over two centred lines of"   100 100 300 12 Arial 10
+            "its text"                                        225 114  50 12 Arial 10 bold)",
+         {"A caption that runs over two centred lines of", "its text"}},
         {"a change of size",
          R"(
             "Some text that fills the whole line"   72 100 468 12 Arial 10
