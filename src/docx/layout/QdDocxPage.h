@@ -84,9 +84,9 @@ public:
     bool mergesParagraphs() const;
     bool trimsBlankSpace() const;
     float pageWidth() const { return sectionProperties.pageWidth; }
+    float pageHeight() const { return sectionProperties.pageHeight; }
     // The middle half of the page both ways: what a page's background covers.
     QdRect centreRegion() const;
-    float pageHeight() const { return sectionProperties.pageHeight; }
 
     // Given to every text run; "en-US".
     QdRef<QdString> language;
