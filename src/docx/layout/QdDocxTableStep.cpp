@@ -90,8 +90,8 @@ void removeAll(QdArray* list, const QdArray* unwanted) {
 
 // The paths that may carry ruling lines: the page's paths without isolated
 // boxes, blobs, annotation drawings, rectangles inside the page and nested
-// page frames, except rectangles that tile a grid of cells. Null once
-// cancelled.
+// page frames, except rectangles that tile a grid of cells or shade a band
+// between two rules. Null once cancelled.
 QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
     QdRef<QdArray> working = newArray();
     working->addObjectsFromArray(page->paths.get());
@@ -107,6 +107,7 @@ QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
     removeAll(kept.get(), collectPageFrameRectangles(kept.get()).get());
     if (page->isCancelled()) return {};
     QdRef<QdArray> cells = tiledCellRectangles(page->paths.get(), page->textRuns.get());
+    cells->addObjectsFromArray(shadedBandsBetweenRules(page->paths.get(), kept.get(), page->textRuns.get()).get());
     if (cells->count() == 0) return kept;
     const PathSet candidates(kept->begin(), kept->end()), cellSet(cells->begin(), cells->end());
     QdRef<QdArray> withCells = newArray();

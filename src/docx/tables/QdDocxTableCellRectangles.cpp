@@ -19,6 +19,8 @@ constexpr float kWidestGap = 3.1f;
 constexpr size_t kFewestCells = 4;
 // Boxes smaller than this each way hold no cell text.
 constexpr float kSmallestCell = 4.0f;
+// A path narrower than this draws one vertical rule.
+constexpr float kWidestRule = 2.5f;
 
 struct Box {
     QdObject* path;
@@ -104,6 +106,49 @@ bool isTableGrid(const std::vector<const Box*>& group, const std::vector<QdPoint
     return distinctCount(tops) >= 2 && distinctCount(lefts) >= 2 && 2 * holding >= group.size();
 }
 
+std::vector<QdPoint> middlesOf(const QdArray* textRuns) {
+    std::vector<QdPoint> middles;
+    if (!textRuns) return middles;
+    for (QdObject* object : *textRuns) {
+        const QdRect frame = static_cast<const QdDocxRun*>(object)->frame();
+        middles.push_back({frame.x + frame.width / 2, frame.y + frame.height / 2});
+    }
+    return middles;
+}
+
+// The frames of the paths that draw one rule each, down the page or across.
+struct RuleFrames {
+    std::vector<QdRect> down, across;
+};
+
+RuleFrames ruleFramesOf(const QdArray* rules) {
+    RuleFrames frames;
+    for (QdObject* object : *rules) {
+        const auto* path = dynamic_cast<const QdDocxRunPath*>(object);
+        if (!path) continue;
+        const QdRect frame = path->pathFrame;
+        if (frame.width <= kWidestRule && frame.height > frame.width) frames.down.push_back(frame);
+        if (frame.height <= kWidestRule && frame.width > frame.height) frames.across.push_back(frame);
+    }
+    return frames;
+}
+
+// A rule runs down the side at `x` over the box's whole height.
+bool ruledDownAt(float x, const Box& box, const std::vector<QdRect>& down) {
+    return std::any_of(down.begin(), down.end(), [&](const QdRect& rule) {
+        return near(rule.x + rule.width / 2, x) && rule.y <= box.top + kSideTolerance &&
+               rule.y + rule.height >= box.bottom - kSideTolerance;
+    });
+}
+
+// A rule runs across the side at `y` over the box's whole width.
+bool ruledAcrossAt(float y, const Box& box, const std::vector<QdRect>& across) {
+    return std::any_of(across.begin(), across.end(), [&](const QdRect& rule) {
+        return near(rule.y + rule.height / 2, y) && rule.x <= box.left + kSideTolerance &&
+               rule.x + rule.width >= box.right - kSideTolerance;
+    });
+}
+
 }  // namespace
 
 QdRef<QdArray> tiledCellRectangles(const QdArray* paths, const QdArray* textRuns) {
@@ -111,18 +156,30 @@ QdRef<QdArray> tiledCellRectangles(const QdArray* paths, const QdArray* textRuns
     if (!paths) return kept;
     const std::vector<Box> boxes = rectangleBoxes(paths);
     const std::vector<size_t> groups = neighbourGroups(boxes);
-    std::vector<QdPoint> middles;
-    if (textRuns) {
-        for (QdObject* object : *textRuns) {
-            const QdRect frame = static_cast<const QdDocxRun*>(object)->frame();
-            middles.push_back({frame.x + frame.width / 2, frame.y + frame.height / 2});
-        }
-    }
+    const std::vector<QdPoint> middles = middlesOf(textRuns);
     std::vector<std::vector<const Box*>> members(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i) members[groups[i]].push_back(&boxes[i]);
     for (const std::vector<const Box*>& group : members) {
         if (!isTableGrid(group, middles)) continue;
         for (const Box* box : group) kept->addObject(box->path);
+    }
+    return kept;
+}
+
+QdRef<QdArray> shadedBandsBetweenRules(const QdArray* paths, const QdArray* rules, const QdArray* textRuns) {
+    QdRef<QdArray> kept = newArray();
+    if (!paths || !rules) return kept;
+    const RuleFrames frames = ruleFramesOf(rules);
+    if (frames.down.size() < 2) return kept;
+    const std::vector<QdPoint> middles = middlesOf(textRuns);
+    for (const Box& box : rectangleBoxes(paths)) {
+        const QdDocxPathInfo* info = static_cast<const QdDocxRunPath*>(box.path)->pathInfo();
+        if (!info->filled || !holdsTextMiddle(box, middles)) continue;
+        if (!ruledDownAt(box.left, box, frames.down) || !ruledDownAt(box.right, box, frames.down)) continue;
+        // Rules along both its edges already part the band's row: its own
+        // edges, a little off them, would only draw the border twice.
+        if (ruledAcrossAt(box.top, box, frames.across) && ruledAcrossAt(box.bottom, box, frames.across)) continue;
+        kept->addObject(box.path);
     }
     return kept;
 }

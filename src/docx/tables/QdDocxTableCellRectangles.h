@@ -15,3 +15,10 @@
 // and two columns, and at least half of its rectangles holding the middle
 // of one of the `textRuns`.
 QdRef<QdArray> tiledCellRectangles(const QdArray* paths, const QdArray* textRuns);
+
+// The filled rectangle paths of `paths` that shade a band between two
+// vertical `rules`: a rule along each side reaches over the rectangle's
+// height, and the rectangle holds the middle of one of the `textRuns`. A
+// table ruled only round its outline and shaded in bands has its rows
+// nowhere else: the band's top and bottom are the row's edges.
+QdRef<QdArray> shadedBandsBetweenRules(const QdArray* paths, const QdArray* rules, const QdArray* textRuns);

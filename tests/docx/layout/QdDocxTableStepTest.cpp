@@ -328,6 +328,33 @@ TEST_F(TableStepTest, AColouredFillDrawnUnderTheTableIsItsBackground) {
     }
 }
 
+// A table ruled round its outline, its header row parted by a rule and
+// its body rows shaded in bands, as a word processor's banded table styles
+// draw it: the band's edges part the rows that no rule parts.
+TEST_F(TableStepTest, AShadedBandBetweenTheOutlineRulesMakesItsRow) {
+    const std::string outline =
+        "path m 100 100 l 400 100 S\npath m 100 120 l 400 120 S\npath m 100 160 l 400 160 S\n"
+        "path m 100 100 l 100 160 S\npath m 400 100 l 400 160 S\npath m 200 100 l 200 120 S\n"
+        "path m 300 100 l 300 120 S\n";
+    struct Case {
+        const char* name;
+        std::string band;
+        int32_t rows;
+    };
+    const Case cases[] = {
+        {"no band", "", 2},
+        {"a band from rule to rule", "path re 100 120 300 20 f rgb=D3DFEE z=0\n", 3},
+        {"a band whose edges are ruled too", "path re 100 120 300 20 f rgb=D3DFEE z=0\npath m 100 140 l 400 140 S\n",
+         3},
+        {"a box short of the right rule", "path re 100 120 250 20 f rgb=D3DFEE z=0\n", 2},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdArray> built = detect(TableFixture::page(c.band + outline + cellWords(100, 100, 3, 3, 100, 20)).get());
+        ASSERT_EQ(built->count(), 1) << c.name;
+        EXPECT_EQ(tableAt(built.get(), 0)->rows->count(), c.rows) << c.name;
+    }
+}
+
 TEST_F(TableStepTest, ARunGoesToTheTableHoldingMoreThanHalfOfIt) {
     struct Case {
         const char* name;
