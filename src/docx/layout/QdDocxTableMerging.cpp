@@ -1,6 +1,7 @@
 #include "docx/layout/QdDocxTableMerging.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "docx/layout/QdDocxTableCell.h"
 #include "docx/model/QdDocxComparisons.h"
 #include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunText.h"
 #include "docx/tables/QdDocxTableBorder.h"
 #include "docx/tables/QdDocxTablePoint.h"
 
@@ -101,11 +103,44 @@ void addRunsOf(const QdDocxTableCell* cell, RunSet& runs) {
 
 // Runs this close to sharing a baseline stand on one line.
 constexpr float kSameLine = 1.0f;
+// Words of one line stand less than this share of an em apart, even set
+// loosely; the texts of two columns stand at least two cell margins apart,
+// which may be no more than an em of their text.
+constexpr float kWidestWordGap = 0.75f;
+
+// A letter or digit: ASCII ones, and past Latin-1's signs any character
+// but the punctuation, arrows, shapes and dingbats of U+2000 to U+2BFF and
+// the private-use signs.
+bool isWordCharacter(uint32_t code) {
+    if (code < 0x80) return std::isalnum(static_cast<int>(code)) != 0;
+    return code >= 0xC0 && !(code >= 0x2000 && code <= 0x2BFF) && !(code >= 0xE000 && code <= 0xF8FF);
+}
+
+// The run holds a word, not only leader dots or a sign such as an arrow.
+bool holdsWord(const QdDocxRun* run) {
+    const auto* textRun = dynamic_cast<const QdDocxRunText*>(run);
+    if (!textRun || !textRun->text()) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(textRun->text()->UTF8String());
+    while (*bytes) {
+        uint32_t code = *bytes++;
+        const int trailing = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
+        if (trailing) code &= 0x3F >> trailing;
+        for (int i = 0; i < trailing && (*bytes & 0xC0) == 0x80; ++i) code = (code << 6) | (*bytes++ & 0x3F);
+        if (isWordCharacter(code)) return true;
+    }
+    return false;
+}
+
+// The widest gap, in ems, that still parts words of one line: leaders and
+// signs may stand an em from the words they follow.
+float widestWordGap(const QdDocxRun* left, const QdDocxRun* right) {
+    return holdsWord(left) && holdsWord(right) ? kWidestWordGap : 1.0f;
+}
 
 // The cell's text stands apart from the run's as the texts of two columns
-// do: they share a line, and wherever they do, more than an em of the
-// larger text parts them. Words of one line that the edge falls between,
-// or a run that reaches over it, join.
+// do: they share a line, and wherever they do, more than a word's gap
+// parts them. Words of one line that the edge falls between, or a run that
+// reaches over it, join.
 bool standsApart(const QdDocxTableCell* cell, const RunSet& runText) {
     bool sharesLine = false;
     for (QdObject* item : *cell->textRuns) {
@@ -115,7 +150,7 @@ bool standsApart(const QdDocxTableCell* cell, const RunSet& runText) {
             if (std::fabs(left->baselineY() - right->baselineY()) >= kSameLine) continue;
             sharesLine = true;
             const float em = std::max(left->verticalSize(), right->verticalSize());
-            if (right->leftX() - left->rightX() <= em) return false;
+            if (right->leftX() - left->rightX() <= widestWordGap(left, right) * em) return false;
         }
     }
     return sharesLine;

@@ -10,6 +10,7 @@
 #include "docx/model/QdDocxRun.h"
 #include "docx/model/QdDocxRunText.h"
 #include "docx/tables/QdDocxTablePoint.h"
+#include "foundation/QdString.h"
 #include "layout/LayoutFixture.h"
 
 namespace qd_docx_table_merging_test {
@@ -66,11 +67,12 @@ public:
         at(row, column)->cellProperties.borders.entries[Side::Right].style = 1;
         at(row, column + 1)->cellProperties.borders.entries[Side::Left].style = 1;
     }
-    // A word of 10-point text from `from` to `to` points into the cell, on
+    // A word (or `text`) of 10-point text from `from` to `to` points into the cell, on
     // the baseline of its row.
-    void write(int32_t row, int32_t column, float from = 4, float to = 30) const {
+    void write(int32_t row, int32_t column, float from = 4, float to = 30, const char* text = "word") const {
         QdDocxTableCell* cell = at(row, column);
         QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
+        run->setText(QdString::stringWithUTF8String(text));
         run->textGeometry.baseY = cell->y + 15;
         run->textGeometry.baselineStartX = cell->x + from;
         run->textGeometry.baselineEndX = cell->x + to;
@@ -160,9 +162,9 @@ TEST(QdDocxTableMergingTest, CellsMergeWhereNoBorderPartsThemAndTheShadingMatche
              g.openBelow(0, 0);
          },
          {{0, 0, 1, 2}}},
-        // Text on both sides of the open edge, more than an em apart on
-        // one line, keeps the cells apart; text on one side only, or words
-        // of one line that the edge falls between, merge.
+        // Text on both sides of the open edge, further apart on one line
+        // than words are, keeps the cells apart; text on one side only, or
+        // words of one line that the edge falls between, merge.
         {"text in both cells",
          1,
          3,
@@ -173,6 +175,26 @@ TEST(QdDocxTableMergingTest, CellsMergeWhereNoBorderPartsThemAndTheShadingMatche
              g.write(0, 1);
          },
          {{0, 1, 1, 2}}},
+        // Each cell's margin from the edge, a little less than an em of
+        // text in all, as in a word processor's table.
+        {"columns a cell margin apart",
+         1,
+         2,
+         [](const Grid& g) {
+             g.openRight(0, 0);
+             g.write(0, 0, 4, 45);
+             g.write(0, 1, 4, 30);
+         },
+         {}},
+        {"leader dots a cell margin after the words",
+         1,
+         2,
+         [](const Grid& g) {
+             g.openRight(0, 0);
+             g.write(0, 0, 4, 45);
+             g.write(0, 1, 4, 30, ". . .");
+         },
+         {{0, 0, 1, 2}}},
         {"words of one line",
          1,
          2,
