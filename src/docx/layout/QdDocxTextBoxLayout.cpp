@@ -282,9 +282,19 @@ void makeAnnotationTextBox(QdDocxPage* page) {
     if (runs->count() == 0) return;
     page->textRuns->removeObjectsInArray(runs.get());
     QdRef<QdArray> groups = groupAnnotationRuns(runs.get());
-    for (QdObject* group : *groups) {
-        QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(static_cast<QdArray*>(group), page);
-        if (box) page->textBoxes->addObject(box.get());
+    for (QdObject* item : *groups) {
+        auto* group = static_cast<QdArray*>(item);
+        // Lining the runs up renumbers them: their place in the drawing is
+        // read first.
+        const int32_t textEnd = lastDrawingOrder(group);
+        QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(group, page);
+        if (!box) continue;
+        // The text of an annotation's appearance is drawn over its box: a
+        // button's caption over the button's face.
+        const int32_t below = lastPictureNumberUpTo(page, textEnd);
+        makeRoomInPictureNumbers(page, below);
+        box->drawingOrder = below + 1;
+        page->textBoxes->addObject(box.get());
     }
 }
 

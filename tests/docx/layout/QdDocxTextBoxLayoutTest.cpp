@@ -340,6 +340,39 @@ TEST_F(TextBoxLayoutTest, AllAnnotationTextOfAPageGoesIntoOneBox) {
     EXPECT_EQ(plain->textRuns->count(), 3);
 }
 
+// A button drawn by its appearance: its face, then its caption over it,
+// then a mark of a later annotation. The caption's box stacks over the face
+// and under the mark, as the page drew them.
+TEST_F(TextBoxLayoutTest, AnAnnotationsTextStacksOverItsAppearancesFace) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(R"(
+        "Reset"   60 34 40 12 Arial 10 z=5
+    )");
+    auto* caption = static_cast<QdDocxRun*>(page->textRuns->objectAtIndex(0));
+    caption->fromAnnotation = 1;
+    caption->annotationIndex = 0;
+    for (const auto& [box, z] : {std::pair<QdRect, int32_t>{{400, 400, 50, 50}, 0},
+                                 {{34, 30, 120, 20}, 3},
+                                 {{36, 32, 116, 16}, 4},
+                                 {{40, 36, 10, 10}, 7}}) {
+        QdRef<QdDocxRunPath> face = rectangleRun(box, filledWith({220, 230, 240, 255}), z);
+        face->fromAnnotation = z > 0;
+        page->paths->addObject(face.get());
+    }
+    page->nextPictureNumber = 8;
+    makeAnnotationTextBox(page.get());
+
+    ASSERT_EQ(page->textBoxes->count(), 1);
+    const int32_t boxNumber = static_cast<QdDocxRunPict*>(page->textBoxes->objectAtIndex(0))->drawingOrder;
+    for (QdObject* path : *page->paths) {
+        const auto* picture = static_cast<QdDocxRunPict*>(path);
+        if (picture->zIndex < 5) {
+            EXPECT_GT(boxNumber, picture->drawingOrder) << picture->zIndex;
+        } else {
+            EXPECT_LT(boxNumber, picture->drawingOrder) << picture->zIndex;
+        }
+    }
+}
+
 TEST_F(TextBoxLayoutTest, TheLaidOutPageShowsAnnotationTextOnlyInItsBox) {
     QdRef<QdDocxPage> page = annotatedPage();
     const std::string text = laidOutText(page.get());
