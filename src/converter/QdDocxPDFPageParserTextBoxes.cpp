@@ -296,7 +296,9 @@ void QdDocxPDFPageParser::flushTextBox() {
     if (QdDocxParagraph* last = page->lastParagraph()) last->computeExactLineSpacing();
     box->zIndex = page->nextDrawingOrder++;
     if (box->firstZIndex == -1) box->firstZIndex = box->zIndex;
-    box->drawingOrder = page->nextTextBoxNumber++;
+    // Numbered among the pictures, where the page drew it: over a banner
+    // painted before it, under a mark painted after.
+    box->drawingOrder = page->nextPictureNumber++;
     page->textBoxes->addObject(box);
     page->textBoxMode = 0;
     page->paragraphs = QdRef<QdArray>();
@@ -388,7 +390,7 @@ void QdDocxPDFPageParser::flushTextPath() {
     info->x += dx / 2 - length / 2;
     path->zIndex = page->nextDrawingOrder++;
     if (path->firstZIndex == -1) path->firstZIndex = path->zIndex;
-    path->drawingOrder = page->nextTextBoxNumber++;
+    path->drawingOrder = page->nextPictureNumber++;
     page->textPaths->addObject(path);
     page->textPathMode = 0;
     page->currentTextPath = QdRef<QdDocxRunTextPath>();

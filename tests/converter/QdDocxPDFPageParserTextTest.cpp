@@ -576,6 +576,25 @@ TEST_F(PageParserTest, TextAtOtherAnglesRunsAlongATextPath) {
     EXPECT_NEAR(all[1]->textPathInfo()->rotation, 300, 1e-3);
 }
 
+// A turned label over a banner, and a mark painted over both: the label's
+// box, or its path at other angles, is numbered among the pictures where
+// the page drew it, so that the banner does not cover it.
+TEST_F(PageParserTest, TurnedTextStacksAmongThePicturesAsDrawn) {
+    const std::string banner = "0 0 1 rg 50 100 40 500 re f 0 0 1 rg 300 100 20 20 re f\n";
+    const std::string mark = "1 0 0 rg 60 200 20 20 re f\n";
+    for (const double degrees : {90.0, 30.0}) {
+        scan(banner + showText(turnedMatrix(degrees, 78, 150), "(AB) Tj") + mark);
+        ASSERT_EQ(parser->page->paths->count(), 3) << degrees;
+        const auto* text = degrees == 90 ? static_cast<const QdDocxRunPict*>(boxes().at(0))
+                                         : static_cast<const QdDocxRunPict*>(paths().at(0));
+        const auto numberOf = [&](int32_t i) {
+            return static_cast<const QdDocxRunPict*>(parser->page->paths->objectAtIndex(i))->drawingOrder;
+        };
+        EXPECT_GT(text->drawingOrder, numberOf(1)) << degrees;
+        EXPECT_LT(text->drawingOrder, numberOf(2)) << degrees;
+    }
+}
+
 // A text path keeps the blanks between its words, and parts words that
 // only a move along the path sets apart; kerns inside a word and a change
 // of size at a word's middle do not part it. The path is the first text of
