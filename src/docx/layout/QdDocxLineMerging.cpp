@@ -36,6 +36,15 @@ constexpr int32_t kCentredRun = 2;
 // counted to confirm it.
 constexpr int32_t kJustifiedRun = 3;
 constexpr int32_t kLeastLinesToJudgeEdges = 4;
+// Lines within this share of each other's height are of one font and size;
+// lines of that height following one another from this many to this many
+// heights apart are wrapped lines or paragraphs, not words raised or far
+// apart; pitches this close are one, and a pitch this much wider another.
+constexpr float kSameHeight = 0.03f;
+constexpr float kLeastPitch = 0.9f;
+constexpr float kMostPitch = 3.0f;
+constexpr float kSharedPitch = 0.5f;
+constexpr float kPitchTolerance = 2.0f;
 
 QdRef<QdArray> arrayWith(const QdArray* items, QdObject* extra) {
     QdRef<QdArray> array = newArray();
@@ -436,7 +445,17 @@ bool indentsFurther(const RunState& state, const QdDocxParagraph* first) {
     return indent - first->paragraphProperties.leftIndent > 1.0f && !hangsBelowItem(state.reference, state);
 }
 
-QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alignmentOut) {
+// A run of two lines set further apart than the column's wrapped lines of
+// their height: two one-line paragraphs and the spacing between them, as
+// two centred sentences under each other.
+bool spacedWiderThanColumn(const RunState& state, const QdDocxLinePitches* pitches) {
+    if (!pitches || state.run->count() != 2) return false;
+    const float pitch = pitches->pitchFor(state.first->box.height);
+    return pitch > 0 && state.pitch > pitch + kPitchTolerance;
+}
+
+QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alignmentOut,
+                                        const QdDocxLinePitches* pitches) {
     RunState state;
     state.run = newArray();
     if (!paragraphs || paragraphs->count() == 0) return state.run;
@@ -470,7 +489,8 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
         !linesEndTogether(state.run.get())) {
         state.alignment = 0;
     }
-    if (state.run->count() == 2 && (indentsFurther(state, first) || standsNearerToNext(paragraphs, state))) {
+    if (state.run->count() == 2 && (indentsFurther(state, first) || standsNearerToNext(paragraphs, state) ||
+                                    spacedWiderThanColumn(state, pitches))) {
         state.run->removeObjectAtIndex(1, false);
     }
     if (state.run->count() > 1 && alignmentOut) *alignmentOut = state.alignment;
@@ -531,4 +551,45 @@ bool pitchIsConsistent(const QdArray* paragraphs, float pitch) {
     }
     float slack = 0.3f * pitch + heights - static_cast<float>(paragraphs->count()) * pitch;
     return slack > std::min(-pitch / 5.0f, -1.0f);
+}
+
+QdDocxLinePitches::QdDocxLinePitches(const QdArray* paragraphs) {
+    if (!paragraphs) return;
+    std::vector<HeightPitch> pairs;
+    const QdDocxRunTextLine* above = nullptr;
+    for (QdObject* item : *paragraphs) {
+        const QdDocxParagraph* paragraph = asParagraph(item);
+        const QdDocxRunTextLine* line = paragraph ? firstLineOf(paragraph) : nullptr;
+        if (line && above && std::fabs(line->box.height - above->box.height) <= kSameHeight * above->box.height) {
+            const float gap = line->baseline - above->baseline;
+            if (gap >= kLeastPitch * line->box.height && gap <= kMostPitch * line->box.height) {
+                pairs.push_back({line->box.height, gap});
+            }
+        }
+        above = line;
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const HeightPitch& a, const HeightPitch& b) {
+        return a.height != b.height ? a.height < b.height : a.pitch < b.pitch;
+    });
+    for (size_t start = 0; start < pairs.size();) {
+        size_t end = start;
+        while (end < pairs.size() && pairs[end].height <= pairs[start].height * (1 + kSameHeight)) ++end;
+        std::vector<float> gaps;
+        for (size_t i = start; i < end; ++i) gaps.push_back(pairs[i].pitch);
+        std::sort(gaps.begin(), gaps.end());
+        for (size_t i = 0; i + 1 < gaps.size(); ++i) {
+            if (gaps[i + 1] - gaps[i] <= kSharedPitch) {
+                pitches_.push_back({pairs[start].height, gaps[i + 1]});
+                break;
+            }
+        }
+        start = end;
+    }
+}
+
+float QdDocxLinePitches::pitchFor(float height) const {
+    for (const HeightPitch& entry : pitches_) {
+        if (std::fabs(entry.height - height) <= kSameHeight * height) return entry.pitch;
+    }
+    return 0;
 }

@@ -91,9 +91,10 @@ QdRef<QdArray> absorbBlanksOfColumn(const QdArray* column) {
 QdRef<QdArray> joinColumn(const QdArray* column) {
     QdRef<QdArray> rest = QdRef<QdArray>::adopt((new QdArray())->initWithArray(column));
     QdRef<QdArray> joined = newArray();
+    const QdDocxLinePitches pitches(column);
     while (rest->count() > 0) {
         int32_t alignment = 0;
-        QdRef<QdArray> run = mergeLinesIntoParagraphs(rest.get(), &alignment);
+        QdRef<QdArray> run = mergeLinesIntoParagraphs(rest.get(), &alignment, &pitches);
         if (run->count() == 1) {
             joined->addObject(run->objectAtIndex(0));
         } else {

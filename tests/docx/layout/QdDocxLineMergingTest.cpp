@@ -144,6 +144,34 @@ TEST_F(LineMergingTest, RowsSetAtTheSameTabStopStayApart) {
               1u);
 }
 
+// Two centred sentences under each other wrap as one paragraph would; only
+// the pitch tells them apart. Where the column's wrapped lines of that size
+// follow one another closer, the pair stands as far apart as paragraphs do.
+TEST_F(LineMergingTest, APairSpacedWiderThanTheColumnsWrappedLinesIsTwoParagraphs) {
+    const std::string body = R"(
+        "Body text that runs across the whole width of the column"  72 100 468 12 Arial 10
+        "and wraps onto a second line that runs across it as well"  72 114 468 12 Arial 10
+        "before it ends on a third"                                 72 128 200 12 Arial 10)";
+    const std::string pair = R"(
+        "A centred sentence that runs across most of the column"   100 160 412 12 Arial 10
+        "A second centred sentence below it"                        180 %Y 252 12 Arial 10)";
+    struct {
+        const char* name;
+        bool withBody;
+        const char* secondY;
+        size_t paragraphs;
+    } cases[] = {
+        {"spaced wider than the body's lines", true, "180", 3},
+        {"at the body's pitch", true, "174", 2},
+        {"alone in the column", false, "180", 1},
+    };
+    for (const auto& c : cases) {
+        std::string page = (c.withBody ? body : "") + pair;
+        page.replace(page.find("%Y"), 2, c.secondY);
+        EXPECT_EQ(mergedTexts(page).size(), c.paragraphs) << c.name;
+    }
+}
+
 TEST_F(LineMergingTest, JoinedLinesGetABlankUnlessTheTextIsWrittenWithoutBlanks) {
     QdRef<QdDocxPageSection> english = SectionFixture::layOut(R"(
         "the quick brown fox jumps over the"  72 100 468 12 Arial 10
