@@ -146,12 +146,13 @@ size_t readEnumeratorValue(std::string_view text, size_t at, QdListMarker& marke
 
 QdListMarker enumeratorAt(std::string_view text, size_t at) {
     QdListMarker marker;
-    marker.opensBracket = at < text.size() && text[at] == '(';
+    const char opener = at < text.size() ? text[at] : 0;
+    marker.opensBracket = opener == '(' || opener == '[';
     size_t valueStart = at + (marker.opensBracket ? 1 : 0);
     size_t valueEnd = readEnumeratorValue(text, valueStart, marker);
     if (valueEnd == valueStart || valueEnd >= text.size()) return {};
     char closer = text[valueEnd];
-    if (marker.opensBracket ? closer != ')' : closer != '.' && closer != ')') return {};
+    if (marker.opensBracket ? closer != (opener == '[' ? ']' : ')') : closer != '.' && closer != ')') return {};
     if (!endsWord(text, valueEnd + 1)) return {};
     marker.kind = QdListMarkerKind::Enumerator;
     marker.closer = closer;

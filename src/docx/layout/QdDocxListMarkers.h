@@ -17,8 +17,9 @@ enum class QdListMarkerKind : int32_t {
     Bullet,
     // "-", "–", "—" or "*" followed by a blank.
     Dash,
-    // A number, a letter or a roman numeral, in brackets or followed by
-    // "." or ")", then a blank.
+    // A number, a letter or a roman numeral, in round or square brackets
+    // ("(2)", "[12]", as a list of references numbers its entries) or
+    // followed by "." or ")", then a blank.
     Enumerator,
 };
 

@@ -20,6 +20,7 @@ TEST(ListMarkersTest, MarkersAreReadWithTheirValues) {
         {"1. Table of data", Kind::Enumerator, 1, 0, 0, "1."},
         {"12) Item", Kind::Enumerator, 12, 0, 0, "12)"},
         {"(3) Item", Kind::Enumerator, 3, 0, 0, "(3)"},
+        {"[12] Author, Title", Kind::Enumerator, 12, 0, 0, "[12]"},
         {"2.3. Item", Kind::Enumerator, 3, 0, 0, "2.3."},
         {"b) Item", Kind::Enumerator, 0, 2, 0, "b)"},
         {"(c) Item", Kind::Enumerator, 0, 3, 0, "(c)"},
@@ -57,6 +58,8 @@ TEST(ListMarkersTest, MarkersAreReadWithTheirValues) {
         {"-5 degrees", Kind::None, 0, 0, 0, ""},
         {"*note", Kind::None, 0, 0, 0, ""},
         {"(1 Item", Kind::None, 0, 0, 0, ""},
+        {"[1) Item", Kind::None, 0, 0, 0, ""},
+        {"(1] Item", Kind::None, 0, 0, 0, ""},
         {"1.2.3.4.5. Item", Kind::None, 0, 0, 0, ""},
         {"", Kind::None, 0, 0, 0, ""},
     };
@@ -83,7 +86,7 @@ TEST(ListMarkersTest, AnItemFollowsTheOneBeforeItWrittenTheSameWay) {
         {"(1) a", "2) b", false}, {"2.3. a", "2.4. b", true},    {"2.3. a", "3.4. b", false}, {"a) a", "b) b", true},
         {"a) a", "b. b", false},  {"iii. a", "iv. b", true},     {"i. a", "ii. b", true},     {"h. a", "i. b", true},
         {"IV) a", "V) b", true},  {"• a", "• b", true},          {"• a", "◦ b", false},       {"– a", "– b", true},
-        {"– a", "- b", false},    {"plain text", "2. b", false},
+        {"– a", "- b", false},    {"plain text", "2. b", false}, {"[1] a", "[2] b", true},    {"(1) a", "[2] b", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(followsMarker(listMarkerOf(c.next), listMarkerOf(c.previous)), c.follows)
