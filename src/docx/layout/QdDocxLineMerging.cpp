@@ -27,8 +27,10 @@ constexpr std::string_view kBoxMarks = "□√◇◼";
 // raised mark that opens a footnote ("12", "*", "†").
 constexpr int32_t kSuperscript = 1;
 constexpr int32_t kLongestRaisedMark = 3;
-// Tabs that end this close to each other end at one tab stop.
+// Tabs that end this close to each other end at one tab stop; gaps this
+// close in width are stretched alike.
 constexpr float kSameTabStop = 1.0f;
+constexpr float kSameStretch = 0.5f;
 // Runs read as right-aligned and as centred.
 constexpr int32_t kRightAlignedRun = 1;
 constexpr int32_t kCentredRun = 2;
@@ -144,9 +146,23 @@ float wideTabLimit(const QdDocxParagraph* paragraph) {
     return height > 24.0f ? 2.0f * height : 24.0f;
 }
 
+// Two or more gaps of one width: the stretched blanks of a justified line
+// in a narrow column, not tabs, however wide.
+bool stretchedAlike(const QdArray* tabs) {
+    if (tabs->count() < 2) return false;
+    float narrowest = std::numeric_limits<float>::max();
+    float widest = 0;
+    for (QdObject* tab : *tabs) {
+        narrowest = std::min(narrowest, static_cast<QdDocxRunTab*>(tab)->width);
+        widest = std::max(widest, static_cast<QdDocxRunTab*>(tab)->width);
+    }
+    return widest - narrowest <= kSameStretch;
+}
+
 bool hasWideTab(const QdDocxParagraph* paragraph) {
     const float limit = wideTabLimit(paragraph);
     QdRef<QdArray> tabs = paragraph->tabRuns();
+    if (stretchedAlike(tabs.get())) return false;
     return std::any_of(tabs->begin(), tabs->end(),
                        [limit](QdObject* tab) { return static_cast<QdDocxRunTab*>(tab)->width > limit; });
 }

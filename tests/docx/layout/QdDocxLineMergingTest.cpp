@@ -144,6 +144,33 @@ TEST_F(LineMergingTest, RowsSetAtTheSameTabStopStayApart) {
               1u);
 }
 
+// A justified line of a narrow column stretches its blanks alike, here
+// wider than any tab a wrapped line may hold; gaps of different widths are
+// tabs and end the paragraph.
+TEST_F(LineMergingTest, ALineOfAlikeStretchedBlanksStaysInItsParagraph) {
+    const std::string page = R"(
+        "A justified line of a narrow column runs across"   72 100 200 12 Arial 10
+        "Adipiscing"                                         72 114  60 12 Arial 10
+        "ipsum"                                             160 114  32 12 Arial 10
+        "excepteur"                                         %X 114  %W 12 Arial 10
+        "and the paragraph goes on below it for a while"     72 128 150 12 Arial 10)";
+    struct {
+        const char* name;
+        const char* x;
+        const char* width;
+        size_t paragraphs;
+    } cases[] = {
+        {"stretched alike", "220", "52", 1},
+        {"gaps of two widths", "232", "40", 2},
+    };
+    for (const auto& c : cases) {
+        std::string text = page;
+        text.replace(text.find("%X"), 2, c.x);
+        text.replace(text.find("%W"), 2, c.width);
+        EXPECT_EQ(mergedTexts(text).size(), c.paragraphs) << c.name;
+    }
+}
+
 // Two centred sentences under each other wrap as one paragraph would; only
 // the pitch tells them apart. Where the column's wrapped lines of that size
 // follow one another closer, the pair stands as far apart as paragraphs do.
