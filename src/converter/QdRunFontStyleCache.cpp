@@ -62,6 +62,7 @@ QdRunFontStyle styleFor(const QdTextMeasurer& fonts, const GfxFont& font) {
     setRecordText(style.properties.fallbackFontName, names.chosen.c_str());
     style.properties.symbolFont = isSymbolFontName(display.c_str());
     const QdRef<QdString> displayName = makeOwnedString(display);
+    style.properties.fixedPitch = (font.flags() & kFontFixedWidth) != 0 || FontName_IsMonospace(displayName.get());
     style.boldByName = FontName_IsBold(displayName.get());
     style.italicByName = FontName_IsItalic(displayName.get());
     return style;

@@ -509,6 +509,7 @@ TEST_F(PageParserTest, FontsInstalledNowhereTakeACommonFamilyOfTheirKind) {
         EXPECT_STREQ(all[i]->runProperties.substituteFontNames[0], expected[i]) << all[i]->text()->UTF8String();
         // The run is fitted later with the measurer that chose its font.
         EXPECT_EQ(all[i]->measurer, measurer) << all[i]->text()->UTF8String();
+        EXPECT_EQ(all[i]->runProperties.fixedPitch, i == 2) << all[i]->text()->UTF8String();
     }
 }
 

@@ -47,6 +47,9 @@ constexpr float kLeastPitch = 0.9f;
 constexpr float kMostPitch = 3.0f;
 constexpr float kSharedPitch = 0.5f;
 constexpr float kPitchTolerance = 2.0f;
+// A line the column wrapped ends within this share of the column's width
+// from its right edge.
+constexpr float kWrappedReach = 0.2f;
 
 QdRef<QdArray> arrayWith(const QdArray* items, QdObject* extra) {
     QdRef<QdArray> array = newArray();
@@ -260,6 +263,8 @@ struct RunState {
     // The width of that marker and the blank after it: where the item's
     // text starts at the least.
     float markerWidth = 0;
+    // The whole column the run stands in, when known.
+    const QdDocxColumnLines* column = nullptr;
 };
 
 // The line opens with a raised mark of a few characters before its text,
@@ -334,6 +339,26 @@ bool standsNearerToNext(const QdArray* paragraphs, const RunState& state) {
     return std::fabs(below->baseline - line->baseline) + 2.0f < state.pitch;
 }
 
+// Every text run of the line is set in a font of one width.
+bool isFixedPitch(const QdDocxRunTextLine* line) {
+    if (!line->runs || line->runs->count() == 0) return false;
+    for (QdObject* item : *line->runs) {
+        const auto* run = dynamic_cast<const QdDocxRunText*>(item);
+        if (run && !run->runProperties.fixedPitch) return false;
+    }
+    return true;
+}
+
+// Lines set in one width keep the writer's line ends, as code and typed
+// listings do, unless the line above reaches near the column's right edge,
+// where the column wrapped it.
+bool keepsItsLineEnds(const QdDocxRunTextLine* line, const RunState& state) {
+    const QdDocxColumnLines* column = state.column;
+    if (!column || !isFixedPitch(line) || !isFixedPitch(state.reference)) return false;
+    const QdRect above = state.reference->box;
+    return above.x + above.width < column->rightEdge() - kWrappedReach * (column->rightEdge() - column->leftEdge());
+}
+
 // Whether the paragraph at `index` continues the run; `alignment` is set
 // to the run's alignment with it.
 bool continuesRun(const RunState& state, QdDocxParagraph* paragraph, int32_t index, float& pitch, int32_t& alignment) {
@@ -344,6 +369,7 @@ bool continuesRun(const RunState& state, QdDocxParagraph* paragraph, int32_t ind
     const QdDocxRunTextLine* reference = state.reference;
     if (!(std::fabs(line->box.height - reference->box.height) <= 0.2f * reference->box.height)) return false;
     if (startsListItem(line, state) || leavesItem(line, state, index) || hasLeaderDots(line, true)) return false;
+    if (keepsItsLineEnds(line, state)) return false;
     if (!sharesRunSize(paragraph, state.previous)) return false;
     float gap = std::fabs(line->baseline - reference->baseline);
     pitch = index == 1 ? gap : state.pitch;
@@ -464,14 +490,14 @@ bool indentsFurther(const RunState& state, const QdDocxParagraph* first) {
 // A run of two lines set further apart than the column's wrapped lines of
 // their height: two one-line paragraphs and the spacing between them, as
 // two centred sentences under each other.
-bool spacedWiderThanColumn(const RunState& state, const QdDocxLinePitches* pitches) {
-    if (!pitches || state.run->count() != 2) return false;
-    const float pitch = pitches->pitchFor(state.first->box.height);
+bool spacedWiderThanColumn(const RunState& state, const QdDocxColumnLines* column) {
+    if (!column || state.run->count() != 2) return false;
+    const float pitch = column->pitchFor(state.first->box.height);
     return pitch > 0 && state.pitch > pitch + kPitchTolerance;
 }
 
 QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alignmentOut,
-                                        const QdDocxLinePitches* pitches) {
+                                        const QdDocxColumnLines* column) {
     RunState state;
     state.run = newArray();
     if (!paragraphs || paragraphs->count() == 0) return state.run;
@@ -480,6 +506,7 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
     if (paragraphs->count() < 2 || !first || standsAlone(first)) return state.run;
 
     state.alignment = first->paragraphProperties.alignment;
+    state.column = column;
     state.reference = firstLineOf(first);
     state.previous = first;
     state.first = state.reference;
@@ -506,7 +533,7 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
         state.alignment = 0;
     }
     if (state.run->count() == 2 && (indentsFurther(state, first) || standsNearerToNext(paragraphs, state) ||
-                                    spacedWiderThanColumn(state, pitches))) {
+                                    spacedWiderThanColumn(state, column))) {
         state.run->removeObjectAtIndex(1, false);
     }
     if (state.run->count() > 1 && alignmentOut) *alignmentOut = state.alignment;
@@ -569,13 +596,19 @@ bool pitchIsConsistent(const QdArray* paragraphs, float pitch) {
     return slack > std::min(-pitch / 5.0f, -1.0f);
 }
 
-QdDocxLinePitches::QdDocxLinePitches(const QdArray* paragraphs) {
+QdDocxColumnLines::QdDocxColumnLines(const QdArray* paragraphs) {
     if (!paragraphs) return;
     std::vector<HeightPitch> pairs;
     const QdDocxRunTextLine* above = nullptr;
+    bool first = true;
     for (QdObject* item : *paragraphs) {
         const QdDocxParagraph* paragraph = asParagraph(item);
         const QdDocxRunTextLine* line = paragraph ? firstLineOf(paragraph) : nullptr;
+        if (line) {
+            left_ = first ? line->box.x : std::min(left_, line->box.x);
+            right_ = first ? line->box.x + line->box.width : std::max(right_, line->box.x + line->box.width);
+            first = false;
+        }
         if (line && above && std::fabs(line->box.height - above->box.height) <= kSameHeight * above->box.height) {
             const float gap = line->baseline - above->baseline;
             if (gap >= kLeastPitch * line->box.height && gap <= kMostPitch * line->box.height) {
@@ -603,7 +636,7 @@ QdDocxLinePitches::QdDocxLinePitches(const QdArray* paragraphs) {
     }
 }
 
-float QdDocxLinePitches::pitchFor(float height) const {
+float QdDocxColumnLines::pitchFor(float height) const {
     for (const HeightPitch& entry : pitches_) {
         if (std::fabs(entry.height - height) <= kSameHeight * height) return entry.pitch;
     }

@@ -13,16 +13,19 @@
 
 class QdDocxParagraph;
 
-// The pitch at which a column's lines of each height follow one another:
-// the closest spacing that two or more pairs of its lines share, which is
-// that of its wrapped paragraphs. Two lines set further apart than that
-// are two paragraphs, whatever their wrapping suggests.
-class QdDocxLinePitches {
+// What the lines of a whole column tell about each of its runs: the pitch
+// at which its lines of each height follow one another (the closest
+// spacing that two or more pairs of its lines share, which is that of its
+// wrapped paragraphs: two lines set further apart are two paragraphs), and
+// the edges its text reaches.
+class QdDocxColumnLines {
 public:
     // From the one-line paragraphs of a column, in their order.
-    explicit QdDocxLinePitches(const QdArray* paragraphs);
+    explicit QdDocxColumnLines(const QdArray* paragraphs);
     // 0 when no two pairs of lines of about that height share a pitch.
     float pitchFor(float height) const;
+    float leftEdge() const { return left_; }
+    float rightEdge() const { return right_; }
 
 private:
     struct HeightPitch {
@@ -30,16 +33,18 @@ private:
         float pitch;
     };
     std::vector<HeightPitch> pitches_;
+    float left_ = 0;
+    float right_ = 0;
 };
 
 // The leading paragraphs of `paragraphs` (the remaining ones of a column,
 // QdDocxParagraph) that form one paragraph, at least the first. Writes the
 // run's alignment to `alignmentOut` when the run holds more than one
-// paragraph and leaves it unchanged otherwise. `pitches`, when given, are
-// those of the whole column. A new list owned by the caller; for a list of
+// paragraph and leaves it unchanged otherwise. `column`, when given,
+// describes the whole column. A new list owned by the caller; for a list of
 // fewer than two paragraphs, a list of the same ones.
 QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alignmentOut,
-                                        const QdDocxLinePitches* pitches = nullptr);
+                                        const QdDocxColumnLines* column = nullptr);
 // One paragraph of a non-empty run: the paragraph itself for a run of one,
 // otherwise a new paragraph of all their lines with the given alignment,
 // spacing from the run and indents from its lines. Null for an empty run.

@@ -91,10 +91,10 @@ QdRef<QdArray> absorbBlanksOfColumn(const QdArray* column) {
 QdRef<QdArray> joinColumn(const QdArray* column) {
     QdRef<QdArray> rest = QdRef<QdArray>::adopt((new QdArray())->initWithArray(column));
     QdRef<QdArray> joined = newArray();
-    const QdDocxLinePitches pitches(column);
+    const QdDocxColumnLines columnLines(column);
     while (rest->count() > 0) {
         int32_t alignment = 0;
-        QdRef<QdArray> run = mergeLinesIntoParagraphs(rest.get(), &alignment, &pitches);
+        QdRef<QdArray> run = mergeLinesIntoParagraphs(rest.get(), &alignment, &columnLines);
         if (run->count() == 1) {
             joined->addObject(run->objectAtIndex(0));
         } else {

@@ -72,6 +72,9 @@ struct QdDocxRunProperties {
     // layout's decisions go by the PDF's font, so that they come out the
     // same on every machine.
     uint8_t symbolFont = 0;
+    // The PDF's font sets every character in one width (its descriptor or
+    // its name says so), as code and typed text are set.
+    uint8_t fixedPitch = 0;
     QdTextPaint paint = QdTextPaint::Filled;
 
     // The text is painted neither filled nor stroked.

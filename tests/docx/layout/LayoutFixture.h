@@ -154,9 +154,11 @@ private:
                          .get());
         QdDocxRunProperties& properties = run->runProperties;
         setRecordText(properties.fontNames[0], items[5].c_str());
-        // The font column is the PDF's font: a symbol font's name marks the
-        // run as the page parser marks it.
+        // The font column is the PDF's font: a symbol font's name, or a
+        // typewriter face's, marks the run as the page parser marks it.
         properties.symbolFont = isSymbolFontName(items[5].c_str());
+        properties.fixedPitch =
+            items[5].find("Courier") != std::string::npos || items[5].find("Mono") != std::string::npos;
         properties.size = properties.sizeCopy = size;
         int32_t z = nextZIndex_;
         int32_t sequence = -1;

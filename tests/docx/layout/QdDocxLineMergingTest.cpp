@@ -171,6 +171,36 @@ TEST_F(LineMergingTest, ALineOfAlikeStretchedBlanksStaysInItsParagraph) {
     }
 }
 
+// Lines of code under a paragraph, each short of the column's right edge:
+// set in one width, they keep their line ends; in a proportional face they
+// wrap as a paragraph's lines would. Typed text that the column wrapped
+// still joins.
+TEST_F(LineMergingTest, LinesSetInOneWidthKeepTheirLineEndsShortOfTheColumnsEdge) {
+    const std::string column = R"(
+        "A paragraph of body text runs across the whole width of the column" 72 100 468 12 Arial 10
+        "total = 22"                                                           72 128  60 12 %F 10
+        "count = 373"                                                          72 142  66 12 %F 10
+        "garden = 646"                                                         72 156  72 12 %F 10)";
+    const std::string typed = R"(
+        "Typed text set in one width runs across the whole width of the page" 72 100 468 12 Courier 10
+        "and wraps at its right edge as any paragraph does"                    72 114 300 12 Courier 10)";
+    struct {
+        const char* name;
+        std::string page;
+        const char* font;
+        size_t paragraphs;
+    } cases[] = {
+        {"code", column, "Courier", 4},
+        {"proportional", column, "Arial", 2},
+        {"typed text wrapped by the column", typed, "Courier", 1},
+    };
+    for (const auto& c : cases) {
+        std::string page = c.page;
+        for (size_t at = page.find("%F"); at != std::string::npos; at = page.find("%F")) page.replace(at, 2, c.font);
+        EXPECT_EQ(mergedTexts(page).size(), c.paragraphs) << c.name;
+    }
+}
+
 // Two centred sentences under each other wrap as one paragraph would; only
 // the pitch tells them apart. Where the column's wrapped lines of that size
 // follow one another closer, the pair stands as far apart as paragraphs do.
