@@ -1,6 +1,7 @@
 #include "docx/layout/QdDocxLineMerging.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -133,14 +134,30 @@ float widestRunGap(const QdDocxRunTextLine* line) {
     return widest;
 }
 
-// The first paragraph cannot take the next ones: no text to continue, a
-// table row, a leader line or a heading ending in a colon.
-bool standsAlone(const QdDocxParagraph* paragraph) {
+// The line opens with a lower-case letter: it goes on with a sentence, and
+// starts no paragraph.
+bool opensLowerCase(const QdDocxRunTextLine* line) {
+    std::string_view text = textOf(line);
+    const size_t start = text.find_first_not_of(" \t");
+    return start != std::string_view::npos && std::islower(static_cast<unsigned char>(text[start])) != 0;
+}
+
+// A line ending in a colon ends its paragraph, as a heading or the lead-in
+// of a list does, unless the line below goes on with the sentence.
+bool endsAtColon(const QdDocxRunTextLine* line, const QdDocxParagraph* below) {
+    if (!endsWithColon(line)) return false;
+    const QdDocxRunTextLine* next = below ? firstLineOf(below) : nullptr;
+    return !next || !opensLowerCase(next);
+}
+
+// The first paragraph cannot take the next one, `below`: no text to
+// continue, a table row, a leader line or a heading ending in a colon.
+bool standsAlone(const QdDocxParagraph* paragraph, const QdDocxParagraph* below) {
     const QdDocxRunTextLine* line = firstLineOf(paragraph);
     if (!line || characterCount(line) < 2) return true;
     float gap = widestRunGap(line);
     if (gap > 3.7f * line->box.height || gap > 120.0f) return true;
-    return hasLeaderDots(line, false) || endsWithColon(line);
+    return hasLeaderDots(line, false) || endsAtColon(line, below);
 }
 
 // The widest tab a line that continues a paragraph may hold.
@@ -503,7 +520,9 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
     if (!paragraphs || paragraphs->count() == 0) return state.run;
     QdDocxParagraph* first = asParagraph(paragraphs->objectAtIndex(0));
     state.run->addObject(paragraphs->objectAtIndex(0));
-    if (paragraphs->count() < 2 || !first || standsAlone(first)) return state.run;
+    if (paragraphs->count() < 2 || !first || standsAlone(first, asParagraph(paragraphs->objectAtIndex(1)))) {
+        return state.run;
+    }
 
     state.alignment = first->paragraphProperties.alignment;
     state.column = column;
@@ -526,7 +545,9 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
         state.alignment = alignment;
         state.reference = firstLineOf(paragraph);
         state.previous = paragraph;
-        if (endsWithColon(state.reference)) break;
+        const QdDocxParagraph* below =
+            i + 1 < paragraphs->count() ? asParagraph(paragraphs->objectAtIndex(i + 1)) : nullptr;
+        if (endsAtColon(state.reference, below)) break;
     }
     if (state.alignment == kJustifiedRun && state.run->count() >= kLeastLinesToJudgeEdges &&
         !linesEndTogether(state.run.get())) {

@@ -85,6 +85,13 @@ TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
             "and works in the tall office:"     72 128 468 12 Arial 10
             "Next line after the colon"         72 142 200 12 Arial 10)",
          {"Name:", "John Smith lives in the big city/and works in the tall office:", "Next line after the colon"}},
+        // A colon inside a sentence that the column wrapped after it.
+        {"a colon the sentence goes on after",
+         R"(
+            "John Smith lives in the big city and says:"  72 100 468 12 Arial 10
+            "it works in the tall office by the river"     72 114 468 12 Arial 10
+            "and then goes home"                          72 128 100 12 Arial 10)",
+         {"John Smith lives in the big city and says:/it works in the tall office by the river/and then goes home"}},
         {"a change of pitch",
          R"(
             "Alpha beta gamma delta epsilon zeta"   72 100 468 12 Arial 10
