@@ -1,9 +1,9 @@
 #include "docx/layout/QdDocxTableMerging.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -15,6 +15,8 @@
 #include "docx/model/QdDocxRunText.h"
 #include "docx/tables/QdDocxTableBorder.h"
 #include "docx/tables/QdDocxTablePoint.h"
+#include "foundation/QdString.h"
+#include "foundation/QdWritingScripts.h"
 
 namespace {
 
@@ -108,27 +110,14 @@ constexpr float kSameLine = 1.0f;
 // which may be no more than an em of their text.
 constexpr float kWidestWordGap = 0.75f;
 
-// A letter or digit: ASCII ones, and past Latin-1's signs any character
-// but the punctuation, arrows, shapes and dingbats of U+2000 to U+2BFF and
-// the private-use signs.
-bool isWordCharacter(uint32_t code) {
-    if (code < 0x80) return std::isalnum(static_cast<int>(code)) != 0;
-    return code >= 0xC0 && !(code >= 0x2000 && code <= 0x2BFF) && !(code >= 0xE000 && code <= 0xF8FF);
-}
-
-// The run holds a word, not only leader dots or a sign such as an arrow.
+// The run holds a word, a letter or a digit, not only leader dots or a sign
+// such as an arrow.
 bool holdsWord(const QdDocxRun* run) {
     const auto* textRun = dynamic_cast<const QdDocxRunText*>(run);
     if (!textRun || !textRun->text()) return false;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(textRun->text()->UTF8String());
-    while (*bytes) {
-        uint32_t code = *bytes++;
-        const int trailing = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
-        if (trailing) code &= 0x3F >> trailing;
-        for (int i = 0; i < trailing && (*bytes & 0xC0) == 0x80; ++i) code = (code << 6) | (*bytes++ & 0x3F);
-        if (isWordCharacter(code)) return true;
-    }
-    return false;
+    const QdString* text = textRun->text();
+    return directionOfText(std::string_view(text->UTF8String(), static_cast<size_t>(text->byteLength()))) !=
+           QdTextDirection::Neutral;
 }
 
 // The widest gap, in ems, that still parts words of one line: leaders and
