@@ -15,9 +15,9 @@
 #include "docx/model/QdDocxFlowContent.h"
 #include "docx/model/QdDocxParagraphProperties.h"
 #include "docx/model/QdDocxRunImage.h"
+#include "docx/model/QdDocxRunTextBox.h"
 #include "docx/model/QdDocxSeparator.h"
 #include "docx/model/QdDocxValueNames.h"
-#include "docx/model/QdDocxWriteContext.h"
 #include "docx/model/QdDocxWriting.h"
 #include "foundation/QdString.h"
 
@@ -91,11 +91,7 @@ bool startFloatingRun(QdDocxTable& table, QdXMLFileWriter* writer) {
 void writeTextBoxPict(QdDocxTable& table, QdXMLFileWriter* writer) {
     const TextBoxFrame frame = textBoxFrame(table);
     startWordElement(writer, "pict");
-    writer->writeStartElementNS(kVMLNamespace, "shape");
-    writer->writeAttributeFormat("id", "Table %lld",
-                                 static_cast<long long>(QdDocxWriteContext::of(*writer).nextShapeNumber()));
-    writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t202");
-    writer->writeAttribute("type", "#_x0000_t202");
+    startTextBoxShape(writer, "Table");
 
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
     style->appendFormat("position:%s;left:%0.0f;text-align:%s;", "absolute", 0.0, "left");

@@ -132,6 +132,28 @@ QdRef<QdArray> QdDocxRunTextBox::collectSectionRuns() const {
     return runs;
 }
 
+void startTextBoxShape(QdXMLFileWriter* writer, const char* name) {
+    writer->writeStartElementNS(kVMLNamespace, "shapetype");
+    writer->writeAttribute("id", "_x0000_t202");
+    writer->writeAttribute("coordsize", "21600,21600");
+    writer->writeAttributeNS(kOfficeNamespace, "spt", "202");
+    writer->writeAttribute("path", "m,l,21600r21600,l21600,xe");
+    writer->writeStartElementNS(kVMLNamespace, "stroke");
+    writer->writeAttribute("joinstyle", "miter");
+    writer->writeEndElement();
+    writer->writeStartElementNS(kVMLNamespace, "path");
+    writer->writeAttribute("gradientshapeok", "t");
+    writer->writeAttributeNS(kOfficeNamespace, "connecttype", "rect");
+    writer->writeEndElement();
+    writer->writeEndElement();
+
+    writer->writeStartElementNS(kVMLNamespace, "shape");
+    writer->writeAttributeFormat("id", "%s %lld", name,
+                                 static_cast<long long>(QdDocxWriteContext::of(*writer).nextShapeNumber()));
+    writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t202");
+    writer->writeAttribute("type", "#_x0000_t202");
+}
+
 void QdDocxRunTextBox::writeDocx(QdXMLFileWriter* writer) {
     startWordElement(writer, "r");
     writeRunProperties(writer, runProperties);
@@ -143,11 +165,7 @@ void QdDocxRunTextBox::writeDocx(QdXMLFileWriter* writer) {
 
 void QdDocxRunTextBox::writeTextBoxVML(QdXMLFileWriter* writer) {
     QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
-    writer->writeStartElementNS(kVMLNamespace, "shape");
-    writer->writeAttributeFormat("id", "TextBox %lld",
-                                 static_cast<long long>(QdDocxWriteContext::of(*writer).nextShapeNumber()));
-    writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t202");
-    writer->writeAttribute("type", "#_x0000_t202");
+    startTextBoxShape(writer, "TextBox");
     writeShapeStyle(writer, *info);
     writeShapePaint(writer, *info);
     writer->writeStartElementNS(kVMLNamespace, "textbox");

@@ -10,6 +10,12 @@
 #include "foundation/QdArray.h"
 #include "foundation/QdRef.h"
 
+// Opens the v:shape of a VML text box, id "<name> <number>", after the
+// v:shapetype it refers to. A reader that does not know the built-in text
+// box type pads the box by its own default instead of the shape's inset,
+// so each box carries the type's definition.
+void startTextBoxShape(QdXMLFileWriter* writer, const char* name);
+
 class QdDocxRunTextBox : public QdDocxRunPict {
 public:
     QdDocxRunTextBox();

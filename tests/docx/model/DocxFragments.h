@@ -98,6 +98,11 @@ inline std::string withoutShapeNumbers(std::string xml, const std::string& prefi
     return xml;
 }
 
+// The definition of the text box shape type that each VML text box carries.
+inline const std::string kTextBoxShapeType =
+    "<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\">"
+    "<v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype>";
+
 // Local names of the fragment's elements in document order.
 inline std::vector<std::string> fragmentElementNames(const std::string& fragment) {
     ParsedXML parsed = parseFragment(fragment);

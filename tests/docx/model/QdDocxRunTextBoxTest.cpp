@@ -92,14 +92,15 @@ TEST_F(TextBoxTest, EmptyBoxWritesOneSmallParagraph) {
     EXPECT_TRUE(isWellFormedFragment(xml)) << xml;
     std::string shape = xml.substr(xml.find("<w:pict>"));
     EXPECT_EQ(withoutShapeNumbers(shape, "TextBox "),
-              "<w:pict><v:shape id=\"TextBox N\" o:spid=\"_x0000_t202\" type=\"#_x0000_t202\" "
-              "style=\"position:absolute;left:0;text-align:left;mso-position-horizontal-relative:page;"
-              "margin-left:100pt;width:50pt;height:200pt;mso-position-vertical-relative:page;margin-top:300.00pt;"
-              "z-index:-251655168;mso-wrap-style:square;mso-wrap-distance-left:0pt;mso-wrap-distance-top:0pt;"
-              "mso-wrap-distance-right:0pt;mso-wrap-distance-bottom:0pt;v-text-anchor:top\" filled=\"f\" "
-              "stroked=\"f\"><v:textbox style=\"mso-fit-shape-to-text:t\" inset=\"0pt,0pt,0pt,0pt\">"
-              "<w:txbxContent><w:p><w:pPr><w:rPr><w:sz w:val=\"12\"/><w:szCs w:val=\"12\"/></w:rPr></w:pPr></w:p>"
-              "</w:txbxContent></v:textbox><w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape></w:pict></w:r>");
+              "<w:pict>" + kTextBoxShapeType +
+                  "<v:shape id=\"TextBox N\" o:spid=\"_x0000_t202\" type=\"#_x0000_t202\" "
+                  "style=\"position:absolute;left:0;text-align:left;mso-position-horizontal-relative:page;"
+                  "margin-left:100pt;width:50pt;height:200pt;mso-position-vertical-relative:page;margin-top:300.00pt;"
+                  "z-index:-251655168;mso-wrap-style:square;mso-wrap-distance-left:0pt;mso-wrap-distance-top:0pt;"
+                  "mso-wrap-distance-right:0pt;mso-wrap-distance-bottom:0pt;v-text-anchor:top\" filled=\"f\" "
+                  "stroked=\"f\"><v:textbox style=\"mso-fit-shape-to-text:t\" inset=\"0pt,0pt,0pt,0pt\">"
+                  "<w:txbxContent><w:p><w:pPr><w:rPr><w:sz w:val=\"12\"/><w:szCs w:val=\"12\"/></w:rPr></w:pPr></w:p>"
+                  "</w:txbxContent></v:textbox><w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape></w:pict></w:r>");
 }
 
 TEST_F(TextBoxTest, ABoxOfFixedSizeDoesNotGrowWithItsText) {
