@@ -393,6 +393,7 @@ void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGe
         QdRef<QdDocxRunText>::adopt(new QdDocxRunText(currentRunProperties(0, takeTextPaint(text))));
     run->measurer = &measurer;
     run->fromAnnotation = state->drawingAnnotations;
+    run->annotationIndex = state->annotationNumber;
     run->sourceTag = state->formDepth;
     run->zIndex = page->nextDrawingOrder++;
     if (run->firstZIndex == -1) run->firstZIndex = run->zIndex;

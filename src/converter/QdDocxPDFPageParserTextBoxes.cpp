@@ -178,6 +178,7 @@ QdDocxRunText* QdDocxPDFPageParser::addTextBoxRun(const QdString* text, float re
     QdRef<QdDocxRunText> run = QdRef<QdDocxRunText>::adopt(new QdDocxRunText());
     run->measurer = &measurer;
     run->fromAnnotation = state->drawingAnnotations;
+    run->annotationIndex = state->annotationNumber;
     run->sourceTag = state->formDepth;
     run->zIndex = page->nextDrawingOrder++;
     if (run->firstZIndex == -1) run->firstZIndex = run->zIndex;

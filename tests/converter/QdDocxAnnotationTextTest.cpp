@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../pdf/fonts/FontTestSupport.h"
 #include "CorpusFolder.h"
@@ -111,6 +112,22 @@ protected:
         return count;
     }
 
+    // The words of each annotation text box, one string per box.
+    std::vector<std::string> annotationBoxTexts() const {
+        std::vector<std::string> texts;
+        for (QdObject* item : *parser->page->textBoxes) {
+            auto* box = static_cast<QdDocxRunTextBox*>(item);
+            if (!box->fromAnnotation) continue;
+            std::string text;
+            const QdRef<QdArray> runs = box->collectSectionRuns();
+            for (QdObject* run : *runs) {
+                if (auto* textRun = dynamic_cast<QdDocxRunText*>(run)) text += textRun->text()->UTF8String();
+            }
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
     QdAutoReleasePoolScope pool;
     TemporaryFolder folder;
     std::atomic<bool> cancel{false};
@@ -121,10 +138,18 @@ protected:
     std::unique_ptr<QdDocxPDFPageParser> parser;
 };
 
-TEST_F(AnnotationTextTest, AFreeTextAndAStickyNoteShareOneTextBox) {
+// Each annotation's text is a box of its own, where the annotation stands:
+// the texts of two annotations never run together into one paragraph.
+TEST_F(AnnotationTextTest, AFreeTextAndAStickyNoteEachHaveATextBox) {
     const std::string text = convert(true);
-    EXPECT_EQ(annotationBoxes(), 1);
-    EXPECT_EQ(parser->page->textBoxes->count(), 1);
+    EXPECT_EQ(annotationBoxes(), 2);
+    EXPECT_EQ(parser->page->textBoxes->count(), 2);
+    const std::vector<std::string> boxes = annotationBoxTexts();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Check"), boxes[1].find("Check")) << boxes[0] << " | " << boxes[1];
+    for (const std::string& box : boxes) {
+        EXPECT_FALSE(box.find("Check") != std::string::npos && box.find("Hello") != std::string::npos) << box;
+    }
     for (const char* part : {"Quarterly report", "Revenue grew", "Check these figures", "Hello World"}) {
         EXPECT_EQ(occurrences(text, part), 1u) << part << " in\n" << text;
     }
@@ -149,7 +174,8 @@ TEST_F(AnnotationTextTest, AFormShowsItsFilledTextFields) {
     const std::string text = convertFile(form, true);
     EXPECT_EQ(occurrences(text, "Alice"), 1u) << text;
     EXPECT_EQ(occurrences(text, "Bob"), 1u) << text;
-    EXPECT_EQ(annotationBoxes(), 1);
+    // One box for each of the two filled fields.
+    EXPECT_EQ(annotationBoxes(), 2);
     const std::string body = bodyRunText();
     EXPECT_EQ(body.find("Alice"), std::string::npos) << body;
 

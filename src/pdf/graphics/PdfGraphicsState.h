@@ -177,6 +177,10 @@ public:
     int annotationMarkA = 0;
     // Set while the page's annotations are drawn.
     bool drawingAnnotations = false;
+    // While an annotation is drawn, its 1-based place in the page's list,
+    // so that what it draws can be told from the other annotations'; 0
+    // outside annotations.
+    int annotationNumber = 0;
     int annotationMarkB = 0;
     // Stamped by the interpreter before each character report.
     int textObjectIndex = 0;

@@ -66,7 +66,10 @@ void drawPageAnnotations(PdfContentInterpreter& interpreter, PdfPageObject& page
     if (globalParams() && globalParams()->printsCommands() && annotations->count() > 0) {
         std::printf("***** Annotations\n");
     }
-    for (int i = 0; i < annotations->count(); ++i) annotations->annotationAt(i).draw(interpreter, printing, i);
+    for (int i = 0; i < annotations->count(); ++i) {
+        interpreter.state().annotationNumber = i + 1;
+        annotations->annotationAt(i).draw(interpreter, printing, i);
+    }
 }
 
 }  // namespace
