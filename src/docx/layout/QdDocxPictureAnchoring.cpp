@@ -68,6 +68,11 @@ void appendAll(QdArray* pictures, const QdArray* list) {
     if (list) pictures->addObjectsFromArray(list);
 }
 
+void appendLastFirst(QdArray* pictures, const QdArray* list) {
+    if (!list) return;
+    for (int32_t i = list->count() - 1; i >= 0; --i) pictures->addObject(list->objectAtIndex(i));
+}
+
 bool isClosingObject(const QdObject* object) {
     if (object->isMemberOfClass(typeid(QdDocxProperty))) return true;
     const auto* separator = dynamic_cast<const QdDocxSeparator*>(object);
@@ -141,7 +146,10 @@ void anchorPagePictures(QdDocxPage* page) {
     QdRef<QdArray> pictures = QdRef<QdArray>::adopt(new QdArray());
     appendAll(pictures.get(), page->images.get());
     appendAll(pictures.get(), page->paths.get());
-    appendAll(pictures.get(), page->textBoxes.get());
+    // A paragraph puts each picture it takes in front of those it holds, so
+    // the text boxes go in last first: their text then reads in the order
+    // the page lists them.
+    appendLastFirst(pictures.get(), page->textBoxes.get());
     appendAll(pictures.get(), page->textPaths.get());
     if (!page->sections) {
         anchorPicturesToParagraphs(page, pictures.get());

@@ -285,6 +285,25 @@ TEST_F(PictureAnchoringTest, TextPathsAndFloatingTablesAreAnchoredAfterTextBoxes
     EXPECT_NE(element.find("WATERMARK"), std::string::npos) << element;
 }
 
+// Text boxes that one paragraph holds are written in the order the page
+// lists them, as their text reads: the fields of a form, one after another.
+TEST_F(PictureAnchoringTest, TextBoxesOfOneParagraphReadInThePagesOrder) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
+    page->layoutPage(nullptr);
+    addTextBox(page.get(), "FIRST FIELD", 100, 298);
+    addTextBox(page.get(), "SECOND FIELD", 150, 298);
+    addTextBox(page.get(), "THIRD FIELD", 200, 298);
+    anchorPagePictures(page.get());
+
+    const std::string element = paragraphElementHolding(pagePart(page.get()), "A second paragraph");
+    const size_t first = element.find("FIRST FIELD");
+    const size_t second = element.find("SECOND FIELD");
+    const size_t third = element.find("THIRD FIELD");
+    ASSERT_NE(third, std::string::npos) << element;
+    EXPECT_LT(first, second) << element;
+    EXPECT_LT(second, third) << element;
+}
+
 TEST_F(PictureAnchoringTest, APageWithoutParagraphsAnchorsNothing) {
     for (int count : {1, 51}) {
         SCOPED_TRACE(count);
