@@ -2,6 +2,7 @@
 // writing: each edge's border entry (style, width, colour), each cell's
 // shading and each row's borders, height and height rule.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <unordered_set>
 
@@ -29,7 +30,28 @@ constexpr int32_t kHeightRuleExact = 2;
 constexpr float kThinnestDrawnBorder = 0.25f;
 // Rows let their text reach this far past the left and right edges.
 constexpr float kRowSideAllowance = 10;
+// Text further than this past a side of its cell was cut there or ran over.
+constexpr float kCellSideReach = 0.25f;
 const QdRGBA kWhite{255, 255, 255, 255};
+
+// Whether some cell's text reaches past a side it shares with the next
+// cell: a spreadsheet cuts a label at its cell's edge, and the word
+// processor would wrap what does not fit onto a line of its own and grow the
+// row. The row's own sides let text reach a little further.
+bool textPassesASharedSide(const QdArray* cells) {
+    const int32_t count = cells->count();
+    for (int32_t i = 0; i < count; ++i) {
+        const auto* cell = static_cast<const QdDocxTableCell*>(cells->objectAtIndex(i));
+        if (!cell->textRuns) continue;
+        const float left = i > 0 ? cell->x - kCellSideReach : -FLT_MAX;
+        const float right = i + 1 < count ? cell->x + cell->width + kCellSideReach : FLT_MAX;
+        for (QdObject* run : *cell->textRuns) {
+            const QdRect frame = static_cast<const QdDocxRun*>(run)->frame();
+            if (frame.x < left || frame.x + frame.width > right) return true;
+        }
+    }
+    return false;
+}
 
 const QdDocxPathInfo* infoOf(const QdObject* path) {
     return path ? static_cast<const QdDocxRunPath*>(path)->pathInfo() : nullptr;
@@ -273,10 +295,12 @@ void QdDocxTableRow::finish() {
     const float top = borderWidthForCount(entries[QdDocxBorders::Top]);
     const float bottom = borderWidthForCount(entries[QdDocxBorders::Bottom]);
     const QdRect box{x - kRowSideAllowance, y + top, width + 2 * kRowSideAllowance, height - top - bottom};
-    // A row without text has nothing to clip; its height is kept exactly.
+    // A row without text has nothing to clip; its height is kept exactly,
+    // as it is when its text was cut at a side between two cells.
     const QdRect content = contentBox();
     const bool hasContent = content.width > 0 || content.height > 0;
-    rowProperties.heightRule = hasContent && rectUnion(box, content) == box ? kHeightRuleAtLeast : kHeightRuleExact;
+    const bool fits = hasContent && rectUnion(box, content) == box && !textPassesASharedSide(cells.get());
+    rowProperties.heightRule = fits ? kHeightRuleAtLeast : kHeightRuleExact;
     rowProperties.cantSplit = 0;
     rowProperties.hidden = 0;
 }

@@ -169,7 +169,12 @@ TEST(QdDocxTablePreparationTest, ARowIsExactWhenItsTextReachesBeyondItsSides) {
     const struct {
         float runX;
         int32_t heightRule;
-    } cases[] = {{88, 2}, {92, 1}, {150, 1}};
+    } cases[] = {
+        {88, 2},   // past the row's left side by more than it allows
+        {92, 1},   // past the row's left side within what it allows
+        {150, 1},  // inside its cell
+        {161, 2},  // into the next cell, as a label cut at its cell's edge
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.runX);
         QdRef<QdDocxTableRow> row = finishedRow(c.runX);
