@@ -34,8 +34,17 @@ bool isDrawingMLVersion(int32_t markupVersion) {
     return (markupVersion >= 2007 && markupVersion <= 2009) || markupVersion == 20010;
 }
 
+// Room the text box round a floating table keeps to spare on its right and
+// below. A text box that defines its type lays its text out without padding,
+// but an office suite then takes the paragraph that holds a table's box for
+// one of its own floating tables and drops that paragraph's indent; without
+// the definition it pads the box, and room to spare keeps the table from
+// being shrunk to fit and its last row from being cut off.
+constexpr double kFrameSpareRoom = 10;
+
 // The text box round a floating table, page points: the table's box grown
-// by its left and top border on each side, so the borders show whole.
+// by its left and top border on each side, so the borders show whole, and by
+// room to spare on its right and below.
 struct TextBoxFrame {
     double left = 0, top = 0, width = 0, height = 0;
 };
@@ -47,8 +56,8 @@ TextBoxFrame textBoxFrame(const QdDocxTable& table) {
     TextBoxFrame frame;
     frame.left = table.box.x - leftBorder;
     frame.top = table.box.y - topBorder;
-    frame.width = std::max(0.0, table.box.width + 2 * leftBorder);
-    frame.height = std::max(0.0, table.box.height + 2 * topBorder);
+    frame.width = std::max(0.0, table.box.width + 2 * leftBorder) + kFrameSpareRoom;
+    frame.height = std::max(0.0, table.box.height + 2 * topBorder) + kFrameSpareRoom;
     return frame;
 }
 

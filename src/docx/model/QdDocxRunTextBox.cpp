@@ -132,7 +132,7 @@ QdRef<QdArray> QdDocxRunTextBox::collectSectionRuns() const {
     return runs;
 }
 
-void startTextBoxShape(QdXMLFileWriter* writer, const char* name) {
+void writeTextBoxShapeType(QdXMLFileWriter* writer) {
     writer->writeStartElementNS(kVMLNamespace, "shapetype");
     writer->writeAttribute("id", "_x0000_t202");
     writer->writeAttribute("coordsize", "21600,21600");
@@ -146,7 +146,9 @@ void startTextBoxShape(QdXMLFileWriter* writer, const char* name) {
     writer->writeAttributeNS(kOfficeNamespace, "connecttype", "rect");
     writer->writeEndElement();
     writer->writeEndElement();
+}
 
+void startTextBoxShape(QdXMLFileWriter* writer, const char* name) {
     writer->writeStartElementNS(kVMLNamespace, "shape");
     writer->writeAttributeFormat("id", "%s %lld", name,
                                  static_cast<long long>(QdDocxWriteContext::of(*writer).nextShapeNumber()));
@@ -165,6 +167,7 @@ void QdDocxRunTextBox::writeDocx(QdXMLFileWriter* writer) {
 
 void QdDocxRunTextBox::writeTextBoxVML(QdXMLFileWriter* writer) {
     QdRef<QdDocxTextBoxInfo> info = descriptionOrDefault();
+    writeTextBoxShapeType(writer);
     startTextBoxShape(writer, "TextBox");
     writeShapeStyle(writer, *info);
     writeShapePaint(writer, *info);

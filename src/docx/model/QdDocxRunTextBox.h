@@ -10,11 +10,13 @@
 #include "foundation/QdArray.h"
 #include "foundation/QdRef.h"
 
-// Opens the v:shape of a VML text box, id "<name> <number>", after the
-// v:shapetype it refers to. A reader that does not know the built-in text
-// box type pads the box by its own default instead of the shape's inset,
-// so each box carries the type's definition.
+// Opens the v:shape of a VML text box, id "<name> <number>", of the built-in
+// text box type.
 void startTextBoxShape(QdXMLFileWriter* writer, const char* name);
+// The v:shapetype that defines the built-in text box type. A reader that
+// does not know the type pads the box by its own default instead of the
+// shape's inset, so each text box carries the definition.
+void writeTextBoxShapeType(QdXMLFileWriter* writer);
 
 class QdDocxRunTextBox : public QdDocxRunPict {
 public:

@@ -377,11 +377,11 @@ struct FrameCase {
 TEST_F(TableWordWritersTest, AFloatingTableIsAVMLTextBoxRoundItsBorders) {
     const FrameCase cases[] = {
         {"on the page", -1,
-         "position:absolute;left:0;text-align:left;width:302pt;height:152pt;z-index:-251657216;"
+         "position:absolute;left:0;text-align:left;width:312pt;height:162pt;z-index:-251657216;"
          "mso-position-horizontal-relative:page;margin-left:99pt;mso-position-vertical-relative:page;"
          "margin-top:199pt;v-text-anchor:top"},
         {"anchored to a paragraph at 150", 150,
-         "position:absolute;left:0;text-align:left;width:302pt;height:152pt;z-index:-251657216;"
+         "position:absolute;left:0;text-align:left;width:312pt;height:162pt;z-index:-251657216;"
          "mso-position-horizontal-relative:page;margin-left:99pt;mso-position-vertical-relative:paragraph;"
          "margin-top:49pt;v-text-anchor:top"},
     };
@@ -393,12 +393,13 @@ TEST_F(TableWordWritersTest, AFloatingTableIsAVMLTextBoxRoundItsBorders) {
         if (c.anchorOrigin >= 0) table->anchorParagraph = anchor.get();
         const std::string xml = withoutShapeNumbers(docxXML(table.get(), 2006), "Table ");
         ASSERT_TRUE(isWellFormedPart(xml));
-        const std::string start = "<w:r><w:rPr/><w:pict>" + kTextBoxShapeType +
-                                  "<v:shape id=\"Table N\" o:spid=\"_x0000_t202\" "
-                                  "type=\"#_x0000_t202\" style=\"" +
-                                  std::string(c.style) +
-                                  "\" filled=\"false\" stroked=\"false\"><v:textbox inset=\"0,0,0,0\">"
-                                  "<w:txbxContent><w:tbl>";
+        const std::string start =
+            "<w:r><w:rPr/><w:pict>"
+            "<v:shape id=\"Table N\" o:spid=\"_x0000_t202\" "
+            "type=\"#_x0000_t202\" style=\"" +
+            std::string(c.style) +
+            "\" filled=\"false\" stroked=\"false\"><v:textbox inset=\"0,0,0,0\">"
+            "<w:txbxContent><w:tbl>";
         EXPECT_EQ(xml.substr(0, start.size()), start);
         const std::string end =
             "</w:tbl></w:txbxContent></v:textbox><w10:wrap type=\"none\"/></v:shape></w:pict></w:r>";
@@ -460,10 +461,10 @@ TEST_F(TableWordWritersTest, TheAlternateContentFormHoldsTheDrawingAndTheVMLFall
         EXPECT_TRUE(contains(choice, "<wp:positionH relativeFrom=\"page\"><wp:posOffset>1257300</wp:posOffset>"))
             << choice;
         EXPECT_TRUE(contains(choice, c.positionV)) << choice;
-        EXPECT_TRUE(contains(choice, "<wp:extent cx=\"3835400\" cy=\"1930400\"/>")) << choice;
+        EXPECT_TRUE(contains(choice, "<wp:extent cx=\"3962400\" cy=\"2057400\"/>")) << choice;
         EXPECT_TRUE(contains(choice, "<wp:docPr id=\"7\" name=\"Freeform: Table 7\"/>")) << choice;
         EXPECT_TRUE(contains(choice, "<wps:cNvPr id=\"7\" name=\"Textbox 7\"/><wps:cNvSpPr txBox=\"1\"/>")) << choice;
-        EXPECT_TRUE(contains(choice, "<a:ext cx=\"3835400\" cy=\"1930400\"/>")) << choice;
+        EXPECT_TRUE(contains(choice, "<a:ext cx=\"3962400\" cy=\"2057400\"/>")) << choice;
         EXPECT_TRUE(contains(choice, "<wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext ")) << choice;
         EXPECT_TRUE(contains(choice,
                              "</w:tbl><w:p><w:pPr/></w:p></w:txbxContent></wps:txbx><wps:bodyPr bIns=\"0\" "
@@ -471,7 +472,7 @@ TEST_F(TableWordWritersTest, TheAlternateContentFormHoldsTheDrawingAndTheVMLFall
             << choice;
 
         const std::string vml = xml.substr(fallback);
-        EXPECT_TRUE(contains(vml, "<mc:Fallback><w:pict>" + kTextBoxShapeType + "<v:shape id=\"Table ")) << vml;
+        EXPECT_TRUE(contains(vml, "<mc:Fallback><w:pict><v:shape id=\"Table ")) << vml;
         EXPECT_TRUE(contains(vml, "z-index:-251657216;")) << "the same stacking as the drawing: " << vml;
         EXPECT_TRUE(contains(xml, "</mc:Fallback></mc:AlternateContent></w:r>")) << xml;
         // Both forms hold the same rows: the spacing is shared once.
