@@ -51,6 +51,8 @@ constexpr float kPitchTolerance = 2.0f;
 // A line the column wrapped ends within this share of the column's width
 // from its right edge.
 constexpr float kWrappedReach = 0.2f;
+// One-word lines further apart than this many times their height are labels.
+constexpr float kLabelSpacing = 1.6f;
 
 QdRef<QdArray> arrayWith(const QdArray* items, QdObject* extra) {
     QdRef<QdArray> array = newArray();
@@ -376,6 +378,25 @@ bool keepsItsLineEnds(const QdDocxRunTextLine* line, const RunState& state) {
     return above.x + above.width < column->rightEdge() - kWrappedReach * (column->rightEdge() - column->leftEdge());
 }
 
+// The line holds one word: no blank stands between its first and last
+// characters.
+bool isOneWord(const QdDocxRunTextLine* line) {
+    std::string_view text = textOf(line);
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    text = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+    return text.find_first_of(" \t") == std::string_view::npos;
+}
+
+// Lines of one word each, set further apart than a wrapped paragraph's
+// lines stand, are labels or items one under another, as a form's field
+// names are: a column narrow enough to wrap after every word sets its lines
+// close.
+bool standsApartAsLabels(const QdDocxRunTextLine* line, const QdDocxRunTextLine* above) {
+    if (!isOneWord(line) || !isOneWord(above)) return false;
+    return std::fabs(line->baseline - above->baseline) > kLabelSpacing * above->box.height;
+}
+
 // Whether the paragraph at `index` continues the run; `alignment` is set
 // to the run's alignment with it.
 bool continuesRun(const RunState& state, QdDocxParagraph* paragraph, int32_t index, float& pitch, int32_t& alignment) {
@@ -386,7 +407,7 @@ bool continuesRun(const RunState& state, QdDocxParagraph* paragraph, int32_t ind
     const QdDocxRunTextLine* reference = state.reference;
     if (!(std::fabs(line->box.height - reference->box.height) <= 0.2f * reference->box.height)) return false;
     if (startsListItem(line, state) || leavesItem(line, state, index) || hasLeaderDots(line, true)) return false;
-    if (keepsItsLineEnds(line, state)) return false;
+    if (keepsItsLineEnds(line, state) || standsApartAsLabels(line, reference)) return false;
     if (!sharesRunSize(paragraph, state.previous)) return false;
     float gap = std::fabs(line->baseline - reference->baseline);
     pitch = index == 1 ? gap : state.pitch;

@@ -125,6 +125,19 @@ TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
             "A short line"              72 100  80 12 Arial 10
             "and a longer one below"    72 114 130 12 Arial 10)",
          {"A short line", "and a longer one below"}},
+        // A form's field names one under another, far apart; the words of a
+        // narrow cell wrapped one to a line stand close and stay together.
+        {"labels of one word, set apart",
+         R"(
+            "Name"    72 100  25 12 Arial 10
+            "Check"   72 123  28 12 Arial 10)",
+         {"Name", "Check"}},
+        {"a narrow column wrapped after each word",
+         R"(
+            "Museum"    72 100  38 12 Arial 10
+            "harbour"   72 112  40 12 Arial 10
+            "tower"     72 124  28 12 Arial 10)",
+         {"Museum/harbour/tower"}},
     };
     for (const auto& c : cases) EXPECT_EQ(mergedTexts(c.page), c.paragraphs) << c.name;
 }
