@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "docx/model/QdDocxNewArray.h"
 #include "docx/model/QdDocxRunText.h"
@@ -86,19 +87,26 @@ QdRef<QdArray> runsOnBaselineOfFirst(const QdArray* runs) {
     return result;
 }
 
+// One pass: an annotation run joins the group of the first run of its
+// index, which heads its group; every other run heads a group of its own.
+// A page of many annotations costs no more than one of a few.
 QdRef<QdArray> groupAnnotationRuns(QdArray* runs) {
     QdRef<QdArray> groups = newArray();
-    while (runs && runs->count() > 0) {
-        QdRef<QdArray> group = newArray();
-        auto* first = static_cast<QdDocxRun*>(runs->objectAtIndex(0));
-        group->addObject(first);
-        for (int32_t i = 1; i < runs->count(); ++i) {
-            auto* run = static_cast<QdDocxRun*>(runs->objectAtIndex(i));
-            if (run->fromAnnotation && run->annotationIndex == first->annotationIndex) group->addObject(run);
+    if (!runs) return groups;
+    std::unordered_map<int32_t, QdArray*> groupOfIndex;
+    for (QdObject* item : *runs) {
+        auto* run = static_cast<QdDocxRun*>(item);
+        const auto found = groupOfIndex.find(run->annotationIndex);
+        if (run->fromAnnotation && found != groupOfIndex.end()) {
+            found->second->addObject(run);
+            continue;
         }
-        runs->removeObjectsInArray(group.get());
+        QdRef<QdArray> group = newArray();
+        group->addObject(run);
         groups->addObject(group.get());
+        groupOfIndex.emplace(run->annotationIndex, group.get());
     }
+    runs->removeAllObjects();
     return groups;
 }
 
