@@ -146,10 +146,11 @@ TEST_F(AnnotationTextTest, AFreeTextAndAStickyNoteEachHaveATextBox) {
     EXPECT_EQ(parser->page->textBoxes->count(), 2);
     const std::vector<std::string> boxes = annotationBoxTexts();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[0].find("Check"), boxes[1].find("Check")) << boxes[0] << " | " << boxes[1];
-    for (const std::string& box : boxes) {
-        EXPECT_FALSE(box.find("Check") != std::string::npos && box.find("Hello") != std::string::npos) << box;
-    }
+    // One box holds the note, the other the free text.
+    const bool noteFirst = boxes[0].find("Check") != std::string::npos;
+    EXPECT_EQ(boxes[noteFirst ? 1 : 0].find("Check"), std::string::npos) << boxes[0] << " | " << boxes[1];
+    EXPECT_NE(boxes[noteFirst ? 1 : 0].find("Hello"), std::string::npos) << boxes[0] << " | " << boxes[1];
+    EXPECT_EQ(boxes[noteFirst ? 0 : 1].find("Hello"), std::string::npos) << boxes[0] << " | " << boxes[1];
     for (const char* part : {"Quarterly report", "Revenue grew", "Check these figures", "Hello World"}) {
         EXPECT_EQ(occurrences(text, part), 1u) << part << " in\n" << text;
     }

@@ -78,6 +78,14 @@ std::string_view textOf(const QdDocxRunTextLine* line) {
     return {line->text->UTF8String(), static_cast<size_t>(std::max(0, line->text->byteLength()))};
 }
 
+// The line's text without the blanks and tabs at either end.
+std::string_view trimmedTextOf(const QdDocxRunTextLine* line) {
+    const std::string_view text = textOf(line);
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
 int32_t characterCount(const QdDocxRunTextLine* line) {
     return line->text ? line->text->length() : 0;
 }
@@ -139,9 +147,8 @@ float widestRunGap(const QdDocxRunTextLine* line) {
 // The line opens with a lower-case letter: it goes on with a sentence, and
 // starts no paragraph.
 bool opensLowerCase(const QdDocxRunTextLine* line) {
-    std::string_view text = textOf(line);
-    const size_t start = text.find_first_not_of(" \t");
-    return start != std::string_view::npos && std::islower(static_cast<unsigned char>(text[start])) != 0;
+    const std::string_view text = trimmedTextOf(line);
+    return !text.empty() && std::islower(static_cast<unsigned char>(text.front())) != 0;
 }
 
 // A line ending in a colon ends its paragraph, as a heading or the lead-in
@@ -381,11 +388,8 @@ bool keepsItsLineEnds(const QdDocxRunTextLine* line, const RunState& state) {
 // The line holds one word: no blank stands between its first and last
 // characters.
 bool isOneWord(const QdDocxRunTextLine* line) {
-    std::string_view text = textOf(line);
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    text = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-    return text.find_first_of(" \t") == std::string_view::npos;
+    const std::string_view text = trimmedTextOf(line);
+    return !text.empty() && text.find_first_of(" \t") == std::string_view::npos;
 }
 
 // Lines of one word each, set further apart than a wrapped paragraph's
