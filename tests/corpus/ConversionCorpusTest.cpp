@@ -172,7 +172,6 @@ const std::map<std::string, std::string> kLowWordScores = {
     {"pdfjs/issue6901.pdf", kReferenceGarbled},
     {"pdfjs/issue7454.pdf", "footnote asterisks raised after a word join the word; the reference tool sets them apart"},
     {"pdfjs/issue7835.pdf", kInstalledGlyphOrder},
-    {"pdfjs/issue8570.pdf", kCJKGaps},
     {"pdfjs/issue9655_reduced.pdf", kWordsBrokenByPositioning},
     {"pdfjs/issue9915_reduced.pdf",
      "the text comes from the embedded program's cmap (\"ISSUE 9915\"); the reference tool takes the CIDs for "
