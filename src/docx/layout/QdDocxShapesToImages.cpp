@@ -183,7 +183,8 @@ private:
         const float top = std::max(extent.y, -margin);
         const float right = std::min(extent.x + extent.width, page_->pageWidth() + margin);
         const float bottom = std::min(extent.y + extent.height, page_->pageHeight() + margin);
-        const int32_t side = std::clamp(static_cast<int32_t>(std::ceil(std::sqrt(candidates_.size()))), 1, kMostGridCells);
+        const int32_t side =
+            std::clamp(static_cast<int32_t>(std::ceil(std::sqrt(candidates_.size()))), 1, kMostGridCells);
         columns_ = rows_ = side;
         originX_ = left;
         originY_ = top;
@@ -270,6 +271,34 @@ bool replaceByImage(QdDocxPage* page, const QdArray* group) {
     return true;
 }
 
+// The groups of neighbouring paths, each cut where an image drawn between
+// its paths overlaps them; `keepAll` keeps the sparse groups too.
+QdRef<QdArray> groupNeighbouringPaths(const QdDocxPage* page, const QdArray* paths, float dx, float dy, bool keepAll) {
+    QdRef<QdArray> kept = newArray();
+    if (!paths) return kept;
+    PathNeighbourhood neighbourhood(page, paths, dx, dy);
+    QdRef<QdArray> groups = newArray();
+    while (neighbourhood.hasRemaining() && !page->isCancelled()) {
+        QdRef<QdArray> group = neighbourhood.takeGroup();
+        sortRunsByZOrder(group.get());
+        groups->addObject(group.get());
+    }
+    const bool hasImages = page->images->count() > 0;
+    for (QdObject* item : *groups) {
+        if (page->isCancelled()) break;
+        auto* group = static_cast<QdArray*>(item);
+        QdRef<QdArray> pieces = group->count() > 1 && hasImages ? cutAtImages(page, group) : QdRef<QdArray>();
+        if (!pieces) {
+            pieces = newArray();
+            pieces->addObject(group);
+        }
+        for (QdObject* piece : *pieces) {
+            if (keepAll || pathGroupIsDense(static_cast<QdArray*>(piece))) kept->addObject(piece);
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
 void convertPathsToImages(QdDocxPage* page, const QdPDFOptions* options) {
@@ -310,33 +339,15 @@ QdDocxRunImage* rasterizePathGroup(const QdDocxPage* page, const QdArray* paths)
 
 QdRef<QdArray> groupPathsByProximity(const QdDocxPage* page, const QdArray* paths, float dx, float dy,
                                      bool flowingLayout) {
-    QdRef<QdArray> kept = newArray();
-    if (!paths) return kept;
     if (flowingLayout) {
         dx *= 2;
         dy /= 2;
     }
-    PathNeighbourhood neighbourhood(page, paths, dx, dy);
-    QdRef<QdArray> groups = newArray();
-    while (neighbourhood.hasRemaining() && !page->isCancelled()) {
-        QdRef<QdArray> group = neighbourhood.takeGroup();
-        sortRunsByZOrder(group.get());
-        groups->addObject(group.get());
-    }
-    const bool hasImages = page->images->count() > 0;
-    for (QdObject* item : *groups) {
-        if (page->isCancelled()) break;
-        auto* group = static_cast<QdArray*>(item);
-        QdRef<QdArray> pieces = group->count() > 1 && hasImages ? cutAtImages(page, group) : QdRef<QdArray>();
-        if (!pieces) {
-            pieces = newArray();
-            pieces->addObject(group);
-        }
-        for (QdObject* piece : *pieces) {
-            if (flowingLayout || pathGroupIsDense(static_cast<QdArray*>(piece))) kept->addObject(piece);
-        }
-    }
-    return kept;
+    return groupNeighbouringPaths(page, paths, dx, dy, flowingLayout);
+}
+
+QdRef<QdArray> groupEveryPathByProximity(const QdDocxPage* page, const QdArray* paths, float dx, float dy) {
+    return groupNeighbouringPaths(page, paths, dx, dy, true);
 }
 
 QdRef<QdArray> collectConnectedPaths(const QdDocxPage* page, const QdArray* paths, float dx, float dy) {

@@ -51,6 +51,10 @@ QdDocxRunImage* rasterizePathGroup(const QdDocxPage* page, const QdArray* paths)
 QdRef<QdArray> groupPathsByProximity(const QdDocxPage* page, const QdArray* paths, float dx, float dy,
                                      bool flowingLayout);
 
+// The groups of neighbouring paths as `groupPathsByProximity` finds them
+// outside the flowing layout, the sparse groups (a plain rectangle) kept too.
+QdRef<QdArray> groupEveryPathByProximity(const QdDocxPage* page, const QdArray* paths, float dx, float dy);
+
 // The first path and, in the order the paths join, every path connected to
 // it: a path joins when its frame, grown by −dx and −dy on every side,
 // overlaps the frame of a path of the group by more than 0.01 both ways,

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "docx/layout/QdDocxPage.h"
 #include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
 #include "docx/layout/QdDocxSectionBody.h"
 #include "docx/layout/QdDocxShapesToImages.h"
 #include "docx/layout/QdDocxTextCleanup.h"
@@ -13,6 +15,7 @@
 #include "docx/layout/QdDocxTextRegion.h"
 #include "docx/model/QdDocxNewArray.h"
 #include "docx/model/QdDocxObject.h"
+#include "docx/model/QdDocxPathMerging.h"
 #include "docx/model/QdDocxRunPath.h"
 #include "docx/model/QdDocxRunTextArrays.h"
 #include "docx/model/QdDocxTextBoxInfo.h"
@@ -66,11 +69,34 @@ constexpr float kFrameReach = 8.0f;
 constexpr float kKeptBoxSpareWidth = 20.0f;
 constexpr float kKeptBoxSpareHeight = 10.0f;
 
+// A wrapped line may reach this far past the widest line before it is
+// wrapped again, as in the page's own columns.
+constexpr float kWrapAllowance = 3.0f;
+
+// The room to spare is for a wider face, not for more words: a paragraph
+// of several lines keeps its right edge where its lines end, or the word
+// processor would pull the next line's first word up into the room and
+// wrap every line after it elsewhere.
+void keepLineEndsOfWrappedParagraphs(const QdDocxRunTextBox* box) {
+    for (QdObject* section : *box->sections) {
+        const QdArray* body = static_cast<QdDocxPageSection*>(section)->body.get();
+        if (!body) continue;
+        for (QdObject* item : *body) {
+            auto* paragraph = dynamic_cast<QdDocxParagraph*>(item);
+            if (!paragraph || !paragraph->lines || paragraph->lines->count() < 2) continue;
+            const float wrapRight = paragraph->textRect.x + paragraph->textRect.width + kWrapAllowance;
+            const float boxRight = paragraph->areaRect.x + paragraph->areaRect.width + kKeptBoxSpareWidth;
+            paragraph->paragraphProperties.rightIndent = std::max(0.0f, boxRight - wrapRight);
+        }
+    }
+}
+
 void keepSizeWithRoomToSpare(QdDocxRunTextBox* box) {
     box->growsWithText = 0;
     QdDocxTextBoxInfo* info = box->textBoxInfo();
     info->width += kKeptBoxSpareWidth;
     info->height += kKeptBoxSpareHeight;
+    keepLineEndsOfWrappedParagraphs(box);
 }
 
 float areaOf(QdRect rect) {
@@ -134,6 +160,42 @@ QdRef<QdArray> textDrawnWithin(const QdDocxPage* page, QdRect box, int32_t zInde
     }
     sortRunsByZOrder(runs.get());
     return runs;
+}
+
+// The two runs stand on one line: each reaches past the middle of the
+// other's height.
+bool shareALine(QdRect a, QdRect b) {
+    const float overlap = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return overlap > std::min(a.height, b.height) / 2;
+}
+
+// Every line of the runs, each as the frame of its first run.
+std::vector<QdRect> linesOf(const QdArray* runs) {
+    std::vector<QdRect> lines;
+    for (QdObject* item : *runs) {
+        const QdRect frame = static_cast<const QdDocxRun*>(item)->frame();
+        if (std::none_of(lines.begin(), lines.end(), [&](QdRect line) { return shareALine(line, frame); }))
+            lines.push_back(frame);
+    }
+    return lines;
+}
+
+// A plain rectangle round lines of text frames them only where the page's
+// own text runs on beside it, on the same lines, as it does round a box that
+// the text wraps round: left in the flow, its lines and the column's would
+// be read as one, and their words interleaved. A rectangle round a
+// paragraph or a table's cell stands alone on its lines; one round a word
+// (a highlight) holds a single line.
+bool standsBesideTheFlow(const QdDocxPage* page, QdRect reach, const QdArray* framed) {
+    const std::vector<QdRect> lines = linesOf(framed);
+    if (lines.size() < 2) return false;
+    for (QdObject* item : *page->textRuns) {
+        const QdRect frame = static_cast<const QdDocxRun*>(item)->frame();
+        const bool beside = frame.x + frame.width <= reach.x || frame.x >= reach.x + reach.width;
+        if (beside && std::any_of(lines.begin(), lines.end(), [&](QdRect line) { return shareALine(line, frame); }))
+            return true;
+    }
+    return false;
 }
 
 int32_t lastDrawingOrder(const QdArray* runs) {
@@ -208,8 +270,10 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
     // drawing's border of lines round the whole sheet still frames the
     // text of its title block.
     if (frame.isPainted && rectContainsRect(frame.box, page->centreRegion())) return;
-    QdRef<QdArray> runs = textDrawnWithin(page, grownBy(frame.box, kFrameReach), frame.zIndex);
+    const QdRect reach = grownBy(frame.box, kFrameReach);
+    QdRef<QdArray> runs = textDrawnWithin(page, reach, frame.zIndex);
     if (runs->count() == 0) return;
+    if (!pathGroupIsDense(group) && !standsBesideTheFlow(page, reach, runs.get())) return;
     std::unordered_map<const QdObject*, int32_t> drawnAt;
     for (QdObject* run : *runs) drawnAt.emplace(run, static_cast<QdDocxRun*>(run)->zIndex);
     const int32_t frameEnd = lastDrawingOrder(group);
@@ -319,7 +383,7 @@ void detectFramedTextBoxes(QdDocxPage* page, const QdPDFOptions* options) {
     QdRef<QdArray> paths = QdRef<QdArray>::adopt((new QdArray())->initWithArray(page->paths.get()));
     sortRunsByZOrder(paths.get());
     QdRef<QdArray> groups =
-        groupPathsByProximity(page, paths.get(), kFrameNeighbourDistance, kFrameNeighbourDistance, false);
+        groupEveryPathByProximity(page, paths.get(), kFrameNeighbourDistance, kFrameNeighbourDistance);
     if (page->isCancelled()) return;
     for (QdObject* group : *groups) boxFramedText(page, static_cast<QdArray*>(group));
     page->sortObjectsByZOrder();

@@ -7,6 +7,7 @@
 #include "PictureFixture.h"
 #include "docx/layout/QdDocxPage.h"
 #include "docx/layout/QdDocxPageSection.h"
+#include "docx/layout/QdDocxParagraph.h"
 #include "docx/layout/QdDocxTextBoxLayout.h"
 #include "docx/model/QdDocxProperty.h"
 #include "docx/model/QdDocxRunTextBox.h"
@@ -74,6 +75,37 @@ TEST_F(TextBoxLayoutTest, TextSetApartBecomesALaidOutTextBox) {
     ASSERT_TRUE(isWellFormedFragment(xml));
     EXPECT_LT(xml.find("Draft for review"), xml.find("not for release"));
     EXPECT_EQ(xml.find("<w:sectPr"), std::string::npos);
+}
+
+// The room a box keeps to spare on its right is for a wider face: a
+// paragraph wrapped over three lines still wraps where its lines end, not
+// a word later.
+TEST_F(TextBoxLayoutTest, AWrappedParagraphInABoxKeepsItsLineEnds) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(R"(
+        "The quick brown fox jumps" 20 300 80 10 Arial 9 z=7
+        "over the lazy dog and it"  20 311 78 10 Arial 9 z=8
+        "runs"                      20 322 16 10 Arial 9 z=9
+    )");
+    QdPDFOptions merging;
+    merging.wordOptions->isMergeParagraph = 1;
+    page->layoutOptions = &merging;
+    QdRef<QdArray> runs = QdRef<QdArray>::adopt((new QdArray())->initWithArray(page->textRuns.get()));
+    QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(runs.get(), page.get());
+    ASSERT_TRUE(box);
+    std::vector<QdDocxParagraph*> paragraphs;
+    for (QdObject* section : *box->sections) {
+        for (QdObject* item : *static_cast<QdDocxPageSection*>(section)->body) {
+            if (auto* paragraph = dynamic_cast<QdDocxParagraph*>(item)) paragraphs.push_back(paragraph);
+        }
+    }
+    ASSERT_EQ(paragraphs.size(), 1u);
+    ASSERT_EQ(paragraphs[0]->lines->count(), 3);
+    // The lines may reach 3 points past the widest before they wrap, not
+    // into the room to spare.
+    const QdDocxTextBoxInfo* info = box->textBoxInfo();
+    const QdRect text = paragraphs[0]->textRect;
+    const float wrapsAt = info->x + info->width - paragraphs[0]->paragraphProperties.rightIndent;
+    EXPECT_NEAR(wrapsAt, text.x + text.width + 3, 0.05f);
 }
 
 TEST_F(TextBoxLayoutTest, NothingToBoxGivesNoBox) {
@@ -261,6 +293,43 @@ TEST_F(TextBoxLayoutTest, FramesThatDoNotBoxTheirText) {
         detectFramedTextBoxes(page.get(), nullptr);
         EXPECT_EQ(page->textBoxes->count(), 0) << c.name;
         EXPECT_EQ(page->textRuns->count(), 3) << c.name;
+    }
+}
+
+// A box set beside the page's column, the column's lines running on beside
+// it: its text leaves the flow, or the column's lines and the box's would
+// be read as one, their words interleaved. A frame round one line (a
+// highlighted phrase within a line) keeps its text in the flow.
+TEST_F(TextBoxLayoutTest, APlainRectangleBesideTheColumnBoxesItsText) {
+    struct Case {
+        const char* name;
+        const char* page;
+        int32_t boxes;
+    };
+    const Case cases[] = {
+        {"two lines beside the column", R"(
+            "The column runs on here" 72 108 150 12 Arial 10 z=1
+            "Boxed first"             250 108 60 12 Arial 10 z=3
+            "and runs on by the box"  72 122 150 12 Arial 10 z=4
+            "boxed second"            250 122 60 12 Arial 10 z=5
+        )",
+         2},
+        {"one line beside the column", R"(
+            "The column runs on here" 72 108 150 12 Arial 10 z=1
+            "Boxed first"             250 108 60 12 Arial 10 z=3
+            "and runs on by the box"  72 122 150 12 Arial 10 z=4
+        )",
+         0},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdDocxPage> page = LayoutFixture::page(c.page);
+        page->paths->addObject(drawnFrame({244, 102, 72, 34}, 1, 2).get());
+        const int32_t runs = page->textRuns->count();
+        detectFramedTextBoxes(page.get(), nullptr);
+        EXPECT_EQ(page->textBoxes->count(), c.boxes) << c.name;
+        EXPECT_EQ(page->textRuns->count(), runs - c.boxes) << c.name;
+        if (c.boxes == 0) continue;
+        for (QdObject* item : *page->textRuns) EXPECT_LT(static_cast<QdDocxRun*>(item)->frame().x, 244) << c.name;
     }
 }
 
