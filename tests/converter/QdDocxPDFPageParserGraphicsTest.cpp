@@ -174,10 +174,10 @@ TEST_F(PageParserGraphicsTest, ThinPathsTakeTheLineWidthAndUnusablePathsAreDropp
     EXPECT_NEAR(onlyPath()->bounds().height, 0.1f, 1e-6);
 
     const char* dropped[] = {
-        "100 100 m S",                // one element
-        "100 100 m 300 100 l f",      // filled, with no height
-        "700 100 50 50 re f",         // right of the page
-        "100 -80 50 50 re f",         // below it
+        "100 100 m S",            // one element
+        "100 100 m 300 100 l f",  // filled, with no height
+        "700 100 50 50 re f",     // right of the page
+        "100 -80 50 50 re f",     // below it
     };
     for (const char* content : dropped) {
         scan(content);
@@ -239,6 +239,12 @@ TEST_F(PageParserGraphicsTest, ClipsShapeWhatAPathRunShows) {
     // A path the clip hides is dropped.
     scan("400 400 50 50 re W n 100 100 100 100 re f");
     EXPECT_TRUE(paths().empty());
+
+    // A clip round no area at all, as a form whose bounding box is
+    // [0 0 0 0] sets, hides the paths and pictures drawn under it.
+    scan("150 150 0 0 re W n 100 100 100 100 re f 100 0 0 100 100 100 cm /Im Do");
+    EXPECT_TRUE(paths().empty());
+    EXPECT_TRUE(images().empty());
 }
 
 TEST_F(PageParserGraphicsTest, AnImageRunIsCentredOnTheImageWithItsTurnAndMirror) {
@@ -365,14 +371,15 @@ TEST_F(PageParserGraphicsTest, PatternAndShadingFillsBecomePaintedImageRuns) {
 }
 
 TEST_F(PageParserGraphicsTest, RunsAreNumberedInDrawingOrderAndPicturesApart) {
-    scan("BT /F1 12 Tf 100 700 Td (A) Tj ET 100 100 50 50 re f q 50 0 0 50 300 300 cm /Im Do Q "
-         "BT /F1 12 Tf 100 650 Td (B) Tj ET 10 w 300 100 m 400 100 l S");
+    scan(
+        "BT /F1 12 Tf 100 700 Td (A) Tj ET 100 100 50 50 re f q 50 0 0 50 300 300 cm /Im Do Q "
+        "BT /F1 12 Tf 100 650 Td (B) Tj ET 10 w 300 100 m 400 100 l S");
     const auto text = itemsOf<QdDocxRunText>(parser->page->textRuns.get());
     ASSERT_EQ(text.size(), 2u);
     ASSERT_EQ(paths().size(), 2u);
     ASSERT_EQ(images().size(), 1u);
-    const std::vector<int32_t> zIndexes = {text[0]->zIndex, paths()[0]->zIndex, images()[0]->zIndex,
-                                           text[1]->zIndex, paths()[1]->zIndex};
+    const std::vector<int32_t> zIndexes = {text[0]->zIndex, paths()[0]->zIndex, images()[0]->zIndex, text[1]->zIndex,
+                                           paths()[1]->zIndex};
     EXPECT_EQ(zIndexes, (std::vector<int32_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(paths()[0]->drawingOrder, 0);
     EXPECT_EQ(images()[0]->drawingOrder, 1);
@@ -380,9 +387,10 @@ TEST_F(PageParserGraphicsTest, RunsAreNumberedInDrawingOrderAndPicturesApart) {
 }
 
 TEST_F(PageParserGraphicsTest, PlainTextKeepsPathsAndMakesNoImageRuns) {
-    scan("100 100 50 50 re f q 50 0 0 50 300 300 cm /Jp Do Q /Pattern cs /P1 scn 300 100 50 50 re f "
-         "q 400 400 50 50 re W n /Sh1 sh Q",
-         true);
+    scan(
+        "100 100 50 50 re f q 50 0 0 50 300 300 cm /Jp Do Q /Pattern cs /P1 scn 300 100 50 50 re f "
+        "q 400 400 50 50 re W n /Sh1 sh Q",
+        true);
     EXPECT_EQ(paths().size(), 1u);
     EXPECT_TRUE(images().empty());
 }

@@ -143,8 +143,11 @@ bool QdPdfClipIsContentVisibleInClipContext(float width, float height, QdMatrix 
                 if (outAllRectangles) *outAllRectangles = false;
             }
             const QdRect box = clipBoxInPage(*clipPath, pageTransform);
+            // A clip drawn round no area at all (a form whose bounding box
+            // is [0 0 0 0]) hides everything painted under it.
+            if (clipPath->count() > 0 && !(box.width > 0 && box.height > 0)) return false;
             accumulated = rectIntersection(accumulated, box);
-            if (box.width > 0 && box.height > 0 && !contentMeetsBox(content, box)) return false;
+            if (!contentMeetsBox(content, box)) return false;
         }
     }
     if (!outAllRectangles || !outNoClipNeeded) return true;
