@@ -59,6 +59,9 @@ constexpr float kLeastFrameOpacity = 0.95f;
 constexpr float kSmallestFrameSide = 13.0f;
 // Text this close outside a frame still counts as inside.
 constexpr float kFrameReach = 8.0f;
+// A plain rectangle beside the page's column is at most this share of the
+// page's width.
+constexpr float kWidestBoxBesideTheFlow = 0.5f;
 // A text box keeps its size, with this much room to spare on its right and
 // below: office suites lay the text out with spacing of their own and clip
 // what does not fit, and room there keeps it whole without moving it. A box
@@ -185,8 +188,10 @@ std::vector<QdRect> linesOf(const QdArray* runs) {
 // the text wraps round: left in the flow, its lines and the column's would
 // be read as one, and their words interleaved. A rectangle round a
 // paragraph or a table's cell stands alone on its lines; one round a word
-// (a highlight) holds a single line.
+// (a highlight) holds a single line; one round the body of the page, with
+// the lines' numbers beside it, is wider than a box set beside a column.
 bool standsBesideTheFlow(const QdDocxPage* page, QdRect reach, const QdArray* framed) {
+    if (reach.width > kWidestBoxBesideTheFlow * page->pageWidth()) return false;
     const std::vector<QdRect> lines = linesOf(framed);
     if (lines.size() < 2) return false;
     for (QdObject* item : *page->textRuns) {

@@ -299,13 +299,16 @@ TEST_F(TextBoxLayoutTest, FramesThatDoNotBoxTheirText) {
 // A box set beside the page's column, the column's lines running on beside
 // it: its text leaves the flow, or the column's lines and the box's would
 // be read as one, their words interleaved. A frame round one line (a
-// highlighted phrase within a line) keeps its text in the flow.
+// highlighted phrase within a line), or round the page's body with the
+// lines' numbers beside it, keeps its text in the flow.
 TEST_F(TextBoxLayoutTest, APlainRectangleBesideTheColumnBoxesItsText) {
     struct Case {
         const char* name;
         const char* page;
+        QdRect frame;
         int32_t boxes;
     };
+    const QdRect besideTheColumn = {244, 102, 72, 34};
     const Case cases[] = {
         {"two lines beside the column", R"(
             "The column runs on here" 72 108 150 12 Arial 10 z=1
@@ -313,17 +316,26 @@ TEST_F(TextBoxLayoutTest, APlainRectangleBesideTheColumnBoxesItsText) {
             "and runs on by the box"  72 122 150 12 Arial 10 z=4
             "boxed second"            250 122 60 12 Arial 10 z=5
         )",
-         2},
+         besideTheColumn, 2},
         {"one line beside the column", R"(
             "The column runs on here" 72 108 150 12 Arial 10 z=1
             "Boxed first"             250 108 60 12 Arial 10 z=3
             "and runs on by the box"  72 122 150 12 Arial 10 z=4
         )",
+         besideTheColumn, 0},
+        {"the page's body, numbered",
+         R"(
+            "1"                                  40 108 6 12 Arial 10 z=1
+            "The body of the page runs on here"  72 108 300 12 Arial 10 z=3
+            "2"                                  40 122 6 12 Arial 10 z=4
+            "and on, line by line, to its foot"  72 122 300 12 Arial 10 z=5
+        )",
+         {66, 102, 480, 34},
          0},
     };
     for (const Case& c : cases) {
         QdRef<QdDocxPage> page = LayoutFixture::page(c.page);
-        page->paths->addObject(drawnFrame({244, 102, 72, 34}, 1, 2).get());
+        page->paths->addObject(drawnFrame(c.frame, 1, 2).get());
         const int32_t runs = page->textRuns->count();
         detectFramedTextBoxes(page.get(), nullptr);
         EXPECT_EQ(page->textBoxes->count(), c.boxes) << c.name;
