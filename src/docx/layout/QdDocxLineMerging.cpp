@@ -24,10 +24,10 @@ namespace {
 
 constexpr std::string_view kBulletMarks = "·•★☆♦◆◊◇‣⇒➢";
 constexpr std::string_view kBoxMarks = "□√◇◼";
-// The vertical alignment of a raised run, and the most characters of a
-// raised mark that opens a footnote ("12", "*", "†").
+// The vertical alignment of a raised run, and the most characters of the
+// mark that opens a footnote ("12", "*", "†").
 constexpr int32_t kSuperscript = 1;
-constexpr int32_t kLongestRaisedMark = 3;
+constexpr int32_t kLongestMark = 3;
 // Tabs that end this close to each other end at one tab stop; gaps this
 // close in width are stretched alike.
 constexpr float kSameTabStop = 1.0f;
@@ -304,7 +304,19 @@ bool opensWithRaisedMark(const QdDocxRunTextLine* line) {
     const size_t begin = text.find_first_not_of(' ');
     if (begin == std::string::npos) return false;
     const size_t blanks = begin + text.size() - 1 - text.find_last_not_of(' ');
-    return first->characterCount() - static_cast<int32_t>(blanks) <= kLongestRaisedMark;
+    return first->characterCount() - static_cast<int32_t>(blanks) <= kLongestMark;
+}
+
+// The line opens with a number set close against a capitalised word, as a
+// footnote's own text opens with its plain number ("2Fugiat"): after a line
+// that ends a sentence it starts a note of its own. Running text puts a
+// blank after a number.
+bool opensWithCloseSetNumber(const QdDocxRunTextLine* line) {
+    const std::string_view text = trimmedTextOf(line);
+    const size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (digits == 0 || digits > static_cast<size_t>(kLongestMark) || text.size() < digits + 2) return false;
+    return std::isupper(static_cast<unsigned char>(text[digits])) != 0 &&
+           std::islower(static_cast<unsigned char>(text[digits + 1])) != 0;
 }
 
 // The line starts a new list item. A bullet sign does wherever it stands,
@@ -322,7 +334,7 @@ bool startsListItem(const QdDocxRunTextLine* line, const RunState& state) {
     if (containsAnyOf(text, kBulletMarks) || containsAnyOf(text, kBoxMarks)) return true;
     if (isListSign(firstCodePoint(text)) || text.substr(0, 2) == "o ") return true;
     QdListMarker marker = listMarkerOf(text);
-    if (!marker.isMarker()) return false;
+    if (!marker.isMarker()) return opensWithCloseSetNumber(line) && endsSentence(textOf(state.reference));
     return marker.isCertain() || endsSentence(textOf(state.reference)) || followsMarker(marker, state.item);
 }
 

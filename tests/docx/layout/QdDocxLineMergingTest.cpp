@@ -120,6 +120,18 @@ TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
             "Some text that fills the whole line"   72 100 468 12 Arial 10
             "bigger"                                72 114 200 13 Arial 12)",
          {"Some text that fills the whole line", "bigger"}},
+        // A footnote's text opens with its plain number set close against
+        // its first word; a number in running text stands apart.
+        {"footnotes opening with their numbers",
+         R"(
+            "1Alpha beta gamma delta epsilon zeta eta theta."   72 100 300 12 Arial 8
+            "2Iota kappa lambda."                              72 111 100 12 Arial 8)",
+         {"1Alpha beta gamma delta epsilon zeta eta theta.", "2Iota kappa lambda."}},
+        {"a number after a line that goes on",
+         R"(
+            "The firm that they founded was bought in"   72 100 300 12 Arial 8
+            "2Iota kappa lambda."                        72 111 100 12 Arial 8)",
+         {"The firm that they founded was bought in/2Iota kappa lambda."}},
         {"a first word that would have fitted",
          R"(
             "A short line"              72 100  80 12 Arial 10
