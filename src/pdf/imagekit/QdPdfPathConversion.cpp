@@ -143,11 +143,15 @@ bool QdPdfClipIsContentVisibleInClipContext(float width, float height, QdMatrix 
                 if (outAllRectangles) *outAllRectangles = false;
             }
             const QdRect box = clipBoxInPage(*clipPath, pageTransform);
-            // A clip drawn round no area at all (a form whose bounding box
-            // is [0 0 0 0]) hides everything painted under it.
-            if (clipPath->count() > 0 && !(box.width > 0 && box.height > 0)) return false;
             accumulated = rectIntersection(accumulated, box);
-            if (!contentMeetsBox(content, box)) return false;
+            if (box.width > 0 && box.height > 0) {
+                if (!contentMeetsBox(content, box)) return false;
+            } else if (clipPath->count() > 0) {
+                // A clip drawn round no area at all (a form whose bounding
+                // box is [0 0 0 0]) hides everything painted under it; a
+                // clip path with nothing in it clips nothing.
+                return false;
+            }
         }
     }
     if (!outAllRectangles || !outNoClipNeeded) return true;

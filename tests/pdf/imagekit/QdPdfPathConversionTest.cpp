@@ -186,6 +186,8 @@ TEST_F(PdfPathConversionTest, ClipVisibilityByBoundingBoxes) {
         // A clip round no area hides everything, wherever the content is.
         {"clip along a line", {linePath(0, 50, 100, 50)}, {10, 10, 20, 20}, false, false, false},
         {"clip to a point", {rectanglePath(20, 20, 0, 0)}, {10, 10, 20, 20}, false, false, false},
+        // A clip path with nothing in it is no clip round anything.
+        {"clip with no elements", {QdRef<QdPath>::adopt(new QdPath)}, {10, 10, 20, 20}, true, false, false},
         {"small content in a circle", {circlePath(50, 50, 10)}, {48, 48, 3, 3}, true, false, true},
         {"wider content in a circle", {circlePath(50, 50, 10)}, {47, 48, 6, 3}, true, false, false},
         {"2 points of slack", {rectanglePath(8.5f, 8.5f, 23, 23)}, {10, 10, 20, 20}, true, true, true},
