@@ -80,7 +80,7 @@ constexpr float kWrapAllowance = 3.0f;
 // of several lines keeps its right edge where its lines end, or the word
 // processor would pull the next line's first word up into the room and
 // wrap every line after it elsewhere.
-void keepLineEndsOfWrappedParagraphs(const QdDocxRunTextBox* box) {
+void keepLineEndsOfWrappedParagraphs(const QdDocxRunTextBox* box, float boxRight) {
     for (QdObject* section : *box->sections) {
         const QdArray* body = static_cast<QdDocxPageSection*>(section)->body.get();
         if (!body) continue;
@@ -88,7 +88,6 @@ void keepLineEndsOfWrappedParagraphs(const QdDocxRunTextBox* box) {
             auto* paragraph = dynamic_cast<QdDocxParagraph*>(item);
             if (!paragraph || !paragraph->lines || paragraph->lines->count() < 2) continue;
             const float wrapRight = paragraph->textRect.x + paragraph->textRect.width + kWrapAllowance;
-            const float boxRight = paragraph->areaRect.x + paragraph->areaRect.width + kKeptBoxSpareWidth;
             paragraph->paragraphProperties.rightIndent = std::max(0.0f, boxRight - wrapRight);
         }
     }
@@ -99,7 +98,7 @@ void keepSizeWithRoomToSpare(QdDocxRunTextBox* box) {
     QdDocxTextBoxInfo* info = box->textBoxInfo();
     info->width += kKeptBoxSpareWidth;
     info->height += kKeptBoxSpareHeight;
-    keepLineEndsOfWrappedParagraphs(box);
+    keepLineEndsOfWrappedParagraphs(box, info->x + info->width);
 }
 
 float areaOf(QdRect rect) {
