@@ -60,6 +60,44 @@ void writePaint(QdXMLFileWriter* writer, const QdDocxTextPathInfo& info) {
     }
 }
 
+// The formulas of the plain text-path shape: where its two baselines run
+// for the shape's adjust value.
+constexpr const char* kTextPathFormulas[] = {
+    "sum #0 0 10800", "prod #0 2 1",    "sum 21600 0 @1", "sum 0 0 @2",     "sum 21600 0 @3",
+    "if @0 @3 0",     "if @0 21600 @1", "if @0 0 @2",     "if @0 @4 21600", "mid @5 @6",
+    "mid @8 @5",      "mid @7 @8",      "mid @6 @7",      "sum @6 0 @5",
+};
+
+// The v:shapetype that defines the plain text-path type. A reader without
+// the definition does not know that the shape lays out text and draws
+// nothing, so each text path carries it, as each text box carries its own.
+void writeTextPathShapeType(QdXMLFileWriter* writer) {
+    writer->writeStartElementNS(kVMLNamespace, "shapetype");
+    writer->writeAttribute("id", "_x0000_t136");
+    writer->writeAttribute("coordsize", "21600,21600");
+    writer->writeAttributeNS(kOfficeNamespace, "spt", "136");
+    writer->writeAttribute("adj", "10800");
+    writer->writeAttribute("path", "m@7,l@8,m@5,21600l@6,21600e");
+    writer->writeStartElementNS(kVMLNamespace, "formulas");
+    for (const char* formula : kTextPathFormulas) {
+        writer->writeStartElementNS(kVMLNamespace, "f");
+        writer->writeAttribute("eqn", formula);
+        writer->writeEndElement();
+    }
+    writer->writeEndElement();
+    writer->writeStartElementNS(kVMLNamespace, "path");
+    writer->writeAttribute("textpathok", "t");
+    writer->writeAttributeNS(kOfficeNamespace, "connecttype", "custom");
+    writer->writeAttributeNS(kOfficeNamespace, "connectlocs", "@9,0;@10,10800;@11,21600;@12,10800");
+    writer->writeAttributeNS(kOfficeNamespace, "connectangles", "270,180,90,0");
+    writer->writeEndElement();
+    writer->writeStartElementNS(kVMLNamespace, "textpath");
+    writer->writeAttribute("on", "t");
+    writer->writeAttribute("fitshape", "t");
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
 QdRef<QdString> htmlStyle(const QdDocxTextPathInfo& info, const QdDocxRunProperties& properties, int layoutMode,
                           int32_t zIndex) {
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
@@ -129,6 +167,7 @@ void QdDocxRunTextPath::writeTextPathVML(QdXMLFileWriter* writer) {
     QdDocxWriteContext& context = QdDocxWriteContext::of(*writer);
     fitTextPathFont(context.measurer());
     QdRef<QdDocxTextPathInfo> info = descriptionOrDefault();
+    writeTextPathShapeType(writer);
     writer->writeStartElementNS(kVMLNamespace, "shape");
     writer->writeAttributeFormat("id", "TextPath %lld", static_cast<long long>(context.nextShapeNumber()));
     writer->writeAttributeNS(kOfficeNamespace, "spid", "_x0000_t136");

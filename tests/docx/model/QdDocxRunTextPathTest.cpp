@@ -69,10 +69,18 @@ TEST_F(TextPathTest, VMLShape) {
     path->runProperties.italic = 1;
     std::string xml = vml(path.get());
     EXPECT_TRUE(isWellFormedFragment(xml)) << xml;
-    std::string shape = xml.substr(xml.find("<w:pict>"));
+    std::string pict = xml.substr(xml.find("<w:pict>"));
+    // The shape's type is defined in front of it: a reader without the
+    // definition drew no text at all.
+    std::string shapeType = pict.substr(0, pict.find("<v:shape "));
+    EXPECT_TRUE(
+        shapeType.starts_with("<w:pict><v:shapetype id=\"_x0000_t136\" coordsize=\"21600,21600\" o:spt=\"136\""))
+        << shapeType;
+    EXPECT_TRUE(contains(shapeType, "<v:path textpathok=\"t\""));
+    EXPECT_TRUE(contains(shapeType, "<v:textpath on=\"t\" fitshape=\"t\"/></v:shapetype>"));
     EXPECT_EQ(
-        withoutShapeNumbers(shape, "TextPath "),
-        "<w:pict><v:shape id=\"TextPath N\" o:spid=\"_x0000_t136\" type=\"#_x0000_t136\" "
+        withoutShapeNumbers(pict.substr(shapeType.size()), "TextPath "),
+        "<v:shape id=\"TextPath N\" o:spid=\"_x0000_t136\" type=\"#_x0000_t136\" "
         "style=\"position:absolute;left:0.00;text-align:left;margin-left:72.00pt;margin-top:100.50pt;"
         "width:200.00pt;height:40.00pt;mso-position-horizontal-relative:page;"
         "mso-position-vertical-relative:page;z-index:-251654144\" filled=\"t\" fillcolor=\"#FF0000\" "
