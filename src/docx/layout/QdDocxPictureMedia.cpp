@@ -6,6 +6,7 @@
 
 #include "docx/layout/QdDocxPage.h"
 #include "docx/layout/QdDocxPictureAnchoring.h"
+#include "docx/layout/QdDocxTable.h"
 #include "docx/model/QdDocxDocument.h"
 #include "docx/model/QdDocxRunImage.h"
 #include "docx/model/QdDocxRunPath.h"
@@ -147,8 +148,15 @@ bool pathOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ) {
 bool tableOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ) {
     const QdRect area = narrowed(rect, 6, 3);
     for (QdObject* item : *page->tables) {
-        auto* table = static_cast<QdDocxRunPict*>(item);
-        if (drawnBetween(table, lowestZ, kHighestDrawingOrder) && rectsIntersect(table->bounds(), area)) return true;
+        auto* table = static_cast<QdDocxTable*>(item);
+        if (!rectsIntersect(table->bounds(), area)) continue;
+        if (drawnBetween(table, lowestZ, kHighestDrawingOrder)) return true;
+        // A table stands where its rules were drawn; a cell's text drawn
+        // over the picture must stay over it too.
+        for (QdObject* cellText : *table->textRuns) {
+            auto* run = static_cast<QdDocxRun*>(cellText);
+            if (drawnBetween(run, lowestZ, kHighestDrawingOrder) && rectsIntersect(run->frame(), area)) return true;
+        }
     }
     return false;
 }

@@ -16,6 +16,7 @@
 #include "docx/layout/QdDocxParagraph.h"
 #include "docx/layout/QdDocxPictureAnchoring.h"
 #include "docx/layout/QdDocxPictureMedia.h"
+#include "docx/layout/QdDocxTable.h"
 #include "docx/layout/QdDocxTextBoxLayout.h"
 #include "docx/model/QdDocxDocument.h"
 #include "docx/model/QdDocxRunTextBox.h"
@@ -393,6 +394,24 @@ TEST_F(PictureAnchoringTest, APictureWithNothingOverItStandsInFrontOfTheText) {
     EXPECT_EQ(underBox->wrapMode, QdDocxRunPict::BehindText);
     EXPECT_EQ(underPhoto->wrapMode, QdDocxRunPict::BehindText);
     EXPECT_EQ(free->wrapMode, QdDocxRunPict::InFrontOfText);
+}
+
+TEST_F(PictureAnchoringTest, ATablesTextDrawnOverAPictureKeepsItBehind) {
+    // A table whose rules were drawn first (0), a badge drawn over the rules
+    // (5), and the cell's white label drawn over the badge (8).
+    QdRef<QdDocxPage> page = LayoutFixture::page("page 612 792");
+    QdRef<QdDocxTable> table = QdRef<QdDocxTable>::adopt(new QdDocxTable());
+    table->zIndex = 0;
+    table->box = {30, 30, 300, 80};
+    QdRef<QdArray> label = LayoutFixture::runs(R"("cerfa" 45 40 40 14 "Times New Roman" 14)");
+    static_cast<QdDocxRun*>(label->objectAtIndex(0))->zIndex = 8;
+    table->textRuns = label;
+    page->tables->addObject(table.get());
+    const QdRect badge = {40, 35, 50, 22};
+    EXPECT_TRUE(tableOverlapsAbove(page.get(), badge, 5));
+    // Drawn after the label, or away from it, the badge may come forward.
+    EXPECT_FALSE(tableOverlapsAbove(page.get(), badge, 9));
+    EXPECT_FALSE(tableOverlapsAbove(page.get(), {200, 35, 50, 22}, 5));
 }
 
 TEST_F(PictureAnchoringTest, TouchingEdgesDoNotCountAsOverlaps) {
