@@ -52,8 +52,8 @@ void wrapImages(QdDocxPage* page) {
         if ((info ? info->opacity : 1.0f) <= kLeastOpacityInFront) continue;
         const QdRect frame = image->frame();
         const int32_t z = image->zIndex;
-        if (textOverlapsAbove(page, frame, z) || textBoxOverlaps(page, frame) || tableOverlapsAbove(page, frame, z) ||
-            pathOverlapsAbove(page, frame, z)) {
+        if (textOverlapsAbove(page, frame, z) || textBoxOverlaps(page, frame) ||
+            tableOverlapsAbove(page, frame, z, image->firstZIndex) || pathOverlapsAbove(page, frame, z)) {
             continue;
         }
         image->wrapMode = QdDocxRunPict::InFrontOfText;
@@ -66,7 +66,8 @@ void wrapPaths(QdDocxPage* page) {
         const QdRect bounds = path->bounds();
         const int32_t z = path->zIndex;
         if (textOverlapsAbove(page, bounds, z) || textBoxOverlaps(page, bounds) ||
-            tableOverlapsAbove(page, bounds, z) || imageOverlapsBetween(page, bounds, z, kHighestDrawingOrder)) {
+            tableOverlapsAbove(page, bounds, z, path->firstZIndex) ||
+            imageOverlapsBetween(page, bounds, z, kHighestDrawingOrder)) {
             continue;
         }
         path->wrapMode = QdDocxRunPict::InFrontOfText;
@@ -145,18 +146,12 @@ bool pathOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ) {
     return false;
 }
 
-bool tableOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ) {
+bool tableOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ, int32_t firstZ) {
     const QdRect area = narrowed(rect, 6, 3);
     for (QdObject* item : *page->tables) {
         auto* table = static_cast<QdDocxTable*>(item);
         if (!rectsIntersect(table->bounds(), area)) continue;
-        if (drawnBetween(table, lowestZ, kHighestDrawingOrder)) return true;
-        // A table stands where its rules were drawn; a cell's text drawn
-        // over the picture must stay over it too.
-        for (QdObject* cellText : *table->textRuns) {
-            auto* run = static_cast<QdDocxRun*>(cellText);
-            if (drawnBetween(run, lowestZ, kHighestDrawingOrder) && rectsIntersect(run->frame(), area)) return true;
-        }
+        if (drawnBetween(table, lowestZ, kHighestDrawingOrder) || table->textDrawnOver(area, firstZ)) return true;
     }
     return false;
 }

@@ -27,9 +27,9 @@ bool textBoxOverlaps(const QdDocxPage* page, QdRect rect);
 bool imageOverlapsBetween(const QdDocxPage* page, QdRect rect, int32_t lowestZ, int32_t highestZ);
 // A path run drawn at lowestZ or later, by bounds.
 bool pathOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ);
-// A table drawn at lowestZ or later, or one whose text drawn then lies over
-// the rectangle, by bounds.
-bool tableOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ);
+// A table drawn at lowestZ or later, or one whose text, drawn after the
+// picture first drawn at firstZ, lies on the rectangle; by bounds.
+bool tableOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ, int32_t firstZ);
 
 // Every image run with an image file gets a relationship of the output
 // document, whose id replaces the run's. Nothing without a document.

@@ -42,6 +42,14 @@ QdDocxRunPictInfo* QdDocxTable::pictInfo() const {
     return textBoxInfo.get();
 }
 
+bool QdDocxTable::textDrawnOver(QdRect rect, int32_t firstZ) const {
+    for (QdObject* item : *textRuns) {
+        const auto* run = static_cast<const QdDocxRun*>(item);
+        if (run->firstZIndex > firstZ && rectsIntersect(run->frame(), rect)) return true;
+    }
+    return false;
+}
+
 const char* QdDocxTable::className() const {
     return "QdDocxTable";
 }

@@ -38,6 +38,11 @@ public:
     QdDocxRunPictInfo* pictInfo() const override;
     // The first paragraph of the first row that has one; cached.
     QdDocxParagraph* firstParagraph();
+    // Whether a run of the table's text drawn after the page's drawing step
+    // `firstZ` (in the order the page was drawn, as firstZIndex counts it)
+    // lies on the rectangle. The table stands where its rules were drawn;
+    // its text often comes later, over what was drawn in between.
+    bool textDrawnOver(QdRect rect, int32_t firstZ) const;
     // One group per block of grid cells that no border parts, each holding
     // the text runs of its members.
     void buildCellGroups();

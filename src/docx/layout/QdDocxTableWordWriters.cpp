@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <typeinfo>
 
 #include "docx/layout/QdDocxPage.h"
 #include "docx/layout/QdDocxPageSection.h"
@@ -76,11 +77,41 @@ void writeEmptyRunProperties(QdXMLFileWriter* writer) {
     writer->writeEndElement();
 }
 
+// The box a picture covers: an image's frame holds its turned outline.
+QdRect coveredBox(const QdDocxRunPict* picture) {
+    if (picture->isMemberOfClass(typeid(QdDocxRunImage))) return picture->frame();
+    return picture->bounds();
+}
+
+// The highest drawing order among the page's pictures behind the text that
+// the table's text was drawn over; -1 for none.
+int32_t highestPictureUnderText(const QdDocxTable& table) {
+    int32_t highest = -1;
+    for (const QdArray* pictures : {table.page->images.get(), table.page->paths.get(), table.page->textBoxes.get(),
+                                    table.page->textPaths.get()}) {
+        if (!pictures) continue;
+        for (QdObject* item : *pictures) {
+            const auto* picture = static_cast<const QdDocxRunPict*>(item);
+            if (picture->wrapMode != QdDocxRunPict::BehindText || picture->drawingOrder <= highest) continue;
+            if (table.textDrawnOver(coveredBox(picture), picture->firstZIndex)) highest = picture->drawingOrder;
+        }
+    }
+    return highest;
+}
+
 // The table's drawing order from its page's counter (0 without a page):
-// each floating table stacks above the ones written before it.
+// each floating table stacks above the ones written before it. A table
+// stands where its rules were drawn, but its text was drawn later: over a
+// picture that the text was drawn on, the table stacks above that picture,
+// else the picture would hide the text.
 void takeDrawingOrder(QdDocxTable& table) {
     table.drawingOrder = table.page ? table.page->drawingCounter++ : 0;
     table.wrapMode = QdDocxRunPict::BehindText;
+    if (!table.page) return;
+    const int32_t under = highestPictureUnderText(table);
+    if (under < table.drawingOrder) return;
+    table.drawingOrder = under;
+    table.aboveItsOrder = 1;
 }
 
 // A table in the flow is the plain w:tbl, and false; a floating one takes

@@ -23,8 +23,9 @@ QdRect QdDocxRunPict::bounds() const {
 
 int32_t QdDocxRunPict::wordZIndex() const {
     int64_t value = drawingOrder;
-    if (wrapMode == BehindText) value = value * kZIndexStep + kBehindTextOffset;
-    if (wrapMode == InFrontOfText) value = value * kZIndexStep + kInFrontOfTextOffset;
+    const int64_t stacked = value * kZIndexStep + (aboveItsOrder ? kZIndexStep / 2 : 0);
+    if (wrapMode == BehindText) value = stacked + kBehindTextOffset;
+    if (wrapMode == InFrontOfText) value = stacked + kInFrontOfTextOffset;
     // The markup holds 32-bit values: past two million pictures the value wraps.
     return static_cast<int32_t>(value);
 }
@@ -35,7 +36,9 @@ int32_t QdDocxRunPict::htmlZIndex() const {
 
 void QdDocxRunPict::writeDrawingAnchorStart(QdXMLFileWriter* writer) const {
     int64_t height = drawingOrder;
-    if (wrapMode == BehindText || wrapMode == InFrontOfText) height = height * kZIndexStep + kInFrontOfTextOffset;
+    if (wrapMode == BehindText || wrapMode == InFrontOfText) {
+        height = height * kZIndexStep + (aboveItsOrder ? kZIndexStep / 2 : 0) + kInFrontOfTextOffset;
+    }
     startWordElement(writer, "drawing");
     writer->writeStartElementNS(kWordDrawingNamespace, "anchor");
     for (const char* distance : {"distT", "distB", "distL", "distR", "simplePos"}) {

@@ -24,7 +24,8 @@ public:
 
     // The z-index of the WordprocessingML picture writers: drawingOrder ×
     // 1024 − 251657216 behind the text, drawingOrder × 1024 + 251659264 in
-    // front of it, drawingOrder for other wrap modes.
+    // front of it (512 more for a picture above its order), drawingOrder for
+    // other wrap modes.
     int32_t wordZIndex() const;
     // The z-index of the HTML writers: drawingOrder for a picture in front
     // of the text; behind it, drawingOrder less a million, so that the
@@ -58,6 +59,9 @@ public:
     float anchorOffsetX = 0, anchorOffsetY = 0;
     // Sequence number of the picture on its page.
     int32_t drawingOrder = 1;
+    // Stacked half a step above its drawing order: over the picture of the
+    // same order and under the next.
+    uint8_t aboveItsOrder = 0;
     int32_t wrapMode = BehindText;
 
 protected:

@@ -404,14 +404,17 @@ TEST_F(PictureAnchoringTest, ATablesTextDrawnOverAPictureKeepsItBehind) {
     table->zIndex = 0;
     table->box = {30, 30, 300, 80};
     QdRef<QdArray> label = LayoutFixture::runs(R"("cerfa" 45 40 40 14 "Times New Roman" 14)");
-    static_cast<QdDocxRun*>(label->objectAtIndex(0))->zIndex = 8;
+    // Cells number their runs afresh; the page's drawing order stays in
+    // firstZIndex.
+    static_cast<QdDocxRun*>(label->objectAtIndex(0))->zIndex = 0;
+    static_cast<QdDocxRun*>(label->objectAtIndex(0))->firstZIndex = 8;
     table->textRuns = label;
     page->tables->addObject(table.get());
     const QdRect badge = {40, 35, 50, 22};
-    EXPECT_TRUE(tableOverlapsAbove(page.get(), badge, 5));
+    EXPECT_TRUE(tableOverlapsAbove(page.get(), badge, 5, 5));
     // Drawn after the label, or away from it, the badge may come forward.
-    EXPECT_FALSE(tableOverlapsAbove(page.get(), badge, 9));
-    EXPECT_FALSE(tableOverlapsAbove(page.get(), {200, 35, 50, 22}, 5));
+    EXPECT_FALSE(tableOverlapsAbove(page.get(), badge, 9, 9));
+    EXPECT_FALSE(tableOverlapsAbove(page.get(), {200, 35, 50, 22}, 5, 5));
 }
 
 TEST_F(PictureAnchoringTest, TouchingEdgesDoNotCountAsOverlaps) {

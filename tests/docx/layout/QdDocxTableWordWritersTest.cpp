@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "LayoutFixture.h"
+#include "PictureFixture.h"
 #include "docx/layout/QdDocxPage.h"
 #include "docx/layout/QdDocxPageSection.h"
 #include "docx/layout/QdDocxParagraph.h"
@@ -425,6 +427,37 @@ TEST_F(TableWordWritersTest, FloatingTablesStackAndTakeIdsOfTheirOwn) {
     const std::vector<std::string> zIndexes = pieces(xml, "z-index:", ";");
     EXPECT_EQ(zIndexes, (std::vector<std::string>{"z-index:-251657216;", "z-index:-251656192;"}));
     EXPECT_EQ(page->drawingCounter, 2);
+}
+
+TEST_F(TableWordWritersTest, AFloatingTableStacksAbovePicturesItsTextWasDrawnOn) {
+    struct Case {
+        const char* name;
+        // The badge's step in the page's drawing, its wrap mode and box.
+        int32_t z;
+        int32_t wrapMode;
+        QdRect box;
+        const char* zIndex;
+    };
+    // The cell's label lies at 110, 210 and was drawn at step 8.
+    const Case cases[] = {
+        {"badge under the label", 5, QdDocxRunPict::BehindText, {105, 205, 80, 20}, "z-index:-251651584;"},
+        {"badge drawn over the label", 9, QdDocxRunPict::BehindText, {105, 205, 80, 20}, "z-index:-251657216;"},
+        {"badge beside the label", 5, QdDocxRunPict::BehindText, {300, 205, 80, 20}, "z-index:-251657216;"},
+        {"badge in front of the text", 5, QdDocxRunPict::InFrontOfText, {105, 205, 80, 20}, "z-index:-251657216;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QdRef<QdDocxPage> page = blankPage();
+        QdRef<QdDocxTable> table = floatingTable(page.get());
+        QdRef<QdArray> label = LayoutFixture::runs(R"("label" 110 210 40 12 Arial 10)");
+        static_cast<QdDocxRun*>(label->objectAtIndex(0))->firstZIndex = 8;
+        table->textRuns = label;
+        QdRef<QdDocxRunImage> badge = picture_fixture::imageRun(c.box, c.z);
+        badge->wrapMode = c.wrapMode;
+        page->images->addObject(badge.get());
+        const std::string xml = docxXML(table.get(), 2006);
+        EXPECT_EQ(pieces(xml, "z-index:", ";"), std::vector<std::string>{c.zIndex}) << xml;
+    }
 }
 
 struct DrawingCase {
