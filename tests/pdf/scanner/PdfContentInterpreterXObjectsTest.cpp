@@ -113,13 +113,17 @@ TEST_F(XObjectTest, ALongPathUnderConstructionOutlivesManyForms) {
 
 TEST_F(XObjectTest, TransparencyGroupsLowerTheFormOpacity) {
     OnePageDocument description;
-    description.content = "/Fm1 Do /Faint gs /Fm1 Do";
-    description.resources = "/XObject <</Fm1 10 0 R>> /ExtGState <</Faint <</ca 0.005>>>>";
+    description.content = "/Fm1 Do /Half gs /Fm1 Do /Faint gs /Fm1 Do";
+    description.resources =
+        "/XObject <</Fm1 10 0 R>> /ExtGState <</Half <</ca 0.5 /CA 0.5>> /Faint <</ca 0.005>>>>";
     description.streams[10] = {std::string(kFormBox) + " /Group <</S /Transparency>>", "0 0 m 5 5 l S"};
     open(description);
     EXPECT_EQ(scan(), QdPdfScanDrawn);
-    ASSERT_EQ(delegate.paths.size(), 1u);
+    ASSERT_EQ(delegate.paths.size(), 2u);
     EXPECT_FLOAT_EQ(delegate.paths[0].formOpacity, 0.8f);
+    // The group takes the alpha at Do once; its content is opaque inside it.
+    EXPECT_FLOAT_EQ(delegate.paths[1].formOpacity, 0.4f);
+    EXPECT_EQ(delegate.paths[1].fillOpacity, 1.0);
 }
 
 TEST_F(XObjectTest, XObjectsInHiddenLayersAndBadFormsAreNotDrawn) {
