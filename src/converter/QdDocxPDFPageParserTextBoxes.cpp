@@ -327,7 +327,9 @@ void QdDocxPDFPageParser::startTextPath(const QdString* text, float dx, float dy
     info->opacity = static_cast<float>(std::clamp(opacity, 0.0, 1.0));
     info->rotation = glyph.angle;
 
-    const QdDocxRunProperties properties = runPropertiesFromState(0);
+    // Slant is measured against the path's own baseline: turned text is not
+    // italic for being turned.
+    const QdDocxRunProperties properties = runPropertiesFromState(glyph.angle);
     QdRef<QdString> empty = QdRef<QdString>::adopt(new QdString());
     QdRef<QdDocxRunTextPath> path =
         QdRef<QdDocxRunTextPath>::adopt(new QdDocxRunTextPath(empty.get(), info.get(), &properties));

@@ -575,6 +575,7 @@ TEST_F(PageParserTest, TextAtOtherAnglesRunsAlongATextPath) {
     EXPECT_NEAR(info.width, kWidthA + kWidthB, 1e-3);
     EXPECT_STREQ(all[1]->text()->UTF8String(), "A");
     EXPECT_NEAR(all[1]->textPathInfo()->rotation, 300, 1e-3);
+    for (const QdDocxRunTextPath* path : all) EXPECT_FALSE(path->runProperties.italic) << "turned, not slanted";
 }
 
 // A turned label over a banner, and a mark painted over both: the label's
