@@ -288,7 +288,10 @@ void QdDocxPDFPageParser::flushTextBox() {
         total += paragraph->paragraphProperties.lineSpacing;
     }
     if (info->rotation == 90 || info->rotation == 270) {
-        info->width = total;
+        // Turned text gets room past its last line too: a reader that pads
+        // it on the side its lines start from clips what the padding pushed
+        // out. Columns of vertical writing fill their box as they stand.
+        info->width = total + (box->verticalWriting ? 0 : kTextBoxSlack);
         info->height = longest + kTextBoxSlack;
     } else {
         info->width = longest + kTextBoxSlack;

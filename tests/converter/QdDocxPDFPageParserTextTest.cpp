@@ -546,7 +546,7 @@ TEST_F(PageParserTest, TextTurnedAQuarterTurnFillsATextBox) {
     EXPECT_EQ(boxTexts(all[1]), (std::vector<std::vector<std::string>>{{"C"}}));
     const QdDocxTextBoxInfo& info = *all[0]->textBoxInfo();
     EXPECT_FLOAT_EQ(info.rotation, 270);
-    EXPECT_NEAR(info.width, 12, 1e-3) << "the line pitch across the turned line";
+    EXPECT_NEAR(info.width, 12 + 10, 1e-3) << "the line pitch across the turned line, and room past it";
     EXPECT_NEAR(info.height, kWidthA + kWidthB + 10, 1e-2) << "the line's length and room";
     EXPECT_LT(all[0]->zIndex, all[1]->zIndex);
     EXPECT_TRUE(runs().empty());
