@@ -1,6 +1,8 @@
 #include "docx/layout/QdDocxPictureMedia.h"
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <typeinfo>
 #include <utility>
 
@@ -11,6 +13,8 @@
 #include "docx/model/QdDocxRunImage.h"
 #include "docx/model/QdDocxRunPath.h"
 #include "docx/model/QdDocxRunText.h"
+#include "docx/model/QdDocxRunTextPath.h"
+#include "docx/model/QdDocxTextPathInfo.h"
 #include "docx/model/QdPDFOptions.h"
 #include "foundation/QdArray.h"
 #include "foundation/QdRef.h"
@@ -45,6 +49,29 @@ bool drawnBetween(const QdDocxRun* run, int32_t lowestZ, int32_t highestZ) {
     return lowestZ <= run->zIndex && run->zIndex <= highestZ;
 }
 
+// The page box a text path covers: its box turned about its centre.
+QdRect turnedOutline(const QdDocxRunTextPath* path) {
+    const QdRect box = path->bounds();
+    const QdDocxTextPathInfo* info = path->textPathInfo();
+    const double radians = (info ? info->rotation : 0.0) * std::numbers::pi / 180.0;
+    const auto cosine = static_cast<float>(std::fabs(std::cos(radians)));
+    const auto sine = static_cast<float>(std::fabs(std::sin(radians)));
+    const float width = box.width * cosine + box.height * sine;
+    const float height = box.width * sine + box.height * cosine;
+    return {box.x + (box.width - width) / 2, box.y + (box.height - height) / 2, width, height};
+}
+
+// A text path drawn at lowestZ or later over the rectangle: turned text
+// over a box stays over it.
+bool textPathOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ) {
+    const QdRect area = narrowed(rect, 4, 2);
+    for (QdObject* item : *page->textPaths) {
+        auto* path = static_cast<QdDocxRunTextPath*>(item);
+        if (drawnBetween(path, lowestZ, kHighestDrawingOrder) && rectsIntersect(turnedOutline(path), area)) return true;
+    }
+    return false;
+}
+
 void wrapImages(QdDocxPage* page) {
     for (QdObject* item : *page->images) {
         auto* image = static_cast<QdDocxRunImage*>(item);
@@ -53,7 +80,8 @@ void wrapImages(QdDocxPage* page) {
         const QdRect frame = image->frame();
         const int32_t z = image->zIndex;
         if (textOverlapsAbove(page, frame, z) || textBoxOverlaps(page, frame) ||
-            tableOverlapsAbove(page, frame, z, image->firstZIndex) || pathOverlapsAbove(page, frame, z)) {
+            textPathOverlapsAbove(page, frame, z) || tableOverlapsAbove(page, frame, z, image->firstZIndex) ||
+            pathOverlapsAbove(page, frame, z)) {
             continue;
         }
         image->wrapMode = QdDocxRunPict::InFrontOfText;
@@ -66,7 +94,7 @@ void wrapPaths(QdDocxPage* page) {
         const QdRect bounds = path->bounds();
         const int32_t z = path->zIndex;
         if (textOverlapsAbove(page, bounds, z) || textBoxOverlaps(page, bounds) ||
-            tableOverlapsAbove(page, bounds, z, path->firstZIndex) ||
+            textPathOverlapsAbove(page, bounds, z) || tableOverlapsAbove(page, bounds, z, path->firstZIndex) ||
             imageOverlapsBetween(page, bounds, z, kHighestDrawingOrder)) {
             continue;
         }

@@ -375,14 +375,22 @@ TEST_F(PictureAnchoringTest, APictureWithNothingOverItStandsInFrontOfTheText) {
                   c.inFront ? QdDocxRunPict::InFrontOfText : QdDocxRunPict::BehindText);
     }
 
-    // Whatever is drawn over a photo keeps it behind: a path, a text box.
+    // Whatever is drawn over a photo keeps it behind: a path, a text box,
+    // turned text.
     QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
     QdRef<QdDocxRunImage> underPath = imageRun(kBesideTheText, 10);
     QdRef<QdDocxRunImage> underBox = imageRun({400, 100, 150, 100}, 11);
+    QdRef<QdDocxRunImage> underTurnedText = imageRun({100, 600, 150, 60}, 14);
     page->images->addObject(underPath.get());
     page->images->addObject(underBox.get());
+    page->images->addObject(underTurnedText.get());
     page->paths->addObject(lineRun(420, 550, 520, 550, 12).get());
     addTextBox(page.get(), "LABEL", 420, 120);
+    // Turned a quarter about its centre, the label's 200 × 20 box stands
+    // upright across the photo.
+    QdRef<QdDocxRunTextPath> turned = addTextPath(page.get(), "STAMP", {75, 620, 200, 20});
+    turned->textPathInfo()->rotation = 90;
+    turned->zIndex = 15;
     // A path under a photo stays behind it; one with nothing over it comes
     // to the front.
     QdRef<QdDocxRunPath> underPhoto = lineRun(410, 520, 540, 520, 5);
@@ -393,6 +401,7 @@ TEST_F(PictureAnchoringTest, APictureWithNothingOverItStandsInFrontOfTheText) {
     EXPECT_EQ(underPath->wrapMode, QdDocxRunPict::BehindText);
     EXPECT_EQ(underBox->wrapMode, QdDocxRunPict::BehindText);
     EXPECT_EQ(underPhoto->wrapMode, QdDocxRunPict::BehindText);
+    EXPECT_EQ(underTurnedText->wrapMode, QdDocxRunPict::BehindText);
     EXPECT_EQ(free->wrapMode, QdDocxRunPict::InFrontOfText);
 }
 
