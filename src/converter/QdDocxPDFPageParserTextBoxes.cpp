@@ -288,10 +288,13 @@ void QdDocxPDFPageParser::flushTextBox() {
         total += paragraph->paragraphProperties.lineSpacing;
     }
     if (info->rotation == 90 || info->rotation == 270) {
-        // Turned text gets room past its last line too: a reader that pads
-        // it on the side its lines start from clips what the padding pushed
-        // out. Columns of vertical writing fill their box as they stand.
-        info->width = total + (box->verticalWriting ? 0 : kTextBoxSlack);
+        // Text read upwards gets room past its last line too: a reader that
+        // pads it on the side its lines start from clips what the padding
+        // pushed out. Columns of vertical writing fill their box as they
+        // stand, and text read downwards is placed from the box's other
+        // side by that reader.
+        const bool readUpwards = info->rotation == 270 && !box->verticalWriting;
+        info->width = total + (readUpwards ? kTextBoxSlack : 0);
         info->height = longest + kTextBoxSlack;
     } else {
         info->width = longest + kTextBoxSlack;
