@@ -49,25 +49,13 @@ bool drawnBetween(const QdDocxRun* run, int32_t lowestZ, int32_t highestZ) {
     return lowestZ <= run->zIndex && run->zIndex <= highestZ;
 }
 
-// The page box a text path covers: its box turned about its centre.
-QdRect turnedOutline(const QdDocxRunTextPath* path) {
-    const QdRect box = path->bounds();
-    const QdDocxTextPathInfo* info = path->textPathInfo();
-    const double radians = (info ? info->rotation : 0.0) * std::numbers::pi / 180.0;
-    const auto cosine = static_cast<float>(std::fabs(std::cos(radians)));
-    const auto sine = static_cast<float>(std::fabs(std::sin(radians)));
-    const float width = box.width * cosine + box.height * sine;
-    const float height = box.width * sine + box.height * cosine;
-    return {box.x + (box.width - width) / 2, box.y + (box.height - height) / 2, width, height};
-}
-
 // A text path drawn at lowestZ or later over the rectangle: turned text
 // over a box stays over it.
 bool textPathOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ) {
     const QdRect area = narrowed(rect, 4, 2);
     for (QdObject* item : *page->textPaths) {
         auto* path = static_cast<QdDocxRunTextPath*>(item);
-        if (drawnBetween(path, lowestZ, kHighestDrawingOrder) && rectsIntersect(turnedOutline(path), area)) return true;
+        if (drawnBetween(path, lowestZ, kHighestDrawingOrder) && rectsIntersect(coveredBox(path), area)) return true;
     }
     return false;
 }
@@ -137,6 +125,21 @@ void saveOptimizedFiles(QdDocxPage* page, const QdPDFOptions& options) {
 }
 
 }  // namespace
+
+QdRect coveredBox(const QdDocxRunPict* picture) {
+    if (picture->isMemberOfClass(typeid(QdDocxRunImage))) return picture->frame();
+    const auto* path = dynamic_cast<const QdDocxRunTextPath*>(picture);
+    if (!path) return picture->bounds();
+    // A text path's box turned about its centre.
+    const QdRect box = path->bounds();
+    const QdDocxTextPathInfo* info = path->textPathInfo();
+    const double radians = (info ? info->rotation : 0.0) * std::numbers::pi / 180.0;
+    const auto cosine = static_cast<float>(std::fabs(std::cos(radians)));
+    const auto sine = static_cast<float>(std::fabs(std::sin(radians)));
+    const float width = box.width * cosine + box.height * sine;
+    const float height = box.width * sine + box.height * cosine;
+    return {box.x + (box.width - width) / 2, box.y + (box.height - height) / 2, width, height};
+}
 
 bool textOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ) {
     const QdRect area = narrowed(rect, 4, 2);

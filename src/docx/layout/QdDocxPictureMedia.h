@@ -10,10 +10,15 @@
 #include "foundation/QdGeometry.h"
 
 class QdDocxPage;
+class QdDocxRunPict;
 class QdPDFOptions;
 
 // Drawing orders up to this bound count as "above" in the overlap tests.
 inline constexpr int32_t kHighestDrawingOrder = 99999;
+
+// The page box a picture covers: an image's frame (which holds a turned
+// image's outline), a text path's box turned with it, else the bounds.
+QdRect coveredBox(const QdDocxRunPict* picture);
 
 // Overlap tests of a rectangle against the page's objects. The rectangle is
 // narrowed first so that touching edges do not count: a side above 4 points

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <typeinfo>
 
 #include "docx/layout/QdDocxPage.h"
 #include "docx/layout/QdDocxPageSection.h"
 #include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxPictureMedia.h"
 #include "docx/layout/QdDocxTable.h"
 #include "docx/layout/QdDocxTableCell.h"
 #include "docx/layout/QdDocxTableTurnedText.h"
@@ -75,12 +75,6 @@ void writeEmptyElement(QdXMLFileWriter* writer, const char* uri, const char* nam
 void writeEmptyRunProperties(QdXMLFileWriter* writer) {
     startWordElement(writer, "rPr");
     writer->writeEndElement();
-}
-
-// The box a picture covers: an image's frame holds its turned outline.
-QdRect coveredBox(const QdDocxRunPict* picture) {
-    if (picture->isMemberOfClass(typeid(QdDocxRunImage))) return picture->frame();
-    return picture->bounds();
 }
 
 // The highest drawing order among the page's pictures behind the text that
