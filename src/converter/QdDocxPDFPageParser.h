@@ -314,6 +314,10 @@ private:
     QdRef<QdArray> textBoxParagraphRuns_;
     // The text of the open text path, set on it once it is closed.
     std::string textPathText_;
+    // Where the open text path's baseline starts, and the unit step across
+    // it from the glyphs' tops towards their feet.
+    QdPoint textPathOrigin_;
+    QdPoint textPathDown_;
     // Measured once per font: looking them up does not change the parser.
     mutable QdPdfFontMetricsCache fontMetrics_;
     // The font names and style words of each font, worked out once.

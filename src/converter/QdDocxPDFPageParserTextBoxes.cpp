@@ -2,7 +2,9 @@
 // a text box of paragraphs, one per line; characters at any other angle into
 // a text path along one baseline.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 
@@ -85,6 +87,47 @@ float firstLineWidth(const QdDocxParagraph* paragraph) {
         if (const auto* run = dynamic_cast<const QdDocxRunText*>(item)) width += run->width;
     }
     return width;
+}
+
+// How far a line of text inks above and below its baseline, in ems.
+struct InkExtent {
+    float above = 0;
+    float below = 0;
+};
+
+// Heights of the common Latin faces: capitals and ascenders, the x-height,
+// descenders. Other scripts are taken at most of the em.
+constexpr float kCapitalHeight = 0.7f;
+constexpr float kXHeight = 0.5f;
+constexpr float kDescender = 0.21f;
+constexpr float kOtherScriptAbove = 0.8f;
+constexpr float kOtherScriptBelow = 0.2f;
+// A line of dots and dashes still gets a box this high.
+constexpr float kLeastInkHeight = 0.3f;
+
+InkExtent inkExtentOf(const std::string& text) {
+    static const std::string kShortLetters = "acegmnopqrsuvwxyz";
+    static const std::string kDescending = "gjpqy,;()[]{}|/";
+    InkExtent extent;
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 0x80) {
+            // A byte of a character past ASCII.
+            extent.above = std::max(extent.above, kOtherScriptAbove);
+            extent.below = std::max(extent.below, kOtherScriptBelow);
+        } else if (std::isalnum(c) || std::strchr("()[]{}|/!?&%$#@", c)) {
+            extent.above =
+                std::max(extent.above,
+                         kShortLetters.find(static_cast<char>(c)) != std::string::npos ? kXHeight : kCapitalHeight);
+        } else if (c > ' ') {
+            extent.above = std::max(extent.above, kXHeight / 2);
+        }
+        if (c < 0x80 && kDescending.find(static_cast<char>(c)) != std::string::npos) {
+            extent.below = std::max(extent.below, kDescender);
+        }
+    }
+    if (extent.above + extent.below < kLeastInkHeight) extent.above = kLeastInkHeight - extent.below;
+    return extent;
 }
 
 QdRef<QdString> joined(const std::string& prefix, const QdString* text) {
@@ -344,6 +387,11 @@ void QdDocxPDFPageParser::startTextPath(const QdString* text, float dx, float dy
     path->sourceTag = state->formDepth;
     page->textPathMode = 1;
     page->currentTextPath = path;
+    textPathOrigin_ = {glyph.baseX, glyph.baseY};
+    const float across = std::hypot(glyph.baseX - glyph.topPoint.x, glyph.baseY - glyph.topPoint.y);
+    textPathDown_ = across > 0
+                        ? QdPoint{(glyph.baseX - glyph.topPoint.x) / across, (glyph.baseY - glyph.topPoint.y) / across}
+                        : QdPoint{0, 1};
     // The blanks between the path's words are its text.
     atLineStart = 0;
     textPathText_.clear();
@@ -382,21 +430,27 @@ void QdDocxPDFPageParser::continueTextPath(const QdString* text, float dx, float
     startText(text, dx, dy);
 }
 
-// The path runs from its first character's top to the top of the place
-// after its last one; its box is centred on the middle of that chord.
+// The path runs along the baseline from its first character to the place
+// after its last one. The word processor stretches a path's text to fill
+// its box, so the box is the ink's: as high as the text inks above and
+// below that baseline, and turned about its own centre.
 void QdDocxPDFPageParser::flushTextPath() {
     if (!page || !page->textPathMode) return;
     QdDocxRunTextPath* path = page->currentTextPath.get();
     QdDocxTextPathInfo* info = path->textPathInfo();
+    const InkExtent ink = inkExtentOf(textPathText_);
     path->setText(makeOwnedString(textPathText_).get());
     textPathText_.clear();
-    const QdPoint end = previousGlyph.box.topPoint;
-    const float dx = end.x - info->x;
-    const float dy = end.y - info->y;
-    const float length = std::hypot(dx, dy);
+    const QdPoint end = {previousGlyph.box.baseX, previousGlyph.box.baseY};
+    const float length = std::hypot(end.x - textPathOrigin_.x, end.y - textPathOrigin_.y);
+    const float em = info->height;
+    const float shift = (ink.below - ink.above) / 2 * em;
+    const QdPoint centre = {(textPathOrigin_.x + end.x) / 2 + textPathDown_.x * shift,
+                            (textPathOrigin_.y + end.y) / 2 + textPathDown_.y * shift};
     info->width = length;
-    info->y += dy / 2;
-    info->x += dx / 2 - length / 2;
+    info->height = (ink.above + ink.below) * em;
+    info->x = centre.x - info->width / 2;
+    info->y = centre.y - info->height / 2;
     path->zIndex = page->nextDrawingOrder++;
     if (path->firstZIndex == -1) path->firstZIndex = path->zIndex;
     path->drawingOrder = page->nextPictureNumber++;

@@ -566,13 +566,26 @@ TEST_F(PageParserTest, TextBoxClosedAfterTheDrawingKeepsItsFormDepth) {
 }
 
 TEST_F(PageParserTest, TextAtOtherAnglesRunsAlongATextPath) {
-    scan(showText(turnedMatrix(30, 200, 300), "(AB) Tj") + showText(turnedMatrix(60, 200, 100), "(A) Tj"));
+    scan(showText(turnedMatrix(30, 200, 300), "(AB) Tj") + showText(turnedMatrix(60, 200, 100), "(A) Tj") +
+         showText(turnedMatrix(45, 400, 100), "(ace) Tj") + showText(turnedMatrix(45, 400, 300), "(agy) Tj"));
     const std::vector<QdDocxRunTextPath*> all = paths();
-    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_NEAR(all[2]->textPathInfo()->height, 0.5 * 12, 1e-3) << "short letters ink up to the x-height";
+    EXPECT_NEAR(all[3]->textPathInfo()->height, (0.5 + 0.21) * 12, 1e-3) << "and descenders below the baseline";
     EXPECT_STREQ(all[0]->text()->UTF8String(), "AB");
     const QdDocxTextPathInfo& info = *all[0]->textPathInfo();
     EXPECT_NEAR(info.rotation, 330, 1e-3);
     EXPECT_NEAR(info.width, kWidthA + kWidthB, 1e-3);
+    // The word processor stretches a path's text over its box: the box is
+    // as high as capitals ink (0.7 em), centred over the baseline's middle.
+    EXPECT_NEAR(info.height, 0.7 * 12, 1e-3);
+    const double along = (kWidthA + kWidthB) / 2;
+    const double up = 0.7 * 12 / 2;
+    const double sine = 0.5;
+    const double cosine = std::sqrt(3.0) / 2;
+    const double pageHeight = parser->page->pageHeight();
+    EXPECT_NEAR(info.x + info.width / 2, 200 + along * cosine - up * sine, 1e-2);
+    EXPECT_NEAR(info.y + info.height / 2, pageHeight - 300 - along * sine - up * cosine, 1e-2);
     EXPECT_STREQ(all[1]->text()->UTF8String(), "A");
     EXPECT_NEAR(all[1]->textPathInfo()->rotation, 300, 1e-3);
     for (const QdDocxRunTextPath* path : all) EXPECT_FALSE(path->runProperties.italic) << "turned, not slanted";
