@@ -115,7 +115,7 @@ InkExtent inkExtentOf(const std::string& text) {
             // A byte of a character past ASCII.
             extent.above = std::max(extent.above, kOtherScriptAbove);
             extent.below = std::max(extent.below, kOtherScriptBelow);
-        } else if (std::isalnum(c) || std::strchr("()[]{}|/!?&%$#@", c)) {
+        } else if (std::isalnum(c) || (c > ' ' && std::strchr("()[]{}|/!?&%$#@", c))) {
             extent.above =
                 std::max(extent.above,
                          kShortLetters.find(static_cast<char>(c)) != std::string::npos ? kXHeight : kCapitalHeight);
