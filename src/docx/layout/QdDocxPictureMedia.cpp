@@ -134,11 +134,14 @@ QdRect coveredBox(const QdDocxRunPict* picture) {
     const QdRect box = path->bounds();
     const QdDocxTextPathInfo* info = path->textPathInfo();
     const double radians = (info ? info->rotation : 0.0) * std::numbers::pi / 180.0;
-    const auto cosine = static_cast<float>(std::fabs(std::cos(radians)));
-    const auto sine = static_cast<float>(std::fabs(std::sin(radians)));
-    const float width = box.width * cosine + box.height * sine;
-    const float height = box.width * sine + box.height * cosine;
-    return {box.x + (box.width - width) / 2, box.y + (box.height - height) / 2, width, height};
+    const auto cosine = static_cast<float>(std::cos(radians));
+    const auto sine = static_cast<float>(std::sin(radians));
+    const float centreX = box.x + box.width / 2;
+    const float centreY = box.y + box.height / 2;
+    const QdMatrix turn = multiplyMatrices(
+        multiplyMatrices(translationMatrix(-centreX, -centreY), QdMatrix{cosine, sine, -sine, cosine, 0, 0}),
+        translationMatrix(centreX, centreY));
+    return boundingRectUnderMatrix(box, turn);
 }
 
 bool textOverlapsAbove(const QdDocxPage* page, QdRect rect, int32_t lowestZ) {
