@@ -21,11 +21,14 @@ QdRect QdDocxRunPict::bounds() const {
     return info ? info->box() : QdRect{};
 }
 
+int64_t QdDocxRunPict::stackedOrder() const {
+    return int64_t{drawingOrder} * kZIndexStep + (aboveItsOrder ? kZIndexStep / 2 : 0);
+}
+
 int32_t QdDocxRunPict::wordZIndex() const {
     int64_t value = drawingOrder;
-    const int64_t stacked = value * kZIndexStep + (aboveItsOrder ? kZIndexStep / 2 : 0);
-    if (wrapMode == BehindText) value = stacked + kBehindTextOffset;
-    if (wrapMode == InFrontOfText) value = stacked + kInFrontOfTextOffset;
+    if (wrapMode == BehindText) value = stackedOrder() + kBehindTextOffset;
+    if (wrapMode == InFrontOfText) value = stackedOrder() + kInFrontOfTextOffset;
     // The markup holds 32-bit values: past two million pictures the value wraps.
     return static_cast<int32_t>(value);
 }
@@ -36,9 +39,7 @@ int32_t QdDocxRunPict::htmlZIndex() const {
 
 void QdDocxRunPict::writeDrawingAnchorStart(QdXMLFileWriter* writer) const {
     int64_t height = drawingOrder;
-    if (wrapMode == BehindText || wrapMode == InFrontOfText) {
-        height = height * kZIndexStep + (aboveItsOrder ? kZIndexStep / 2 : 0) + kInFrontOfTextOffset;
-    }
+    if (wrapMode == BehindText || wrapMode == InFrontOfText) height = stackedOrder() + kInFrontOfTextOffset;
     startWordElement(writer, "drawing");
     writer->writeStartElementNS(kWordDrawingNamespace, "anchor");
     for (const char* distance : {"distT", "distB", "distL", "distR", "simplePos"}) {

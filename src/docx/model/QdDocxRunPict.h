@@ -69,5 +69,9 @@ protected:
     ~QdDocxRunPict() override = default;
 
 private:
+    // The drawing order in steps of 1024, half a step up when above it:
+    // what both stacking values count from.
+    int64_t stackedOrder() const;
+
     QdRef<QdDocxRunPictInfo> pictInfo_;
 };
