@@ -16,6 +16,10 @@ enum class Join { Continue, Stop };
 // this share of the larger's size.
 constexpr float kLeastContinuedLineSize = 0.7f;
 
+// A wrapped line starts at most this share of the text so far's width
+// left of that text.
+constexpr float kFarthestWrapBack = 0.5f;
+
 // Adjusts the spacing of q and r, which share a baseline, for the gap
 // between them, appending a blank run to `line` when the gap asks for one.
 // Where the PDF font's word gap is known it alone tells a word gap from a
@@ -112,12 +116,16 @@ QdRef<QdArray> groupAnnotationRuns(QdArray* runs) {
 
 // A run continues the line before on the next line only in about that
 // line's size: the small bullet that starts the next item of a list begins
-// a line of its own.
-bool continuesOnNextLine(const QdDocxRunText* q, const QdDocxRunText* r, float dy, float gap) {
+// a line of its own. Nor does it start far left of the text so far, as the
+// next row's label on a form's left edge after an entry's number on its
+// right: wrapped text starts under the text it continues, give or take an
+// indent or the centring of a longer line.
+bool continuesOnNextLine(const QdDocxRunText* q, const QdDocxRunText* r, float dy, float gap, const QdRect& text) {
     const float smaller = std::min(q->verticalSize(), r->verticalSize());
     const float larger = std::max(q->verticalSize(), r->verticalSize());
     return q->verticalSize() * 1.5f > dy && r->sequenceStart == q->sequenceStart + 1 &&
-           gap < q->priorSpaceWidth * 1.5f && smaller >= kLeastContinuedLineSize * larger;
+           gap < q->priorSpaceWidth * 1.5f && smaller >= kLeastContinuedLineSize * larger &&
+           r->leftX() >= text.x - kFarthestWrapBack * text.width;
 }
 
 QdRef<QdArray> splitRunsForLines(const QdArray* runs) {
@@ -132,7 +140,7 @@ QdRef<QdArray> splitRunsForLines(const QdArray* runs) {
         float gap = r->leftX() - q->rightX();
         if (dy < 1.0f) {
             if (joinOnBaseline(q, r, gap, line.get()) == Join::Stop) break;
-        } else if (!continuesOnNextLine(q, r, dy, gap)) {
+        } else if (!continuesOnNextLine(q, r, dy, gap, unionOfRunFrames(line.get()))) {
             break;
         }
         line->addObject(r);

@@ -587,6 +587,20 @@ TEST_F(TextRunArrayTest, LinesStopAtWideGapsAndBreaks) {
     next->sequenceStart = 7;
     EXPECT_EQ(splitRunsForLines(array({a.get(), next.get()}).get())->count(), 1);
     EXPECT_FALSE(splitRunsForLines(nullptr));
+
+    // A next line that starts a little left of the text, as after a first
+    // line's indent, continues it; one far left of it, as the next row's
+    // label on a form's left edge after an entry's number on its right,
+    // starts a line of its own.
+    const struct {
+        float x;
+        int32_t count;
+    } starts[] = {{-8.0f, 2}, {-12.0f, 1}, {-300.0f, 1}};
+    for (const auto& c : starts) {
+        QdRef<QdDocxRunText> below = run("gh", c.x, 20, 35);
+        below->sequenceStart = a->sequenceStart + 1;
+        EXPECT_EQ(splitRunsForLines(array({a.get(), below.get()}).get())->count(), c.count) << c.x;
+    }
 }
 
 }  // namespace
