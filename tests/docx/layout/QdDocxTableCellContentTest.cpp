@@ -79,13 +79,17 @@ std::string cellXML(QdDocxTableCell* cell) {
 
 // Header text turned up the cell, turned down it and set in vertical
 // writing goes into the cell it is drawn in, whose lines then run as its
-// text does; the page keeps no text box of it.
+// text does; the page keeps no text box of it. Turned text beside a cell's
+// text that runs across stays a text box of the page, turned where it was
+// drawn: the cell would set it across.
 TEST_F(TableCellContentTest, TurnedHeaderTextGoesIntoItsCellAndTurnsItsLines) {
     QdRef<QdDocxPage> page = TableFixture::page(headerGrid());
     QdRef<QdDocxRunTextBox> up = turnedBox("Quantity", {206, 110, 12, 50}, 270);
     QdRef<QdDocxRunTextBox> down = turnedBox("Weight", {246, 110, 12, 50}, 90);
     QdRef<QdDocxRunTextBox> elsewhere = turnedBox("Margin", {400, 110, 12, 50}, 270);
-    for (QdDocxRunTextBox* box : {up.get(), down.get(), elsewhere.get()}) page->textBoxes->addObject(box);
+    QdRef<QdDocxRunTextBox> besideText = turnedBox("Nature", {180, 110, 12, 50}, 270);
+    for (QdDocxRunTextBox* box : {up.get(), down.get(), elsewhere.get(), besideText.get()})
+        page->textBoxes->addObject(box);
     QdRef<QdDocxTable> table = preparedTable(page.get());
     ASSERT_TRUE(table);
 
@@ -108,7 +112,10 @@ TEST_F(TableCellContentTest, TurnedHeaderTextGoesIntoItsCellAndTurnsItsLines) {
         EXPECT_FALSE(page->textBoxes->containsObject(expected.box));
     }
     // Beside text that runs across, the cell keeps its lines across.
-    EXPECT_EQ(cellXML(cellAt(table.get(), 0, 0)).find("textDirection"), std::string::npos);
+    const std::string across = cellXML(cellAt(table.get(), 0, 0));
+    EXPECT_EQ(across.find("textDirection"), std::string::npos);
+    EXPECT_EQ(across.find("Nature"), std::string::npos) << across;
+    EXPECT_TRUE(page->textBoxes->containsObject(besideText.get()));
     EXPECT_TRUE(page->textBoxes->containsObject(elsewhere.get()));
 }
 
