@@ -16,6 +16,9 @@ namespace {
 
 // Edges closer than this line up.
 constexpr float kEdgeTolerance = 3.0f;
+// The widest of a paragraph's wrapped lines reaches at least this share of
+// its column's width.
+constexpr float kShortestWrappedShare = 0.3f;
 
 enum Alignment : int32_t { Left = 0, Right = 1, Centre = 2, Both = 3, Distribute = 4 };
 
@@ -207,6 +210,11 @@ bool wrapsLikeOneParagraph(const QdArray* paragraphs, int32_t alignment) {
         const QdRect box = paragraph->textRect;
         boundsRight = std::max(boundsRight, oneLine ? textRightOf(firstLineOf(item)) : box.x + box.width);
     }
+    // Lines that all stop short of a third of their column, as an
+    // address or a signature block, were broken where they end.
+    const QdRect area = static_cast<QdDocxParagraph*>(paragraphs->objectAtIndex(0))->areaRect;
+    const bool flushLeft = alignment == Left || alignment == Both || alignment == Distribute;
+    if (flushLeft && boundsRight - bounds.x < kShortestWrappedShare * area.width) return false;
     for (int32_t i = 1; i < paragraphs->count(); ++i) {
         const QdDocxRunTextLine* before = firstLineOf(paragraphs->objectAtIndex(i - 1));
         if (!before) return false;

@@ -144,14 +144,27 @@ TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
             "Name"    72 100  25 12 Arial 10
             "Check"   72 123  28 12 Arial 10)",
          {"Name", "Check"}},
-        {"a narrow column wrapped after each word",
-         R"(
-            "Museum"    72 100  38 12 Arial 10
-            "harbour"   72 112  40 12 Arial 10
-            "tower"     72 124  28 12 Arial 10)",
-         {"Museum/harbour/tower"}},
     };
     for (const auto& c : cases) EXPECT_EQ(mergedTexts(c.page), c.paragraphs) << c.name;
+}
+
+// Lines that all stop short of a third of their column were broken where
+// they end, as an address under a letter's heading; the words of a narrow
+// column wrapped one to a line stay together.
+TEST_F(LineMergingTest, LinesShortOfAThirdOfTheirColumnKeepTheirBreaks) {
+    const std::string words = R"(
+        "Museum"    72 100  38 12 Arial 10
+        "harbour"   72 112  40 12 Arial 10
+        "tower"     72 124  28 12 Arial 10)";
+    const std::string address = R"(
+        "A letter's heading runs across the whole width of its column" 72 100 468 12 Arial 10
+        "167 Minim Lane"                                                72 128  75 12 Arial 10
+        "22 Proident Lane"                                              72 142  82 12 Arial 10
+        "154 Bridge Road"                                               72 156  80 12 Arial 10)";
+    EXPECT_EQ(SectionFixture::texts(SectionFixture::layOut(words, true, 204).get()), (Texts{"Museum/harbour/tower"}));
+    EXPECT_EQ(mergedTexts(words), (Texts{"Museum", "harbour", "tower"}));
+    EXPECT_EQ(mergedTexts(address), (Texts{"A letter's heading runs across the whole width of its column",
+                                           "167 Minim Lane", "22 Proident Lane", "154 Bridge Road"}));
 }
 
 // Rows of a table without rules: a label, then figures from the same tab
@@ -210,9 +223,9 @@ TEST_F(LineMergingTest, ALineOfAlikeStretchedBlanksStaysInItsParagraph) {
 TEST_F(LineMergingTest, LinesSetInOneWidthKeepTheirLineEndsShortOfTheColumnsEdge) {
     const std::string column = R"(
         "A paragraph of body text runs across the whole width of the column" 72 100 468 12 Arial 10
-        "total = 22"                                                           72 128  60 12 %F 10
-        "count = 373"                                                          72 142  66 12 %F 10
-        "garden = 646"                                                         72 156  72 12 %F 10)";
+        "total = 22 for the first group of the year"                           72 128 190 12 %F 10
+        "count = 373 for the second group of the year"                         72 142 200 12 %F 10
+        "garden = 646 for the third group of the year"                         72 156 196 12 %F 10)";
     const std::string typed = R"(
         "Typed text set in one width runs across the whole width of the page" 72 100 468 12 Courier 10
         "and wraps at its right edge as any paragraph does"                    72 114 300 12 Courier 10)";

@@ -26,10 +26,10 @@ public:
     // the margins, its paragraphs built and merged; `merge` is the Word
     // option isMergeParagraph.
     static QdRef<QdDocxPageSection> layOut(const QdArray* lineColumns, bool merge,
-                                           const QdDocxPageSection* previous = nullptr) {
-        QdDocxSectionProperties page = properties();
+                                           const QdDocxPageSection* previous = nullptr, float pageWidth = 612) {
+        QdDocxSectionProperties page = properties(pageWidth);
         QdRef<QdDocxPageSection> section = QdRef<QdDocxPageSection>::adopt(new QdDocxPageSection(page));
-        section->frame = {72, 72, 468, 648};
+        section->frame = {72, 72, pageWidth - 144, 648};
         QdRef<QdArray> all = QdRef<QdArray>::adopt(new QdArray());
         for (QdObject* column : *lineColumns) all->addObjectsFromArray(static_cast<QdArray*>(column));
         section->contentFrame = boundingBoxOfTextLines(all.get());
@@ -41,10 +41,10 @@ public:
     }
 
     // The page's lines as one column.
-    static QdRef<QdDocxPageSection> layOut(const std::string& page, bool merge) {
+    static QdRef<QdDocxPageSection> layOut(const std::string& page, bool merge, float pageWidth = 612) {
         QdRef<QdArray> columns = QdRef<QdArray>::adopt(new QdArray());
         columns->addObject(LayoutFixture::lines(page).get());
-        return layOut(columns.get(), merge);
+        return layOut(columns.get(), merge, nullptr, pageWidth);
     }
 
     static QdArray* column(const QdDocxPageSection* section, int32_t index = 0) {
