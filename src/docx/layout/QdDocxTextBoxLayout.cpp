@@ -259,12 +259,13 @@ void makeRoomInPictureNumbers(QdDocxPage* page, int32_t number) {
 // Every line of the framed text becomes a text box of the size measured on
 // the page. Lining the runs up renumbers them from 0, so each box takes back
 // the drawing order its text had on the page. When some of the text was
-// drawn before the frame's last path, the boxes go right after that path
-// instead: the frame may become one picture drawn where its last path was,
-// and that picture must not cover them. For the same reason the boxes are
-// stacked in the document as pictures numbered right after the frame, and
-// after every other picture drawn before their text (the steps of a
-// gradient behind a slide's text), ahead of those drawn after it.
+// drawn before the frame's last path, the boxes of that text go right after
+// that path instead: the frame may become one picture drawn where its last
+// path was, and that picture must not cover them. For the same reason each
+// box is stacked in the document as a picture numbered after the frame, and
+// after every other picture drawn before its own line (the steps of a
+// gradient behind a slide's text, the panel a poster's later caption sits
+// on), ahead of those drawn after it.
 void boxFramedText(QdDocxPage* page, const QdArray* group) {
     if (static_cast<const QdDocxRun*>(group->objectAtIndex(0))->fromAnnotation) return;
     const DrawnFrame frame = visibleFrameOf(group);
@@ -281,20 +282,25 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
     std::unordered_map<const QdObject*, int32_t> drawnAt;
     for (QdObject* run : *runs) drawnAt.emplace(run, static_cast<QdDocxRun*>(run)->zIndex);
     const int32_t frameEnd = lastDrawingOrder(group);
+    const int32_t frameNumber = lastPictureNumber(group);
     const bool drawnAfterFrame = static_cast<const QdDocxRun*>(runs->objectAtIndex(0))->zIndex > frameEnd;
-    const int32_t textEnd = drawnAfterFrame ? lastDrawingOrder(runs.get()) : frameEnd;
     // The runs put aside as blanks or copies are framed text too: they
     // leave the page's flow with the rest.
     QdRef<QdArray> collected = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs.get()));
     page->textRuns->removeObjectsInArray(collected.get());
     QdRef<QdArray> lines = groupRunsIntoLines(runs.get(), page->trimsBlankSpace());
-    const int32_t below = std::max(lastPictureNumber(group), lastPictureNumberUpTo(page, textEnd));
-    makeRoomInPictureNumbers(page, below);
-    const int32_t pictureNumber = below + 1;
-    if (!drawnAfterFrame) makeRoomAfter(page, frameEnd, lines->count());
+    // Everything drawn after the frame moves on to make room for the boxes.
+    const int32_t room = drawnAfterFrame ? 0 : lines->count();
+    if (room > 0) makeRoomAfter(page, frameEnd, room);
     int32_t next = frameEnd;
     for (QdObject* item : *lines) {
         auto* line = static_cast<QdArray*>(item);
+        int32_t lineEnd = INT32_MIN;
+        for (QdObject* run : *line) {
+            const auto found = drawnAt.find(run);
+            if (found != drawnAt.end()) lineEnd = std::max(lineEnd, found->second);
+        }
+        if (lineEnd > frameEnd) lineEnd += room;
         QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(line, page);
         if (!box) continue;
         const auto found = drawnAt.find(line->objectAtIndex(0));
@@ -303,7 +309,9 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
         } else if (found != drawnAt.end()) {
             box->zIndex = box->firstZIndex = found->second;
         }
-        box->drawingOrder = pictureNumber;
+        const int32_t below = std::max(frameNumber, lastPictureNumberUpTo(page, std::max(lineEnd, frameEnd)));
+        makeRoomInPictureNumbers(page, below);
+        box->drawingOrder = below + 1;
         page->textBoxes->addObject(box.get());
     }
 }

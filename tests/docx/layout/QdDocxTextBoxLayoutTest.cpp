@@ -261,6 +261,31 @@ TEST_F(TextBoxLayoutTest, FramedTextStacksOverEveryPictureDrawnBeforeIt) {
     EXPECT_GT(page->nextPictureNumber, static_cast<QdDocxRunPict*>(page->paths->objectAtIndex(3))->drawingOrder);
 }
 
+// A poster's frame: its label drawn among the frame's paths, then a panel
+// picture inside the frame, then a caption on the panel. The label's box
+// goes in front of the frame, the caption's in front of the panel too.
+TEST_F(TextBoxLayoutTest, EachLineOfFramedTextStacksOverThePicturesDrawnBeforeIt) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(R"(
+        "Total due"   110 108 60 12 Arial 10 z=1
+        "42.00 EUR"   110 122 60 12 Arial 10 z=5
+    )");
+    page->paths->addObject(drawnFrame(kFrameBox, 8, 0).get());
+    page->paths->addObject(drawnFrame({104, 104, 92, 32}, 8, 2).get());
+    QdRef<QdDocxRunImage> panel = imageRun({104, 118, 92, 18}, 4);
+    page->images->addObject(panel.get());
+    page->nextPictureNumber = 6;
+    detectFramedTextBoxes(page.get(), nullptr);
+
+    ASSERT_EQ(page->textBoxes->count(), 2);
+    const auto* ticks = static_cast<QdDocxRunPict*>(page->paths->objectAtIndex(1));
+    const auto* label = static_cast<QdDocxRunTextBox*>(page->textBoxes->objectAtIndex(0));
+    const auto* caption = static_cast<QdDocxRunTextBox*>(page->textBoxes->objectAtIndex(1));
+    EXPECT_NE(textOfBox(const_cast<QdDocxRunTextBox*>(caption)).find("42.00 EUR"), std::string::npos);
+    EXPECT_GT(label->drawingOrder, ticks->drawingOrder);
+    EXPECT_LT(label->drawingOrder, panel->drawingOrder);
+    EXPECT_GT(caption->drawingOrder, panel->drawingOrder);
+}
+
 TEST_F(TextBoxLayoutTest, FramesThatDoNotBoxTheirText) {
     struct Case {
         const char* name;
