@@ -412,14 +412,10 @@ bool pictureFitsCell(const QdDocxTableCell* cell, QdRect frame) {
 // its frame overlaps most; so does each picture that fits that cell. A
 // picture reaching over several cells (a fill of a drawing whose lines were
 // taken for rulings) stays on the page, where it is drawn where it stands.
-// So does turned text in a cell whose text runs across: a cell's lines all
-// run one way, and the turned label beside a form's row heading would
-// otherwise be set across, over the fields next to it.
 void placeTurnedTextAndImages(const QdDocxTable* table, const CellLattice& lattice) {
     for (QdObject* item : *table->turnedText) {
         const QdRect frame = turnedTextFrame(static_cast<const QdDocxRunTextBox*>(item));
-        QdDocxTableCell* cell = cellHoldingMiddle(lattice, frame);
-        if (cell && cell->textRuns->count() == 0) cell->turnedText->addObject(item);
+        if (QdDocxTableCell* cell = cellHoldingMiddle(lattice, frame)) cell->turnedText->addObject(item);
     }
     for (QdObject* item : *table->images) {
         const QdRect frame = static_cast<QdDocxRun*>(item)->frame();

@@ -171,14 +171,21 @@ void QdDocxTable::setFloatingPlacement() {
 
 void QdDocxTableCell::layoutContent() {
     if (group) return;
-    // Turned text alone sets the way the cell's lines run; beside text that
-    // runs across, it follows that text across.
+    // Turned text alone sets the way the cell's lines run. Beside text that
+    // runs across (a label turned up a form's row headings, which merged
+    // into one cell) it would be set across, over the fields next to it: it
+    // goes back to the page as the text box it was, turned where it was
+    // drawn.
     const bool hasRuns = textRuns && textRuns->count() > 0;
+    QdDocxPage* page = row && row->table ? row->table->page : nullptr;
+    if (hasRuns && page && turnedText->count() > 0) {
+        page->textBoxes->addObjectsFromArray(turnedText.get());
+        turnedText->removeAllObjects();
+    }
     cellProperties.textDirection =
-        !hasRuns && turnedText->count() > 0
+        turnedText->count() > 0
             ? cellTextDirectionOf(static_cast<const QdDocxRunTextBox*>(turnedText->objectAtIndex(0)))
             : kCellTextAcross;
-    QdDocxPage* page = row && row->table ? row->table->page : nullptr;
     if (!hasRuns || !page) {
         sections = QdRef<QdArray>();
         return;
