@@ -119,6 +119,28 @@ TEST_F(TableCellContentTest, TurnedHeaderTextGoesIntoItsCellAndTurnsItsLines) {
     EXPECT_TRUE(page->textBoxes->containsObject(elsewhere.get()));
 }
 
+// A label turned up the lower of two rows whose first cells merge, the
+// heading of the upper row set across in the merged cell: the label stays
+// a turned text box of the page.
+TEST_F(TableCellContentTest, TurnedTextInAMergedCellBesideTextAcrossStaysOnThePage) {
+    std::string grid;
+    for (float y : {100, 170, 190}) grid += TableFixture::segment(100, y, 280, y);
+    grid += TableFixture::segment(200, 130, 280, 130);
+    for (float x : {100, 200, 240, 280}) grid += TableFixture::segment(x, 100, x, 190);
+    grid += "text \"Earnings\" 104 104 40 12\ntext \"3\" 204 104 8 12\ntext \"4\" 204 134 8 12\n";
+    grid += "text \"Apples\" 104 174 40 12\ntext \"1.5\" 244 174 16 12\n";
+    QdRef<QdDocxPage> page = TableFixture::page(grid);
+    QdRef<QdDocxRunTextBox> label = turnedBox("Nature", {184, 134, 12, 32}, 270);
+    page->textBoxes->addObject(label.get());
+    QdRef<QdDocxTable> table = preparedTable(page.get());
+    ASSERT_TRUE(table);
+    const std::string xml = cellXML(cellAt(table.get(), 0, 0));
+    EXPECT_NE(xml.find("Earnings"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("Nature"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("textDirection"), std::string::npos) << xml;
+    EXPECT_TRUE(page->textBoxes->containsObject(label.get()));
+}
+
 TEST_F(TableCellContentTest, VerticalWritingRunsDownItsCell) {
     QdRef<QdDocxPage> page = TableFixture::page(headerGrid());
     QdRef<QdDocxRunTextBox> vertical = turnedBox("\u6570\u91CF", {252, 104, 10, 20}, 90, true);
