@@ -175,10 +175,12 @@ void QdDocxTableCell::layoutContent() {
     // runs across (a label turned up a form's row headings, which merged
     // into one cell) it would be set across, over the fields next to it: it
     // goes back to the page as the text box it was, turned where it was
-    // drawn.
+    // drawn. A nested table is laid out while it is written, after the
+    // page's text boxes were placed: there it stays across.
     const bool hasRuns = textRuns && textRuns->count() > 0;
     QdDocxPage* page = row && row->table ? row->table->page : nullptr;
-    if (hasRuns && page && turnedText->count() > 0) {
+    const bool nested = row && row->table && row->table->parentTable;
+    if (hasRuns && page && !nested && turnedText->count() > 0) {
         page->textBoxes->addObjectsFromArray(turnedText.get());
         turnedText->removeAllObjects();
     }
