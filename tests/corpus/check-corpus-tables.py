@@ -61,7 +61,10 @@ LEAST_ORDER = 0.92
 BROKEN_FONT = "a broken font: MuPDF reads words of unknown characters the page's text lacks"
 INSTALLED_GLYPH_ORDER = ("a Windows face the file does not carry, shown by glyph ids: the converter names the "
                          "glyphs by the face's standard order, MuPDF reads replacement characters")
+TURNED_BESIDE_ACROSS = ("a label turned up rows whose first cells merge, beside their headings set across: it stays "
+                        "a turned text box of the page over the merged cell")
 KNOWN_LOW = {
+    ("pdfjs/160F-2019.pdf", 1, 2): TURNED_BESIDE_ACROSS,
     ("pdfjs/issue6127.pdf", 1, 1): BROKEN_FONT,
     ("pdfjs/issue6127.pdf", 1, 2): INSTALLED_GLYPH_ORDER,
     ("pdfjs/issue6127.pdf", 1, 3): BROKEN_FONT,
