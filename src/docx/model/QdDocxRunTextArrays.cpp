@@ -133,6 +133,10 @@ QdRef<QdArray> splitRunsForLines(const QdArray* runs) {
     QdRef<QdArray> line = newArray();
     auto* q = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(0));
     line->addObject(runs->objectAtIndex(0));
+    // The frame of the line's runs so far, grown as runs join it, so that a
+    // long text is not measured again at each of its lines.
+    QdRect text = static_cast<QdDocxRun*>(line->objectAtIndex(0))->frameRect();
+    int32_t framed = 1;
     for (int32_t i = 1; q && i < runs->count(); ++i) {
         auto* r = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(i));
         if (!r) break;
@@ -140,8 +144,10 @@ QdRef<QdArray> splitRunsForLines(const QdArray* runs) {
         float gap = r->leftX() - q->rightX();
         if (dy < 1.0f) {
             if (joinOnBaseline(q, r, gap, line.get()) == Join::Stop) break;
-        } else if (!continuesOnNextLine(q, r, dy, gap, unionOfRunFrames(line.get()))) {
-            break;
+        } else {
+            for (; framed < line->count(); ++framed)
+                text = rectUnion(text, static_cast<QdDocxRun*>(line->objectAtIndex(framed))->frameRect());
+            if (!continuesOnNextLine(q, r, dy, gap, text)) break;
         }
         line->addObject(r);
         q = r;
