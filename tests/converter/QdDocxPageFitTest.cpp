@@ -819,4 +819,35 @@ TEST_F(PageFitTest, TheSearchableLayerOfAScanTakesNoRoomInTheFlow) {
     }
 }
 
+TEST_F(PageFitTest, TheSearchableLayerOfAScanReadsAColumnAtATime) {
+    // A scanned article: a title across the page over two columns whose
+    // lines do not share baselines (lines that do read as rows, on a page
+    // of visible text too), its layer drawn as recognition often writes it,
+    // line by line across both columns. Laid out as one box, each left line
+    // ran on into the right line beside it; cut into the columns the page's
+    // own text would make, the left column reads to its end before the
+    // right one begins.
+    const auto hidden = [](float x, float y, float size, const std::string& text) {
+        return "BT 3 Tr /F1 " + twoDecimals(size) + " Tf " + twoDecimals(x) + " " + twoDecimals(y) + " Td (" + text +
+               ") Tj ET\n";
+    };
+    std::string layer = hidden(72, 720, 20, "A Heading Across The Whole Width Of The Article");
+    for (int i = 0; i < 12; ++i) {
+        const std::string number = std::to_string(i);
+        layer += hidden(72, 680 - 12 * static_cast<float>(i), 8, "left" + number + " " + wordsOfLine(i));
+        layer += hidden(320, 674 - 12 * static_cast<float>(i), 8, "right" + number + " " + wordsOfLine(i + 1));
+    }
+    const BodyReader body = readPdf(scannedPage(layer), 1);
+    size_t previous = body.allText.find("Article");
+    ASSERT_NE(previous, std::string::npos) << body.allText;
+    for (const char* side : {"left", "right"}) {
+        for (int i = 0; i < 12; ++i) {
+            const size_t at = body.allText.find(side + std::to_string(i) + " ");
+            ASSERT_NE(at, std::string::npos) << side << i << ": " << body.allText;
+            EXPECT_GT(at, previous) << side << i << ": " << body.allText;
+            previous = at;
+        }
+    }
+}
+
 }  // namespace qd_docx_page_fit_test

@@ -172,7 +172,7 @@ void QdDocxPage::layoutPage(const QdPDFOptions* options, bool textOnly) {
     if (!layoutThroughTables(options, textOnly)) return;
     makeAnnotationTextBox(this);
     if (isCancelled()) return;
-    makeCoveredTextBox(this, options);
+    makeCoveredTextBoxes(this, options);
     if (isCancelled()) return;
     detectFramedTextBoxes(this, options);
     if (isCancelled()) return;

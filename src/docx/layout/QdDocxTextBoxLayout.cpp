@@ -8,9 +8,12 @@
 #include "docx/layout/QdDocxPage.h"
 #include "docx/layout/QdDocxPageSection.h"
 #include "docx/layout/QdDocxParagraph.h"
+#include "docx/layout/QdDocxRunTextColumn.h"
+#include "docx/layout/QdDocxRunTextLine.h"
 #include "docx/layout/QdDocxSectionBody.h"
 #include "docx/layout/QdDocxShapesToImages.h"
 #include "docx/layout/QdDocxTextCleanup.h"
+#include "docx/layout/QdDocxTextLayout.h"
 #include "docx/layout/QdDocxTextLineRuns.h"
 #include "docx/layout/QdDocxTextRegion.h"
 #include "docx/model/QdDocxNewArray.h"
@@ -316,11 +319,56 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
     }
 }
 
+// The runs of one column of a page's text, and how far right the column's
+// room reaches: to the next column beside it, or to the right edge of the
+// page's text.
+struct ColumnRuns {
+    QdRef<QdArray> runs;
+    float reachesRightTo = 0;
+};
+
+QdRect unionOfLines(const QdArray* lines) {
+    QdRect box = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(0))->box;
+    for (QdObject* line : *lines) box = rectUnion(box, static_cast<QdDocxRunTextLine*>(line)->box);
+    return box;
+}
+
+// The runs of a whole page's text cut into the columns the page's own text
+// would make (QdDocxTextLayout.h), top to bottom and left to right within
+// each band. Blank runs that make no line are left out.
+std::vector<ColumnRuns> runsByColumn(const QdArray* runs, bool trimBlanks) {
+    QdRef<QdArray> ordered = QdRef<QdArray>::adopt((new QdArray())->initWithArray(runs));
+    ordered->sort(compareRunsByYDescending);
+    QdRef<QdArray> putAside = newArray();
+    QdRef<QdArray> lines = makeLinesFromRuns(ordered.get(), putAside.get(), trimBlanks);
+    std::vector<ColumnRuns> result;
+    if (lines->count() == 0) return result;
+    arrangeLines(lines.get());
+    const QdRect text = unionOfLines(lines.get());
+    const float textRight = text.x + text.width;
+    QdRef<QdArray> columns = columnsOfPageText(lines.get());
+    for (QdObject* item : *columns) {
+        std::vector<ColumnRuns> band;
+        for (QdObject* subColumn : *static_cast<QdDocxRunTextColumn*>(item)->subColumns) {
+            auto* subLines = static_cast<QdArray*>(subColumn);
+            if (subLines->count() == 0) continue;
+            ColumnRuns column{newArray(), textRight};
+            for (QdObject* line : *subLines)
+                column.runs->addObjectsFromArray(static_cast<QdDocxRunTextLine*>(line)->runs.get());
+            if (!band.empty()) band.back().reachesRightTo = unionOfLines(subLines).x;
+            band.push_back(std::move(column));
+        }
+        result.insert(result.end(), band.begin(), band.end());
+    }
+    return result;
+}
+
 }  // namespace
 
-QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page) {
+QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page, float reachesRightTo) {
     if (!runs || runs->count() == 0 || !page) return QdRef<QdDocxRunTextBox>();
-    const QdRect box = paddedBox(unionOfRunFrames(runs));
+    QdRect box = paddedBox(unionOfRunFrames(runs));
+    box.width = std::max(box.width, reachesRightTo - box.x);
     QdRef<QdDocxTextBoxInfo> info = QdRef<QdDocxTextBoxInfo>::adopt(new QdDocxTextBoxInfo());
     info->lineWidth = 1.0f;
     info->x = box.x;
@@ -374,7 +422,7 @@ void makeAnnotationTextBox(QdDocxPage* page) {
     }
 }
 
-void makeCoveredTextBox(QdDocxPage* page, const QdPDFOptions* options) {
+void makeCoveredTextBoxes(QdDocxPage* page, const QdPDFOptions* options) {
     if (isFlowingHTMLLayout(page, options)) return;
     QdRef<QdArray> runs = newArray();
     for (QdObject* item : *page->textRuns) {
@@ -383,8 +431,10 @@ void makeCoveredTextBox(QdDocxPage* page, const QdPDFOptions* options) {
     }
     if (runs->count() == 0) return;
     page->textRuns->removeObjectsInArray(runs.get());
-    QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(runs.get(), page);
-    if (box) page->textBoxes->addObject(box.get());
+    for (const ColumnRuns& column : runsByColumn(runs.get(), page->trimsBlankSpace())) {
+        QdRef<QdDocxRunTextBox> box = makeTextBoxFromLines(column.runs.get(), page, column.reachesRightTo);
+        if (box) page->textBoxes->addObject(box.get());
+    }
     page->sortObjectsByZOrder();
 }
 

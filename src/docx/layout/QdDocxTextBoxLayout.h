@@ -17,8 +17,10 @@ class QdPDFOptions;
 // grow with its text: it is 2 points larger than the runs on the left and
 // above, 20 points on the right and 10 below (a box that grows can make an
 // office suite's layout loop for ever). Null for no runs or no page. The
-// runs array is laid out in place (see layoutTextRegion).
-QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page);
+// runs array is laid out in place (see layoutTextRegion). A box is made
+// wider to reach at least `reachesRightTo`, the right edge of the room its
+// text had on the page.
+QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page, float reachesRightTo = 0);
 
 // Takes the text runs drawn by annotations out of the page's textRuns and
 // puts them into text boxes, one per annotation index, in textBoxes. The
@@ -27,14 +29,16 @@ QdRef<QdDocxRunTextBox> makeTextBoxFromLines(QdArray* runs, QdDocxPage* page);
 void makeAnnotationTextBox(QdDocxPage* page);
 
 // The text under a scan (runs of QdTextPaint::UnpaintedUnderPicture, the
-// searchable layer its picture stands in front of) leaves textRuns for one
-// text box behind the picture, of the size its runs take on the page. In
-// the page's flow the layer's word boxes, as recognition found them
-// (overlapping, of sizes that vary word by word), add up to more height than
-// the page has and push the rest of it onto a page of its own; in the box
-// they stay where the scan shows them. Nothing happens for HTML in the
-// flowing layout (options: null for the defaults).
-void makeCoveredTextBox(QdDocxPage* page, const QdPDFOptions* options);
+// searchable layer its picture stands in front of) leaves textRuns for text
+// boxes behind the picture, one per column the page's own text would make,
+// each of the size its runs take on the page. In the page's flow the
+// layer's word boxes, as recognition found them (overlapping, of sizes that
+// vary word by word), add up to more height than the page has and push the
+// rest of it onto a page of its own; in the boxes they stay where the scan
+// shows them, and a scanned page of two columns reads a column at a time.
+// Nothing happens for HTML in the flowing layout (options: null for the
+// defaults).
+void makeCoveredTextBoxes(QdDocxPage* page, const QdPDFOptions* options);
 
 // Text inside a drawn frame gets a text box per line, stacked in front of
 // its frame, and leaves textRuns.

@@ -258,13 +258,17 @@ void buildTextLayout(QdDocxPage* page) {
     QdRef<QdArray> lines = pageLines(page);
     markLinesAfterDrawnBullets(lines.get(), page->paths.get());
     boxDropCapitals(lines.get(), page);
-    QdRef<QdArray> merged = mergeBaseColumns(baseColumns(lines.get()).get());
-    QdRef<QdArray> columns = stackColumns(merged.get(), true);
-    for (QdObject* column : *columns) findSubColumns(static_cast<QdDocxRunTextColumn*>(column));
-    columns = joinColumnsBesidePictures(columns.get(), page);
+    QdRef<QdArray> columns = joinColumnsBesidePictures(columnsOfPageText(lines.get()).get(), page);
     applyMargins(page, measureMargins(page, columns.get()));
     carryPageFrame(page);
     makeSections(page, columns.get());
+}
+
+QdRef<QdArray> columnsOfPageText(const QdArray* lines) {
+    QdRef<QdArray> merged = mergeBaseColumns(baseColumns(lines).get());
+    QdRef<QdArray> columns = stackColumns(merged.get(), true);
+    for (QdObject* column : *columns) findSubColumns(static_cast<QdDocxRunTextColumn*>(column));
+    return columns;
 }
 
 QdRef<QdArray> makeLinesFromRuns(const QdArray* runs, QdArray* putAside, bool trimBlanks) {

@@ -17,6 +17,11 @@ class QdDocxPage;
 // without text gets the default margins and no section.
 void buildTextLayout(QdDocxPage* page);
 
+// The columns of a page's text lines, as buildTextLayout finds them: column
+// groups merged where they read as one, stacked, and cut into sub-columns
+// at the white channels that run down every line of a column.
+QdRef<QdArray> columnsOfPageText(const QdArray* lines);
+
 // Lines of the runs, which come ordered by baseline (either way): each line
 // the first remaining run and the following runs on its baseline, with its
 // runs and bounds set but not yet arranged. A line of blank runs only, and
