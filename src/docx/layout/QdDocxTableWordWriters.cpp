@@ -125,6 +125,9 @@ bool startFloatingRun(QdDocxTable& table, QdXMLFileWriter* writer) {
 void writeTextBoxPict(QdDocxTable& table, QdXMLFileWriter* writer) {
     const TextBoxFrame frame = textBoxFrame(table);
     startWordElement(writer, "pict");
+    // Without the type's own definition an office suite takes the text
+    // box's default insets and sets the table 4 points off on both axes.
+    writeTextBoxShapeType(writer);
     startTextBoxShape(writer, "Table");
 
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());

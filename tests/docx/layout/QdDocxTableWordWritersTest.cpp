@@ -395,13 +395,14 @@ TEST_F(TableWordWritersTest, AFloatingTableIsAVMLTextBoxRoundItsBorders) {
         if (c.anchorOrigin >= 0) table->anchorParagraph = anchor.get();
         const std::string xml = withoutShapeNumbers(docxXML(table.get(), 2006), "Table ");
         ASSERT_TRUE(isWellFormedPart(xml));
-        const std::string start =
-            "<w:r><w:rPr/><w:pict>"
-            "<v:shape id=\"Table N\" o:spid=\"_x0000_t202\" "
-            "type=\"#_x0000_t202\" style=\"" +
-            std::string(c.style) +
-            "\" filled=\"false\" stroked=\"false\"><v:textbox inset=\"0,0,0,0\">"
-            "<w:txbxContent><w:tbl>";
+        // The box carries the definition of its shape type: without it an
+        // office suite pads the box by its default and moves the table.
+        const std::string start = "<w:r><w:rPr/><w:pict>" + kTextBoxShapeType +
+                                  "<v:shape id=\"Table N\" o:spid=\"_x0000_t202\" "
+                                  "type=\"#_x0000_t202\" style=\"" +
+                                  std::string(c.style) +
+                                  "\" filled=\"false\" stroked=\"false\"><v:textbox inset=\"0,0,0,0\">"
+                                  "<w:txbxContent><w:tbl>";
         EXPECT_EQ(xml.substr(0, start.size()), start);
         const std::string end =
             "</w:tbl></w:txbxContent></v:textbox><w10:wrap type=\"none\"/></v:shape></w:pict></w:r>";
@@ -505,7 +506,7 @@ TEST_F(TableWordWritersTest, TheAlternateContentFormHoldsTheDrawingAndTheVMLFall
             << choice;
 
         const std::string vml = xml.substr(fallback);
-        EXPECT_TRUE(contains(vml, "<mc:Fallback><w:pict><v:shape id=\"Table ")) << vml;
+        EXPECT_TRUE(contains(vml, "<mc:Fallback><w:pict>" + kTextBoxShapeType + "<v:shape id=\"Table ")) << vml;
         EXPECT_TRUE(contains(vml, "z-index:-251657216;")) << "the same stacking as the drawing: " << vml;
         EXPECT_TRUE(contains(xml, "</mc:Fallback></mc:AlternateContent></w:r>")) << xml;
         // Both forms hold the same rows: the spacing is shared once.
