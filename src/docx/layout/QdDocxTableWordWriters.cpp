@@ -62,6 +62,33 @@ TextBoxFrame textBoxFrame(const QdDocxTable& table) {
     return frame;
 }
 
+// An office suite that reads a text box opening on a table drops the
+// indents of the paragraph the box is anchored in, and that paragraph's
+// lines wrap elsewhere. A paragraph this high opens the VML box instead,
+// and the box starts as much higher.
+constexpr double kLeadParagraphHeight = 1.0;
+
+// w:p of the given height in points and no text.
+void writeLeadParagraph(QdXMLFileWriter* writer) {
+    startWordElement(writer, "p");
+    startWordElement(writer, "pPr");
+    startWordElement(writer, "spacing");
+    writeWordAttribute(writer, "before", "0");
+    writeWordAttribute(writer, "after", "0");
+    writeWordNumber(writer, "line", kLeadParagraphHeight * 20.0);
+    writeWordAttribute(writer, "lineRule", "exact");
+    writer->writeEndElement();
+    startWordElement(writer, "rPr");
+    for (const char* size : {"sz", "szCs"}) {
+        startWordElement(writer, size);
+        writeWordNumber(writer, "val", kLeadParagraphHeight * 2.0);
+        writer->writeEndElement();
+    }
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
 // The frame's top from the anchor paragraph's origin, else from the page.
 double frameTop(const QdDocxTable& table, const TextBoxFrame& frame) {
     return table.anchorParagraph ? frame.top - table.anchorParagraph->anchorOriginY() : frame.top;
@@ -132,11 +159,13 @@ void writeTextBoxPict(QdDocxTable& table, QdXMLFileWriter* writer) {
 
     QdRef<QdString> style = QdRef<QdString>::adopt(new QdString());
     style->appendFormat("position:%s;left:%0.0f;text-align:%s;", "absolute", 0.0, "left");
-    style->appendFormat("width:%0.0fpt;height:%0.0fpt;", outputNumber(frame.width), outputNumber(frame.height));
+    style->appendFormat("width:%0.0fpt;height:%0.0fpt;", outputNumber(frame.width),
+                        outputNumber(frame.height + kLeadParagraphHeight));
     style->appendFormat("z-index:%d;", table.wordZIndex());
     style->appendFormat("mso-position-horizontal-relative:%s;margin-left:%0.0fpt;", "page", outputNumber(frame.left));
     style->appendFormat("mso-position-vertical-relative:%s;margin-top:%0.0fpt;",
-                        table.anchorParagraph ? "paragraph" : "page", outputNumber(frameTop(table, frame)));
+                        table.anchorParagraph ? "paragraph" : "page",
+                        outputNumber(frameTop(table, frame) - kLeadParagraphHeight));
     style->appendFormat("v-text-anchor:%s", "top");
     writer->writeAttribute("style", style->UTF8String());
     writer->writeAttribute("filled", "false");
@@ -145,6 +174,7 @@ void writeTextBoxPict(QdDocxTable& table, QdXMLFileWriter* writer) {
     writer->writeStartElementNS(kVMLNamespace, "textbox");
     writer->writeAttribute("inset", "0,0,0,0");
     startWordElement(writer, "txbxContent");
+    writeLeadParagraph(writer);
     table.writeTableElement(writer);
     writer->writeEndElement();
     writer->writeEndElement();

@@ -376,16 +376,21 @@ struct FrameCase {
     const char* style;
 };
 
+// The paragraph a point high that opens a floating table's VML box.
+const std::string kLeadParagraph =
+    "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/>"
+    "<w:rPr><w:sz w:val=\"2\"/><w:szCs w:val=\"2\"/></w:rPr></w:pPr></w:p>";
+
 TEST_F(TableWordWritersTest, AFloatingTableIsAVMLTextBoxRoundItsBorders) {
     const FrameCase cases[] = {
         {"on the page", -1,
-         "position:absolute;left:0;text-align:left;width:312pt;height:162pt;z-index:-251657216;"
+         "position:absolute;left:0;text-align:left;width:312pt;height:163pt;z-index:-251657216;"
          "mso-position-horizontal-relative:page;margin-left:99pt;mso-position-vertical-relative:page;"
-         "margin-top:199pt;v-text-anchor:top"},
+         "margin-top:198pt;v-text-anchor:top"},
         {"anchored to a paragraph at 150", 150,
-         "position:absolute;left:0;text-align:left;width:312pt;height:162pt;z-index:-251657216;"
+         "position:absolute;left:0;text-align:left;width:312pt;height:163pt;z-index:-251657216;"
          "mso-position-horizontal-relative:page;margin-left:99pt;mso-position-vertical-relative:paragraph;"
-         "margin-top:49pt;v-text-anchor:top"},
+         "margin-top:48pt;v-text-anchor:top"},
     };
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,13 +401,17 @@ TEST_F(TableWordWritersTest, AFloatingTableIsAVMLTextBoxRoundItsBorders) {
         const std::string xml = withoutShapeNumbers(docxXML(table.get(), 2006), "Table ");
         ASSERT_TRUE(isWellFormedPart(xml));
         // The box carries the definition of its shape type: without it an
-        // office suite pads the box by its default and moves the table.
+        // office suite pads the box by its default and moves the table. It
+        // opens on a paragraph a point high, and starts and reaches a point
+        // higher for it: an office suite that reads a box opening on a table
+        // drops the indents of the paragraph that anchors it.
         const std::string start = "<w:r><w:rPr/><w:pict>" + kTextBoxShapeType +
                                   "<v:shape id=\"Table N\" o:spid=\"_x0000_t202\" "
                                   "type=\"#_x0000_t202\" style=\"" +
                                   std::string(c.style) +
                                   "\" filled=\"false\" stroked=\"false\"><v:textbox inset=\"0,0,0,0\">"
-                                  "<w:txbxContent><w:tbl>";
+                                  "<w:txbxContent>" +
+                                  kLeadParagraph + "<w:tbl>";
         EXPECT_EQ(xml.substr(0, start.size()), start);
         const std::string end =
             "</w:tbl></w:txbxContent></v:textbox><w10:wrap type=\"none\"/></v:shape></w:pict></w:r>";
