@@ -69,6 +69,9 @@ public:
 
     bool ok = false;
     std::vector<BodyBlock> blocks;
+    // The paragraphs of the cells of the body's tables, with their text
+    // and right indent only.
+    std::vector<BodyBlock> cellParagraphs;
     // The text of the whole body, text boxes too.
     std::string allText;
     // The style of every VML text box: its shape's, then its text's.
@@ -98,6 +101,12 @@ private:
         if (at == "p" || at == "tbl" || at == "sectPr") {
             self->blocks.push_back({});
             self->blocks.back().isTable = at == "tbl";
+        }
+        if (at.rfind("tbl/", 0) == 0 && at.size() > 5 && at.substr(at.size() - 5) == "/tc/p") {
+            self->cellParagraphs.push_back({});
+        } else if (!self->cellParagraphs.empty() && at.rfind("tbl/", 0) == 0 && at.size() > 13 &&
+                   at.substr(at.size() - 13) == "/tc/p/pPr/ind") {
+            self->cellParagraphs.back().rightIndent = points(attribute(attributes, "w:right"));
         }
         if (std::string(name) == "v:shape") {
             const char* type = attribute(attributes, "type");
@@ -154,7 +163,11 @@ private:
 
     static void characters(void* data, const char* text, int length) {
         auto* self = static_cast<BodyReader*>(data);
-        if (!self->blocks.empty() && self->path() == "p/r/t") self->blocks.back().text.append(text, length);
+        const std::string at = self->path();
+        if (!self->blocks.empty() && at == "p/r/t") self->blocks.back().text.append(text, length);
+        if (!self->cellParagraphs.empty() && at.rfind("tbl/", 0) == 0 && at.size() > 9 &&
+            at.substr(at.size() - 9) == "/tc/p/r/t")
+            self->cellParagraphs.back().text.append(text, length);
         if (self->stack_.back() == "w:t") self->allText.append(text, length);
     }
 
@@ -848,6 +861,32 @@ TEST_F(PageFitTest, TheSearchableLayerOfAScanReadsAColumnAtATime) {
             previous = at;
         }
     }
+}
+
+TEST_F(PageFitTest, TextThePageClipsAtItsCellsEdgeHasRoomForWhatItOverruns) {
+    // A spreadsheet prints a heading wider than its cell and clips it at the
+    // cell's edge, through the middle of its last letter. Given only the
+    // usual point or two past the cell's edge, the word processor wraps the
+    // heading onto a second line and the row, and every row under it, grows.
+    std::string content = "0.5 w\n";
+    for (const float y : {700.0f, 680.0f, 660.0f})
+        content += "72 " + twoDecimals(y) + " m 380 " + twoDecimals(y) + " l S\n";
+    for (const float x : {72.0f, 306.0f, 380.0f}) content += twoDecimals(x) + " 700 m " + twoDecimals(x) + " 660 l S\n";
+    content += shown(76, 686, 10, "Name") + shown(76, 666, 10, "Widget");
+    content += "q 306 680 74 20 re W n\n" + shown(310, 686, 10, "Customer Shipment") + "Q\n";
+    content += "q 306 660 74 20 re W n\n" + shown(310, 666, 10, "Fits") + "Q\n";
+    const BodyReader body = readPdf(pagesOfContent(1, [&](int) { return content; }), 1);
+    int headings = 0;
+    for (const BodyBlock& cell : body.cellParagraphs) {
+        if (cell.text.rfind("Customer Ship", 0) == 0) {
+            ++headings;
+            // The kept letters reach 4.5 points past the cell's edge.
+            EXPECT_LE(cell.rightIndent, -4.5f) << cell.text;
+        } else if (cell.text == "Fits") {
+            EXPECT_GE(cell.rightIndent, -3.0f) << "text within its cell borrows no more than before";
+        }
+    }
+    EXPECT_EQ(headings, 1);
 }
 
 }  // namespace qd_docx_page_fit_test

@@ -143,7 +143,8 @@ private:
     // wider would wrap its last word onto a line, and the page's last lines
     // onto a page, of their own. A line of pieces placed by tabs wraps at
     // every blank, one sign to a line. Runs drawn over each other, set side
-    // by side, take their overlap on top.
+    // by side, take their overlap on top, and a line that already runs past
+    // the column's edge (text the PDF clips at a cell's edge) its overrun.
     void lendMarginToLastWord(QdDocxParagraphProperties& paragraph, int32_t budget) const;
     // With two or more groups: tab runs leave the groups, and each line's
     // runs get the letter spacing that evens its length out.

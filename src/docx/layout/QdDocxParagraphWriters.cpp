@@ -403,7 +403,10 @@ void QdDocxParagraph::lendMarginToLastWord(QdDocxParagraphProperties& paragraph,
     const float room = page.pageWidth - rightEdge(areaRect);
     if (!(room > 0)) return;
     const auto* group = static_cast<const QdArray*>(runGroups->objectAtIndex(0));
-    const float lent = static_cast<float>(budget) + overlapOfRunsDrawnOverEachOther(group);
+    // A line that runs past its area's edge (a spreadsheet's text running
+    // over its cell, which the PDF clips there) borrows its overrun too.
+    const float overrun = std::max(0.0f, rightEdge(textRect) - rightEdge(areaRect));
+    const float lent = static_cast<float>(budget) + overlapOfRunsDrawnOverEachOther(group) + overrun;
     paragraph.rightIndent = std::min(paragraph.rightIndent, -std::min(lent, room));
 }
 
