@@ -82,7 +82,7 @@ void QdDocxParagraph::appendLineRuns(QdArray* runs) {
 }
 
 float QdDocxParagraph::anchorOriginY() const {
-    return textRect.y - paragraphProperties.spaceBefore;
+    return textRect.y - spaceAbove;
 }
 
 QdArray* QdDocxParagraph::ensureRunGroups() {

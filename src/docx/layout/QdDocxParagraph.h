@@ -54,7 +54,10 @@ public:
     void writeTextBoxText(QdTextFileWriter* writer) override;
     void writeTextBoxHTML(QdHTMLFileWriter* writer) override;
     void appendLineRuns(QdArray* runs) override;
-    // The top of the text box less the space before.
+    // Where the paragraph's room starts in the flow: the top of its text
+    // less the space above it. The space before is that space less what the
+    // pitch of its lines took of it, so the top less the space before would
+    // start lower than the word processor starts the paragraph.
     float anchorOriginY() const override;
 
     // The page parser's way of filling a paragraph: the runs become its first

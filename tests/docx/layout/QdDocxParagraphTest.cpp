@@ -272,6 +272,34 @@ TEST_F(ParagraphTest, SeveralLinesGetAnEvenPitchRoundedByTheirCount) {
     EXPECT_EQ(xmlAttribute(xml, "w:spacing", "w:before"), "40");
 }
 
+// Something anchored to a paragraph is placed from where the paragraph's
+// room starts in the flow: the space above its text, whatever share of that
+// space its pitch took from the space before. Measured from its text less
+// the space before, a picture or a table anchored to lines set wider apart
+// than their letters stood a few points higher than the page has it.
+TEST_F(ParagraphTest, AnchoredThingsArePlacedFromWhereTheParagraphsRoomStarts) {
+    struct Case {
+        const char* name;
+        const char* lines;
+        float spaceAbove, contentHeight, spaceBelow;
+    };
+    const Case cases[] = {
+        {"one line that takes height from the space before", R"("Text" 80 90 30 14 Arial 12)", 4, 12, 0},
+        {"lines wider apart than their letters", R"(
+            "one"   72 90  30 12 Arial 12 z=0
+            "two"   72 110 30 12 Arial 12 z=1
+            "three" 72 130 30 12 Arial 12 z=2
+        )",
+         8, 52, 0},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdDocxParagraph> paragraph =
+            paragraphOf(LayoutFixture::lines(c.lines).get(), c.spaceAbove, c.contentHeight, c.spaceBelow);
+        EXPECT_NE(paragraph->paragraphProperties.spaceBefore, c.spaceAbove) << c.name << ": the pitch took a share";
+        EXPECT_FLOAT_EQ(paragraph->anchorOriginY(), paragraph->textRect.y - c.spaceAbove) << c.name;
+    }
+}
+
 TEST_F(ParagraphTest, BlankParagraphsFillTheHeightAtOnePitch) {
     QdDocxRunProperties run = makeDefaultRunProperties();
     run.size = 11;
