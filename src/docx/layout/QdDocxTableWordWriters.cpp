@@ -68,7 +68,8 @@ TextBoxFrame textBoxFrame(const QdDocxTable& table) {
 // and the box starts as much higher.
 constexpr double kLeadParagraphHeight = 1.0;
 
-// w:p of the given height in points and no text.
+// A w:p of no text, kLeadParagraphHeight high: an exact line that high of
+// a font that small.
 void writeLeadParagraph(QdXMLFileWriter* writer) {
     startWordElement(writer, "p");
     startWordElement(writer, "pPr");
@@ -79,11 +80,8 @@ void writeLeadParagraph(QdXMLFileWriter* writer) {
     writeWordAttribute(writer, "lineRule", "exact");
     writer->writeEndElement();
     startWordElement(writer, "rPr");
-    for (const char* size : {"sz", "szCs"}) {
-        startWordElement(writer, size);
-        writeWordNumber(writer, "val", kLeadParagraphHeight * 2.0);
-        writer->writeEndElement();
-    }
+    writeWordElement(writer, "sz", "2");
+    writeWordElement(writer, "szCs", "2");
     writer->writeEndElement();
     writer->writeEndElement();
     writer->writeEndElement();
