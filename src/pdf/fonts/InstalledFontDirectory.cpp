@@ -83,6 +83,15 @@ std::u16string compactForm(const std::u16string& name) {
     return compact;
 }
 
+// The fewest letters a name needs to be matched without regard to case.
+constexpr size_t kShortestCaselessName = 4;
+
+std::u16string foldedForm(std::u16string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char16_t unit) { return unit >= u'A' && unit <= u'Z' ? char16_t(unit - u'A' + u'a') : unit; });
+    return name;
+}
+
 std::u16string_view latinNameOf(const std::u16string& name) {
     for (const ChineseFaceName& entry : kChineseFaceNames) {
         if (entry.chinese == name) return entry.latin;
@@ -125,7 +134,8 @@ void InstalledFontDirectory::fillFaces() {
 }
 
 void InstalledFontDirectory::addFace(const std::u16string& name) {
-    faces_.push_back({name, spacedForm(name), compactForm(name)});
+    const std::u16string compact = compactForm(name);
+    faces_.push_back({name, spacedForm(name), compact, foldedForm(compact)});
 }
 
 const InstalledFontDirectory::InstalledFace* InstalledFontDirectory::search(const std::u16string& name,
@@ -147,8 +157,18 @@ const InstalledFontDirectory::InstalledFace* InstalledFontDirectory::search(cons
     if (const InstalledFace* face = firstFace(
             [&](const InstalledFace& f) { return contains(f.spaced, trimmed) || contains(trimmed, f.spaced); }))
         return face;
-    return firstFace(
-        [&](const InstalledFace& f) { return contains(f.compact, trimmed) || contains(trimmed, f.compact); });
+    if (const InstalledFace* face = firstFace(
+            [&](const InstalledFace& f) { return contains(f.compact, trimmed) || contains(trimmed, f.compact); }))
+        return face;
+    // Last, the compact names without regard to case: a PostScript name
+    // writes its family's letters as its maker likes ("NotoSerifCJKjp" for
+    // "Noto Serif CJK JP"). Names of a few letters are too common as parts
+    // of others to be matched so loosely.
+    const std::u16string folded = foldedForm(compactForm(trimmed));
+    if (folded.size() < kShortestCaselessName) return nullptr;
+    return firstFace([&](const InstalledFace& f) {
+        return f.folded.size() >= kShortestCaselessName && (contains(f.folded, folded) || contains(folded, f.folded));
+    });
 }
 
 QdString* InstalledFontDirectory::findFullName(const QdString* fontName, bool exactOnly) {

@@ -5,9 +5,9 @@
 // and the bitmap "Courier" are left out, repeats are dropped, and a face
 // with a Chinese name is listed a second time under its Latin name ("宋体",
 // then "SimSun"). A lookup walks the list in stages, from an exact match
-// down to a loose containment match after style words are stripped, and the
-// last 50 answers are remembered under a lock of their own, so lookups run
-// on any thread.
+// down to a loose containment match after style words are stripped, and
+// last that containment without regard to case; the last 50 answers are
+// remembered under a lock of their own, so lookups run on any thread.
 #pragma once
 
 #include <array>
@@ -34,6 +34,8 @@ public:
         std::u16string spaced;
         // The name with those and every blank removed.
         std::u16string compact;
+        // The compact name in lower case (ASCII letters only).
+        std::u16string folded;
     };
 
     explicit InstalledFontDirectory(std::unique_ptr<InstalledFontSource> source);

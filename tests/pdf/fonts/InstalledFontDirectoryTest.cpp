@@ -74,8 +74,8 @@ TEST_F(InstalledFontDirectoryTest, ListLeavesOutVerticalFacesCourierAndRepeatsAn
 }
 
 TEST_F(InstalledFontDirectoryTest, StagesGoFromExactToLooseMatches) {
-    InstalledFontDirectory& directory =
-        directoryOf({u"Arial Narrow", u"Arial", u"Times New Roman", u"Calibri Light", u"Segoe UI Semibold"});
+    InstalledFontDirectory& directory = directoryOf(
+        {u"Arial Narrow", u"Arial", u"Times New Roman", u"Calibri Light", u"Segoe UI Semibold", u"Noto Serif CJK JP"});
     const StageCase cases[] = {
         {"Arial", true, "Arial"},
         {"Arial-BoldMT", true, nullptr},
@@ -90,6 +90,13 @@ TEST_F(InstalledFontDirectoryTest, StagesGoFromExactToLooseMatches) {
         // No "Calibri": the first name that contains the family answers.
         {"Calibri-Bold", false, "Calibri Light"},
         {"SegoeUI-Semibold", false, "Segoe UI Semibold"},
+        // Last, without regard to case: a PostScript name that writes its
+        // family's letters otherwise, and one of capitals only.
+        {"NotoSerifCJKjp-Regular-VKana", false, "Noto Serif CJK JP"},
+        {"NotoSerifCJKjp-Regular", true, nullptr},
+        {"ARIALMT", false, "Arial"},
+        // Too short to match so loosely.
+        {"ARI", false, nullptr},
         {"Helvetica", false, nullptr},
         {"Qzxv Unfound Face", false, nullptr},
         // Nothing is left after trimming, so no family is named.
