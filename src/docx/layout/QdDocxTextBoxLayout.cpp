@@ -327,12 +327,6 @@ struct ColumnRuns {
     float reachesRightTo = 0;
 };
 
-QdRect unionOfLines(const QdArray* lines) {
-    QdRect box = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(0))->box;
-    for (QdObject* line : *lines) box = rectUnion(box, static_cast<QdDocxRunTextLine*>(line)->box);
-    return box;
-}
-
 // The runs of a whole page's text cut into the columns the page's own text
 // would make (QdDocxTextLayout.h), top to bottom and left to right within
 // each band. Blank runs that make no line are left out.
@@ -344,7 +338,7 @@ std::vector<ColumnRuns> runsByColumn(const QdArray* runs, bool trimBlanks) {
     std::vector<ColumnRuns> result;
     if (lines->count() == 0) return result;
     arrangeLines(lines.get());
-    const QdRect text = unionOfLines(lines.get());
+    const QdRect text = boundingBoxOfTextLines(lines.get());
     const float textRight = text.x + text.width;
     QdRef<QdArray> columns = columnsOfPageText(lines.get());
     for (QdObject* item : *columns) {
@@ -355,7 +349,7 @@ std::vector<ColumnRuns> runsByColumn(const QdArray* runs, bool trimBlanks) {
             ColumnRuns column{newArray(), textRight};
             for (QdObject* line : *subLines)
                 column.runs->addObjectsFromArray(static_cast<QdDocxRunTextLine*>(line)->runs.get());
-            if (!band.empty()) band.back().reachesRightTo = unionOfLines(subLines).x;
+            if (!band.empty()) band.back().reachesRightTo = boundingBoxOfTextLines(subLines).x;
             band.push_back(std::move(column));
         }
         result.insert(result.end(), band.begin(), band.end());
