@@ -39,6 +39,7 @@ constexpr float kNarrowestTextScale = 1.0f;
 // tightest word it wrapped, the measure cannot tell them apart.
 constexpr float kLeastWrapRoom = 1.0f;
 constexpr int32_t kLeftAligned = 0;
+constexpr int32_t kRightAligned = 1;
 constexpr int32_t kJustified = 3;
 
 float rightEdge(QdRect rect) {
@@ -450,14 +451,17 @@ void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdD
     placeIndents(paragraph);
 
     // The indents give up a point at a time, so that the text never wraps
-    // for want of a little room.
+    // for want of a little room. Right-aligned text stands on its right
+    // indent: giving that up would only move the text right of its place.
+    const bool rightIndentGivesRoom = paragraph.alignment != kRightAligned;
     for (int32_t budget = indentTrimBudget(run.size); budget > 0;) {
-        if (!(paragraph.leftIndent > 1) && !(paragraph.rightIndent > 1)) break;
+        const bool rightCanGive = rightIndentGivesRoom && paragraph.rightIndent > 1;
+        if (!(paragraph.leftIndent > 1) && !rightCanGive) break;
         if (paragraph.leftIndent > 1) {
             paragraph.leftIndent -= 1;
             --budget;
         }
-        if (paragraph.rightIndent > 1) {
+        if (rightCanGive) {
             paragraph.rightIndent -= 1;
             --budget;
         }

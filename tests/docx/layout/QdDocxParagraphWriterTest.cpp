@@ -73,7 +73,7 @@ TEST_F(ParagraphWriterTest, OneLineGetsIndentsFromItsAreaByAlignment) {
     std::string xml = docx(right.get());
     EXPECT_TRUE(isWellFormedFragment(xml));
     EXPECT_EQ(xmlAttribute(xml, "w:ind", "w:left"), "0");
-    EXPECT_EQ(xmlAttribute(xml, "w:ind", "w:right"), "320");
+    EXPECT_EQ(xmlAttribute(xml, "w:ind", "w:right"), "360");
     EXPECT_EQ(xmlAttribute(xml, "w:jc", "w:val"), "right");
 
     QdRef<QdDocxParagraph> centred = paragraphOf(R"("Centre" 200 90 200 12 Arial 12)", 2, {72, 80, 468, 600});
@@ -134,6 +134,19 @@ TEST_F(ParagraphWriterTest, IndentsGiveUpAPointPerFivePointsOfTextSize) {
         EXPECT_EQ(xmlAttribute(xml, "w:ind", "w:left"), c.writtenLeft) << c.size;
         EXPECT_EQ(xmlAttribute(xml, "w:ind", "w:right"), c.writtenRight) << c.size;
         EXPECT_FLOAT_EQ(paragraph->paragraphProperties.leftIndent, c.left);
+    }
+}
+
+// Right-aligned text ends where its right indent starts, so the indents
+// give up no room there: large text, which gives up the most, would move
+// furthest right of where the PDF ends it.
+TEST_F(ParagraphWriterTest, RightAlignedTextKeepsItsRightIndent) {
+    for (float size : {12.0f, 30.0f}) {
+        QdRef<QdDocxParagraph> paragraph = paragraphOf(R"("Right" 430.4 90 50 12 Arial 12)", 1, {100, 80, 400, 600});
+        paragraph->runProperties.size = size;
+        std::string xml = docx(paragraph.get());
+        EXPECT_EQ(xmlAttribute(xml, "w:ind", "w:left"), "0") << size;
+        EXPECT_EQ(xmlAttribute(xml, "w:ind", "w:right"), "360") << size;
     }
 }
 
