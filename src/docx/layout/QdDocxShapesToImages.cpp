@@ -18,6 +18,7 @@
 #include "docx/model/QdDocxRunPath.h"
 #include "docx/model/QdPDFOptions.h"
 #include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfRasterContext.h"
 
 namespace {
 
@@ -35,11 +36,28 @@ constexpr float kLargeCover = 0.75f;
 constexpr float kLeastOverlap = 0.01f;
 // The most cells of the grid on either side.
 constexpr int32_t kMostGridCells = 128;
+// A path reaching less than this past what its clips leave of the page is
+// not cut by them.
+constexpr float kClipSlack = 1.0f;
 
 bool coversMostOfPage(QdRect frame, float pageWidth, float pageHeight) {
     const QdRect page = {0, 0, pageWidth, pageHeight};
     const QdRect covered = rectIntersection(frame, page);
     return covered.width * covered.height > kLargeCover * pageWidth * pageHeight;
+}
+
+// A shape shows all of its path, so a path its clips cut would show on the
+// page what the PDF hides: it is drawn into a picture, with its clips,
+// however large it is.
+bool isCutByItsClips(const QdDocxRunPath* path, const QdDocxPage* page) {
+    if (!path->clipPaths || path->clipPaths->count() == 0) return false;
+    const QdRect shown = rectIntersection(path->pathFrame, {0, 0, page->pageWidth(), page->pageHeight()});
+    if (!(shown.width > 0 && shown.height > 0)) return false;
+    const QdRect clip =
+        QdPdfClipPathsBox(path->clipPaths.get(), page->transform, {0, 0, page->pageWidth(), page->pageHeight()});
+    return shown.x < clip.x - kClipSlack || shown.y < clip.y - kClipSlack ||
+           shown.x + shown.width > clip.x + clip.width + kClipSlack ||
+           shown.y + shown.height > clip.y + clip.height + kClipSlack;
 }
 
 bool isLarge(QdRect frame) {
@@ -88,8 +106,9 @@ public:
             candidate.path = path;
             candidate.frame = path->pathFrame;
             candidate.reach = grown(path->pathFrame, dx, dy);
-            candidate.large =
-                isLarge(candidate.frame) && coversMostOfPage(candidate.frame, page->pageWidth(), page->pageHeight());
+            candidate.cut = isCutByItsClips(path, page);
+            candidate.large = !candidate.cut && isLarge(candidate.frame) &&
+                              coversMostOfPage(candidate.frame, page->pageWidth(), page->pageHeight());
             candidates_.push_back(candidate);
         }
         buildGrid();
@@ -126,6 +145,8 @@ private:
         // The frame grown by the neighbour distance: what it reaches.
         QdRect reach;
         bool large = false;
+        // Its clips hide part of it.
+        bool cut = false;
         bool taken = false;
         bool queued = false;
         // The last lookup that looked at it.
@@ -137,7 +158,7 @@ private:
     };
 
     bool staysAlone(const Candidate& seed) const {
-        return isLarge(seed.frame) && (seed.large || !paintsColour(seed.path));
+        return !seed.cut && isLarge(seed.frame) && (seed.large || !paintsColour(seed.path));
     }
 
     void take(int32_t index, QdArray* group) {

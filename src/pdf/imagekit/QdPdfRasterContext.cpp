@@ -13,6 +13,12 @@ namespace {
 
 constexpr float kRectangleTolerance = 0.1f;
 
+// The clip path in page points: its own transform, then the page's.
+QdRef<QdPath> clipPathOnPage(const QdPath* clipPath, QdMatrix pageTransform) {
+    const QdMatrix m = multiplyMatrices(clipPath->transform, pageTransform);
+    return QdRef<QdPath>::adopt(clipPath->transformedCopy(m.a, m.b, m.c, m.d, m.tx, m.ty));
+}
+
 }  // namespace
 
 QdPdfRasterSize QdPdfMeasureRaster(float width, float height, QdMatrix scale) {
@@ -46,8 +52,7 @@ void QdPdfIntersectClipPaths(QdDrawingSurface& surface, const QdArray* clipPaths
     for (int32_t i = 0; i < count; ++i) {
         auto* clipPath = dynamic_cast<QdPath*>(clipPaths->objectAtIndex(i));
         if (!clipPath) continue;
-        const QdMatrix m = multiplyMatrices(clipPath->transform, pageTransform);
-        QdRef<QdPath> pagePath = QdRef<QdPath>::adopt(clipPath->transformedCopy(m.a, m.b, m.c, m.d, m.tx, m.ty));
+        QdRef<QdPath> pagePath = clipPathOnPage(clipPath, pageTransform);
         if (!pagePath) continue;
         if (!pagePath->isRectangle(kRectangleTolerance)) allRectangles = false;
         const QdRect box = pagePath->boundingBox();
@@ -57,6 +62,17 @@ void QdPdfIntersectClipPaths(QdDrawingSurface& surface, const QdArray* clipPaths
         }
     }
     if (outAllRectangles) *outAllRectangles = allRectangles;
+}
+
+QdRect QdPdfClipPathsBox(const QdArray* clipPaths, QdMatrix pageTransform, QdRect area) {
+    const int32_t count = clipPaths ? clipPaths->count() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* clipPath = dynamic_cast<QdPath*>(clipPaths->objectAtIndex(i));
+        if (!clipPath) continue;
+        QdRef<QdPath> pagePath = clipPathOnPage(clipPath, pageTransform);
+        if (pagePath) area = rectIntersection(area, pagePath->boundingBox());
+    }
+    return area;
 }
 
 std::unique_ptr<QdBitmap> QdPdfCropBitmapToRect(const QdBitmap& bitmap, QdRect pixelRect) {

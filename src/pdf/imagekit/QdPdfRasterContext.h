@@ -42,6 +42,10 @@ std::unique_ptr<QdDrawingSurface> QdPdfCreateRasterSurface(const QdPdfRasterSize
 void QdPdfIntersectClipPaths(QdDrawingSurface& surface, const QdArray* clipPaths, QdMatrix pageTransform,
                              bool* outAllRectangles);
 
+// The part of `area` (page points) that the clip paths can leave visible:
+// `area` intersected with the box of each path, mapped as above.
+QdRect QdPdfClipPathsBox(const QdArray* clipPaths, QdMatrix pageTransform, QdRect area);
+
 // A BGRA32 copy of the bitmap's pixels inside `pixelRect` (cut to the
 // bitmap first), unscaled; a fractional edge leaves transparent white.
 // Null when nothing of the rectangle lies on the bitmap.

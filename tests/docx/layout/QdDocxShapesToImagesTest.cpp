@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "docx/model/QdDocxComparisons.h"
 #include "docx/model/QdPDFOptions.h"
 #include "foundation/QdAutoReleasePool.h"
+#include "platform/QdBitmap.h"
 
 namespace qd_docx_shapes_to_images_test {
 
@@ -152,6 +154,54 @@ TEST_F(ShapesToImagesTest, AWhitePageRectangleNeverSeedsAGroup) {
         rest->removeObjectAtIndex(0, false);
         rest->addObject(paths->objectAtIndex(0));
         EXPECT_EQ(collectConnectedPaths(page.get(), rest.get(), -16, -16)->count(), c.box.width == kPageWidth ? 5 : 6);
+    }
+}
+
+// A shape shows all of its path. A page-sized gradient that the PDF clips
+// to a panel would spill over the page as a shape, so it is drawn into a
+// picture with its neighbours, clipped, however large it is.
+TEST_F(ShapesToImagesTest, ALargePathItsClipCutsIsDrawnWithItsNeighbours) {
+    struct Case {
+        const char* label;
+        QdRect clip;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"clipped to a panel", {40, 40, 200, 200}, true},
+        {"clipped to the page", {0, 0, kPageWidth, kPageHeight}, false},
+        {"clip a point inside the page", {0.5f, 0.5f, kPageWidth - 1, kPageHeight - 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkDocument document;
+        QdRef<QdDocxPage> page = emptyPage(document.get());
+        QdRef<QdDocxRunPath> gradient =
+            rectangleRun({-20, -20, kPageWidth + 40, kPageHeight + 40}, filledWith({255, 160, 0, 255}), 0);
+        gradient->clipPaths = QdRef<QdArray>::adopt(new QdArray());
+        gradient->clipPaths->addObject(rectanglePath(c.clip).get());
+        page->paths->addObject(gradient.get());
+        addChart(page.get(), 60, 12, 1);
+        EXPECT_EQ(collectConnectedPaths(page.get(), page->paths.get(), -16, -16)->count(), c.joins ? 61 : 1);
+
+        convertPathsToImages(page.get(), nullptr);
+        if (!c.joins) {
+            EXPECT_TRUE(page->paths->containsObject(gradient.get()));
+            continue;
+        }
+        ASSERT_EQ(page->images->count(), 1);
+        EXPECT_EQ(page->paths->count(), 0);
+        // The picture shows what the clip shows of the gradient, no more.
+        const auto* image = static_cast<QdDocxRunImage*>(page->images->objectAtIndex(0));
+        std::unique_ptr<QdBitmap> bitmap = QdBitmap::load(image->imageFile->UTF8String());
+        ASSERT_NE(bitmap, nullptr);
+        const QdRect frame = image->frame();
+        const auto alphaAt = [&](float x, float y) {
+            const int32_t column = static_cast<int32_t>((x - frame.x) / frame.width * bitmap->width());
+            const int32_t row = static_cast<int32_t>((y - frame.y) / frame.height * bitmap->height());
+            return bitmap->row(row)[static_cast<size_t>(column) * bitmap->bytesPerPixel() + 3];
+        };
+        EXPECT_EQ(alphaAt(200, 200), 255);
+        EXPECT_EQ(alphaAt(400, 400), 0);
     }
 }
 
