@@ -64,14 +64,23 @@ QdArgbColor argbColor(const QdColor* color, float opacity) {
     return argb;
 }
 
-std::vector<float> dashLengths(const QdObject* dashArray) {
+// The dash array's lengths, in points, as the pen takes them: in whole
+// pen widths, the nearest, at least one, so that a dash keeps its length
+// on the page whatever the line's width. A dash of length 0 (a dot drawn
+// with round caps) becomes a dot one pen width long; lengths all 0 draw a
+// solid line.
+std::vector<float> dashLengths(const QdObject* dashArray, float penWidth) {
     std::vector<float> lengths;
     const auto* array = dynamic_cast<const QdArray*>(dashArray);
     if (!array) return lengths;
+    float total = 0;
     for (int32_t i = 0; i < array->count() && lengths.size() < kMaxDashCount; ++i) {
         const auto* number = dynamic_cast<const QdNumber*>(array->objectAtIndex(i));
-        lengths.push_back(number ? static_cast<float>(number->value()) : 0.0f);
+        const float length = number ? static_cast<float>(number->value()) : 0.0f;
+        total += std::fabs(length);
+        lengths.push_back(penWidth > 0 ? std::max(1.0f, std::round(length / penWidth)) : length);
     }
+    if (!(total > 0)) lengths.clear();
     return lengths;
 }
 
@@ -178,7 +187,7 @@ void drawShapePathItem(const QdPdfShapePath* item, QdDrawingSurface* surface, Qd
         if (shape && item->stroked && item->strokeOpacity > 0) {
             // Dashes are measured in pen widths: a dashed line keeps its
             // width, and with it the length of its dashes.
-            const std::vector<float> dashes = dashLengths(item->dashArray());
+            const std::vector<float> dashes = dashLengths(item->dashArray(), item->strokeWeight);
             const float width = dashes.empty() ? std::max(item->strokeWeight, thinnestLineWidth(surface->transform()))
                                                : item->strokeWeight;
             QdPen pen(QdBrush::solid(argbColor(item->strokeColor(), item->strokeOpacity * item->opacity)), width);

@@ -198,26 +198,37 @@ std::vector<int32_t> runsAlongRow(const QdBitmap& bitmap, int32_t y, int32_t wid
     return runs;
 }
 
-TEST(DrawShapePathItem, DashLengthsAreWholePenWidths) {
+// The PDF gives dashes in points; the pen takes them in its widths. A line
+// two points wide keeps its dashes as long as the PDF has them, to the
+// nearest pen width, and a dot of length 0 (drawn with round caps) stays a
+// dot.
+TEST(DrawShapePathItem, DashesKeepTheirLengthsInPenWidths) {
+    struct Case {
+        std::vector<double> pattern;
+        int32_t dash, gap;
+    } cases[] = {{{6, 4}, 6, 4}, {{3.7, 2.2}, 4, 2}, {{0, 4}, 2, 4}};
     QdAutoReleasePoolScope pool;
-    auto shape = QdRef<QdPdfShapePath>::adopt(new QdPdfShapePath(lineOrRect({{0, 5}, {60, 5}}).get()));
-    shape->stroked = true;
-    shape->strokeWeight = 2;
-    auto dashes = arrayOf({});
-    for (double length : {3.7, 2.2}) {
-        auto number = QdRef<QdNumber>::adopt(new QdNumber(QdNumber::Float, length));
-        dashes->addObject(number.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern[0]);
+        auto shape = QdRef<QdPdfShapePath>::adopt(new QdPdfShapePath(lineOrRect({{0, 5}, {60, 5}}).get()));
+        shape->stroked = true;
+        shape->strokeWeight = 2;
+        auto dashes = arrayOf({});
+        for (double length : c.pattern) {
+            auto number = QdRef<QdNumber>::adopt(new QdNumber(QdNumber::Float, length));
+            dashes->addObject(number.get());
+        }
+        shape->setDashArray(dashes.get(), 0);
+        std::unique_ptr<QdDrawingSurface> surface = QdDrawingSurface::create(60, 10);
+        drawShapePathItem(shape.get(), surface.get(), {}, false);
+        std::unique_ptr<QdBitmap> bitmap = surface->toBitmap();
+        const std::vector<int32_t> runs = runsAlongRow(*bitmap, 4, 40);
+        ASSERT_GE(runs.size(), 4u);
+        EXPECT_EQ(runs[0], c.dash);
+        EXPECT_EQ(runs[1], c.gap);
+        EXPECT_EQ(runs[2], c.dash);
+        EXPECT_EQ(runs[3], c.gap);
     }
-    shape->setDashArray(dashes.get(), 0);
-    std::unique_ptr<QdDrawingSurface> surface = QdDrawingSurface::create(60, 10);
-    drawShapePathItem(shape.get(), surface.get(), {}, false);
-    std::unique_ptr<QdBitmap> bitmap = surface->toBitmap();
-    const std::vector<int32_t> runs = runsAlongRow(*bitmap, 4, 40);
-    ASSERT_GE(runs.size(), 4u);
-    EXPECT_EQ(runs[0], 6);
-    EXPECT_EQ(runs[1], 4);
-    EXPECT_EQ(runs[2], 6);
-    EXPECT_EQ(runs[3], 4);
 }
 
 TEST(MergePathsToImage, CropsToTheShapesAndClipsThemWhenAsked) {
