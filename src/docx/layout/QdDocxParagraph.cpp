@@ -81,8 +81,14 @@ void QdDocxParagraph::appendLineRuns(QdArray* runs) {
     if (runs) runs->addObjectsFromArray(allLineRuns().get());
 }
 
+void QdDocxParagraph::dropSpaceBefore() {
+    paragraphProperties.spaceBefore = 0;
+    spaceAbove = 0;
+    spaceBeforeAddedByTables = 0;
+}
+
 float QdDocxParagraph::anchorOriginY() const {
-    return textRect.y - spaceAbove;
+    return textRect.y - spaceAbove - spaceBeforeAddedByTables;
 }
 
 QdArray* QdDocxParagraph::ensureRunGroups() {

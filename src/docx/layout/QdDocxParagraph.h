@@ -55,9 +55,10 @@ public:
     void writeTextBoxHTML(QdHTMLFileWriter* writer) override;
     void appendLineRuns(QdArray* runs) override;
     // Where the paragraph's room starts in the flow: the top of its text
-    // less the space above it. The space before is that space less what the
-    // pitch of its lines took of it, so the top less the space before would
-    // start lower than the word processor starts the paragraph.
+    // less the space above it and what the tables beside it added to it. The
+    // space before is that space less what the pitch of its lines took of
+    // it, so the top less the space before would start lower than the word
+    // processor starts the paragraph.
     float anchorOriginY() const override;
 
     // The page parser's way of filling a paragraph: the runs become its first
@@ -80,6 +81,10 @@ public:
     // The same for each picture of the list in turn (QdDocxRunPict), so the
     // last ends up first.
     void addAnchoredPictures(const QdArray* pictures);
+
+    // The space before the paragraph goes to a paragraph of its own in
+    // front of it: it keeps none above its text.
+    void dropSpaceBefore();
 
     // One group per line, with the spacing, blanks and tabs that keep the
     // runs' horizontal positions; the paragraph text is rebuilt.
@@ -124,6 +129,11 @@ public:
     float spaceAbove = 0;
     float contentHeight = 0;
     float spaceBelow = 0;
+    // What the placement of tables added to the space before (negative:
+    // took from it) to keep the text where the PDF has it beside a table
+    // the word processor draws shorter or taller. The word processor puts
+    // it above the paragraph's room.
+    float spaceBeforeAddedByTables = 0;
     float firstWordWidth = 0;
     // Null when the first line has no word.
     QdRef<QdString> firstWord;

@@ -189,8 +189,7 @@ void clearSpaceAboveOpeningAnchors(QdDocxPageSection* section) {
     spacer->sectionProperties.hasBreak = paragraph->sectionProperties.hasBreak;
     paragraph->columnBreakBefore = 0;
     paragraph->sectionProperties.hasBreak = 0;
-    properties.spaceBefore = 0;
-    paragraph->spaceAbove = 0;
+    paragraph->dropSpaceBefore();
     QdRef<QdArray> spacers = QdRef<QdArray>::adopt(new QdArray());
     spacers->addObject(spacer.get());
     insertIntoBody(section->body.get(), position, spacers.get());

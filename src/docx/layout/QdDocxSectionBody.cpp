@@ -218,8 +218,7 @@ void moveSpaceBeforeIntoBody(QdDocxParagraph* paragraph, QdArray* body) {
         }
         body->addObjectsFromArray(blanks.get());
     }
-    properties.spaceBefore = 0;
-    paragraph->spaceAbove = 0;
+    paragraph->dropSpaceBefore();
 }
 
 // Column i's rectangle on the page: between the margins, or the section's
@@ -328,8 +327,7 @@ void moveSpaceAboveColumnsIntoColumn(QdArray* firstColumn, QdArray* body) {
     QdDocxParagraph* first = asParagraph(firstColumn->firstObject());
     if (!first || !(first->paragraphProperties.spaceBefore > kSmallestSpacer)) return;
     body->addObject(makeSpacerParagraph(first, first->paragraphProperties.spaceBefore).get());
-    first->paragraphProperties.spaceBefore = 0;
-    first->spaceAbove = 0;
+    first->dropSpaceBefore();
 }
 
 void appendColumnObjects(QdDocxPageSection* section, QdArray* body) {

@@ -85,13 +85,14 @@ public:
             saved.paragraph->paragraphProperties.spaceBefore = saved.spaceBefore;
             saved.paragraph->paragraphProperties.spaceAfter = saved.spaceAfter;
             saved.paragraph->paragraphProperties.lineSpacing = saved.lineSpacing;
+            saved.paragraph->spaceBeforeAddedByTables = saved.spaceBeforeAdded;
         }
     }
 
 private:
     struct Saved {
         QdDocxParagraph* paragraph;
-        float spaceBefore, spaceAfter, lineSpacing;
+        float spaceBefore, spaceAfter, lineSpacing, spaceBeforeAdded;
     };
 
     void record(const QdArray* columns) {
@@ -100,7 +101,8 @@ private:
             for (QdObject* object : *static_cast<QdArray*>(column)) {
                 if (QdDocxParagraph* paragraph = asParagraph(object)) {
                     const QdDocxParagraphProperties& p = paragraph->paragraphProperties;
-                    saved_.push_back({paragraph, p.spaceBefore, p.spaceAfter, p.lineSpacing});
+                    saved_.push_back(
+                        {paragraph, p.spaceBefore, p.spaceAfter, p.lineSpacing, paragraph->spaceBeforeAddedByTables});
                 }
             }
         }
@@ -316,8 +318,12 @@ bool addSpaceToColumns(const QdArray* columns, float amount, bool atStart) {
         for (int32_t k = 0; k < n; ++k) {
             QdDocxParagraph* paragraph = asParagraph(column->objectAtIndex(atStart ? k : n - 1 - k));
             if (!paragraph) continue;
-            (atStart ? paragraph->paragraphProperties.spaceBefore : paragraph->paragraphProperties.spaceAfter) +=
-                amount;
+            if (atStart) {
+                paragraph->paragraphProperties.spaceBefore += amount;
+                paragraph->spaceBeforeAddedByTables += amount;
+            } else {
+                paragraph->paragraphProperties.spaceAfter += amount;
+            }
             changed = true;
             break;
         }
@@ -366,6 +372,7 @@ bool paragraphAbsorbOverlap(QdDocxParagraph* paragraph, bool fromEnd, float amou
         return false;
     }
     if (apply) {
+        paragraph->spaceBeforeAddedByTables += before - properties.spaceBefore;
         properties.spaceBefore = before;
         properties.spaceAfter = after;
         properties.lineSpacing = pitch;

@@ -252,6 +252,28 @@ TEST_F(TablePlacementTest, ColumnsGiveSpaceAllTogetherOrNotAtAll) {
     EXPECT_FALSE(addSpaceToColumns(list({list({}).get()}).get(), 4, false));
 }
 
+// The word processor puts the whole space before above a paragraph's room,
+// so what a table gives to or takes from it moves the place that the
+// paragraph's anchored pictures are measured from.
+TEST_F(TablePlacementTest, SpaceATableGivesAParagraphMovesWhereItsRoomStarts) {
+    QdRef<QdDocxParagraph> below = paragraph("below", 100, 14, "text");
+    below->spaceAbove = 6;
+    const float origin = below->anchorOriginY();
+    EXPECT_FLOAT_EQ(origin, below->textRect.y - 6);
+    QdRef<QdArray> columns = list({list({below.get()}).get()});
+
+    ASSERT_TRUE(addSpaceToColumns(columns.get(), 8, true));
+    EXPECT_FLOAT_EQ(below->anchorOriginY(), origin - 8);
+    ASSERT_TRUE(addSpaceToColumns(columns.get(), 5, false));
+    EXPECT_FLOAT_EQ(below->anchorOriginY(), origin - 8);
+    // An overlap of 2 takes 2.1 points of the space before.
+    ASSERT_TRUE(absorbOverlapBelow(columns.get(), -2));
+    EXPECT_NEAR(below->anchorOriginY(), origin - 5.9f, 1e-4);
+
+    below->dropSpaceBefore();
+    EXPECT_FLOAT_EQ(below->anchorOriginY(), below->textRect.y);
+}
+
 TEST_F(TablePlacementTest, TablesInsideARectMayStickOutByTheirInset) {
     struct Case {
         QdRect box;
