@@ -52,9 +52,11 @@ const char* const kShadingPatternNames[] = {"nil",        "clear",         "pct1
                                             "pct15",      "diagCross",     "diagStripe", "horzCross",
                                             "horzStripe", "thinDiagCross", "solid"};
 
-// Dash style names by index 1 ... 10.
-const char* const kVMLDashNames[] = {"shortDash", "shortDot", "shortDashDot", "shortDashDotDot", "dot",
-                                     "dash",      "longDash", "dashDot",      "longDashDot",     "longDashDotDot"};
+// Dash style names by index 1 ... 10. VML names its dash styles in small
+// letters; a reader that takes the names as they are written draws a line
+// whose style it does not know solid.
+const char* const kVMLDashNames[] = {"shortdash", "shortdot", "shortdashdot", "shortdashdotdot", "dot",
+                                     "dash",      "longdash", "dashdot",      "longdashdot",     "longdashdotdot"};
 const char* const kDrawingMLDashNames[] = {"sysDash", "sysDot", "sysDashDot", "sysDashDotDot", "dot",
                                            "dash",    "lgDash", "dashDot",    "lgDashDot",     "lgDashDotDot"};
 

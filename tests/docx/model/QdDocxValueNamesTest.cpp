@@ -66,23 +66,24 @@ struct DashCase {
 };
 
 // Dashes no longer than the line is wide draw dots, whatever their gaps.
+// VML writes its style names in small letters, DrawingML in mixed case.
 TEST(QdDocxValueNames, DashStyleFollowsTheSegmentClasses) {
     const DashCase cases[] = {
         {{3, 3}, 1, "dash", "dash"},
         {{1, 3}, 1, "dot", "dot"},
         {{0, 6}, 2, "dot", "dot"},
         {{0.5, 3, 0, 3}, 1, "dot", "dot"},
-        {{1.5, 3}, 1, "dashDot", "dashDot"},
-        {{0, 0}, 1, "shortDot", "sysDot"},
-        {{0.5}, 1, "shortDot", "sysDot"},
+        {{1.5, 3}, 1, "dashdot", "dashDot"},
+        {{0, 0}, 1, "shortdot", "sysDot"},
+        {{0.5}, 1, "shortdot", "sysDot"},
         {{1.5}, 1, "dot", "dot"},
-        {{2.5}, 1, "shortDash", "sysDash"},
-        {{2.5, 0.5}, 1, "shortDashDot", "sysDashDot"},
-        {{2.5, 0.5, 0.5}, 1, "shortDashDotDot", "sysDashDotDot"},
-        {{8, 4}, 1, "longDash", "lgDash"},
-        {{8, 1}, 1, "longDashDot", "lgDashDot"},
-        {{8, 1, 1}, 1, "longDashDotDot", "lgDashDotDot"},
-        {{4, 1, 1}, 1, "longDashDotDot", "lgDashDotDot"},
+        {{2.5}, 1, "shortdash", "sysDash"},
+        {{2.5, 0.5}, 1, "shortdashdot", "sysDashDot"},
+        {{2.5, 0.5, 0.5}, 1, "shortdashdotdot", "sysDashDotDot"},
+        {{8, 4}, 1, "longdash", "lgDash"},
+        {{8, 1}, 1, "longdashdot", "lgDashDot"},
+        {{8, 1, 1}, 1, "longdashdotdot", "lgDashDotDot"},
+        {{4, 1, 1}, 1, "longdashdotdot", "lgDashDotDot"},
         {{6, 6}, 2, "dash", "dash"},
     };
     for (const DashCase& c : cases) {
