@@ -11,15 +11,20 @@
 #include "docx/layout/QdDocxLeadingRunGroup.h"
 #include "docx/layout/QdDocxPage.h"
 #include "docx/layout/QdDocxTextLineRuns.h"
+#include "docx/model/QdDocxComparisons.h"
 #include "docx/model/QdDocxNewArray.h"
 #include "docx/model/QdDocxRunText.h"
 
 namespace {
 
 // Copies of a run stand within 1.5 points across and 1 point up or down of
-// it, so on a grid of cells this size they lie in its cell or the eight
-// around it.
+// it, and shadows within 4 points, so on a grid of cells this size they lie
+// in its cell or the eight around it.
 constexpr double kCellSize = 4.0;
+// A shadow is set off from its text by at least this much each way ...
+constexpr float kLeastShadowOffset = 1.0f;
+// ... and at most this part of the text size (and a cell).
+constexpr float kShadowReach = 0.1f;
 // Cell numbers stay within this: floats that far out are more than a cell
 // apart unless they are equal.
 constexpr double kFarthestCell = 1e12;
@@ -143,14 +148,32 @@ bool standsOn(const QdDocxRunText* copy, const QdDocxRunText* run) {
     return std::fabs(copy->leftX() - run->leftX()) <= reach && std::fabs(copy->baselineY() - run->baselineY()) <= 1.0f;
 }
 
+// The shadow has the run's text, size and style in another colour, set off
+// from it both ways.
+bool shadows(const QdDocxRunText* shadow, const QdDocxRunText* run) {
+    const QdDocxRunProperties& text = run->runProperties;
+    if (shadow->runProperties.color == text.color || shadow->runProperties.isUnpainted() || text.isUnpainted()) {
+        return false;
+    }
+    QdDocxRunProperties recoloured = shadow->runProperties;
+    recoloured.color = text.color;
+    if (!runPropertiesEqual(recoloured, text)) return false;
+    const float reach = std::min(static_cast<float>(kCellSize), kShadowReach * text.size);
+    const float across = std::fabs(shadow->leftX() - run->leftX());
+    const float upOrDown = std::fabs(shadow->baselineY() - run->baselineY());
+    return across >= kLeastShadowOffset && across <= reach && upOrDown >= kLeastShadowOffset && upOrDown <= reach;
+}
+
 }  // namespace
 
 void mergeOverprintedRuns(QdDocxPage* page) {
     QdRef<QdArray> unpainted = unpaintedCopiesOfPaintedText(page->textRuns.get());
     if (unpainted->count() > 0) page->textRuns->removeObjectsInArray(unpainted.get());
+    QdRef<QdArray> shadowRuns = shadowsOfText(page->textRuns.get());
+    if (shadowRuns->count() > 0) page->textRuns->removeObjectsInArray(shadowRuns.get());
     QdRef<QdArray> dropped = overprintedDuplicates(page->textRuns.get(), true);
     // The objects are numbered already: only a removal leaves gaps.
-    if (dropped->count() == 0 && unpainted->count() == 0) return;
+    if (dropped->count() == 0 && unpainted->count() == 0 && shadowRuns->count() == 0) return;
     page->textRuns->removeObjectsInArray(dropped.get());
     page->sortObjectsByZOrder();
 }
@@ -179,6 +202,25 @@ QdRef<QdArray> overprintedDuplicates(const QdArray* runs, bool emboldenKept) {
         markTaken(runs, group.get(), i, neighbours, taken);
     }
     return dropped;
+}
+
+QdRef<QdArray> shadowsOfText(const QdArray* runs) {
+    QdRef<QdArray> found = newArray();
+    if (!runs) return found;
+    const RunGrid grid(runs);
+    std::vector<int32_t> neighbours;
+    for (int32_t i = 0; i < runs->count(); ++i) {
+        auto* run = dynamic_cast<const QdDocxRunText*>(runs->objectAtIndex(i));
+        if (!run) continue;
+        grid.neighbours(i, true, neighbours);
+        for (int32_t other : neighbours) {
+            if (shadows(run, static_cast<const QdDocxRunText*>(runs->objectAtIndex(other)))) {
+                found->addObject(runs->objectAtIndex(i));
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 QdRef<QdArray> unpaintedCopiesOfPaintedText(const QdArray* runs) {

@@ -10,11 +10,18 @@
 
 class QdDocxPage;
 
-// Unpainted copies of painted text leave the page (unpaintedCopiesOfPaintedText);
-// then every group of runs that repeat one another in place keeps its last
-// run, bold when there was more than one and it is painted; the page's
-// objects are renumbered.
+// Unpainted copies of painted text and the shadows of text leave the page
+// (unpaintedCopiesOfPaintedText, shadowsOfText); then every group of runs
+// that repeat one another in place keeps its last run, bold when there was
+// more than one and it is painted; the page's objects are renumbered.
 void mergeOverprintedRuns(QdDocxPage* page);
+
+// The runs that shadow a later run, in a new array: the same text at the
+// same size, painted in another colour and drawn first, set off from the
+// later run both across and up or down by at least a point and at most a
+// tenth of its size. The text is the run drawn over its shadow; written
+// apart, the shadow would stand on a line of its own.
+QdRef<QdArray> shadowsOfText(const QdArray* runs);
 
 // The unpainted runs that a painted run of the same text repeats in place,
 // in a new array: the searchable copy laid over text that shows (outline

@@ -84,6 +84,47 @@ TEST_F(TextCleanupTest, RunsThatDoNotRepeatInPlaceStaySeparate) {
     }
 }
 
+// A shadow is the text drawn first in another colour, set off a little
+// right and down: the text drawn over it alone stays, as it was, and stays
+// on its line.
+TEST_F(TextCleanupTest, AShadowLeavesItsTextAlone) {
+    struct Case {
+        const char* page;
+        int32_t kept;
+    } cases[] = {
+        {R"("01" 49 103 77 60 Arial 60 colour=C0C0C0
+            "01" 46.1 100.1 77 60 Arial 60)",
+         1},
+        {R"("01" 46.1 100.1 77 60 Arial 60
+            "01" 49 103 77 60 Arial 60 colour=C0C0C0)",
+         1},
+        // Set off one way only, in the text's own colour, at another size or
+        // further than a tenth of the size away: no shadow.
+        {R"("01" 49 100.1 77 60 Arial 60 colour=C0C0C0
+            "01" 46.1 100.1 77 60 Arial 60)",
+         2},
+        {R"("Word" 73 91.2 30 12 Arial 12
+            "Word" 72 90 30 12 Arial 12)",
+         2},
+        {R"("01" 49 103 77 60 Arial 60 colour=C0C0C0
+            "01" 46.1 100.1 77 50 Arial 50)",
+         2},
+        {R"("01" 49 103 77 20 Arial 20 colour=C0C0C0
+            "01" 46.1 100.1 77 20 Arial 20)",
+         2},
+    };
+    for (const Case& c : cases) {
+        QdRef<QdDocxPage> page = LayoutFixture::page(c.page);
+        QdObject* text = page->textRuns->objectAtIndex(1);
+        mergeOverprintedRuns(page.get());
+        ASSERT_EQ(page->textRuns->count(), c.kept) << c.page;
+        if (c.kept == 1) {
+            EXPECT_EQ(page->textRuns->objectAtIndex(0), text);
+            EXPECT_EQ(static_cast<QdDocxRun*>(text)->runProperties.bold, 0);
+        }
+    }
+}
+
 TEST_F(TextCleanupTest, AdjacentRunsMergeAndTwoBlanksCutTheGroup) {
     struct Case {
         const char* page;
