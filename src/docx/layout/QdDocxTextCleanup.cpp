@@ -152,9 +152,7 @@ bool standsOn(const QdDocxRunText* copy, const QdDocxRunText* run) {
 // from it both ways.
 bool shadows(const QdDocxRunText* shadow, const QdDocxRunText* run) {
     const QdDocxRunProperties& text = run->runProperties;
-    if (shadow->runProperties.color == text.color || shadow->runProperties.isUnpainted() || text.isUnpainted()) {
-        return false;
-    }
+    if (shadow->runProperties.color == text.color || text.isUnpainted()) return false;
     QdDocxRunProperties recoloured = shadow->runProperties;
     recoloured.color = text.color;
     if (!runPropertiesEqual(recoloured, text)) return false;
@@ -162,6 +160,29 @@ bool shadows(const QdDocxRunText* shadow, const QdDocxRunText* run) {
     const float across = std::fabs(shadow->leftX() - run->leftX());
     const float upOrDown = std::fabs(shadow->baselineY() - run->baselineY());
     return across >= kLeastShadowOffset && across <= reach && upOrDown >= kLeastShadowOffset && upOrDown <= reach;
+}
+
+// The text runs whose paint is `unpainted` and of which some run of the
+// same text nearby (only those drawn after it, with `afterOnly`) is
+// `repeated(run, other)`, in a new array.
+template <typename Repeated>
+QdRef<QdArray> runsRepeatedNearby(const QdArray* runs, bool unpainted, bool afterOnly, Repeated repeated) {
+    QdRef<QdArray> found = newArray();
+    if (!runs) return found;
+    const RunGrid grid(runs);
+    std::vector<int32_t> neighbours;
+    for (int32_t i = 0; i < runs->count(); ++i) {
+        auto* run = dynamic_cast<const QdDocxRunText*>(runs->objectAtIndex(i));
+        if (!run || run->runProperties.isUnpainted() != unpainted) continue;
+        grid.neighbours(i, afterOnly, neighbours);
+        for (int32_t other : neighbours) {
+            if (repeated(run, static_cast<const QdDocxRunText*>(runs->objectAtIndex(other)))) {
+                found->addObject(runs->objectAtIndex(i));
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -205,42 +226,13 @@ QdRef<QdArray> overprintedDuplicates(const QdArray* runs, bool emboldenKept) {
 }
 
 QdRef<QdArray> shadowsOfText(const QdArray* runs) {
-    QdRef<QdArray> found = newArray();
-    if (!runs) return found;
-    const RunGrid grid(runs);
-    std::vector<int32_t> neighbours;
-    for (int32_t i = 0; i < runs->count(); ++i) {
-        auto* run = dynamic_cast<const QdDocxRunText*>(runs->objectAtIndex(i));
-        if (!run) continue;
-        grid.neighbours(i, true, neighbours);
-        for (int32_t other : neighbours) {
-            if (shadows(run, static_cast<const QdDocxRunText*>(runs->objectAtIndex(other)))) {
-                found->addObject(runs->objectAtIndex(i));
-                break;
-            }
-        }
-    }
-    return found;
+    return runsRepeatedNearby(runs, false, true, shadows);
 }
 
 QdRef<QdArray> unpaintedCopiesOfPaintedText(const QdArray* runs) {
-    QdRef<QdArray> copies = newArray();
-    if (!runs) return copies;
-    const RunGrid grid(runs);
-    std::vector<int32_t> neighbours;
-    for (int32_t i = 0; i < runs->count(); ++i) {
-        auto* run = dynamic_cast<const QdDocxRunText*>(runs->objectAtIndex(i));
-        if (!run || !run->runProperties.isUnpainted()) continue;
-        grid.neighbours(i, false, neighbours);
-        for (int32_t other : neighbours) {
-            auto* painted = static_cast<const QdDocxRunText*>(runs->objectAtIndex(other));
-            if (!painted->runProperties.isUnpainted() && standsOn(run, painted)) {
-                copies->addObject(runs->objectAtIndex(i));
-                break;
-            }
-        }
-    }
-    return copies;
+    return runsRepeatedNearby(runs, true, false, [](const QdDocxRunText* run, const QdDocxRunText* painted) {
+        return !painted->runProperties.isUnpainted() && standsOn(run, painted);
+    });
 }
 
 void mergeAdjacentRuns(QdDocxPage* page) {
