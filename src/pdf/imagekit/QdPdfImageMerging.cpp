@@ -68,7 +68,7 @@ QdArgbColor argbColor(const QdColor* color, float opacity) {
 // pen widths, the nearest, at least one, so that a dash keeps its length
 // on the page whatever the line's width. A dash of length 0 (a dot drawn
 // with round caps) becomes a dot one pen width long; lengths all 0 draw a
-// solid line.
+// solid line, and so does a negative length, which the pen refuses.
 std::vector<float> dashLengths(const QdObject* dashArray, float penWidth) {
     std::vector<float> lengths;
     const auto* array = dynamic_cast<const QdArray*>(dashArray);
@@ -78,7 +78,7 @@ std::vector<float> dashLengths(const QdObject* dashArray, float penWidth) {
         const auto* number = dynamic_cast<const QdNumber*>(array->objectAtIndex(i));
         const float length = number ? static_cast<float>(number->value()) : 0.0f;
         total += std::fabs(length);
-        lengths.push_back(penWidth > 0 ? std::max(1.0f, std::round(length / penWidth)) : length);
+        lengths.push_back(penWidth > 0 && length >= 0 ? std::max(1.0f, std::round(length / penWidth)) : length);
     }
     if (!(total > 0)) lengths.clear();
     return lengths;
