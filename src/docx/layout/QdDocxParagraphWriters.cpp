@@ -309,6 +309,32 @@ float fitOfFirstWord(const QdDocxRunTextLine* line) {
     return line->widthOfString(word) * ratio * textScaleOf(first) +
            writtenSpacingOf(first) * static_cast<float>(word->length() - 1);
 }
+
+// The indents give up a point at a time, so that the text never wraps for
+// want of a little room. Centred and justified text give from both sides,
+// so that both of their edges stay near the PDF's. Text aligned to one
+// side stands on that side's indent, and giving it up only moves the text
+// off its place: the other indent gives first. Left-aligned text gives up
+// its left indent once its right one is spent; right-aligned text never
+// gives up its right indent.
+void giveIndentsUpForRoom(QdDocxParagraphProperties& paragraph, int32_t budget) {
+    if (paragraph.alignment != kLeftAligned && paragraph.alignment != kRightAligned) {
+        while (budget > 0 && (paragraph.leftIndent > 1 || paragraph.rightIndent > 1)) {
+            for (float* indent : {&paragraph.leftIndent, &paragraph.rightIndent}) {
+                if (*indent > 1) {
+                    *indent -= 1;
+                    --budget;
+                }
+            }
+        }
+        return;
+    }
+    const bool rightAligned = paragraph.alignment == kRightAligned;
+    float& other = rightAligned ? paragraph.leftIndent : paragraph.rightIndent;
+    for (; budget > 0 && other > 1; --budget) other -= 1;
+    if (rightAligned) return;
+    for (; budget > 0 && paragraph.leftIndent > 1; --budget) paragraph.leftIndent -= 1;
+}
 }  // namespace
 
 void cssForParagraphProperties(const QdPDF2WordOptions* options, QdString* out,
@@ -450,23 +476,7 @@ void QdDocxParagraph::prepareForOutput(QdDocxParagraphProperties& paragraph, QdD
     applyGroupRules(paragraph, run, spreadsSlack);
     placeIndents(paragraph);
 
-    // The indents give up a point at a time, so that the text never wraps
-    // for want of a little room. Right-aligned text stands on its right
-    // indent: giving that up would only move the text right of its place.
-    const bool rightIndentGivesRoom = paragraph.alignment != kRightAligned;
-    for (int32_t budget = indentTrimBudget(run.size); budget > 0;) {
-        const bool rightCanGive = rightIndentGivesRoom && paragraph.rightIndent > 1;
-        if (!(paragraph.leftIndent > 1) && !rightCanGive) break;
-        if (paragraph.leftIndent > 1) {
-            paragraph.leftIndent -= 1;
-            --budget;
-        }
-        if (rightCanGive) {
-            paragraph.rightIndent -= 1;
-            --budget;
-        }
-    }
-
+    giveIndentsUpForRoom(paragraph, indentTrimBudget(run.size));
     lendMarginToLastWord(paragraph, indentTrimBudget(run.size));
 
     if (paragraph.spaceBefore > 0 && paragraph.spaceBefore < 0.5f) paragraph.spaceBefore = 0;

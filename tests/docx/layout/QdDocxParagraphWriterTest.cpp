@@ -119,11 +119,17 @@ TEST_F(ParagraphWriterTest, SeveralLinesDropTheirTabsAndEvenOutTheirLengths) {
     }
 }
 
+// Left-aligned text (a table cell's, say) stands on its left indent: the
+// right one gives first, so the text starts where the PDF starts it, and
+// the left gives only what the right lacks.
 TEST_F(ParagraphWriterTest, IndentsGiveUpAPointPerFivePointsOfTextSize) {
     struct {
         float size, left, right;
         const char *writtenLeft, *writtenRight;
-    } cases[] = {{12, 10, 10, "180", "180"}, {30, 10, 0.5f, "80", "10"}, {12, 0.5f, 0, "10", "(none)"}};
+    } cases[] = {{12, 10, 10, "200", "160"},
+                 {30, 10, 3, "120", "20"},
+                 {30, 10, 0.5f, "80", "10"},
+                 {12, 0.5f, 0, "10", "(none)"}};
     for (const auto& c : cases) {
         QdRef<QdDocxParagraph> paragraph = QdRef<QdDocxParagraph>::adopt(new QdDocxParagraph());
         paragraph->paragraphProperties.lineSpacing = 36;
