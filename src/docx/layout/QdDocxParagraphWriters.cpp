@@ -426,8 +426,11 @@ void QdDocxParagraph::lendMarginToLastWord(QdDocxParagraphProperties& paragraph,
     const QdDocxSectionProperties& page = sectionProperties;
     if (!(page.pageWidth > 0)) return;
     // Right of a column that is not the page's last lie the space between
-    // the columns and the columns beyond; right of the last, the margin.
-    const float room = page.pageWidth - rightEdge(areaRect);
+    // the columns and the columns beyond; right of the last, the margin. A
+    // line the PDF runs past the page's edge (a listing, cut there) may run
+    // as far past it on this page too: wrapped, it adds a line.
+    const float reach = std::max(page.pageWidth, rightEdge(textRect) + static_cast<float>(budget));
+    const float room = reach - rightEdge(areaRect);
     if (!(room > 0)) return;
     const auto* group = static_cast<const QdArray*>(runGroups->objectAtIndex(0));
     // A line that runs past its area's edge (a spreadsheet's text running
@@ -444,7 +447,8 @@ void QdDocxParagraph::makeRoomForCondensedRuns(QdDocxParagraphProperties& paragr
     const QdDocxSectionProperties& page = sectionProperties;
     const bool atPageMargin =
         page.pageWidth > 0 && std::fabs(rightEdge(areaRect) - (page.pageWidth - page.marginRight)) <= 1.0f;
-    const float least = atPageMargin ? -page.marginRight : std::min(0.0f, paragraph.rightIndent);
+    // Room lent already, past the page's edge too, is never taken back.
+    const float least = std::min(paragraph.rightIndent, atPageMargin ? -page.marginRight : 0.0f);
     paragraph.rightIndent = std::max(least, paragraph.rightIndent - room);
 }
 

@@ -2,6 +2,7 @@
 // flags derived from the measured geometry, and the three outputs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +155,18 @@ TEST_F(ParagraphWriterTest, RightAlignedTextKeepsItsRightIndent) {
         EXPECT_EQ(xmlAttribute(xml, "w:ind", "w:left"), "0") << size;
         EXPECT_EQ(xmlAttribute(xml, "w:ind", "w:right"), "360") << size;
     }
+}
+
+// A listing's line that runs past the page's edge, which cuts it, in a
+// column that reaches the edge: wrapped for want of room past the edge, it
+// adds a line and moves the rest of the page down. Its condensed letters
+// ask for room too, which must not take back what the line was lent.
+TEST_F(ParagraphWriterTest, ALineThePageCutsHasRoomPastTheEdge) {
+    QdRef<QdDocxParagraph> paragraph =
+        paragraphOf(R"("<test name=family compare=not_eq>" 150 90 434 10 Courier 10 width=440)", 0, {72, 80, 506, 600});
+    ASSERT_FLOAT_EQ(paragraph->sectionProperties.pageWidth - paragraph->sectionProperties.marginRight, 578);
+    std::string xml = docx(paragraph.get());
+    EXPECT_LE(std::atoi(xmlAttribute(xml, "w:ind", "w:right").c_str()), -120) << "584 is 6 points past the page";
 }
 
 TEST_F(ParagraphWriterTest, TinySpaceBeforeIsDropped) {
