@@ -8,6 +8,7 @@
 #include "docx/model/QdDocxGeometryHelpers.h"
 #include "docx/model/QdDocxPathMergingSupport.h"
 #include "docx/model/QdDocxRun.h"
+#include "foundation/QdPath.h"
 
 using namespace pathmerging;
 
@@ -86,6 +87,42 @@ std::vector<QdDocxRunPath*> mergeableLineGroup(const std::vector<Candidate>& can
         }
     }
     return group;
+}
+
+// A bar is a thin shape that fills its frame, however many points its sides
+// hold. A thin shape that is slanted, or wavy (a drawing's hand-drawn stroke
+// given as its outline), covers a small share of its frame: drawn as a line
+// as thick as that frame, it comes out a heavy straight bar.
+constexpr float kLeastShareOfFrameInABar = 0.75f;
+
+// The area a path's polygons cover, each subpath closed, over the area of
+// its bounding box; 0 for an empty box.
+float shareOfFrameFilled(const QdPath* path) {
+    const QdRect box = path->boundingBox();
+    const double frame = static_cast<double>(box.width) * box.height;
+    if (!(frame > 0)) return 0;
+    double covered = 0;
+    double sum = 0;
+    QdPoint start{}, last{};
+    auto closeSubpath = [&] {
+        sum += static_cast<double>(last.x) * start.y - static_cast<double>(start.x) * last.y;
+        covered += std::fabs(sum) / 2;
+        sum = 0;
+        last = start;
+    };
+    for (const QdPathElement& element : *path) {
+        if (element.kind == QdPathMoveTo) {
+            closeSubpath();
+            start = last = {element.x1, element.y1};
+        } else if (element.kind == QdPathLineTo) {
+            sum += static_cast<double>(last.x) * element.y1 - static_cast<double>(element.x1) * last.y;
+            last = {element.x1, element.y1};
+        } else if (element.kind == QdPathClose) {
+            closeSubpath();
+        }
+    }
+    closeSubpath();
+    return static_cast<float>(covered / frame);
 }
 
 }  // namespace
@@ -270,6 +307,7 @@ QdRef<QdArray> convertThinShapesToLines(const QdArray* runs) {
                          run->kind == QdDocxRunPath::Rectangle || run->kind == QdDocxRunPath::Unknown;
         QdRect frame = run->pathFrame;
         bool thin = (frame.width < 5.01f && frame.height > 10.02f) || (frame.height < 5.01f && frame.width > 10.02f);
+        thin = thin && shareOfFrameFilled(run->path()) >= kLeastShareOfFrameInABar;
         const QdDocxPathInfo* info = run->pathInfo();
         bool plainFill =
             info && info->filled && (!info->stroked || colorsNearlyEqual(info->strokeRGBA(), info->fillRGBA()));

@@ -148,6 +148,41 @@ TEST(QdDocxPathMerging, ThinFilledBarsBecomeLines) {
     EXPECT_TRUE(wide->pathInfo()->filled);
 }
 
+// A thin shape becomes a line only where it fills its frame, as a bar does
+// however many points its sides hold. A slanted one, or a hand-drawn stroke
+// given as its wavy outline, drawn as a line as thick as its frame came out
+// a heavy straight bar.
+TEST(QdDocxPathMerging, OnlyThinShapesThatFillTheirFrameBecomeLines) {
+    QdRef<QdPath> pointed = QdRef<QdPath>::adopt(new QdPath());
+    pointed->moveTo(50, 10);
+    for (float y = 10; y <= 210; y += 20) pointed->lineTo(52, y);
+    for (float y = 210; y >= 10; y -= 20) pointed->lineTo(50, y);
+    pointed->closePath();
+    QdRef<QdPath> slanted = QdRef<QdPath>::adopt(new QdPath());
+    slanted->moveTo(100, 10);
+    slanted->lineTo(101, 10);
+    slanted->lineTo(105, 210);
+    slanted->lineTo(104, 210);
+    slanted->closePath();
+    QdRef<QdPath> wavy = QdRef<QdPath>::adopt(new QdPath());
+    wavy->moveTo(150, 10);
+    for (int step = 0; step <= 10; ++step) wavy->lineTo(150 + (step % 2) * 2.5f + 0.8f, 10 + 20.0f * step);
+    for (int step = 10; step >= 0; --step) wavy->lineTo(150 + (step % 2) * 2.5f, 10 + 20.0f * step);
+    wavy->closePath();
+    const Paint fill{true, false, 1, {0, 0, 0, 255}};
+    auto bar = makeRun(pointed.get(), fill, 1);
+    auto slant = makeRun(slanted.get(), fill, 2);
+    auto stroke = makeRun(wavy.get(), fill, 3);
+    QdRef<QdArray> result = convertThinShapesToLines(arrayOf({bar, slant, stroke}).get());
+    ASSERT_EQ(result->count(), 3);
+    EXPECT_EQ(bar->kind, QdDocxRunPath::VerticalLine);
+    EXPECT_FLOAT_EQ(bar->pathInfo()->lineWidth, 2);
+    for (const auto& shape : {slant, stroke}) {
+        EXPECT_NE(shape->kind, QdDocxRunPath::VerticalLine) << shape->pathFrame.x;
+        EXPECT_TRUE(shape->pathInfo()->filled) << shape->pathFrame.x;
+    }
+}
+
 TEST(QdDocxPathMerging, StackedRectanglesFitExactlyAndMerge) {
     auto top = makeRectangle({100, 100, 100, 20}, 1);
     auto bottom = makeRectangle({100, 120, 100, 20}, 2);
