@@ -262,13 +262,18 @@ bool QdDocxPDFPageParser::clipPath(const QdPath* reported, QdRef<QdPath>& shape,
     }
     if (!fill || !shape->isRectangle(kRectangleTolerance)) return true;
 
+    const QdRect box = shape->boundingBox();
+    QdRect cut = box;
     std::vector<const QdPath*> shapes;
     for (QdObject* item : *clipPaths) {
         const auto* clip = static_cast<const QdPath*>(item);
+        cut = rectIntersection(cut, pageBoxOf(clip, pageMatrix));
         if (!isPageRectangle(clip, pageMatrix)) shapes.push_back(clip);
     }
-    if (!shapes.empty()) {
-        // A rectangle filled over its box paints the clip shape.
+    // A rectangle filled over its box paints the clip shape, unless other
+    // clips cut well into it: a box's border drawn as the whole box filled
+    // through a band along its edge.
+    if (!shapes.empty() && withinOf(cut, box, kClipShapeMatch)) {
         const QdMatrix ctm = toQdMatrix(state->getCTM());
         QdRef<QdPath> userBox =
             QdRef<QdPath>::adopt(reported->transformedCopy(ctm.a, ctm.b, ctm.c, ctm.d, ctm.tx, ctm.ty));
@@ -287,11 +292,8 @@ bool QdDocxPDFPageParser::clipPath(const QdPath* reported, QdRef<QdPath>& shape,
         }
         return true;
     }
-    // Rectangular clips cut the rectangle to what shows of it.
-    const QdRect box = shape->boundingBox();
-    QdRect cut = box;
-    for (QdObject* item : *clipPaths)
-        cut = rectIntersection(cut, pageBoxOf(static_cast<const QdPath*>(item), pageMatrix));
+    // The clips' boxes cut the rectangle to what shows of it. Clip shapes
+    // still cut it where it is drawn into a picture.
     if (!(cut.width > kSmallestCut && cut.height > kSmallestCut)) return true;
     if (!(cut == box)) {
         QdRef<QdPath> cutShape = rectanglePath(cut);
@@ -299,7 +301,7 @@ bool QdDocxPDFPageParser::clipPath(const QdPath* reported, QdRef<QdPath>& shape,
         cutShape->transform = shape->transform;
         shape = cutShape;
     }
-    clipPaths = QdRef<QdArray>();
+    if (shapes.empty()) clipPaths = QdRef<QdArray>();
     return true;
 }
 

@@ -230,6 +230,14 @@ TEST_F(PageParserGraphicsTest, ClipsShapeWhatAPathRunShows) {
     expectBox(onlyPath()->bounds(), {150, kPageHeight - 250, 100, 100}, 0.5f, "circle");
     EXPECT_FALSE(onlyPath()->clipPaths);
 
+    // A box's border, drawn as the whole box filled through its round
+    // outline and then a band along its bottom edge, is that band: painted
+    // as the circle, it hid everything in the box.
+    scan(kCircle + "W n 150 150 100 3 re W n 150 150 100 100 re f");
+    ASSERT_TRUE(onlyPath());
+    expectBox(onlyPath()->bounds(), {150, kPageHeight - 153, 100, 3}, 0.5f, "band");
+    ASSERT_TRUE(onlyPath()->clipPaths) << "the round outline still cuts the band in a picture";
+
     // Anything else keeps its clip paths for the layout.
     scan(kCircle + "W n 100 200 m 300 200 l S");
     ASSERT_TRUE(onlyPath());
