@@ -41,7 +41,8 @@ constexpr float kSmallestPathSide = 0.001f;
 // Shape tests on page points.
 constexpr float kRectangleTolerance = 0.1f;
 // A filled rectangle under a clip shape whose box matches its own within
-// this, each of x, y, width and height, fills that shape.
+// this, each of x, y, width and height, fills that shape, unless all the
+// clips together leave a box that differs from the rectangle's by more.
 constexpr float kClipShapeMatch = 10.0f;
 // A rectangle cut by rectangular clips keeps the cut when it is larger than
 // this both ways.
