@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/QdGeometry.h"
+#include "pdf/fonts/GfxFont.h"
 #include "pdf/graphics/PdfMatrix.h"
 #include "pdf/reader/PdfAnnotation.h"
 #include "pdf/reader/PdfErrorReporter.h"
@@ -33,7 +35,6 @@
 #include "pdf/scanner/PdfPageDrawing.h"
 
 class GfxColorSpace;
-class GfxFont;
 class GfxPattern;
 class GfxShading;
 class GfxShadingPattern;
@@ -335,13 +336,25 @@ private:
     void opSetCharWidth(PdfObjectValue* args, int count);
     void opSetCacheDevice(PdfObjectValue* args, int count);
     void moveToNextLine(double tx, double ty);
+    // One character code of a shown string, decoded, with its advance in
+    // text space.
+    struct ShownGlyph {
+        GfxFontChar decoded;
+        double dx = 0;
+        double dy = 0;
+    };
+    std::vector<ShownGlyph> layOutGlyphs(const GfxFont& font, const PdfByteString& text) const;
     void doShowText(const PdfByteString& text);
+    // Reports the glyph (or covers it by the ActualText being shown) and
+    // moves past it; false once the drawing is cancelled.
+    bool showGlyph(const ShownGlyph& glyph);
+    void showGlyphsInPatternColors(const std::vector<ShownGlyph>& glyphs);
+    std::vector<QdRect> glyphBoxes(const std::vector<ShownGlyph>& glyphs) const;
     // False once the drawing is cancelled.
     bool reportText(const uint32_t* units, int count, double dx, double dy);
     // One character report with the state given, whose text indices are
     // stamped already.
     void deliverText(const PdfGraphicsState& state, const uint32_t* units, int count, double dx, double dy);
-    void fillTextWithPattern(double startX, double startY);
 
     // XObjects, images, shadings and patterns (PdfContentInterpreterXObjects.cpp,
     // PdfContentInterpreterImages.cpp).

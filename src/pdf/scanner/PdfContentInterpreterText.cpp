@@ -8,11 +8,28 @@
 #include <cstdio>
 
 #include "pdf/fonts/GfxFont.h"
+#include "pdf/graphics/GfxDeviceColorSpace.h"
 #include "pdf/graphics/PdfGraphicsState.h"
 #include "pdf/reader/PdfArrayObject.h"
 #include "pdf/reader/PdfByteString.h"
 #include "pdf/scanner/PdfContentInterpreter.h"
 #include "pdf/scanner/PdfDrawingReceiver.h"
+#include "pdf/scanner/QdPdfPatternPainting.h"
+
+namespace {
+
+constexpr int kStrokeRenderMode = 1;
+constexpr int kInvisibleRenderMode = 3;
+
+// Colours of a pattern this close are one: over the glyphs of one word, the
+// means of a fine tiling differ by a step or two.
+bool nearlySameColor(QdArgbColor a, QdArgbColor b) {
+    constexpr int kStep = 4;
+    const auto near = [](uint8_t x, uint8_t y) { return std::abs(int(x) - int(y)) <= kStep; };
+    return (a.alpha > 0) == (b.alpha > 0) && near(a.red, b.red) && near(a.green, b.green) && near(a.blue, b.blue);
+}
+
+}  // namespace
 
 void PdfContentInterpreter::opBeginText(PdfObjectValue*, int) {
     ++textObjectCount_;
@@ -159,53 +176,61 @@ void PdfContentInterpreter::opSetCacheDevice(PdfObjectValue*, int) {
 // A code the font gives no Unicode value and no advance takes the advance
 // of the code before it in the string, or a default one. A code with its own
 // advance keeps it, so that the codes after it stay in place.
-void PdfContentInterpreter::doShowText(const PdfByteString& text) {
-    ++showCount_;
-    GfxFont* font = state_->font;
-    if (!font) return;
-    const bool vertical = font->getWritingMode() == 1;
-    const bool patternFill =
-        (state_->renderMode & 1) == 0 && state_->getFillColorSpace().getKind() == GfxColorSpaceKind::Pattern;
-    if (patternFill) {
-        saveState();
-        const int mode = state_->renderMode;
-        state_->renderMode = (mode & 1) != ((mode >> 1) & 1) ? 5 : 7;
-    }
-    const double startX = state_->textPositionX;
-    const double startY = state_->textPositionY;
+std::vector<PdfContentInterpreter::ShownGlyph> PdfContentInterpreter::layOutGlyphs(const GfxFont& font,
+                                                                                   const PdfByteString& text) const {
+    const bool vertical = font.getWritingMode() == 1;
     const char* bytes = text.data();
     const int length = text.length();
+    std::vector<ShownGlyph> glyphs;
     float previousWidth = 0;
     for (int at = 0; at < length;) {
-        GfxFontChar decoded;
-        const int used =
-            std::clamp(font->getNextChar(bytes + at, length - at, decoded, GfxFontChar::kMaxUnits), 1, length - at);
-        double width = decoded.dx;
-        double height = decoded.dy;
-        if (decoded.unitCount == 0 && width == 0 && height == 0) {
-            width = previousWidth > 0 ? previousWidth : ((font->flags() & kFontFixedWidth) ? 1.0 : 0.5);
+        ShownGlyph glyph;
+        const int used = std::clamp(font.getNextChar(bytes + at, length - at, glyph.decoded, GfxFontChar::kMaxUnits), 1,
+                                    length - at);
+        double width = glyph.decoded.dx;
+        double height = glyph.decoded.dy;
+        if (glyph.decoded.unitCount == 0 && width == 0 && height == 0) {
+            width = previousWidth > 0 ? previousWidth : ((font.flags() & kFontFixedWidth) ? 1.0 : 0.5);
         }
         previousWidth = static_cast<float>(width);
         const double fontSize = state_->fontSize;
         const double wordSpacing = used == 1 && bytes[at] == ' ' ? state_->wordSpacing : 0;
-        double dx = width * fontSize;
-        double dy = height * fontSize;
+        glyph.dx = width * fontSize;
+        glyph.dy = height * fontSize;
         if (vertical) {
-            dy += state_->charSpacing + wordSpacing;
+            glyph.dy += state_->charSpacing + wordSpacing;
         } else {
-            dx = (dx + state_->charSpacing + wordSpacing) * state_->horizScaling;
+            glyph.dx = (glyph.dx + state_->charSpacing + wordSpacing) * state_->horizScaling;
         }
-        const bool goesOn =
-            actualText_ ? coverGlyph(dx, dy) : reportText(decoded.units.data(), decoded.unitCount, dx, dy);
-        if (!goesOn) break;
-        state_->shiftTextPosition(dx, dy);
+        glyphs.push_back(glyph);
         at += used;
     }
+    return glyphs;
+}
+
+void PdfContentInterpreter::doShowText(const PdfByteString& text) {
+    ++showCount_;
+    const GfxFont* font = state_->font;
+    if (!font) return;
+    const std::vector<ShownGlyph> glyphs = layOutGlyphs(*font, text);
+    const bool patternFill =
+        (state_->renderMode & 1) == 0 && state_->getFillColorSpace().getKind() == GfxColorSpaceKind::Pattern;
     if (patternFill) {
-        fillTextWithPattern(startX, startY);
-        restoreState();
+        showGlyphsInPatternColors(glyphs);
+    } else {
+        for (const ShownGlyph& glyph : glyphs) {
+            if (!showGlyph(glyph)) break;
+        }
     }
-    addToOperatorCounter(10 * static_cast<int64_t>(length));
+    addToOperatorCounter(10 * static_cast<int64_t>(text.length()));
+}
+
+bool PdfContentInterpreter::showGlyph(const ShownGlyph& glyph) {
+    const bool goesOn = actualText_
+                            ? coverGlyph(glyph.dx, glyph.dy)
+                            : reportText(glyph.decoded.units.data(), glyph.decoded.unitCount, glyph.dx, glyph.dy);
+    if (goesOn) state_->shiftTextPosition(glyph.dx, glyph.dy);
+    return goesOn;
 }
 
 bool PdfContentInterpreter::reportText(const uint32_t* units, int count, double dx, double dy) {
@@ -222,21 +247,72 @@ void PdfContentInterpreter::deliverText(const PdfGraphicsState& state, const uin
     if (receiver_) receiver_->qdpdf_callBack_didScanText(&state, units, count, dx, dy);
 }
 
-// The pattern shows through the glyphs; without their outlines the clip is
-// the box of the shown text, widened by twice the font's extent each way.
-void PdfContentInterpreter::fillTextWithPattern(double startX, double startY) {
-    const PdfMatrix& m = state_->getTextMatrix();
-    double x0 = 0;
-    double y0 = 0;
-    double x1 = 0;
-    double y1 = 0;
-    transformPoint(m, startX, startY + state_->rise, x0, y0);
-    transformPoint(m, state_->textPositionX, state_->textPositionY + state_->rise, x1, y1);
-    const double fontSize = state_->fontSize;
-    const double w = std::max(std::fabs(fontSize * m[0]), std::fabs(fontSize * m[2]));
-    const double h = std::max(std::fabs(fontSize * m[1]), std::fabs(fontSize * m[3]));
-    clipToRectangle(std::min(x0, x1) - 2 * w, std::min(y0, y1) - 2 * h, std::max(x0, x1) + 2 * w,
-                    std::max(y0, y1) + 2 * h);
-    state_->renderMode = 0;
-    fillWithPattern(true);
+// A run of text cannot be filled with a picture, so each glyph is filled
+// with the colour the pattern shows over its box. Where the pattern paints
+// nothing the glyph is not filled, as in the PDF; its outline is stroked
+// still when the mode strokes it.
+void PdfContentInterpreter::showGlyphsInPatternColors(const std::vector<ShownGlyph>& glyphs) {
+    const GfxPattern* pattern = state_->getFillPattern();
+    QdPdfPatternPaint paint;
+    paint.color = QdPdfUncolouredPatternColor(state_->getFillColorSpace(), state_->fillColor);
+    const std::vector<QdArgbColor> colors =
+        pattern ? QdPdfPatternColorsInBoxes(*pattern, matrixFromDoubles(baseMatrix_.data()), glyphBoxes(glyphs), paint)
+                : std::vector<QdArgbColor>(glyphs.size(), QdArgbColor{0, 0, 0, 0});
+    saveState();
+    const int mode = state_->renderMode;
+    const int unfilledMode = (mode & 2) ? kStrokeRenderMode : kInvisibleRenderMode;
+    state_->setFillPattern(nullptr);
+    state_->setFillColorSpace(std::make_unique<GfxDeviceRGBColorSpace>());
+    QdArgbColor shown{0, 0, 0, 0};
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const QdArgbColor color = colors[i];
+        if (i == 0 || !nearlySameColor(color, shown)) {
+            // Glyphs of another colour are shown as if by a string of
+            // their own, so that they are not joined into one run.
+            if (i > 0) ++showCount_;
+            shown = color;
+            state_->renderMode = color.alpha > 0 ? mode : unfilledMode;
+            state_->fillColor.c[0] = doubleToColor(color.red / 255.0);
+            state_->fillColor.c[1] = doubleToColor(color.green / 255.0);
+            state_->fillColor.c[2] = doubleToColor(color.blue / 255.0);
+        }
+        if (!showGlyph(glyphs[i])) break;
+    }
+    restoreState();
+}
+
+// Each glyph's box in device space: its advance along the line and the
+// font size across it, from a fifth below the baseline (a vertical font's
+// glyphs are a font size wide, centred on the line).
+std::vector<QdRect> PdfContentInterpreter::glyphBoxes(const std::vector<ShownGlyph>& glyphs) const {
+    const PdfMatrix toDevice = concatMatrices(state_->getTextMatrix(), state_->getCTM());
+    const bool vertical = state_->font && state_->font->getWritingMode() == 1;
+    const double size = state_->fontSize;
+    double x = state_->textPositionX;
+    double y = state_->textPositionY + state_->rise;
+    std::vector<QdRect> boxes;
+    boxes.reserve(glyphs.size());
+    for (const ShownGlyph& glyph : glyphs) {
+        const double left = vertical ? x - size / 2 : x;
+        const double right = vertical ? x + size / 2 : x + glyph.dx;
+        const double bottom = vertical ? y + glyph.dy : y - size / 5;
+        const double top = vertical ? y : y + size * 4 / 5;
+        double xMin = 0;
+        double yMin = 0;
+        double xMax = 0;
+        double yMax = 0;
+        for (int corner = 0; corner < 4; ++corner) {
+            double cx = 0;
+            double cy = 0;
+            transformPoint(toDevice, corner % 2 ? right : left, corner < 2 ? bottom : top, cx, cy);
+            xMin = corner ? std::min(xMin, cx) : cx;
+            yMin = corner ? std::min(yMin, cy) : cy;
+            xMax = corner ? std::max(xMax, cx) : cx;
+            yMax = corner ? std::max(yMax, cy) : cy;
+        }
+        boxes.push_back({float(xMin), float(yMin), float(xMax - xMin), float(yMax - yMin)});
+        x += glyph.dx;
+        y += glyph.dy;
+    }
+    return boxes;
 }

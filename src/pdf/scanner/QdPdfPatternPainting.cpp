@@ -17,11 +17,15 @@
 #include "pdf/imagekit/QdPdfRasterContext.h"
 #include "pdf/imagekit/QdPdfShadingRaster.h"
 #include "pdf/scanner/QdPdfPatternCell.h"
+#include "platform/QdBitmap.h"
 #include "platform/QdDrawingSurface.h"
 
 namespace {
 
 constexpr QdMatrix kIdentity{1, 0, 0, 1, 0, 0};
+// Pixels along the longer side of the area whose colours are sampled: a
+// glyph's colour needs no finer raster.
+constexpr float kSampleSide = 128;
 
 QdMatrix toQdMatrix(const PdfMatrix& m) {
     return matrixFromDoubles(m.data());
@@ -132,7 +136,59 @@ void paintShading(QdDrawingSurface& surface, const QdGraphicsPath& shape, const 
     surface.restore();
 }
 
+// The mean colour of the bitmap's pixels inside `pixels`, weighted by their
+// alpha; its alpha is their mean alpha.
+QdArgbColor meanColor(const QdBitmap& bitmap, QdRect pixels) {
+    const int32_t left = std::clamp(static_cast<int32_t>(std::floor(pixels.x)), 0, bitmap.width() - 1);
+    const int32_t top = std::clamp(static_cast<int32_t>(std::floor(pixels.y)), 0, bitmap.height() - 1);
+    const int32_t right =
+        std::clamp(static_cast<int32_t>(std::ceil(pixels.x + pixels.width)), left + 1, bitmap.width());
+    const int32_t bottom =
+        std::clamp(static_cast<int32_t>(std::ceil(pixels.y + pixels.height)), top + 1, bitmap.height());
+    double sum[4] = {};
+    for (int32_t y = top; y < bottom; ++y) {
+        const uint8_t* pixel = bitmap.row(y) + static_cast<size_t>(left) * 4;
+        for (int32_t x = left; x < right; ++x, pixel += 4) {
+            const double alpha = pixel[3];
+            for (int c = 0; c < 3; ++c) sum[c] += pixel[c] * alpha;
+            sum[3] += alpha;
+        }
+    }
+    if (sum[3] <= 0) return {0, 0, 0, 0};
+    const double count = static_cast<double>(right - left) * (bottom - top);
+    const auto channel = [&](int c) { return static_cast<uint8_t>(std::lround(sum[c] / sum[3])); };
+    return {static_cast<uint8_t>(std::lround(sum[3] / count)), channel(2), channel(1), channel(0)};
+}
+
 }  // namespace
+
+std::vector<QdArgbColor> QdPdfPatternColorsInBoxes(const GfxPattern& pattern, QdMatrix baseMatrix,
+                                                   const std::vector<QdRect>& boxes, const QdPdfPatternPaint& paint) {
+    std::vector<QdArgbColor> colors(boxes.size(), QdArgbColor{0, 0, 0, 0});
+    QdRect area{};
+    for (const QdRect& box : boxes) {
+        if (hasArea(box)) area = hasArea(area) ? rectUnion(area, box) : box;
+    }
+    if (!hasArea(area)) return colors;
+    const float perUnit = kSampleSide / std::max(area.width, area.height);
+    const QdMatrix scale{perUnit, 0, 0, perUnit, 0, 0};
+    std::unique_ptr<QdDrawingSurface> surface = fillSurface(QdPdfMeasureRaster(area.width, area.height, scale), scale);
+    if (!surface) return colors;
+    // The area's corner is the raster's origin.
+    const QdMatrix toArea{1, 0, 0, 1, -area.x, -area.y};
+    QdPdfFillPathWithPattern(*surface, *quadrilateral({0, 0, area.width, area.height}, kIdentity), pattern,
+                             multiplyMatrices(multiplyMatrices(patternMatrix(pattern), baseMatrix), toArea), false,
+                             paint, nullptr);
+    surface->restore();
+    std::unique_ptr<QdBitmap> bitmap = QdPdfSurfaceBitmapCroppedTo(*surface, {});
+    if (!bitmap) return colors;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (!hasArea(boxes[i])) continue;
+        const QdRect local{boxes[i].x - area.x, boxes[i].y - area.y, boxes[i].width, boxes[i].height};
+        colors[i] = meanColor(*bitmap, QdPdfPixelRectOfPageRect(local, scale));
+    }
+    return colors;
+}
 
 QdArgbColor QdPdfUncolouredPatternColor(const GfxColorSpace& space, const GfxColor& color) {
     const auto* pattern = dynamic_cast<const GfxPatternColorSpace*>(&space);

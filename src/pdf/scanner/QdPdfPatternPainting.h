@@ -10,6 +10,8 @@
 // content stream paints at every place of the lattice.
 #pragma once
 
+#include <vector>
+
 #include "foundation/QdGeometry.h"
 #include "platform/QdBrush.h"
 
@@ -65,6 +67,14 @@ QdString* QdPdfDrawShadingInContextSize(float width, float height, const PdfPath
                                         QdMatrix shadingMatrix, QdMatrix scale, QdMatrix pageTransform,
                                         const QdArray* clipPaths, QdRect* outRect, const char* name,
                                         const QdString* folder);
+
+// The colour the pattern shows in each box (its Matrix, then `baseMatrix`,
+// maps pattern space into the boxes' space): the mean of what it paints there, with the share
+// of the box it covers as alpha (0 where it paints nothing). Text filled
+// with a pattern is written in these colours, since a run of text cannot be
+// filled with a picture.
+std::vector<QdArgbColor> QdPdfPatternColorsInBoxes(const GfxPattern& pattern, QdMatrix baseMatrix,
+                                                   const std::vector<QdRect>& boxes, const QdPdfPatternPaint& paint);
 
 // The painters draw in the surface's world space; `shape` is in that space
 // and `toWorld` maps pattern or shading space into it.

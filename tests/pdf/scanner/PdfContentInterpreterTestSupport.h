@@ -76,6 +76,7 @@ struct ReportedText : ReportedState {
     int renderMode;
     int textObject;
     int show;
+    GfxRGB fillColor;
 
     ReportedText(const PdfGraphicsState& state, const std::string& text, double dx, double dy)
         : ReportedState(state),
@@ -93,7 +94,9 @@ struct ReportedText : ReportedState {
           rise(state.rise),
           renderMode(state.renderMode),
           textObject(state.textObjectIndex),
-          show(state.showTextIndex) {}
+          show(state.showTextIndex) {
+        state.getFillColorSpace().toRGB(state.fillColor, fillColor);
+    }
 };
 
 struct ReportedPath : ReportedState {

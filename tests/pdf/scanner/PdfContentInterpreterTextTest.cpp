@@ -145,28 +145,38 @@ OnePageDocument patternTextDocument(const std::string& content) {
     return description;
 }
 
-TEST_F(TextOperatorTest, PatternFilledTextReportsItsCharactersAndTheShading) {
-    open(patternTextDocument("BT /F1 10 Tf 1 0 0 1 20 30 Tm /Pattern cs /Sh scn (AB) Tj (C) Tj ET"));
+// A run of text cannot be filled with a picture: a shading fill over the
+// text's box hid the text and the lines around it.
+TEST_F(TextOperatorTest, PatternFilledTextTakesThePatternsColourUnderEachGlyph) {
+    // The shading runs from red at x 5 to blue at x 105 and paints nothing
+    // beyond; C is shown past its end.
+    open(patternTextDocument("BT /F1 10 Tf 1 0 0 1 20 30 Tm /Pattern cs /Sh scn (AB) Tj 160 0 Td (C) Tj ET"));
     EXPECT_EQ(scan(), QdPdfScanDrawn);
     EXPECT_EQ(delegate.text(), "ABC");
-    EXPECT_EQ(delegate.texts[0].renderMode, 7);
-    EXPECT_NEAR(delegate.texts[2].x, (kA + 0.667) * 10, 1e-9);  // the text position carries past the fill
-    ASSERT_EQ(delegate.shadings.size(), 2u);
-    const ReportedShading& shading = delegate.shadings[0];
-    EXPECT_EQ(shading.ctm, (PdfMatrix{1, 0, 0, 1, 5, 0}));
-    EXPECT_EQ(shading.clipPaths, 1);
-    EXPECT_DOUBLE_EQ(shading.clipBox.x1, 0);  // the shown text widened by twice the size each way
-    EXPECT_DOUBLE_EQ(shading.clipBox.y1, 10);
-    EXPECT_NEAR(shading.clipBox.x2, 20 + 13.34 + 20, 1e-9);
-    EXPECT_DOUBLE_EQ(shading.clipBox.y2, 50);
-    EXPECT_EQ(shading.fillSpace, GfxColorSpaceKind::DeviceRGB);
+    EXPECT_TRUE(delegate.shadings.empty());
+    ASSERT_EQ(delegate.texts.size(), 3u);
+    const ReportedText& a = delegate.texts[0];
+    const ReportedText& b = delegate.texts[1];
+    EXPECT_EQ(a.renderMode, 0);
+    EXPECT_EQ(b.renderMode, 0);
+    // A's middle lies 0.18 of the way along, B's 0.25.
+    EXPECT_NEAR(colorToDouble(a.fillColor.r), 0.82, 0.03);
+    EXPECT_NEAR(colorToDouble(a.fillColor.b), 0.18, 0.03);
+    EXPECT_NEAR(colorToDouble(b.fillColor.b), 0.25, 0.03);
+    EXPECT_NE(a.show, b.show);  // glyphs of other colours stay runs of their own
+    EXPECT_EQ(delegate.texts[2].renderMode, 3);
+    EXPECT_NEAR(delegate.texts[1].x, kA * 10, 1e-9);
 }
 
-TEST_F(TextOperatorTest, TilingPatternTextReportsOnlyItsCharacters) {
+TEST_F(TextOperatorTest, TilingPatternTextTakesTheMeanOfItsCell) {
     open(patternTextDocument("BT /F1 10 Tf /Pattern cs /Tile scn (AB) Tj 1 Tr (C) Tj ET"));
     EXPECT_EQ(scan(), QdPdfScanDrawn);
     EXPECT_EQ(delegate.text(), "ABC");
     EXPECT_TRUE(delegate.shadings.empty());
+    ASSERT_EQ(delegate.texts.size(), 3u);
+    EXPECT_EQ(delegate.texts[0].renderMode, 0);  // the cell paints black squares
+    EXPECT_EQ(delegate.texts[0].fillColor.r, 0);
+    EXPECT_EQ(delegate.texts[0].show, delegate.texts[1].show);
     EXPECT_EQ(delegate.texts[2].renderMode, 1);
 }
 
