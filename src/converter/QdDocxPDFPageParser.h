@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "foundation/QdGeometry.h"
 #include "foundation/QdRef.h"
 #include "pdf/scanner/QdPdfScannerDelegate.h"
+#include "platform/QdBrush.h"
 
 class GfxFont;
 class PdfPageObject;
@@ -298,6 +300,10 @@ private:
     // An image run of a rasterised pattern or shading fill: the file covers
     // `box` on the page.
     void addPaintedFill(const QdString* file, QdRect box, const std::string& name);
+    // Paint through the glyphs of the text that clips it (the state's text
+    // clip): the glyphs take the colours `colorsIn` gives for their boxes on
+    // the page, where the paint reaches them. False when no text clips.
+    bool colorClippingText(const std::function<std::vector<QdArgbColor>(const std::vector<QdRect>& boxes)>& colorsIn);
     // Removes the text runs, paths and images lying wholly inside the area.
     void eraseRunsUnder(QdRect area);
 

@@ -431,6 +431,11 @@ void QdDocxPDFPageParser::didScanShadingFill(QdPdfScanner* reporting, const PdfG
 
     // The page in shading space: a map that cannot be undone paints nothing.
     const PdfMatrix toPage = concatMatrices(state->getCTM(), toPdfMatrix(pageMatrix));
+    if (colorClippingText([&](const std::vector<QdRect>& boxes) {
+            return QdPdfShadingColorsInBoxes(*shading, toQdMatrix(toPage), boxes);
+        })) {
+        return;
+    }
     PdfMatrix toShading;
     if (!invertMatrix(toPage, toShading)) return;
     const QdRect pageRect{0, 0, page->pageWidth(), page->pageHeight()};
@@ -473,6 +478,12 @@ void QdDocxPDFPageParser::didScanPathPattern(QdPdfScanner* reporting, const PdfG
                                       lineWidth};
     const QdPdfPatternPaint strokePaint{QdPdfUncolouredPatternColor(state->getStrokeColorSpace(), state->strokeColor),
                                         lineWidth};
+    if (fill && fillPattern && !stroke && colorClippingText([&](const std::vector<QdRect>& boxes) {
+            return QdPdfPatternColorsInBoxes(*fillPattern, multiplyMatrices(toQdMatrix(baseMatrix), pageMatrix), boxes,
+                                             fillPaint, mediaFolder(reporting));
+        })) {
+        return;
+    }
 
     QdRef<QdArray> clipPaths = clipPathArray();
     QdRect box;
@@ -511,6 +522,34 @@ void QdDocxPDFPageParser::addPaintedFill(const QdString* file, QdRect box, const
     run->imageFile = QdRef<QdString>::retain(const_cast<QdString*>(file));
     run->setPictInfo(info.get());
     page->images->addObject(run.get());
+}
+
+// The glyphs of clipping text show whatever is painted through them and
+// nothing else of it: they take its colours, and no picture of it is made.
+// The runs of the text object lie at the end of the page's runs, or close
+// to it.
+bool QdDocxPDFPageParser::colorClippingText(
+    const std::function<std::vector<QdArgbColor>(const std::vector<QdRect>& boxes)>& colorsIn) {
+    const int clip = state->textClipObject;
+    if (clip == 0) return false;
+    std::vector<QdDocxRunText*> runs;
+    std::vector<QdRect> boxes;
+    for (int32_t i = page->textRuns->count() - 1; i >= 0; --i) {
+        auto* run = dynamic_cast<QdDocxRunText*>(page->textRuns->objectAtIndex(i));
+        if (!run) continue;
+        if (run->textObjectIndex < clip) break;
+        if (run->textObjectIndex != clip) continue;
+        runs.push_back(run);
+        boxes.push_back(run->frame());
+    }
+    const std::vector<QdArgbColor> colors = colorsIn(boxes);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (colors[i].alpha == 0) continue;
+        QdDocxRunProperties& properties = runs[i]->runProperties;
+        properties.color = {colors[i].red, colors[i].green, colors[i].blue, properties.color.alpha};
+        properties.paint = QdTextPaint::Filled;
+    }
+    return true;
 }
 
 void QdDocxPDFPageParser::eraseRunsUnder(QdRect area) {

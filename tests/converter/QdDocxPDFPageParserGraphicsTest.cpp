@@ -378,6 +378,38 @@ TEST_F(PageParserGraphicsTest, PatternAndShadingFillsBecomePaintedImageRuns) {
     EXPECT_TRUE(images().empty());
 }
 
+// Text filled with a gradient is often clipping text with the shading
+// painted through it: a picture of the whole shading covered the text.
+TEST_F(PageParserGraphicsTest, PaintThroughClippingTextColoursItsGlyphs) {
+    // Sh1 runs from red at x 100 to blue at x 300; A spans x 110 to 126.
+    const std::string clippingText = "q BT /F1 24 Tf 7 Tr 110 700 Td (AB) Tj ET ";
+    const std::string after = " Q 0 g BT /F1 12 Tf 110 600 Td (C) Tj ET";
+    scan(clippingText + "/Sh1 sh" + after);
+    EXPECT_TRUE(images().empty());
+    std::vector<QdDocxRunText*> runs = itemsOf<QdDocxRunText>(parser->page->textRuns.get());
+    ASSERT_EQ(runs.size(), 3u);
+    const QdRGBA a = runs[0]->runProperties.color;
+    const QdRGBA b = runs[1]->runProperties.color;
+    EXPECT_GT(a.red, 210);
+    EXPECT_LT(a.blue, 45);
+    EXPECT_GT(b.blue, a.blue + 10);
+    EXPECT_EQ(runs[0]->runProperties.paint, QdTextPaint::Filled);
+    EXPECT_EQ(runs[2]->runProperties.color.blue, 0) << "text after the clip keeps its colour";
+
+    // The tiling pattern's cell is red, green, blue and white: a glyph
+    // over a cell and a half takes a mix of all of them.
+    scan(clippingText + "/Pattern cs /P1 scn 0 0 612 792 re f" + after);
+    EXPECT_TRUE(images().empty());
+    runs = itemsOf<QdDocxRunText>(parser->page->textRuns.get());
+    ASSERT_EQ(runs.size(), 3u);
+    const QdRGBA mixed = runs[0]->runProperties.color;
+    EXPECT_TRUE(mixed.red > 60 && mixed.green > 60 && mixed.blue > 60) << mixed.red << " " << mixed.green;
+
+    // Text that does not clip leaves the shading a picture.
+    scan("q BT /F1 24 Tf 110 700 Td (AB) Tj ET /Sh1 sh" + after);
+    EXPECT_EQ(images().size(), 1u);
+}
+
 TEST_F(PageParserGraphicsTest, RunsAreNumberedInDrawingOrderAndPicturesApart) {
     scan(
         "BT /F1 12 Tf 100 700 Td (A) Tj ET 100 100 50 50 re f q 50 0 0 50 300 300 cm /Im Do Q "

@@ -185,6 +185,10 @@ public:
     // Stamped by the interpreter before each character report.
     int textObjectIndex = 0;
     int showTextIndex = 0;
+    // The text object (its index as stamped above) whose glyph outlines clip
+    // what is painted: text shown in render modes 4 to 7 clips from the end
+    // of its text object until the state is restored. 0 for none.
+    int textClipObject = 0;
 
 private:
     // Owns the state this one was saved from; a copy starts unlinked.

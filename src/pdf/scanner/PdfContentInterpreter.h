@@ -445,6 +445,8 @@ private:
     bool markedContentDepthReported_ = false;
     int textObjectCount_ = 0;
     int showCount_ = 0;
+    // Set once the current text object shows a glyph in a clipping mode.
+    bool textClipShown_ = false;
     PdfObjectParser* parser_ = nullptr;
 };
 

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kStrokeRenderMode = 1;
 constexpr int kInvisibleRenderMode = 3;
+// Render modes 4 to 7 add the glyphs' outlines to the clip.
+constexpr int kClipRenderModeBit = 4;
 
 // Colours of a pattern this close are one: over the glyphs of one word, the
 // means of a fine tiling differ by a step or two.
@@ -33,12 +35,17 @@ bool nearlySameColor(QdArgbColor a, QdArgbColor b) {
 
 void PdfContentInterpreter::opBeginText(PdfObjectValue*, int) {
     ++textObjectCount_;
+    textClipShown_ = false;
     state_->setTextMatrix(kIdentityMatrix);
     state_->textPositionX = 0;
     state_->textPositionY = 0;
 }
 
-void PdfContentInterpreter::opEndText(PdfObjectValue*, int) {}
+// The glyphs shown in clipping modes become the clip only now.
+void PdfContentInterpreter::opEndText(PdfObjectValue*, int) {
+    if (textClipShown_) state_->textClipObject = textObjectCount_;
+    textClipShown_ = false;
+}
 
 void PdfContentInterpreter::opSetCharSpacing(PdfObjectValue* args, int) {
     state_->charSpacing = args[0].numberValue();
@@ -213,6 +220,7 @@ void PdfContentInterpreter::doShowText(const PdfByteString& text) {
     const GfxFont* font = state_->font;
     if (!font) return;
     const std::vector<ShownGlyph> glyphs = layOutGlyphs(*font, text);
+    if ((state_->renderMode & kClipRenderModeBit) && !glyphs.empty()) textClipShown_ = true;
     const bool patternFill =
         (state_->renderMode & 1) == 0 && state_->getFillColorSpace().getKind() == GfxColorSpaceKind::Pattern;
     if (patternFill) {

@@ -160,10 +160,11 @@ QdArgbColor meanColor(const QdBitmap& bitmap, QdRect pixels) {
     return {static_cast<uint8_t>(std::lround(sum[3] / count)), channel(2), channel(1), channel(0)};
 }
 
-}  // namespace
-
-std::vector<QdArgbColor> QdPdfPatternColorsInBoxes(const GfxPattern& pattern, QdMatrix baseMatrix,
-                                                   const std::vector<QdRect>& boxes, const QdPdfPatternPaint& paint) {
+// The mean colours of what `paint` draws over each box, on a raster of the
+// area the boxes span; `paint` fills the area's shape, drawing what lies in
+// the boxes' space under `toArea`.
+template <typename Paint>
+std::vector<QdArgbColor> colorsInBoxes(const std::vector<QdRect>& boxes, const Paint& paint) {
     std::vector<QdArgbColor> colors(boxes.size(), QdArgbColor{0, 0, 0, 0});
     QdRect area{};
     for (const QdRect& box : boxes) {
@@ -175,10 +176,7 @@ std::vector<QdArgbColor> QdPdfPatternColorsInBoxes(const GfxPattern& pattern, Qd
     std::unique_ptr<QdDrawingSurface> surface = fillSurface(QdPdfMeasureRaster(area.width, area.height, scale), scale);
     if (!surface) return colors;
     // The area's corner is the raster's origin.
-    const QdMatrix toArea{1, 0, 0, 1, -area.x, -area.y};
-    QdPdfFillPathWithPattern(*surface, *quadrilateral({0, 0, area.width, area.height}, kIdentity), pattern,
-                             multiplyMatrices(multiplyMatrices(patternMatrix(pattern), baseMatrix), toArea), false,
-                             paint, nullptr);
+    paint(*surface, *quadrilateral({0, 0, area.width, area.height}, kIdentity), QdMatrix{1, 0, 0, 1, -area.x, -area.y});
     surface->restore();
     std::unique_ptr<QdBitmap> bitmap = QdPdfSurfaceBitmapCroppedTo(*surface, {});
     if (!bitmap) return colors;
@@ -188,6 +186,24 @@ std::vector<QdArgbColor> QdPdfPatternColorsInBoxes(const GfxPattern& pattern, Qd
         colors[i] = meanColor(*bitmap, QdPdfPixelRectOfPageRect(local, scale));
     }
     return colors;
+}
+
+}  // namespace
+
+std::vector<QdArgbColor> QdPdfPatternColorsInBoxes(const GfxPattern& pattern, QdMatrix baseMatrix,
+                                                   const std::vector<QdRect>& boxes, const QdPdfPatternPaint& paint,
+                                                   const QdString* folder) {
+    const QdMatrix toBoxes = multiplyMatrices(patternMatrix(pattern), baseMatrix);
+    return colorsInBoxes(boxes, [&](QdDrawingSurface& surface, const QdGraphicsPath& area, QdMatrix toArea) {
+        QdPdfFillPathWithPattern(surface, area, pattern, multiplyMatrices(toBoxes, toArea), false, paint, folder);
+    });
+}
+
+std::vector<QdArgbColor> QdPdfShadingColorsInBoxes(const GfxShading& shading, QdMatrix shadingMatrix,
+                                                   const std::vector<QdRect>& boxes) {
+    return colorsInBoxes(boxes, [&](QdDrawingSurface& surface, const QdGraphicsPath& area, QdMatrix toArea) {
+        QdPdfFillPathWithShading(surface, area, shading, multiplyMatrices(shadingMatrix, toArea));
+    });
 }
 
 QdArgbColor QdPdfUncolouredPatternColor(const GfxColorSpace& space, const GfxColor& color) {

@@ -72,9 +72,16 @@ QdString* QdPdfDrawShadingInContextSize(float width, float height, const PdfPath
 // maps pattern space into the boxes' space): the mean of what it paints there, with the share
 // of the box it covers as alpha (0 where it paints nothing). Text filled
 // with a pattern is written in these colours, since a run of text cannot be
-// filled with a picture.
+// filled with a picture. Images in a tiling pattern's cell pass through
+// files of the folder, and are left out without one.
 std::vector<QdArgbColor> QdPdfPatternColorsInBoxes(const GfxPattern& pattern, QdMatrix baseMatrix,
-                                                   const std::vector<QdRect>& boxes, const QdPdfPatternPaint& paint);
+                                                   const std::vector<QdRect>& boxes, const QdPdfPatternPaint& paint,
+                                                   const QdString* folder = nullptr);
+
+// The same for a shading fill (the sh operator: no Background);
+// `shadingMatrix` maps shading space into the boxes' space.
+std::vector<QdArgbColor> QdPdfShadingColorsInBoxes(const GfxShading& shading, QdMatrix shadingMatrix,
+                                                   const std::vector<QdRect>& boxes);
 
 // The painters draw in the surface's world space; `shape` is in that space
 // and `toWorld` maps pattern or shading space into it.

@@ -48,6 +48,7 @@ struct ReportedState {
     float formOpacity = 1;
     double fillOpacity = 1;
     bool drawingAnnotations = false;
+    int textClip = 0;
 
     explicit ReportedState(const PdfGraphicsState& state)
         : ctm(state.getCTM()),
@@ -57,7 +58,8 @@ struct ReportedState {
           formDepth(state.formDepth),
           formOpacity(state.formOpacity),
           fillOpacity(state.fillOpacity),
-          drawingAnnotations(state.drawingAnnotations) {}
+          drawingAnnotations(state.drawingAnnotations),
+          textClip(state.textClipObject) {}
 };
 
 struct ReportedText : ReportedState {

@@ -168,6 +168,20 @@ TEST_F(TextOperatorTest, PatternFilledTextTakesThePatternsColourUnderEachGlyph) 
     EXPECT_NEAR(delegate.texts[1].x, kA * 10, 1e-9);
 }
 
+TEST_F(TextOperatorTest, TextInClippingModesClipsFromTheEndOfItsObjectToTheRestore) {
+    open(
+        patternTextDocument("q BT /F1 10 Tf 0 Tr (A) Tj ET 0 0 9 9 re f BT 7 Tr (B) Tj ET 0 0 9 9 re f Q "
+                            "0 0 9 9 re f BT 4 Tr () Tj ET 0 0 9 9 re f"));
+    EXPECT_EQ(scan(), QdPdfScanDrawn);
+    ASSERT_EQ(delegate.texts.size(), 2u);
+    EXPECT_EQ(delegate.texts[1].textClip, 0) << "the clip starts at the end of the text object";
+    ASSERT_EQ(delegate.paths.size(), 4u);
+    EXPECT_EQ(delegate.paths[0].textClip, 0);
+    EXPECT_EQ(delegate.paths[1].textClip, 2);
+    EXPECT_EQ(delegate.paths[2].textClip, 0);
+    EXPECT_EQ(delegate.paths[3].textClip, 0) << "no glyph shown, no clip";
+}
+
 TEST_F(TextOperatorTest, TilingPatternTextTakesTheMeanOfItsCell) {
     open(patternTextDocument("BT /F1 10 Tf /Pattern cs /Tile scn (AB) Tj 1 Tr (C) Tj ET"));
     EXPECT_EQ(scan(), QdPdfScanDrawn);
