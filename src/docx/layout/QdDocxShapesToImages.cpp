@@ -1,6 +1,7 @@
 #include "docx/layout/QdDocxShapesToImages.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -282,11 +283,36 @@ bool conversionWanted(const QdDocxPage* page, const QdPDFOptions* options) {
     return elements > kMostElementsKept;
 }
 
+// A picture of paths stands where its last path was drawn, unless a text box
+// drawn among its paths lies on it: the text, a chart's turned axis label
+// say, was drawn over the paths before it, the plot's white ground among
+// them. The picture then stands where its first path was drawn, under the
+// text.
+void putUnderTextBoxesDrawnAmongItsPaths(const QdDocxPage* page, QdDocxRunImage* image, const QdArray* group) {
+    if (!page->textBoxes || page->textBoxes->count() == 0) return;
+    int32_t first = INT32_MAX;
+    int32_t last = INT32_MIN;
+    for (QdObject* item : *group) {
+        const int32_t order = static_cast<QdDocxRunPath*>(item)->drawingOrder;
+        first = std::min(first, order);
+        last = std::max(last, order);
+    }
+    const QdRect frame = image->frame();
+    for (QdObject* item : *page->textBoxes) {
+        const auto* box = static_cast<QdDocxRunPict*>(item);
+        if (box->drawingOrder > first && box->drawingOrder < last && rectsIntersect(box->bounds(), frame)) {
+            image->drawingOrder = first;
+            return;
+        }
+    }
+}
+
 // The image of the group takes the group's place; without one the paths
 // stay.
 bool replaceByImage(QdDocxPage* page, const QdArray* group) {
     QdRef<QdDocxRunImage> image = QdRef<QdDocxRunImage>::adopt(rasterizePathGroup(page, group));
     if (!image) return false;
+    putUnderTextBoxesDrawnAmongItsPaths(page, image.get(), group);
     page->images->addObject(image.get());
     page->paths->removeObjectsInArray(group);
     return true;

@@ -15,6 +15,7 @@
 #include "PictureFixture.h"
 #include "docx/layout/QdDocxPage.h"
 #include "docx/model/QdDocxComparisons.h"
+#include "docx/model/QdDocxRunTextBox.h"
 #include "docx/model/QdPDFOptions.h"
 #include "foundation/QdAutoReleasePool.h"
 #include "platform/QdBitmap.h"
@@ -123,6 +124,40 @@ TEST_F(ShapesToImagesTest, AChartBecomesOneImageNamedAfterItsPaths) {
     // caption, which was drawn first.
     EXPECT_EQ(static_cast<QdDocxRun*>(page->paths->objectAtIndex(0))->zIndex, 0);
     EXPECT_EQ(image->zIndex, 1);
+}
+
+// A chart's turned axis label is a text box drawn over the plot's white
+// ground, before the chart's last lines: the picture stood over it and hid
+// it.
+TEST_F(ShapesToImagesTest, APictureStandsUnderTheTextBoxesDrawnAmongItsPaths) {
+    struct Case {
+        const char* label;
+        QdRect box;
+        int32_t order;
+        int32_t pictureOrder;
+    };
+    const Case cases[] = {
+        {"label on the chart, drawn among its bars", {45, 90, 10, 30}, 30, 1},
+        {"label on the chart, drawn after it", {45, 90, 10, 30}, 70, 60},
+        {"label elsewhere, drawn among the bars", {300, 400, 8, 30}, 30, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkDocument document;
+        QdRef<QdDocxPage> page = emptyPage(document.get());
+        addChart(page.get(), 60, 12, 1);
+        QdRef<QdDocxTextBoxInfo> info = QdRef<QdDocxTextBoxInfo>::adopt(new QdDocxTextBoxInfo());
+        info->x = c.box.x;
+        info->y = c.box.y;
+        info->width = c.box.width;
+        info->height = c.box.height;
+        QdRef<QdDocxRunTextBox> box = QdRef<QdDocxRunTextBox>::adopt(new QdDocxRunTextBox(nullptr, info.get()));
+        box->drawingOrder = c.order;
+        page->textBoxes->addObject(box.get());
+        convertPathsToImages(page.get(), nullptr);
+        ASSERT_EQ(page->images->count(), 1);
+        EXPECT_EQ(static_cast<QdDocxRunImage*>(page->images->objectAtIndex(0))->drawingOrder, c.pictureOrder);
+    }
 }
 
 TEST_F(ShapesToImagesTest, AWhitePageRectangleNeverSeedsAGroup) {
