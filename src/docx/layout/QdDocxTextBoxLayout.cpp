@@ -56,6 +56,9 @@ QdDocxSectionProperties regionProperties(QdRect box, const QdDocxPage* page) {
 
 // Paths are grouped into frames as they are grouped into pictures.
 constexpr float kFrameNeighbourDistance = -16.0f;
+// A shape up to this many times as tall as the line it lies on marks words
+// within the line, not lines of a box.
+constexpr float kLineTallMark = 2.0f;
 // Paths or paint less opaque than this do not frame text.
 constexpr float kLeastFrameOpacity = 0.95f;
 // A frame must be wider and higher than this.
@@ -192,10 +195,8 @@ std::vector<QdRect> linesOf(const QdArray* runs) {
 // paragraph or a table's cell stands alone on its lines; one round a word
 // (a highlight) holds a single line; one round the body of the page, with
 // the lines' numbers beside it, is wider than a box set beside a column.
-bool standsBesideTheFlow(const QdDocxPage* page, QdRect reach, const QdArray* framed) {
-    if (reach.width > kWidestBoxBesideTheFlow * page->pageWidth()) return false;
-    const std::vector<QdRect> lines = linesOf(framed);
-    if (lines.size() < 2) return false;
+// The page's own text runs on beside the reach, on one of the lines.
+bool textRunsOnBeside(const QdDocxPage* page, QdRect reach, const std::vector<QdRect>& lines) {
     for (QdObject* item : *page->textRuns) {
         const QdRect frame = static_cast<const QdDocxRun*>(item)->frame();
         const bool beside = frame.x + frame.width <= reach.x || frame.x >= reach.x + reach.width;
@@ -203,6 +204,26 @@ bool standsBesideTheFlow(const QdDocxPage* page, QdRect reach, const QdArray* fr
             return true;
     }
     return false;
+}
+
+bool standsBesideTheFlow(const QdDocxPage* page, QdRect reach, const QdArray* framed) {
+    if (reach.width > kWidestBoxBesideTheFlow * page->pageWidth()) return false;
+    const std::vector<QdRect> lines = linesOf(framed);
+    return lines.size() >= 2 && textRunsOnBeside(page, reach, lines);
+}
+
+// Shapes each no taller than a line of the framed text, on lines that the
+// page's text runs on beside, mark words within those lines (the rounded
+// box of inline code, a highlight): they frame no box. Boxed, the words
+// left a gap in their line that its other words were spread over.
+bool marksWordsInTheFlow(const QdDocxPage* page, const QdArray* group, QdRect reach, const QdArray* framed) {
+    float tallestLine = 0;
+    for (QdObject* item : *framed)
+        tallestLine = std::max(tallestLine, static_cast<const QdDocxRun*>(item)->frame().height);
+    for (QdObject* item : *group) {
+        if (static_cast<const QdDocxRunPath*>(item)->bounds().height > kLineTallMark * tallestLine) return false;
+    }
+    return textRunsOnBeside(page, reach, linesOf(framed));
 }
 
 int32_t lastDrawingOrder(const QdArray* runs) {
@@ -282,6 +303,7 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
     QdRef<QdArray> runs = textDrawnWithin(page, reach, frame.zIndex);
     if (runs->count() == 0) return;
     if (!pathGroupIsDense(group) && !standsBesideTheFlow(page, reach, runs.get())) return;
+    if (marksWordsInTheFlow(page, group, reach, runs.get())) return;
     std::unordered_map<const QdObject*, int32_t> drawnAt;
     for (QdObject* run : *runs) drawnAt.emplace(run, static_cast<QdDocxRun*>(run)->zIndex);
     const int32_t frameEnd = lastDrawingOrder(group);

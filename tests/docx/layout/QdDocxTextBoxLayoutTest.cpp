@@ -321,6 +321,34 @@ TEST_F(TextBoxLayoutTest, FramesThatDoNotBoxTheirText) {
     }
 }
 
+// Inline code in a line of text: words each in a rounded box, the boxes
+// close enough to be one group. They mark the words: boxed, the words left
+// a gap in their line that its other words were spread over. A rounded box
+// round a line alone still boxes it.
+TEST_F(TextBoxLayoutTest, RoundedBoxesRoundWordsOfALineLeaveThemInTheLine) {
+    const char* const inLine = R"(
+        "On other platforms," 72 108 90 12 Arial 10 z=1
+        "TMPDIR" 166 108 36 12 Arial 10 z=3
+        "and" 206 108 18 12 Arial 10 z=4
+        "TEMP" 228 108 28 12 Arial 10 z=6
+        "are read." 262 108 40 12 Arial 10 z=7
+    )";
+    QdRef<QdDocxPage> page = LayoutFixture::page(inLine);
+    page->paths->addObject(drawnFrame({164, 106, 40, 15}, 8, 2).get());
+    page->paths->addObject(drawnFrame({226, 106, 32, 15}, 8, 5).get());
+    detectFramedTextBoxes(page.get(), nullptr);
+    EXPECT_EQ(page->textBoxes->count(), 0);
+    EXPECT_EQ(page->textRuns->count(), 5);
+
+    page = LayoutFixture::page(R"(
+        "TMPDIR" 166 108 36 12 Arial 10 z=3
+        "Body text follows here" 72 300 200 12 Arial 10 z=4
+    )");
+    page->paths->addObject(drawnFrame({164, 106, 40, 15}, 8, 2).get());
+    detectFramedTextBoxes(page.get(), nullptr);
+    EXPECT_EQ(page->textBoxes->count(), 1);
+}
+
 // A box set beside the page's column, the column's lines running on beside
 // it: its text leaves the flow, or the column's lines and the box's would
 // be read as one, their words interleaved. A frame round one line (a
