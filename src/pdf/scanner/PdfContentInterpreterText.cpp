@@ -294,6 +294,7 @@ void PdfContentInterpreter::showGlyphsInPatternColors(const std::vector<ShownGly
 // glyphs are a font size wide, centred on the line).
 std::vector<QdRect> PdfContentInterpreter::glyphBoxes(const std::vector<ShownGlyph>& glyphs) const {
     const PdfMatrix toDevice = concatMatrices(state_->getTextMatrix(), state_->getCTM());
+    const QdMatrix m = matrixFromDoubles(toDevice.data());
     const bool vertical = state_->font && state_->font->getWritingMode() == 1;
     const double size = state_->fontSize;
     double x = state_->textPositionX;
@@ -301,24 +302,9 @@ std::vector<QdRect> PdfContentInterpreter::glyphBoxes(const std::vector<ShownGly
     std::vector<QdRect> boxes;
     boxes.reserve(glyphs.size());
     for (const ShownGlyph& glyph : glyphs) {
-        const double left = vertical ? x - size / 2 : x;
-        const double right = vertical ? x + size / 2 : x + glyph.dx;
-        const double bottom = vertical ? y + glyph.dy : y - size / 5;
-        const double top = vertical ? y : y + size * 4 / 5;
-        double xMin = 0;
-        double yMin = 0;
-        double xMax = 0;
-        double yMax = 0;
-        for (int corner = 0; corner < 4; ++corner) {
-            double cx = 0;
-            double cy = 0;
-            transformPoint(toDevice, corner % 2 ? right : left, corner < 2 ? bottom : top, cx, cy);
-            xMin = corner ? std::min(xMin, cx) : cx;
-            yMin = corner ? std::min(yMin, cy) : cy;
-            xMax = corner ? std::max(xMax, cx) : cx;
-            yMax = corner ? std::max(yMax, cy) : cy;
-        }
-        boxes.push_back({float(xMin), float(yMin), float(xMax - xMin), float(yMax - yMin)});
+        const QdRect box = vertical ? QdRect{float(x - size / 2), float(y), float(size), float(glyph.dy)}
+                                    : QdRect{float(x), float(y - size / 5), float(glyph.dx), float(size)};
+        boxes.push_back(boundingRectUnderMatrix(box, m));
         x += glyph.dx;
         y += glyph.dy;
     }
