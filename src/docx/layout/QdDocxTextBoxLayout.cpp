@@ -59,6 +59,8 @@ constexpr float kFrameNeighbourDistance = -16.0f;
 // A shape up to this many times as tall as the line it lies on marks words
 // within the line, not lines of a box.
 constexpr float kLineTallMark = 2.0f;
+// How far a word beside such a shape may reach into it.
+constexpr float kMarkOverlap = 1.0f;
 // Paths or paint less opaque than this do not frame text.
 constexpr float kLeastFrameOpacity = 0.95f;
 // A frame must be wider and higher than this.
@@ -212,18 +214,33 @@ bool standsBesideTheFlow(const QdDocxPage* page, QdRect reach, const QdArray* fr
     return lines.size() >= 2 && textRunsOnBeside(page, reach, lines);
 }
 
-// Shapes each no taller than a line of the framed text, on lines that the
-// page's text runs on beside, mark words within those lines (the rounded
-// box of inline code, a highlight): they frame no box. Boxed, the words
-// left a gap in their line that its other words were spread over.
-bool marksWordsInTheFlow(const QdDocxPage* page, const QdArray* group, QdRect reach, const QdArray* framed) {
+// Shapes each no taller than a line of the framed text, with words of the
+// page's text on the same lines within a line's height of them, mark words
+// within those lines (the rounded box of inline code, a highlight): they
+// frame no box. Boxed, the words left a gap in their line that its other
+// words were spread over. Boxes set side by side (a timetable's) stand
+// taller, or further apart.
+bool marksWordsInTheFlow(const QdDocxPage* page, const QdArray* group, const QdArray* framed) {
     float tallestLine = 0;
-    for (QdObject* item : *framed)
+    for (QdObject* item : *framed) {
         tallestLine = std::max(tallestLine, static_cast<const QdDocxRun*>(item)->frame().height);
-    for (QdObject* item : *group) {
-        if (static_cast<const QdDocxRunPath*>(item)->bounds().height > kLineTallMark * tallestLine) return false;
     }
-    return textRunsOnBeside(page, reach, linesOf(framed));
+    QdRect shapes{};
+    for (QdObject* item : *group) {
+        const QdRect bounds = static_cast<const QdDocxRunPath*>(item)->bounds();
+        if (bounds.height > kLineTallMark * tallestLine) return false;
+        shapes = shapes.width > 0 ? rectUnion(shapes, bounds) : bounds;
+    }
+    const std::vector<QdRect> lines = linesOf(framed);
+    for (QdObject* item : *page->textRuns) {
+        if (framed->containsObject(item)) continue;
+        const QdRect frame = static_cast<const QdDocxRun*>(item)->frame();
+        const float apart = std::max(shapes.x - (frame.x + frame.width), frame.x - (shapes.x + shapes.width));
+        if (apart >= -kMarkOverlap && apart <= tallestLine &&
+            std::any_of(lines.begin(), lines.end(), [&](QdRect line) { return shareALine(line, frame); }))
+            return true;
+    }
+    return false;
 }
 
 int32_t lastDrawingOrder(const QdArray* runs) {
@@ -303,7 +320,7 @@ void boxFramedText(QdDocxPage* page, const QdArray* group) {
     QdRef<QdArray> runs = textDrawnWithin(page, reach, frame.zIndex);
     if (runs->count() == 0) return;
     if (!pathGroupIsDense(group) && !standsBesideTheFlow(page, reach, runs.get())) return;
-    if (marksWordsInTheFlow(page, group, reach, runs.get())) return;
+    if (marksWordsInTheFlow(page, group, runs.get())) return;
     std::unordered_map<const QdObject*, int32_t> drawnAt;
     for (QdObject* run : *runs) drawnAt.emplace(run, static_cast<QdDocxRun*>(run)->zIndex);
     const int32_t frameEnd = lastDrawingOrder(group);
