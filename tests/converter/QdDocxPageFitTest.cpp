@@ -689,6 +689,27 @@ TEST_F(PageFitTest, AWrappedParagraphHasNoRoomForTheWordsItWrapped) {
     }
 }
 
+TEST_F(PageFitTest, ALineStartingWithASlashMayEndTheLineBefore) {
+    // A word processor breaks no line before a slash, a closing bracket or
+    // most stops, not even after a blank: joined into one paragraph, the
+    // line before one that starts so (a listing's comments) ran on into it
+    // and wrapped its own last word.
+    const std::string five = "mmmmm";
+    std::string full = five;
+    for (int word = 1; word < 8; ++word) full += " " + five;
+    const std::string slashed = "/" + full.substr(1);
+    const std::vector<BodyBlock> blocks = convert(1, [&](int) {
+        return shown(72, 700, 12, full) + shown(72, 686, 12, slashed) + shown(72, 672, 12, "mmmmm mmm");
+    });
+    int joined = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.find(slashed) == std::string::npos) continue;
+        ++joined;
+        EXPECT_NE(block.text.find(full + " \u200B" + slashed), std::string::npos) << block.text;
+    }
+    EXPECT_EQ(joined, 1);
+}
+
 TEST_F(PageFitTest, KoreanLinesEndWhereThePageEndsThem) {
     // Hangul words are parted by blanks, and a word processor breaks Hangul
     // only where it may: a paragraph whose lines end inside words runs each

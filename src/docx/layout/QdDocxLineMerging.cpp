@@ -467,6 +467,15 @@ bool seamNeedsBlank(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next
 // word), yet a word processor breaks Hangul only at blanks: the seam gets a
 // break that shows nothing, or the line would run on into the next one's
 // first word and wrap where the page does not.
+// A word processor breaks no line before a closing bracket, a slash or
+// most stops, not even after a blank: where the PDF starts a line with one
+// (a listing's "// comment" under a comment), the line before would run on
+// into it and wrap a word early. The seam gets a break that shows nothing.
+bool startsWithNoBreakBefore(const QdDocxRunTextLine* next) {
+    const std::string_view first = firstCharacter(textOf(next));
+    return first.size() == 1 && first[0] != '\0' && strchr(")]}!?,.:;/", first[0]) != nullptr;
+}
+
 bool seamNeedsHangulBreak(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next) {
     const char32_t last = firstCodePoint(lastCharacter(textOf(line)));
     const char32_t first = firstCodePoint(firstCharacter(textOf(next)));
@@ -619,7 +628,8 @@ QdRef<QdDocxParagraph> joinParagraphs(const QdArray* paragraphs, int32_t alignme
         auto* next = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(i));
         if (seamNeedsBlank(line, next, punctuation)) {
             line->appendSpaceToLastRun();
-        } else if (seamNeedsHangulBreak(line, next)) {
+            if (startsWithNoBreakBefore(next)) line->appendBreakOpportunityToLastRun();
+        } else if (seamNeedsHangulBreak(line, next) || startsWithNoBreakBefore(next)) {
             line->appendBreakOpportunityToLastRun();
         }
     }
