@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "pdf/reader/PdfErrorReporter.h"
 #include "pdf/reader/PdfObjectValue.h"
 #include "pdf/scanner/PdfPageDrawing.h"
+#include "platform/QdBrush.h"
 
 class GfxColorSpace;
 class GfxPattern;
@@ -343,12 +345,19 @@ private:
         double dx = 0;
         double dy = 0;
     };
-    std::vector<ShownGlyph> layOutGlyphs(const GfxFont& font, const PdfByteString& text) const;
+    static constexpr size_t kGlyphsLaidOut = 512;
+    std::vector<ShownGlyph> layOutGlyphs(const GfxFont& font, const PdfByteString& text, int& at,
+                                         float& previousWidth) const;
     void doShowText(const PdfByteString& text);
     // Reports the glyph (or covers it by the ActualText being shown) and
     // moves past it; false once the drawing is cancelled.
     bool showGlyph(const ShownGlyph& glyph);
-    void showGlyphsInPatternColors(const std::vector<ShownGlyph>& glyphs);
+    bool showGlyphs(const std::vector<ShownGlyph>& glyphs);
+    // The colour the glyphs of one pattern-filled string were last shown in.
+    struct PatternTextPaint {
+        std::optional<QdArgbColor> shown;
+    };
+    bool showGlyphsInPatternColors(const std::vector<ShownGlyph>& glyphs, PatternTextPaint& paint);
     std::vector<QdRect> glyphBoxes(const std::vector<ShownGlyph>& glyphs) const;
     // False once the drawing is cancelled.
     bool reportText(const uint32_t* units, int count, double dx, double dy);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "pdf/fonts/GfxFont.h"
 #include "pdf/graphics/GfxDeviceColorSpace.h"
@@ -182,15 +183,17 @@ void PdfContentInterpreter::opSetCacheDevice(PdfObjectValue*, int) {
 
 // A code the font gives no Unicode value and no advance takes the advance
 // of the code before it in the string, or a default one. A code with its own
-// advance keeps it, so that the codes after it stay in place.
+// advance keeps it, so that the codes after it stay in place. At most
+// kGlyphsLaidOut glyphs from `at` on, which moves past them: a string of any
+// length is shown a bounded piece at a time.
 std::vector<PdfContentInterpreter::ShownGlyph> PdfContentInterpreter::layOutGlyphs(const GfxFont& font,
-                                                                                   const PdfByteString& text) const {
+                                                                                   const PdfByteString& text, int& at,
+                                                                                   float& previousWidth) const {
     const bool vertical = font.getWritingMode() == 1;
     const char* bytes = text.data();
     const int length = text.length();
     std::vector<ShownGlyph> glyphs;
-    float previousWidth = 0;
-    for (int at = 0; at < length;) {
+    while (at < length && glyphs.size() < kGlyphsLaidOut) {
         ShownGlyph glyph;
         const int used = std::clamp(font.getNextChar(bytes + at, length - at, glyph.decoded, GfxFontChar::kMaxUnits), 1,
                                     length - at);
@@ -219,18 +222,24 @@ void PdfContentInterpreter::doShowText(const PdfByteString& text) {
     ++showCount_;
     const GfxFont* font = state_->font;
     if (!font) return;
-    const std::vector<ShownGlyph> glyphs = layOutGlyphs(*font, text);
-    if ((state_->renderMode & kClipRenderModeBit) && !glyphs.empty()) textClipShown_ = true;
+    if ((state_->renderMode & kClipRenderModeBit) && text.length() > 0) textClipShown_ = true;
     const bool patternFill =
         (state_->renderMode & 1) == 0 && state_->getFillColorSpace().getKind() == GfxColorSpaceKind::Pattern;
-    if (patternFill) {
-        showGlyphsInPatternColors(glyphs);
-    } else {
-        for (const ShownGlyph& glyph : glyphs) {
-            if (!showGlyph(glyph)) break;
-        }
+    std::optional<PatternTextPaint> paint;
+    if (patternFill) paint.emplace();
+    float previousWidth = 0;
+    for (int at = 0; at < text.length();) {
+        const std::vector<ShownGlyph> glyphs = layOutGlyphs(*font, text, at, previousWidth);
+        if (!(paint ? showGlyphsInPatternColors(glyphs, *paint) : showGlyphs(glyphs))) break;
     }
     addToOperatorCounter(10 * static_cast<int64_t>(text.length()));
+}
+
+bool PdfContentInterpreter::showGlyphs(const std::vector<ShownGlyph>& glyphs) {
+    for (const ShownGlyph& glyph : glyphs) {
+        if (!showGlyph(glyph)) return false;
+    }
+    return true;
 }
 
 bool PdfContentInterpreter::showGlyph(const ShownGlyph& glyph) {
@@ -259,34 +268,34 @@ void PdfContentInterpreter::deliverText(const PdfGraphicsState& state, const uin
 // with the colour the pattern shows over its box. Where the pattern paints
 // nothing the glyph is not filled, as in the PDF; its outline is stroked
 // still when the mode strokes it.
-void PdfContentInterpreter::showGlyphsInPatternColors(const std::vector<ShownGlyph>& glyphs) {
+bool PdfContentInterpreter::showGlyphsInPatternColors(const std::vector<ShownGlyph>& glyphs, PatternTextPaint& paint) {
     const GfxPattern* pattern = state_->getFillPattern();
-    QdPdfPatternPaint paint;
-    paint.color = QdPdfUncolouredPatternColor(state_->getFillColorSpace(), state_->fillColor);
+    QdPdfPatternPaint uncoloured;
+    uncoloured.color = QdPdfUncolouredPatternColor(state_->getFillColorSpace(), state_->fillColor);
     const std::vector<QdArgbColor> colors =
-        pattern ? QdPdfPatternColorsInBoxes(*pattern, matrixFromDoubles(baseMatrix_.data()), glyphBoxes(glyphs), paint)
-                : std::vector<QdArgbColor>(glyphs.size(), QdArgbColor{0, 0, 0, 0});
+        pattern
+            ? QdPdfPatternColorsInBoxes(*pattern, matrixFromDoubles(baseMatrix_.data()), glyphBoxes(glyphs), uncoloured)
+            : std::vector<QdArgbColor>(glyphs.size(), QdArgbColor{0, 0, 0, 0});
     saveState();
     const int mode = state_->renderMode;
     const int unfilledMode = (mode & 2) ? kStrokeRenderMode : kInvisibleRenderMode;
     state_->setFillPattern(nullptr);
     state_->setFillColorSpace(std::make_unique<GfxDeviceRGBColorSpace>());
-    QdArgbColor shown{0, 0, 0, 0};
-    for (size_t i = 0; i < glyphs.size(); ++i) {
+    bool goesOn = true;
+    for (size_t i = 0; i < glyphs.size() && goesOn; ++i) {
         const QdArgbColor color = colors[i];
-        if (i == 0 || !nearlySameColor(color, shown)) {
-            // Glyphs of another colour are shown as if by a string of
-            // their own, so that they are not joined into one run.
-            if (i > 0) ++showCount_;
-            shown = color;
-            state_->renderMode = color.alpha > 0 ? mode : unfilledMode;
-            state_->fillColor.c[0] = doubleToColor(color.red / 255.0);
-            state_->fillColor.c[1] = doubleToColor(color.green / 255.0);
-            state_->fillColor.c[2] = doubleToColor(color.blue / 255.0);
-        }
-        if (!showGlyph(glyphs[i])) break;
+        // Glyphs of another colour are shown as if by a string of their
+        // own, so that they are not joined into one run.
+        if (paint.shown && !nearlySameColor(color, *paint.shown)) ++showCount_;
+        paint.shown = color;
+        state_->renderMode = color.alpha > 0 ? mode : unfilledMode;
+        state_->fillColor.c[0] = doubleToColor(color.red / 255.0);
+        state_->fillColor.c[1] = doubleToColor(color.green / 255.0);
+        state_->fillColor.c[2] = doubleToColor(color.blue / 255.0);
+        goesOn = showGlyph(glyphs[i]);
     }
     restoreState();
+    return goesOn;
 }
 
 // Each glyph's box in device space: its advance along the line and the
