@@ -693,19 +693,28 @@ TEST_F(PageFitTest, ALineStartingWithASlashMayEndTheLineBefore) {
     // A word processor breaks no line before a slash, a closing bracket or
     // most stops, not even after a blank: joined into one paragraph, the
     // line before one that starts so (a listing's comments) ran on into it
-    // and wrapped its own last word.
+    // and wrapped its own last word. The break given there still counts as
+    // the line's end: the paragraph leaves no room for "/mmmm" on it, though
+    // the long word after the second line would leave plenty.
+    const float m = 9.996f, blank = 3.336f, slash = 3.336f;
     const std::string five = "mmmmm";
     std::string full = five;
     for (int word = 1; word < 8; ++word) full += " " + five;
+    const float longest = 72 + 40 * m + 7 * blank;
     const std::string slashed = "/" + full.substr(1);
     const std::vector<BodyBlock> blocks = convert(1, [&](int) {
-        return shown(72, 700, 12, full) + shown(72, 686, 12, slashed) + shown(72, 672, 12, "mmmmm mmm");
+        return shown(72, 700, 12, full) + shown(72, 686, 12, slashed) + shown(72, 672, 12, "mmmmmmmmmmmmmmm mmm");
     });
+    ASSERT_FALSE(blocks.empty());
+    const BodyBlock& section = blocks.back();
     int joined = 0;
     for (const BodyBlock& block : blocks) {
         if (block.text.find(slashed) == std::string::npos) continue;
         ++joined;
         EXPECT_NE(block.text.find(full + " \u200B" + slashed), std::string::npos) << block.text;
+        const float reach = section.pageWidth - section.marginRight - block.rightIndent;
+        EXPECT_GE(reach, longest) << block.text;
+        EXPECT_LT(reach, longest + blank + slash + 4 * m) << block.text;
     }
     EXPECT_EQ(joined, 1);
 }

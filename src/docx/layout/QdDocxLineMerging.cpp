@@ -463,10 +463,6 @@ bool seamNeedsBlank(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next
     return !isBlank(last) && !isBlank(first);
 }
 
-// Korean joins no blank where two lines meet (the line may end inside a
-// word), yet a word processor breaks Hangul only at blanks: the seam gets a
-// break that shows nothing, or the line would run on into the next one's
-// first word and wrap where the page does not.
 // A word processor breaks no line before a closing bracket, a slash or
 // most stops, not even after a blank: where the PDF starts a line with one
 // (a listing's "// comment" under a comment), the line before would run on
@@ -476,6 +472,10 @@ bool startsWithNoBreakBefore(const QdDocxRunTextLine* next) {
     return first.size() == 1 && first[0] != '\0' && strchr(")]}!?,.:;/", first[0]) != nullptr;
 }
 
+// Korean joins no blank where two lines meet (the line may end inside a
+// word), yet a word processor breaks Hangul only at blanks: the seam gets a
+// break that shows nothing, or the line would run on into the next one's
+// first word and wrap where the page does not.
 bool seamNeedsHangulBreak(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next) {
     const char32_t last = firstCodePoint(lastCharacter(textOf(line)));
     const char32_t first = firstCodePoint(firstCharacter(textOf(next)));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "docx/layout/QdDocxParagraph.h"
 #include "docx/layout/QdDocxRunTextLine.h"
@@ -286,7 +287,13 @@ LineFit fitOfLine(const QdDocxRunTextLine* line) {
         fit.width += run->width * textScaleOf(run) + fitSpacingOf(run);
     }
     const QdDocxRunText* last = asTextRun(line->runs->objectAtIndex(line->runs->count() - 1));
-    const std::string text(last->text()->UTF8String(), static_cast<size_t>(last->text()->byteLength()));
+    std::string text(last->text()->UTF8String(), static_cast<size_t>(last->text()->byteLength()));
+    // A break that shows nothing may follow the line's blank.
+    constexpr std::string_view kZeroWidthSpace = "\u200B";
+    while (text.size() >= kZeroWidthSpace.size() &&
+           text.compare(text.size() - kZeroWidthSpace.size(), kZeroWidthSpace.size(), kZeroWidthSpace) == 0) {
+        text.resize(text.size() - kZeroWidthSpace.size());
+    }
     const size_t kept = text.find_last_not_of(' ');
     const size_t trailing = kept == std::string::npos ? text.size() : text.size() - 1 - kept;
     fit.blank = last->spaceWidth * textScaleOf(last) + writtenSpacingOf(last);
