@@ -197,8 +197,10 @@ std::vector<QdRect> linesOf(const QdArray* runs) {
 // paragraph or a table's cell stands alone on its lines; one round a word
 // (a highlight) holds a single line; one round the body of the page, with
 // the lines' numbers beside it, is wider than a box set beside a column.
-// The page's own text runs on beside the reach, on one of the lines.
-bool textRunsOnBeside(const QdDocxPage* page, QdRect reach, const std::vector<QdRect>& lines) {
+bool standsBesideTheFlow(const QdDocxPage* page, QdRect reach, const QdArray* framed) {
+    if (reach.width > kWidestBoxBesideTheFlow * page->pageWidth()) return false;
+    const std::vector<QdRect> lines = linesOf(framed);
+    if (lines.size() < 2) return false;
     for (QdObject* item : *page->textRuns) {
         const QdRect frame = static_cast<const QdDocxRun*>(item)->frame();
         const bool beside = frame.x + frame.width <= reach.x || frame.x >= reach.x + reach.width;
@@ -206,12 +208,6 @@ bool textRunsOnBeside(const QdDocxPage* page, QdRect reach, const std::vector<Qd
             return true;
     }
     return false;
-}
-
-bool standsBesideTheFlow(const QdDocxPage* page, QdRect reach, const QdArray* framed) {
-    if (reach.width > kWidestBoxBesideTheFlow * page->pageWidth()) return false;
-    const std::vector<QdRect> lines = linesOf(framed);
-    return lines.size() >= 2 && textRunsOnBeside(page, reach, lines);
 }
 
 // Shapes each no taller than a line of the framed text, with words of the
