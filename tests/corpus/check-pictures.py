@@ -28,7 +28,10 @@ profile of its own). Then:
   scores 0;
 - a page with an image of at least 8 x 8 pt (get_image_info) gets a picture
   (a v:imagedata in word/document.xml) on at least LEAST_PICTURE_SHARE of
-  those pages;
+  those pages. MuPDF lists a shading painted through text as an image; an
+  image whose box the page's text covers for at least TEXT_COVERED is such
+  text, which the converter writes in the shading's colours, and does not
+  count;
 - converted with both switches off, such a page has at least as many
   pictures as MuPDF lists images of at least 8 x 8 pt on at least
   LEAST_COUNT_SHARE of those pages.
@@ -65,6 +68,7 @@ MAX_PAGES = 150
 LEAST_COVER = 0.05
 LEAST_PAGE_SIDE = 72
 LEAST_IMAGE_SIDE = 8.0
+TEXT_COVERED = 0.9
 PAINTED = 250
 MATCH_DISTANCE = 2
 MATCH_CHANNEL_DIFFERENCE = 64
@@ -136,6 +140,33 @@ def box_mask(page, width, height):
     return mask
 
 
+def text_mask(page, width, height):
+    """The boxes of the page's text spans on its 40 dpi pixels."""
+    to_pixels = page.rotation_matrix * fitz.Matrix(DPI / 72, DPI / 72)
+    mask = bytearray(width * height)
+    for block in page.get_text("dict")["blocks"]:
+        for line in block.get("lines", []):
+            for span in line["spans"]:
+                box = fitz.Rect(span["bbox"]) * to_pixels
+                x0, y0 = int(max(box.x0, 0)), int(max(box.y0, 0))
+                x1, y1 = int(min(box.x1 + 1, width)), int(min(box.y1 + 1, height))
+                for y in range(y0, y1):
+                    if x0 < x1:
+                        mask[y * width + x0:y * width + x1] = b"\1" * (x1 - x0)
+    return mask
+
+
+def lies_on_text(box, page, mask, width, height):
+    """The text covers at least TEXT_COVERED of the box's pixels."""
+    box = box * (page.rotation_matrix * fitz.Matrix(DPI / 72, DPI / 72))
+    x0, y0 = int(max(box.x0, 0)), int(max(box.y0, 0))
+    x1, y1 = int(min(box.x1 + 1, width)), int(min(box.y1 + 1, height))
+    if x0 >= x1 or y0 >= y1:
+        return False
+    covered = sum(sum(mask[y * width + x0:y * width + x1]) for y in range(y0, y1))
+    return covered >= TEXT_COVERED * (x1 - x0) * (y1 - y0)
+
+
 def pages_to_check(corpus):
     fitz.TOOLS.mupdf_display_errors(False)
     found = []
@@ -153,9 +184,11 @@ def pages_to_check(corpus):
                 mask = box_mask(page, width, height)
                 if sum(mask) < LEAST_COVER * width * height:
                     continue
+                text = text_mask(page, width, height)
                 images = sum(1 for info in page.get_image_info()
                              if fitz.Rect(info["bbox"]).width >= LEAST_IMAGE_SIDE
-                             and fitz.Rect(info["bbox"]).height >= LEAST_IMAGE_SIDE)
+                             and fitz.Rect(info["bbox"]).height >= LEAST_IMAGE_SIDE
+                             and not lies_on_text(fitz.Rect(info["bbox"]), page, text, width, height))
                 found.append(Page(name, index + 1, mask, images))
                 taken += 1
         except Exception:
