@@ -171,7 +171,10 @@ std::vector<QdArgbColor> colorsInBoxes(const std::vector<QdRect>& boxes, const P
         if (hasArea(box)) area = hasArea(area) ? rectUnion(area, box) : box;
     }
     if (!hasArea(area)) return colors;
-    const float perUnit = kSampleSide / std::max(area.width, area.height);
+    // The raster covers whole units: scaled by the area's own sides, a
+    // sliver of a box asked for a raster of a unit at that scale, up to a
+    // gigabyte.
+    const float perUnit = kSampleSide / std::max(std::ceil(area.width), std::ceil(area.height));
     const QdMatrix scale{perUnit, 0, 0, perUnit, 0, 0};
     std::unique_ptr<QdDrawingSurface> surface = fillSurface(QdPdfMeasureRaster(area.width, area.height, scale), scale);
     if (!surface) return colors;
