@@ -34,6 +34,12 @@ constexpr CodeRange kHangul[] = {
     {0xFFA0, 0xFFDC},  // half-width Hangul
 };
 
+constexpr CodeRange kFullWidthLatin[] = {
+    {0xFF10, 0xFF19},  // digits
+    {0xFF21, 0xFF3A},  // capitals
+    {0xFF41, 0xFF5A},  // small letters
+};
+
 constexpr CodeRange kRightToLeft[] = {
     {0x0590, 0x08FF},    // Hebrew, Arabic, Syriac, Thaana, N'Ko, Samaritan, Mandaic, Arabic supplements
     {0xFB1D, 0xFDFF},    // Hebrew and Arabic presentation forms A
@@ -104,6 +110,10 @@ bool isWrittenWithoutBlanks(char32_t character) {
 
 bool isHangul(char32_t character) {
     return inRanges(character, kHangul);
+}
+
+bool isFullWidthLatin(char32_t character) {
+    return inRanges(character, kFullWidthLatin);
 }
 
 char32_t firstCodePoint(std::string_view text, size_t* length) {

@@ -14,6 +14,10 @@ bool isWrittenWithoutBlanks(char32_t character);
 // Hangul: jamo, compatibility jamo, syllables and their half-width forms.
 // Korean is written without blanks inside words but broken only at blanks.
 bool isHangul(char32_t character);
+// Latin letters and digits in their full-width forms. CJK text sets them
+// among its own characters; a Chinese paper sets its English title in them,
+// a blank between each two words.
+bool isFullWidthLatin(char32_t character);
 
 // The code point of the UTF-8 character that starts `text` (0 for empty
 // text, U+FFFD for a malformed or cut sequence) and its length in bytes.

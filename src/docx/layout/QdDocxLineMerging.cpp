@@ -447,6 +447,14 @@ bool isPunctuation(std::string_view c, const QdCharacterSet* punctuation) {
     return strstr(punctuation->members, std::string(c).c_str()) != nullptr;
 }
 
+// Full-width Latin on both sides of the seam, in a line that puts blanks
+// between its words: English set in full-width forms, whose line ended
+// between two words.
+bool endsAmongFullWidthWords(std::string_view lineText, std::string_view last, std::string_view first) {
+    if (!isFullWidthLatin(firstCodePoint(last)) || !isFullWidthLatin(firstCodePoint(first))) return false;
+    return lineText.find(' ') != std::string_view::npos;
+}
+
 // Where two lines meet a blank goes between them, unless either side is
 // text written without blanks (CJK) or there is one already. Other
 // multi-byte letters (accented Latin, Greek, Cyrillic) take a blank.
@@ -455,6 +463,7 @@ bool seamNeedsBlank(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next
     std::string_view nextText = textOf(next);
     std::string_view last = lastCharacter(lineText);
     std::string_view first = firstCharacter(nextText);
+    if (endsAmongFullWidthWords(trimmedTextOf(line), last, first)) return true;
     auto joinsWithoutBlank = [punctuation](std::string_view c) {
         return c.size() > 1 && !isPunctuation(c, punctuation) && isWrittenWithoutBlanks(firstCodePoint(c));
     };

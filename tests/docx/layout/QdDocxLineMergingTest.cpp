@@ -299,17 +299,23 @@ TEST_F(LineMergingTest, JoinedLinesGetABlankUnlessTheTextIsWrittenWithoutBlanks)
 }
 
 // The seam of two joined lines: a blank between words of scripts written
-// with blanks, multi-byte or not, and after a hyphen; none inside CJK text.
+// with blanks, multi-byte or not, full-width or not, and after a hyphen;
+// none inside CJK text.
 TEST_F(LineMergingTest, TheSeamOfJoinedLinesTakesABlankWhereTheScriptHasBlanks) {
     struct {
         const char* lineEnd;
         const char* nextStart;
         bool blank;
     } cases[] = {
-        {"führt über die Brücke für", "German readers", true}, {"пример текста на русском", "языке", true},
-        {"the quick brown fox adip-", "iscing elit", true},    {"a well-known and well-", "Liked author", true},
-        {"pages 10 to 12 and 13-", "15 of the book", true},    {"中文段落的第一行文字内容", "第二行", false},
+        {"führt über die Brücke für", "German readers", true},
+        {"пример текста на русском", "языке", true},
+        {"the quick brown fox adip-", "iscing elit", true},
+        {"a well-known and well-", "Liked author", true},
+        {"pages 10 to 12 and 13-", "15 of the book", true},
+        {"中文段落的第一行文字内容", "第二行", false},
         {"the text ends in Chinese 中文", "next", false},
+        {"Ｏｐｔｉｍｉｚａｔｉｏｎ ｏｆ ｗａｔｅｒ ｅｘｔｒａｃｔｉｏｎ", "ａｎｄ ａｌｃｏｈｏｌ", true},
+        {"全角のＰＤＦファイルをＰＤ", "Ｆに変換する", false},
     };
     for (const auto& c : cases) {
         std::string page =
