@@ -319,6 +319,27 @@ bool opensWithCloseSetNumber(const QdDocxRunTextLine* line) {
            std::islower(static_cast<unsigned char>(text[digits + 1])) != 0;
 }
 
+// The enumerator a line opens with when it is set close against a capital
+// ("10.Of"), as an office suite sets a number wider than its item's indent;
+// kind None for any other text.
+QdListMarker closeSetEnumeratorOf(std::string_view text) {
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return {};
+    const size_t digits = text.find_first_not_of("0123456789", start);
+    if (digits == start || digits == std::string_view::npos || digits + 1 >= text.size()) return {};
+    if ((text[digits] != '.' && text[digits] != ')') ||
+        std::isupper(static_cast<unsigned char>(text[digits + 1])) == 0) {
+        return {};
+    }
+    return listMarkerOf(std::string(text.substr(0, digits + 1)) + " ");
+}
+
+// The list marker of a run's first line, set apart from its text or close.
+QdListMarker itemMarkerOf(std::string_view text) {
+    const QdListMarker marker = listMarkerOf(text);
+    return marker.isMarker() ? marker : closeSetEnumeratorOf(text);
+}
+
 // The line starts a new list item. A bullet sign does wherever it stands,
 // and so does a bullet drawn beside it; a dash or an enumerator only after
 // a line that ends a sentence or after the item it follows, since a wrapped
@@ -334,7 +355,10 @@ bool startsListItem(const QdDocxRunTextLine* line, const RunState& state) {
     if (containsAnyOf(text, kBulletMarks) || containsAnyOf(text, kBoxMarks)) return true;
     if (isListSign(firstCodePoint(text)) || text.substr(0, 2) == "o ") return true;
     QdListMarker marker = listMarkerOf(text);
-    if (!marker.isMarker()) return opensWithCloseSetNumber(line) && endsSentence(textOf(state.reference));
+    if (!marker.isMarker()) {
+        if (followsMarker(closeSetEnumeratorOf(text), state.item)) return true;
+        return opensWithCloseSetNumber(line) && endsSentence(textOf(state.reference));
+    }
     return marker.isCertain() || endsSentence(textOf(state.reference)) || followsMarker(marker, state.item);
 }
 
@@ -584,7 +608,7 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
     state.reference = firstLineOf(first);
     state.previous = first;
     state.first = state.reference;
-    state.item = listMarkerOf(textOf(state.first));
+    state.item = itemMarkerOf(textOf(state.first));
     if (state.item.isMarker()) {
         std::string marker(textOf(state.first).substr(0, state.item.length));
         marker.erase(0, std::min(marker.size(), marker.find_first_not_of(" \t")));

@@ -48,6 +48,17 @@ TEST_F(LineMergingTest, ListItemsStartParagraphsAndTakeTheirWrappedLines) {
     const QdDocxParagraphProperties& item = SectionFixture::paragraph(numbered.get(), 0)->paragraphProperties;
     EXPECT_FLOAT_EQ(item.leftIndent, 14);
     EXPECT_FLOAT_EQ(item.firstLineIndent, -14);
+
+    // A number wider than its item's indent is set close against the text;
+    // it still starts the next item.
+    EXPECT_EQ(
+        mergedTexts(R"(
+        "9. Conditions can be treated as verbatim copying"  72 100 380 12 Arial 10
+        "10.Of names of licensors or authors of material"   72 114 370 12 Arial 10
+        "11.Then the list goes on with its last item"       72 128 360 12 Arial 10
+    )"),
+        (Texts{"9. Conditions can be treated as verbatim copying", "10.Of names of licensors or authors of material",
+               "11.Then the list goes on with its last item"}));
 }
 
 TEST_F(LineMergingTest, MarksAndSymbolFontsStartANewParagraph) {
