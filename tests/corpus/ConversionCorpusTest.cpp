@@ -153,7 +153,6 @@ const std::map<std::string, std::string> kLowWordScores = {
     {"pdfjs/issue14046.pdf", kRightToLeftAsDrawn},
     {"pdfjs/issue14953.pdf", kReferenceGarbled},
     {"pdfjs/issue15516_reduced.pdf", kLigaturesSplit},
-    {"pdfjs/issue15690.pdf", kCJKGaps},
     {"pdfjs/issue16538.pdf", kCJKGaps},
     {"pdfjs/issue16553.pdf", kReferenceGarbled},
     {"pdfjs/issue18059.pdf", kReferenceGarbled},
