@@ -525,14 +525,33 @@ bool isTextMark(char32_t c) {
     return c == '{' || c == '}' || c == '[' || c == ']';
 }
 
+// Brackets and the signs of mathematics that TeX's extension font draws in
+// several sizes. The reference tool cannot read those glyphs: it writes the
+// replacement character for each, on a line of its own, where the output
+// writes the sign against its operand ("((v" for a large bracket before
+// "(v").
+bool isMathSign(char32_t c) {
+    static constexpr std::u32string_view kSigns =
+        U"()\u2211\u220F\u2210\u222B\u222E\u222A\u2229\u2294\u228E\u2295\u2297\u2299\u2227\u2228\u221A"
+        U"\u27E8\u27E9\u230A\u230B\u2308\u2309";
+    return kSigns.find(c) != std::u32string_view::npos;
+}
+
+// The reference tool could not read some of the text's glyphs.
+bool hasUnreadGlyphs(const std::string& referenceText) {
+    return referenceText.find("\xEF\xBF\xBD") != std::string::npos;
+}
+
 // The words of the text (the stretches between blanks and marks) with their
 // counts. As for characters, the byte-order mark and the replacement
-// character are left out, and ligatures count as their letters.
-std::map<std::string, size_t> wordCounts(const std::string& text) {
+// character are left out, and ligatures count as their letters. With
+// `signsApart`, brackets and mathematical signs end words too: the text is
+// compared with a reference that could not read all of its glyphs.
+std::map<std::string, size_t> wordCounts(const std::string& text, bool signsApart) {
     std::map<std::string, size_t> counts;
     std::string word;
     for (const char32_t c : codePoints(text)) {
-        if (!isBlank(c) && !isTextMark(c)) {
+        if (!isBlank(c) && !isTextMark(c) && !(signsApart && isMathSign(c))) {
             const char* letters = ligatureLetters(c);
             if (letters) word += letters;
             if (!letters && isComparedCharacter(c)) word += utf8Of(c);
@@ -554,8 +573,8 @@ struct WordMatch {
     double score() const { return total == 0 ? 1.0 : 2.0 * static_cast<double>(shared) / static_cast<double>(total); }
 };
 
-WordMatch wordMatch(const std::map<std::string, size_t>& reference, const std::string& output) {
-    const std::map<std::string, size_t> found = wordCounts(output);
+WordMatch wordMatch(const std::map<std::string, size_t>& reference, const std::string& output, bool signsApart) {
+    const std::map<std::string, size_t> found = wordCounts(output, signsApart);
     WordMatch match;
     for (const auto& [word, count] : reference) {
         const auto there = found.find(word);
@@ -745,10 +764,12 @@ TEST_F(ConversionCorpusTest, TextKeepsTheReferenceWords) {
     double scoreSum = 0;
     size_t scored = 0;
     for (const CorpusFile& file : files) {
-        const std::map<std::string, size_t> reference = wordCounts(referenceText(file.name));
+        const std::string referenceWords = referenceText(file.name);
+        const bool signsApart = hasUnreadGlyphs(referenceWords);
+        const std::map<std::string, size_t> reference = wordCounts(referenceWords, signsApart);
         if (reference.empty()) continue;
         const ConversionOutcome& outcome = outcomes.at(file.name);
-        const WordMatch match = wordMatch(reference, readFile(outcome.output));
+        const WordMatch match = wordMatch(reference, readFile(outcome.output), signsApart);
         pooled.shared += match.shared;
         pooled.total += match.total;
         const bool known = kLowWordScores.count(file.name) > 0;
