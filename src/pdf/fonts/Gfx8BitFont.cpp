@@ -335,9 +335,9 @@ void Gfx8BitFont::applyDifferences(const PdfDictionaryObject& fontDict) {
     }
 }
 
-// Glyph names first, whole or by their parts, then IBM character IDs, then
-// the base encoding's own Unicode table, then names that spell numbers; the ToUnicode stream
-// overrides them all.
+// Glyph names first, whole, by their parts or as a sized sign, then IBM
+// character IDs, then the base encoding's own Unicode table, then names that
+// spell numbers; the ToUnicode stream overrides them all.
 void Gfx8BitFont::buildUnicodeMap(const PdfDictionaryObject& fontDict) {
     const GlobalParams& params = *globalParams();
     const BaseEncodingTables* tables = tablesFor(baseEncoding_);
@@ -355,7 +355,8 @@ void Gfx8BitFont::buildUnicodeMap(const PdfDictionaryObject& fontDict) {
             if (parts.size() > 1) ligatures.emplace_back(code, std::move(parts));
             continue;
         }
-        unicode[code] = unicodeOfIbmCharacterId(name);
+        unicode[code] = unicodeOfSizedSignName(name, params);
+        if (unicode[code] == 0) unicode[code] = unicodeOfIbmCharacterId(name);
         if (tables && unicode[code] == 0) unicode[code] = tables->unicode[code];
         if (unicode[code] != 0) continue;
         missing = true;

@@ -44,3 +44,12 @@ std::vector<uint32_t> unicodeOfGlyphNameParts(std::string_view name, const Globa
     }
     return values;
 }
+
+uint32_t unicodeOfSizedSignName(std::string_view name, const GlobalParams& params) {
+    for (const std::string_view size : {"Bigg", "bigg", "Big", "big", "display", "text"}) {
+        if (name.size() > size.size() && name.ends_with(size)) {
+            return params.unicodeForGlyphName(name.substr(0, name.size() - size.size()));
+        }
+    }
+    return 0;
+}

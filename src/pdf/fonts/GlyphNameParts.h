@@ -15,3 +15,9 @@ class GlobalParams;
 // or "uXXXX" to "uXXXXXX"; empty for a name without a period or underscore,
 // with a part that none of these gives, or with more than eight parts.
 std::vector<uint32_t> unicodeOfGlyphNameParts(std::string_view name, const GlobalParams& params);
+
+// TeX's extension font names each size of a sign by the sign and the size
+// ("parenleftBig", "summationdisplay"): the sign's character from the
+// glyph-name table, or 0. Wide accents ("tildewide") stay unread: they
+// stand over a whole formula, not in its line.
+uint32_t unicodeOfSizedSignName(std::string_view name, const GlobalParams& params);

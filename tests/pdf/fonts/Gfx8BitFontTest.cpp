@@ -152,6 +152,15 @@ TEST_F(Gfx8BitFontTest, GlyphNamesOfTeXFontsGiveUnicode) {
               U"\u2032\u25B3\u20DD\u0338\u27E8");
 }
 
+TEST_F(Gfx8BitFontTest, SizedSignsOfTeXsExtensionFontGiveTheirSign) {
+    const auto extension = font(
+        "/Subtype /Type1 /BaseFont /CMEX10 /Encoding <</Differences"
+        " [65 /parenleftBig /summationdisplay /integraltext /radicalbigg /angbracketrightBigg"
+        " /tildewide /big]>>");
+    EXPECT_EQ(decode(*extension, "ABCDEFG").text, U"(\u2211\u222B\u221A\u27E9")
+        << "a wide accent and a bare size name stay unread";
+}
+
 TEST_F(Gfx8BitFontTest, GlyphNamesMadeOfPartsGiveTheirCharacters) {
     const std::vector<std::pair<const char*, std::u32string>> cases = {
         {"/a.sc", U"a"},
