@@ -40,8 +40,8 @@ float borderWidthForCount(const QdDocxBorder& border) {
 }
 
 bool runPropertiesEqual(const QdDocxRunProperties& a, const QdDocxRunProperties& b) {
-    return a.symbolFont == b.symbolFont && std::fabs(a.size - b.size) <= 1.0f && a.color == b.color &&
-           a.isHighlighted == b.isHighlighted && a.highlightColor == b.highlightColor && a.bold == b.bold &&
-           a.italic == b.italic && a.underline == b.underline && a.strike == b.strike &&
+    return a.symbolFont == b.symbolFont && a.fixedPitch == b.fixedPitch && std::fabs(a.size - b.size) <= 1.0f &&
+           a.color == b.color && a.isHighlighted == b.isHighlighted && a.highlightColor == b.highlightColor &&
+           a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.strike == b.strike &&
            a.verticalAlign == b.verticalAlign && a.paint == b.paint;
 }

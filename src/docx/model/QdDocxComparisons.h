@@ -21,7 +21,8 @@ bool shadingsEqual(const QdDocxShading& a, const QdDocxShading& b);
 float borderWidthForCount(const QdDocxBorder& border);
 // Size within 1 point, colour, highlight, bold, italic, underline, strike,
 // vertical alignment, how the text is painted and whether the PDF's font is
-// one of symbols. Not the font name: which installed font a run is written
-// in differs from machine to machine, and the layout's decisions that ask
-// this must not.
+// one of symbols or sets every character in one width (code beside the
+// signs of a formula font stays apart from them). Not the font name: which
+// installed font a run is written in differs from machine to machine, and
+// the layout's decisions that ask this must not.
 bool runPropertiesEqual(const QdDocxRunProperties& a, const QdDocxRunProperties& b);

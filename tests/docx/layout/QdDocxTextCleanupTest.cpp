@@ -157,12 +157,16 @@ TEST_F(TextCleanupTest, AdjacentRunsMergeAndTwoBlanksCutTheGroup) {
             "lo"  87 90 10 12 Arial 14)",
          {"Hel", "lo"}},
         // Which installed font a run is written in is no reason to part
-        // runs; a font of symbols is.
+        // runs; a font of symbols is, and so is one that sets every
+        // character in one width.
         {R"("Hel" 72 90 15 12 Arial 12
-            "lo"  87 90 10 12 Courier 12)",
+            "lo"  87 90 10 12 Times 12)",
          {"Hello"}},
         {R"("Hel" 72 90 15 12 Arial 12
             "lo"  87 90 10 12 Symbol 12)",
+         {"Hel", "lo"}},
+        {R"("Hel" 72 90 15 12 Arial 12
+            "lo"  87 90 10 12 Courier 12)",
          {"Hel", "lo"}},
         {R"("Hel" 72 90 15 12 Arial 12
             "lo"  87 90 10 12 Arial 12 bold)",

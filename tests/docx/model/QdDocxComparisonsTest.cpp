@@ -52,7 +52,8 @@ TEST(QdDocxComparisons, BorderWidthCountsTheLinesOfTheStyle) {
 }
 
 // The installed font a run is written in is left out: it differs from
-// machine to machine.
+// machine to machine. Whether the PDF's font is one of symbols or sets every
+// character in one width counts.
 TEST(QdDocxComparisons, RunPropertiesCompareOnlyTheVisibleFormat) {
     QdDocxRunProperties a = makeDefaultRunProperties();
     QdDocxRunProperties b = a;
@@ -67,7 +68,8 @@ TEST(QdDocxComparisons, RunPropertiesCompareOnlyTheVisibleFormat) {
     EXPECT_FALSE(runPropertiesEqual(a, b));
     for (auto change :
          {+[](QdDocxRunProperties& p) { p.bold = 1; }, +[](QdDocxRunProperties& p) { p.underline = 4; },
-          +[](QdDocxRunProperties& p) { p.color.red = 1; }, +[](QdDocxRunProperties& p) { p.symbolFont = 1; }}) {
+          +[](QdDocxRunProperties& p) { p.color.red = 1; }, +[](QdDocxRunProperties& p) { p.symbolFont = 1; },
+          +[](QdDocxRunProperties& p) { p.fixedPitch = 1; }}) {
         QdDocxRunProperties changed = a;
         change(changed);
         EXPECT_FALSE(runPropertiesEqual(a, changed));
