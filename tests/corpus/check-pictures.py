@@ -122,17 +122,25 @@ def candidate_files(corpus):
             yield name
 
 
-def box_mask(page, width, height):
-    """The boxes of the page's images and drawings on its 40 dpi pixels."""
-    to_pixels = page.rotation_matrix * fitz.Matrix(DPI / 72, DPI / 72)
-    boxes = [fitz.Rect(info["bbox"]) for info in page.get_image_info()]
-    boxes += [fitz.Rect(drawing["rect"]) for drawing in page.get_drawings()]
+def pixel_matrix(page):
+    """From page space to the page's 40 dpi pixels."""
+    return page.rotation_matrix * fitz.Matrix(DPI / 72, DPI / 72)
+
+
+def pixel_box(box, width, height, grow=0):
+    """The pixels a box in pixel space touches, grown by `grow` each way and
+    clamped to the page first: a box may reach far off it."""
+    x0, y0 = int(max(box.x0 - grow, 0)), int(max(box.y0 - grow, 0))
+    x1, y1 = int(min(box.x1 + 1 + grow, width)), int(min(box.y1 + 1 + grow, height))
+    return x0, y0, x1, y1
+
+
+def mask_of(page, boxes, width, height, grow):
+    """The boxes, in page space, on the page's pixels."""
+    to_pixels = pixel_matrix(page)
     mask = bytearray(width * height)
     for box in boxes:
-        box = box * to_pixels
-        # Clamped first: a box may reach far off the page.
-        x0, y0 = int(max(box.x0 - 1, 0)), int(max(box.y0 - 1, 0))
-        x1, y1 = int(min(box.x1 + 2, width)), int(min(box.y1 + 2, height))
+        x0, y0, x1, y1 = pixel_box(box * to_pixels, width, height, grow)
         if x0 >= x1:
             continue
         for y in range(y0, y1):
@@ -140,27 +148,25 @@ def box_mask(page, width, height):
     return mask
 
 
+def box_mask(page, width, height):
+    """The boxes of the page's images and drawings on its 40 dpi pixels."""
+    boxes = [fitz.Rect(info["bbox"]) for info in page.get_image_info()]
+    boxes += [fitz.Rect(drawing["rect"]) for drawing in page.get_drawings()]
+    return mask_of(page, boxes, width, height, 1)
+
+
 def text_mask(page, width, height):
     """The boxes of the page's text spans on its 40 dpi pixels."""
-    to_pixels = page.rotation_matrix * fitz.Matrix(DPI / 72, DPI / 72)
-    mask = bytearray(width * height)
-    for block in page.get_text("dict")["blocks"]:
-        for line in block.get("lines", []):
-            for span in line["spans"]:
-                box = fitz.Rect(span["bbox"]) * to_pixels
-                x0, y0 = int(max(box.x0, 0)), int(max(box.y0, 0))
-                x1, y1 = int(min(box.x1 + 1, width)), int(min(box.y1 + 1, height))
-                for y in range(y0, y1):
-                    if x0 < x1:
-                        mask[y * width + x0:y * width + x1] = b"\1" * (x1 - x0)
-    return mask
+    boxes = [fitz.Rect(span["bbox"])
+             for block in page.get_text("dict")["blocks"]
+             for line in block.get("lines", [])
+             for span in line["spans"]]
+    return mask_of(page, boxes, width, height, 0)
 
 
 def lies_on_text(box, page, mask, width, height):
     """The text covers at least TEXT_COVERED of the box's pixels."""
-    box = box * (page.rotation_matrix * fitz.Matrix(DPI / 72, DPI / 72))
-    x0, y0 = int(max(box.x0, 0)), int(max(box.y0, 0))
-    x1, y1 = int(min(box.x1 + 1, width)), int(min(box.y1 + 1, height))
+    x0, y0, x1, y1 = pixel_box(box * pixel_matrix(page), width, height)
     if x0 >= x1 or y0 >= y1:
         return False
     covered = sum(sum(mask[y * width + x0:y * width + x1]) for y in range(y0, y1))
