@@ -105,6 +105,9 @@ const char* const kAppearancesFromValues =
 const char* const kCJKGaps =
     "the reference tool puts a space wherever CJK characters are set apart; the converter joins characters of one "
     "line, as CJK text is written without spaces";
+const char* const kCJKLinesJoined =
+    "the reference tool ends a word at the end of every line; the converter joins the wrapped lines of a paragraph "
+    "of CJK text without a blank, as it is written";
 const char* const kRightToLeftAsDrawn =
     "the reference tool gives right-to-left words with their letters in the order the page draws them, left to "
     "right; the converter reads them from the right, as they are written";
@@ -171,6 +174,7 @@ const std::map<std::string, std::string> kLowWordScores = {
     {"pdfjs/issue6901.pdf", kReferenceGarbled},
     {"pdfjs/issue7454.pdf", "footnote asterisks raised after a word join the word; the reference tool sets them apart"},
     {"pdfjs/issue7835.pdf", kInstalledGlyphOrder},
+    {"pdfjs/issue8570.pdf", kCJKLinesJoined},
     {"pdfjs/issue9655_reduced.pdf", kWordsBrokenByPositioning},
     {"pdfjs/issue9915_reduced.pdf",
      "the text comes from the embedded program's cmap (\"ISSUE 9915\"); the reference tool takes the CIDs for "

@@ -49,10 +49,17 @@ constexpr float kMostPitch = 3.0f;
 constexpr float kSharedPitch = 0.5f;
 constexpr float kPitchTolerance = 2.0f;
 // A line the column wrapped ends within this share of the column's width
-// from its right edge.
+// from its right edge; a justified line ends this close to it.
 constexpr float kWrappedReach = 0.2f;
-// One-word lines further apart than this many times their height are labels.
+constexpr float kEdgeTolerance = 1.0f;
+// One-word lines further apart than this many times their height are labels;
+// a label in a script written without blanks holds at most this many
+// characters.
 constexpr float kLabelSpacing = 1.6f;
+constexpr int32_t kLongestLabelWithoutBlanks = 6;
+// A line whose words this many no-break spaces part, and no blank, keeps
+// its end.
+constexpr int32_t kLeastNoBreakSpaces = 2;
 
 QdRef<QdArray> arrayWith(const QdArray* items, QdObject* extra) {
     QdRef<QdArray> array = newArray();
@@ -88,6 +95,11 @@ std::string_view trimmedTextOf(const QdDocxRunTextLine* line) {
 
 int32_t characterCount(const QdDocxRunTextLine* line) {
     return line->text ? line->text->length() : 0;
+}
+
+// Characters of UTF-8 text, as a string counts them.
+int32_t characterCount(std::string_view text) {
+    return CountUtf8Chars(std::string(text).c_str());
 }
 
 size_t characterBytes(unsigned char lead) {
@@ -151,22 +163,44 @@ bool opensLowerCase(const QdDocxRunTextLine* line) {
     return !text.empty() && std::islower(static_cast<unsigned char>(text.front())) != 0;
 }
 
+// The column wrapped `line` before `next`. In a justified column the line
+// was stretched to the right edge; a last line stops short of it. Else the
+// line reaches near the edge, and the first word of the next line, at the
+// next line's mean character width and after a blank, would have run past
+// it: a line the writer ended by choice leaves room for that word. A next
+// line without a blank, as one of Chinese text, tells nothing.
+bool wrappedBefore(const QdDocxRunTextLine* line, const QdDocxRunTextLine* next, const QdDocxColumnLines* column) {
+    if (!column) return false;
+    const std::string_view text = trimmedTextOf(next);
+    const size_t blank = text.find_first_of(" \t");
+    const int32_t count = characterCount(next);
+    if (blank == std::string_view::npos || count <= 0) return false;
+    const float width = column->rightEdge() - column->leftEdge();
+    const float end = line->box.x + line->box.width;
+    if (column->isJustified()) return column->reachesRightEdge(end);
+    if (end < column->rightEdge() - kWrappedReach * width) return false;
+    const float meanWidth = next->box.width / static_cast<float>(count);
+    const float firstWord = static_cast<float>(characterCount(text.substr(0, blank)) + 1) * meanWidth;
+    return end + firstWord > column->rightEdge();
+}
+
 // A line ending in a colon ends its paragraph, as a heading or the lead-in
-// of a list does, unless the line below goes on with the sentence.
-bool endsAtColon(const QdDocxRunTextLine* line, const QdDocxParagraph* below) {
+// of a list does, unless the line below goes on with the sentence: it opens
+// in lower case, or the column wrapped the colon's line before it.
+bool endsAtColon(const QdDocxRunTextLine* line, const QdDocxParagraph* below, const QdDocxColumnLines* column) {
     if (!endsWithColon(line)) return false;
     const QdDocxRunTextLine* next = below ? firstLineOf(below) : nullptr;
-    return !next || !opensLowerCase(next);
+    return !next || !(opensLowerCase(next) || wrappedBefore(line, next, column));
 }
 
 // The first paragraph cannot take the next one, `below`: no text to
 // continue, a table row, a leader line or a heading ending in a colon.
-bool standsAlone(const QdDocxParagraph* paragraph, const QdDocxParagraph* below) {
+bool standsAlone(const QdDocxParagraph* paragraph, const QdDocxParagraph* below, const QdDocxColumnLines* column) {
     const QdDocxRunTextLine* line = firstLineOf(paragraph);
     if (!line || characterCount(line) < 2) return true;
     float gap = widestRunGap(line);
     if (gap > 3.7f * line->box.height || gap > 120.0f) return true;
-    return hasLeaderDots(line, false) || endsAtColon(line, below);
+    return hasLeaderDots(line, false) || endsAtColon(line, below, column);
 }
 
 // The widest tab a line that continues a paragraph may hold.
@@ -421,11 +455,41 @@ bool keepsItsLineEnds(const QdDocxRunTextLine* line, const RunState& state) {
     return above.x + above.width < column->rightEdge() - kWrappedReach * (column->rightEdge() - column->leftEdge());
 }
 
+// The text holds a character of a script written without blanks (CJK).
+bool holdsTextWithoutBlanks(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const std::string_view c = firstCharacter(text.substr(i));
+        if (c.empty()) break;
+        if (isWrittenWithoutBlanks(firstCodePoint(c))) return true;
+        i += c.size();
+    }
+    return false;
+}
+
+// The line's words are parted by no-break spaces alone, two or more of
+// them, as a browser prints preformatted text: no word processor wrapped
+// such a line, which ends where its writer broke it.
+bool partsWordsWithNoBreakSpaces(const QdDocxRunTextLine* line) {
+    constexpr std::string_view kNoBreakSpace = "\u00A0";
+    std::string_view text = trimmedTextOf(line);
+    if (text.find_first_of(" \t") != std::string_view::npos) return false;
+    while (text.starts_with(kNoBreakSpace)) text.remove_prefix(kNoBreakSpace.size());
+    while (text.ends_with(kNoBreakSpace)) text.remove_suffix(kNoBreakSpace.size());
+    int32_t parts = 0;
+    for (size_t at = text.find(kNoBreakSpace); at != std::string_view::npos;
+         at = text.find(kNoBreakSpace, at + kNoBreakSpace.size())) {
+        ++parts;
+    }
+    return parts >= kLeastNoBreakSpaces;
+}
+
 // The line holds one word: no blank stands between its first and last
-// characters.
+// characters. A script written without blanks sets a sentence the same
+// way, so a line of it is one word only when it is as short as a label.
 bool isOneWord(const QdDocxRunTextLine* line) {
     const std::string_view text = trimmedTextOf(line);
-    return !text.empty() && text.find_first_of(" \t") == std::string_view::npos;
+    if (text.empty() || text.find_first_of(" \t") != std::string_view::npos) return false;
+    return characterCount(text) <= kLongestLabelWithoutBlanks || !holdsTextWithoutBlanks(text);
 }
 
 // Lines of one word each, set further apart than a wrapped paragraph's
@@ -435,6 +499,31 @@ bool isOneWord(const QdDocxRunTextLine* line) {
 bool standsApartAsLabels(const QdDocxRunTextLine* line, const QdDocxRunTextLine* above) {
     if (!isOneWord(line) || !isOneWord(above)) return false;
     return std::fabs(line->baseline - above->baseline) > kLabelSpacing * above->box.height;
+}
+
+// The text run of the line that holds most of its characters: the line's
+// body text, as against a raised or lowered figure.
+const QdDocxRun* bodyRunOf(const QdDocxRunTextLine* line) {
+    const QdDocxRun* body = nullptr;
+    int32_t most = 0;
+    if (!line->runs) return body;
+    for (QdObject* item : *line->runs) {
+        const auto* run = dynamic_cast<const QdDocxRunText*>(item);
+        const int32_t count = run && run->text() ? run->text()->length() : 0;
+        if (count > most) {
+            most = count;
+            body = run;
+        }
+    }
+    return body;
+}
+
+// The baseline of the line's body text. The line's own baseline is the
+// lowest of its runs', which a lowered figure moves down, so that the
+// line would stand further from the line above than its paragraph's pitch.
+float bodyBaselineOf(const QdDocxRunTextLine* line) {
+    const QdDocxRun* body = bodyRunOf(line);
+    return body ? body->baselineY() : line->baseline;
 }
 
 // Whether the paragraph at `index` continues the run; `alignment` is set
@@ -447,11 +536,14 @@ bool continuesRun(const RunState& state, QdDocxParagraph* paragraph, int32_t ind
     const QdDocxRunTextLine* reference = state.reference;
     if (!(std::fabs(line->box.height - reference->box.height) <= 0.2f * reference->box.height)) return false;
     if (startsListItem(line, state) || leavesItem(line, state, index) || hasLeaderDots(line, true)) return false;
-    if (keepsItsLineEnds(line, state) || standsApartAsLabels(line, reference)) return false;
+    if (keepsItsLineEnds(line, state) || standsApartAsLabels(line, reference) ||
+        partsWordsWithNoBreakSpaces(reference)) {
+        return false;
+    }
     if (!sharesRunSize(paragraph, state.previous)) return false;
-    float gap = std::fabs(line->baseline - reference->baseline);
+    const float gap = std::fabs(bodyBaselineOf(line) - bodyBaselineOf(reference));
     pitch = index == 1 ? gap : state.pitch;
-    if (index >= 2 && !(std::fabs(gap - pitch) <= 2.0f)) return false;
+    if (index >= 2 && !(std::fabs(gap - pitch) <= kPitchTolerance)) return false;
     QdRef<QdArray> trial = arrayWith(state.run.get(), paragraph);
     if (pitch > 0 && !pitchIsConsistent(trial.get(), pitch)) return false;
     alignment = alignmentOfRun(trial.get());
@@ -599,7 +691,7 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
     if (!paragraphs || paragraphs->count() == 0) return state.run;
     QdDocxParagraph* first = asParagraph(paragraphs->objectAtIndex(0));
     state.run->addObject(paragraphs->objectAtIndex(0));
-    if (paragraphs->count() < 2 || !first || standsAlone(first, asParagraph(paragraphs->objectAtIndex(1)))) {
+    if (paragraphs->count() < 2 || !first || standsAlone(first, asParagraph(paragraphs->objectAtIndex(1)), column)) {
         return state.run;
     }
 
@@ -626,7 +718,7 @@ QdRef<QdArray> mergeLinesIntoParagraphs(const QdArray* paragraphs, int32_t* alig
         state.previous = paragraph;
         const QdDocxParagraph* below =
             i + 1 < paragraphs->count() ? asParagraph(paragraphs->objectAtIndex(i + 1)) : nullptr;
-        if (endsAtColon(state.reference, below)) break;
+        if (endsAtColon(state.reference, below, column)) break;
     }
     if (state.alignment == kJustifiedRun && state.run->count() >= kLeastLinesToJudgeEdges &&
         !linesEndTogether(state.run.get())) {
@@ -718,6 +810,7 @@ QdDocxColumnLines::QdDocxColumnLines(const QdArray* paragraphs) {
         }
         above = line;
     }
+    countLinesAtRightEdge(paragraphs);
     std::sort(pairs.begin(), pairs.end(), [](const HeightPitch& a, const HeightPitch& b) {
         return a.height != b.height ? a.height < b.height : a.pitch < b.pitch;
     });
@@ -735,6 +828,23 @@ QdDocxColumnLines::QdDocxColumnLines(const QdArray* paragraphs) {
         }
         start = end;
     }
+}
+
+void QdDocxColumnLines::countLinesAtRightEdge(const QdArray* paragraphs) {
+    int32_t lines = 0;
+    int32_t atEdge = 0;
+    for (QdObject* item : *paragraphs) {
+        const QdDocxParagraph* paragraph = asParagraph(item);
+        const QdDocxRunTextLine* line = paragraph ? firstLineOf(paragraph) : nullptr;
+        if (!line) continue;
+        ++lines;
+        if (reachesRightEdge(line->box.x + line->box.width)) ++atEdge;
+    }
+    justified_ = atEdge >= kLeastLinesToJudgeEdges && 2 * atEdge >= lines;
+}
+
+bool QdDocxColumnLines::reachesRightEdge(float end) const {
+    return end >= right_ - kEdgeTolerance;
 }
 
 float QdDocxColumnLines::pitchFor(float height) const {

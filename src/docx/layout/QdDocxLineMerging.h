@@ -26,15 +26,23 @@ public:
     float pitchFor(float height) const;
     float leftEdge() const { return left_; }
     float rightEdge() const { return right_; }
+    // Half its lines or more, and at least a few, end at its right edge, as
+    // the wrapped lines of justified text do.
+    bool isJustified() const { return justified_; }
+    // A line ending at `end` reaches the right edge.
+    bool reachesRightEdge(float end) const;
 
 private:
     struct HeightPitch {
         float height;
         float pitch;
     };
+    void countLinesAtRightEdge(const QdArray* paragraphs);
+
     std::vector<HeightPitch> pitches_;
     float left_ = 0;
     float right_ = 0;
+    bool justified_ = false;
 };
 
 // The leading paragraphs of `paragraphs` (the remaining ones of a column,

@@ -89,20 +89,50 @@ TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
             "Chapter One ........ 5"   72 100 468 12 Arial 10
             "Chapter Two ........ 9"   72 114 468 12 Arial 10)",
          {"Chapter One ........ 5", "Chapter Two ........ 9"}},
+        // A heading and a lead-in end short of the column's edge, with room
+        // for the next line's first word.
         {"colons",
          R"(
             "Name:"                             72 100  40 12 Arial 10
             "John Smith lives in the big city"  72 114 468 12 Arial 10
-            "and works in the tall office:"     72 128 468 12 Arial 10
+            "and works in the tall office:"     72 128 400 12 Arial 10
             "Next line after the colon"         72 142 200 12 Arial 10)",
          {"Name:", "John Smith lives in the big city/and works in the tall office:", "Next line after the colon"}},
-        // A colon inside a sentence that the column wrapped after it.
+        // A colon inside a sentence that the column wrapped after it: the
+        // next line goes on in lower case, or its first word would not
+        // have fitted after the colon.
         {"a colon the sentence goes on after",
          R"(
             "John Smith lives in the big city and says:"  72 100 468 12 Arial 10
             "it works in the tall office by the river"     72 114 468 12 Arial 10
             "and then goes home"                          72 128 100 12 Arial 10)",
          {"John Smith lives in the big city and says:/it works in the tall office by the river/and then goes home"}},
+        {"a colon the column wrapped before a capital",
+         R"(
+            "John Smith lives in the big city and works:"  72 100 460 12 Arial 10
+            "Every day in the tall office by the river"     72 114 468 12 Arial 10
+            "and then goes home"                           72 128 100 12 Arial 10)",
+         {"John Smith lives in the big city and works:/Every day in the tall office by the river/and then goes home"}},
+        // In justified text the column stretches its wrapped lines to the
+        // right edge: a colon's line that stops short of it ends the
+        // paragraph, however little room it leaves.
+        {"a colon short of a justified column's edge",
+         R"(
+            "Alpha beta gamma delta epsilon zeta eta"    72 100 468 12 Arial 10
+            "theta iota kappa lambda mu nu omicron to:"  72 114 460 12 Arial 10
+            "Xi pi rho sigma tau upsilon phi chi psi"    72 128 468 12 Arial 10
+            "omega alpha beta gamma delta epsilon and"   72 142 468 12 Arial 10
+            "zeta eta theta as the column wraps:"        72 156 468 12 Arial 10
+            "Iota kappa lambda mu nu xi omicron pi rho"  72 170 468 12 Arial 10
+            "sigma tau"                                  72 184  60 12 Arial 10)",
+         {"Alpha beta gamma delta epsilon zeta eta/theta iota kappa lambda mu nu omicron to:",
+          "Xi pi rho sigma tau upsilon phi chi psi/omega alpha beta gamma delta epsilon and/zeta eta theta as the "
+          "column wraps:/Iota kappa lambda mu nu xi omicron pi rho/sigma tau"}},
+        {"a first line ending in a colon the column wrapped",
+         R"(
+            "Lists name the things they hold, as in these:"  72 100 462 12 Arial 10
+            "Apples and pears grow on trees in the orchard"   72 114 468 12 Arial 10)",
+         {"Lists name the things they hold, as in these:/Apples and pears grow on trees in the orchard"}},
         {"a change of pitch",
          R"(
             "Alpha beta gamma delta epsilon zeta"   72 100 468 12 Arial 10
@@ -155,8 +185,34 @@ TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
             "Name"    72 100  25 12 Arial 10
             "Check"   72 123  28 12 Arial 10)",
          {"Name", "Check"}},
+        // Chinese sets a sentence without blanks: a line of it is no label,
+        // even set loosely.
+        {"labels without blanks, set apart",
+         R"(
+            "姓名"   72 100  20 10 NotoSansCJK 10
+            "住所"   72 118  20 10 NotoSansCJK 10)",
+         {"姓名", "住所"}},
+        {"a loosely set sentence without blanks",
+         R"(
+            "表格中的每一个单元格都需要正确识别，用户可以根据需要调整页面"  72 100 300 10 NotoSansCJK 10
+            "文件保持一致。"                                            72 117.4 70 10 NotoSansCJK 10)",
+         {"表格中的每一个单元格都需要正确识别，用户可以根据需要调整页面/文件保持一致。"}},
     };
     for (const auto& c : cases) EXPECT_EQ(mergedTexts(c.page), c.paragraphs) << c.name;
+}
+
+// A lowered figure sits below the line's baseline; the line still stands
+// at its paragraph's pitch, measured from the baseline of its text.
+TEST_F(LineMergingTest, ALoweredFigureLeavesTheLineInItsParagraph) {
+    EXPECT_EQ(mergedTexts(R"(
+        "Fewer than five unless they release you from this requirement"  72  90 468 12 Arial 10 base=100
+        "network location from which the"                                 72 104.6 200 12 Arial 10 base=114.6
+        "public"                                                         275 107 30 8 Arial 6 sub base=115.55
+        "download is made and full title with"                           308 104.6 232 12 Arial 10 base=114.6
+        "may add a passage of up to five words"                           72 118.6 250 12 Arial 10 base=128.6
+    )"),
+              (Texts{"Fewer than five unless they release you from this requirement/network location from which the "
+                     "public download is made and full title with/may add a passage of up to five words"}));
 }
 
 // Lines that all stop short of a third of their column were broken where
@@ -223,6 +279,30 @@ TEST_F(LineMergingTest, ALineOfAlikeStretchedBlanksStaysInItsParagraph) {
         std::string text = page;
         text.replace(text.find("%X"), 2, c.x);
         text.replace(text.find("%W"), 2, c.width);
+        EXPECT_EQ(mergedTexts(text).size(), c.paragraphs) << c.name;
+    }
+}
+
+// Preformatted text a browser printed parts its words with no-break spaces:
+// no word processor wrapped its lines, which keep their ends. The same
+// lines parted by blanks wrap as a paragraph's lines.
+TEST_F(LineMergingTest, LinesWhoseWordsNoBreakSpacesPartKeepTheirEnds) {
+    const std::string page = R"(
+        "When%the%outer%tool%is%callgrind%or%cachegrind%the%following"  72 100 468 12 Arial 10
+        "output%files%will%be%created%for%each%test"                    72 114 300 12 Arial 10)";
+    struct {
+        const char* name;
+        const char* space;
+        size_t paragraphs;
+    } cases[] = {
+        {"no-break spaces", "\u00A0", 2},
+        {"blanks", " ", 1},
+    };
+    for (const auto& c : cases) {
+        std::string text = page;
+        for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at)) {
+            text.replace(at, 1, c.space);
+        }
         EXPECT_EQ(mergedTexts(text).size(), c.paragraphs) << c.name;
     }
 }
