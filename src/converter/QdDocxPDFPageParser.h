@@ -168,7 +168,8 @@ private:
     // textPaint of a character that joins a run, remembered when it is no
     // blank.
     QdTextPaint takeTextPaint(const QdString* text);
-    // The colour as text shows it at the opacity: light grey when too faint.
+    // The colour as text shows it at the opacity over a white page: light
+    // grey when too faint.
     static QdRGBA shownColor(QdRGBA color, double opacity);
     // runPropertiesFromState for text painted so: outlined text takes the
     // stroke colour, unpainted text its fill colour, opaque.

@@ -340,11 +340,18 @@ QdTextPaint QdDocxPDFPageParser::takeTextPaint(const QdString* text) {
     return paint;
 }
 
-// A colour whose opacity is too faint for its own colour shows light grey.
+// A colour whose opacity is too faint for its own colour shows light grey;
+// a translucent one shows mixed with the page's white.
 QdRGBA QdDocxPDFPageParser::shownColor(QdRGBA color, double opacity) {
-    const double alpha = std::clamp(opacity, 0.0, 1.0) * 255;
-    color.alpha = std::isfinite(alpha) ? static_cast<int32_t>(alpha) : 0;
-    return color.alpha < kFaintAlpha ? kFaintColor : color;
+    const double shown = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
+    color.alpha = static_cast<int32_t>(shown * 255);
+    if (color.alpha < kFaintAlpha) return kFaintColor;
+    // A run's colour is written without its alpha: translucent text takes
+    // the colour it shows over the white page, as a watermark's does.
+    auto overWhite = [shown](int32_t channel) {
+        return static_cast<int32_t>(std::lround(channel * shown + 255 * (1 - shown)));
+    };
+    return {overWhite(color.red), overWhite(color.green), overWhite(color.blue), color.alpha};
 }
 
 QdRGBA QdDocxPDFPageParser::fillColorBytes() const {

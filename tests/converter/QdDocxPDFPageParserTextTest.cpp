@@ -77,8 +77,8 @@ std::string type3Font(const std::string& fontMatrix, double unitsPerEm, int glyp
 // /F12, a font whose space code lies outside its Widths and takes a
 // MissingWidth of a whole em; /F13, a Type 3 font drawing in pixels of
 // its own, 64 to the em, under [1 0 0 1 0 0] (as a bitmap font does);
-// graphics states /Clear (ca 0), /Faint (ca 0.005), /Dim (ca 0.01) and
-// /Pale (ca 0.1); form /Fm1 drawing `formContent`.
+// graphics states /Clear (ca 0), /Faint (ca 0.005), /Dim (ca 0.01),
+// /Pale (ca 0.1) and /Half (ca 0.5, CA 0.25); form /Fm1 drawing `formContent`.
 std::string pagePdf(const std::string& content, const std::string& pageEntries, const std::string& formContent) {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
@@ -87,7 +87,7 @@ std::string pagePdf(const std::string& content, const std::string& pageEntries, 
                              " /Contents 4 0 R /Resources <</Font <</F1 5 0 R /F2 6 0 R /F3 8 0 R /F4 9 0 R /F5 10 0 R"
                              " /F6 14 0 R /F7 15 0 R /F8 17 0 R /F9 18 0 R /F10 19 0 R /F11 21 0 R /F12 24 0 R"
                              " /F13 26 0 R>> /ExtGState <</Clear <</ca 0>> /Faint <</ca 0.005>> /Dim <</ca 0.01>> "
-                             "/Pale <</ca 0.1>>>> /XObject <</Fm1 7 0 R>>>>>>");
+                             "/Pale <</ca 0.1>> /Half <</ca 0.5 /CA 0.25>>>> /XObject <</Fm1 7 0 R>>>>>>");
     builder.addStream(4, "", content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Courier>>");
@@ -373,6 +373,18 @@ TEST_F(PageParserTest, TakesStyleAndColourFromTheGraphicsState) {
     EXPECT_FALSE(all[1]->runProperties.italic);
     EXPECT_TRUE(all[2]->runProperties.italic) << "slanted by 12 degrees";
     EXPECT_FALSE(all[2]->runProperties.bold);
+}
+
+// A run's colour is written without alpha: translucent text, as a
+// watermark is drawn, takes the colour it shows over the white page, and
+// outlined text the colour its translucent stroke shows.
+TEST_F(PageParserTest, TranslucentTextTakesTheColourItShowsOverThePage) {
+    scan("/Half gs 1 0 0 rg 0 0 1 RG " + showText("1 0 0 1 100 700", "(A) Tj") + "1 Tr " +
+         showText("1 0 0 1 100 600", "(B) Tj"));
+    const std::vector<QdDocxRunText*> all = runs();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]->runProperties.color, (QdRGBA{255, 128, 128, 127})) << "red at half opacity";
+    EXPECT_EQ(all[1]->runProperties.color, (QdRGBA{191, 191, 255, 63})) << "a blue outline at a quarter";
 }
 
 // The words of a text: the stretches between blanks.
