@@ -112,6 +112,10 @@ bool isHangul(char32_t character) {
     return inRanges(character, kHangul);
 }
 
+bool isHangulSyllable(char32_t character) {
+    return character >= 0xAC00 && character <= 0xD7AF;
+}
+
 bool isFullWidthLatin(char32_t character) {
     return inRanges(character, kFullWidthLatin);
 }

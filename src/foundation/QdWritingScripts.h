@@ -14,6 +14,9 @@ bool isWrittenWithoutBlanks(char32_t character);
 // Hangul: jamo, compatibility jamo, syllables and their half-width forms.
 // Korean is written without blanks inside words but broken only at blanks.
 bool isHangul(char32_t character);
+// A Hangul syllable, as Korean words are made of; letters (jamo) alone are
+// set apart, as in the cells of a chart.
+bool isHangulSyllable(char32_t character);
 // Latin letters and digits in their full-width forms. CJK text sets them
 // among its own characters; a Chinese paper sets its English title in them,
 // a blank between each two words.

@@ -86,10 +86,6 @@ bool isKana(uint32_t c) {
     return inRange(c, 0x3040, 0x309F) || inRange(c, 0x30A0, 0x30FF);
 }
 
-bool isHangulSyllable(uint32_t c) {
-    return inRange(c, 0xAC00, 0xD7AF);
-}
-
 bool isAsciiLetter(uint32_t c) {
     return inRange(c, 'a', 'z') || inRange(c, 'A', 'Z');
 }

@@ -43,10 +43,11 @@ bool partsPhrasesWithBlanks(char32_t character) {
            (character >= 0x1780 && character <= 0x17FF);
 }
 
-// CJK text sets its characters in cells without blanks between words, and
-// spreads the cells to fill a line, so a small gap there is no word gap.
-// Every other script has blanks: those that write a phrase's words together
-// draw one between phrases, a gap that must not be closed.
+// Chinese and Japanese set their characters in cells without blanks between
+// words, and spread the cells to fill a line, so a small gap there is no
+// word gap; so are the letters of Korean shown alone. Every other script has
+// blanks: Korean between its words of syllables, those that write a
+// phrase's words together between phrases, a gap that must not be closed.
 bool isSetInCells(const QdDocxRunText* run) {
     const QdString* text = run->text();
     if (!text) return false;
@@ -57,7 +58,7 @@ bool isSetInCells(const QdDocxRunText* run) {
     while (!rest.empty()) {
         size_t length = 0;
         const char32_t character = firstCodePoint(rest, &length);
-        if (partsPhrasesWithBlanks(character)) {
+        if (partsPhrasesWithBlanks(character) || isHangulSyllable(character)) {
             ++inPhrases;
         } else if (isWrittenWithoutBlanks(character)) {
             ++inCells;

@@ -344,8 +344,9 @@ TEST_F(TextLineTest, CJKRunsJoinWithoutBlanks) {
 
 // Words of scripts with blanks keep their blank across a small gap, whatever
 // their bytes per character, and so do the phrases of Thai, which writes a
-// phrase's words together and parts phrases with a blank; only text set in
-// cells without blanks (CJK) joins tight.
+// phrase's words together and parts phrases with a blank, and the words of
+// Korean; only text set in cells without blanks (Chinese, Japanese) joins
+// tight.
 TEST_F(TextLineTest, SmallGapsBetweenWordsOfSpacedScriptsKeepTheirBlank) {
     struct {
         const char* first;
@@ -353,9 +354,8 @@ TEST_F(TextLineTest, SmallGapsBetweenWordsOfSpacedScriptsKeepTheirBlank) {
         const char* font;
         const char* paragraphText;
     } cases[] = {
-        {"Привет", "мир", "Arial", "Привет мир"},
-        {"Καλημέρα", "κόσμε", "Arial", "Καλημέρα κόσμε"},
-        {"เรียนเลข", "คณิต", "Tahoma", "เรียนเลข คณิต"},
+        {"Привет", "мир", "Arial", "Привет мир"},    {"Καλημέρα", "κόσμε", "Arial", "Καλημέρα κόσμε"},
+        {"เรียนเลข", "คณิต", "Tahoma", "เรียนเลข คณิต"}, {"안녕하세요", "세계", "Gulim", "안녕하세요 세계"},
         {"中文", "排版", "SimSun", "中文排版"},
     };
     for (const auto& c : cases) {
