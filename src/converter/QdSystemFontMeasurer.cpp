@@ -30,9 +30,9 @@ struct ThreadAnswers {
         return key;
     }
 
-    const std::string& widthKey(const char* fontName, float size, bool bold, const char* text) {
+    const std::string& widthKey(const char* fontName, float size, bool bold, bool italic, const char* text) {
         key.assign(reinterpret_cast<const char*>(&size), sizeof size);
-        key.push_back(bold ? '1' : '0');
+        key.push_back(static_cast<char>('0' + (bold ? 1 : 0) + (italic ? 2 : 0)));
         key.append(fontName);
         // Font names hold no NUL, so the text's start is never ambiguous.
         key.push_back('\0');
@@ -73,16 +73,17 @@ bool QdSystemFontMeasurer::isFontInstalled(const char* fontName, bool asRunFont)
     return installed;
 }
 
-float QdSystemFontMeasurer::widthOfString(const char* fontName, float size, bool bold, const char* text) const {
+float QdSystemFontMeasurer::widthOfString(const char* fontName, float size, bool bold, bool italic,
+                                          const char* text) const {
     if (!fontName || !*fontName || !text || !*text) return 0;
     const bool rememberable = strlen(text) <= kLongestRememberedText;
     ThreadAnswers& answers = threadAnswers();
     if (rememberable) {
-        const std::string& key = answers.widthKey(fontName, size, bold, text);
+        const std::string& key = answers.widthKey(fontName, size, bold, italic, text);
         if (const auto found = answers.widths.find(key); found != answers.widths.end()) return found->second;
     }
-    const float width =
-        SystemFont_GetFontWidthForString(makeOwnedString(fontName).get(), size, bold, makeOwnedString(text).get());
-    if (rememberable) remember(answers.widths, answers.widthKey(fontName, size, bold, text), width);
+    const float width = SystemFont_GetFontWidthForString(makeOwnedString(fontName).get(), size, bold, italic,
+                                                         makeOwnedString(text).get());
+    if (rememberable) remember(answers.widths, answers.widthKey(fontName, size, bold, italic, text), width);
     return width;
 }

@@ -22,5 +22,5 @@ public:
     // substitute is installed when fontconfig serves it, through an alias
     // or not.
     bool isFontInstalled(const char* fontName, bool asRunFont) const override;
-    float widthOfString(const char* fontName, float size, bool bold, const char* text) const override;
+    float widthOfString(const char* fontName, float size, bool bold, bool italic, const char* text) const override;
 };

@@ -66,7 +66,8 @@ constexpr CJKFamily kCJKFamilies[] = {
 // The installed family fontconfig answers for the CJK family in its
 // language, when that font has the characters of its script; else empty.
 std::string scriptFamily(const CJKFamily& family) {
-    const FcPatternPtr match = matchFont(std::string(family.windowsFamily), FC_WEIGHT_REGULAR, family.language);
+    const FcPatternPtr match =
+        matchFont(std::string(family.windowsFamily), FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, family.language);
     FcCharSet* characters = nullptr;
     if (!match || FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &characters) != FcResultMatch) return {};
     const bool hasScript = std::all_of(family.sample.begin(), family.sample.end(),

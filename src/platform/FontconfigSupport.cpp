@@ -28,13 +28,14 @@ FcConfig* processFontconfig() {
     return fontconfig.config();
 }
 
-FcPatternPtr fontRequest(const std::string& family, int weight, const char* language) {
+FcPatternPtr fontRequest(const std::string& family, int weight, int slant, const char* language) {
     FcConfig* config = processFontconfig();
     if (!config) return nullptr;
     FcPatternPtr pattern(FcPatternCreate());
     if (!pattern) return nullptr;
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, weight);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, slant);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
     if (language) FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language));
     if (!FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) return nullptr;
@@ -42,8 +43,8 @@ FcPatternPtr fontRequest(const std::string& family, int weight, const char* lang
     return pattern;
 }
 
-FcPatternPtr matchFont(const std::string& family, int weight, const char* language) {
-    const FcPatternPtr request = fontRequest(family, weight, language);
+FcPatternPtr matchFont(const std::string& family, int weight, int slant, const char* language) {
+    const FcPatternPtr request = fontRequest(family, weight, slant, language);
     if (!request) return nullptr;
     FcResult result = FcResultNoMatch;
     return FcPatternPtr(FcFontMatch(processFontconfig(), request.get(), &result));

@@ -27,14 +27,16 @@ using FcObjectSetPtr = std::unique_ptr<FcObjectSet, FcObjectSetDeleter>;
 // fontconfig cannot start.
 FcConfig* processFontconfig();
 
-// A pattern asking for a scalable font of the family and weight, and of the
-// language when one is given, with the configuration's substitutions
+// A pattern asking for a scalable font of the family, weight and slant, and
+// of the language when one is given, with the configuration's substitutions
 // applied; null when it cannot be made.
-FcPatternPtr fontRequest(const std::string& family, int weight, const char* language = nullptr);
+FcPatternPtr fontRequest(const std::string& family, int weight, int slant = FC_SLANT_ROMAN,
+                         const char* language = nullptr);
 
-// The font fontconfig answers for the family and weight (and language);
-// null when none.
-FcPatternPtr matchFont(const std::string& family, int weight, const char* language = nullptr);
+// The font fontconfig answers for the family, weight and slant (and
+// language); null when none.
+FcPatternPtr matchFont(const std::string& family, int weight, int slant = FC_SLANT_ROMAN,
+                       const char* language = nullptr);
 
 // The index-th value of a string property; empty when there is none.
 std::string patternString(const FcPattern* pattern, const char* object, int index = 0);

@@ -295,27 +295,28 @@ FreeTypeTextMeasurer& FreeTypeTextMeasurer::shared() {
 }
 
 std::shared_ptr<const FreeTypeTextMeasurer::MatchedFont> FreeTypeTextMeasurer::matchedFont(const std::string& family,
-                                                                                           bool bold) {
-    const auto key = std::make_pair(family, bold);
+                                                                                           bool bold, bool italic) {
+    const auto key = std::make_tuple(family, bold, italic);
     {
         const std::lock_guard lock(mutex_);
         if (const auto found = matches_.find(key); found != matches_.end()) return found->second;
     }
     const int weight = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
-    const FcPatternPtr match = matchFont(family, weight);
+    const int slant = italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
+    const FcPatternPtr match = matchFont(family, weight, slant);
     if (!match) return nullptr;
     auto font = std::make_shared<MatchedFont>();
     font->primary = fontFileOf(match.get());
-    font->request = fontRequest(family, weight);
+    font->request = fontRequest(family, weight, slant);
     const std::lock_guard lock(mutex_);
     if (matches_.size() >= kMaxMatches) matches_.clear();
     return matches_.emplace(key, std::move(font)).first->second;
 }
 
-double FreeTypeTextMeasurer::textWidth(const std::string& family, bool bold, std::u16string_view text,
+double FreeTypeTextMeasurer::textWidth(const std::string& family, bool bold, bool italic, std::u16string_view text,
                                        double pointSize) {
     if (!(pointSize > 0) || text.empty()) return 0;
-    const std::shared_ptr<const MatchedFont> font = matchedFont(family, bold);
+    const std::shared_ptr<const MatchedFont> font = matchedFont(family, bold, italic);
     threadFaces().trim();
     FT_Face face = font ? threadFaces().face(font->primary) : nullptr;
     if (!face) return 0;

@@ -13,29 +13,30 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <tuple>
 
 class FreeTypeTextMeasurer {
 public:
     static FreeTypeTextMeasurer& shared();
 
     // The width in points of the UTF-16 text set at pointSize in the font
-    // fontconfig matches for the family (bold asks for a bold face). A
+    // fontconfig matches for the family (bold asks for a bold face, italic
+    // for an italic one, whose letters are often of other widths). A
     // character the font lacks is measured in the first font fontconfig
     // ranks after it that has it, or as the font's missing glyph. 0 when no
     // font can be read or pointSize is not positive.
-    double textWidth(const std::string& family, bool bold, std::u16string_view text, double pointSize);
+    double textWidth(const std::string& family, bool bold, bool italic, std::u16string_view text, double pointSize);
 
 private:
     struct MatchedFont;
 
     FreeTypeTextMeasurer() = default;
 
-    std::shared_ptr<const MatchedFont> matchedFont(const std::string& family, bool bold);
+    std::shared_ptr<const MatchedFont> matchedFont(const std::string& family, bool bold, bool italic);
 
     // Names that PDF files bring are many; the table restarts when full.
     static constexpr size_t kMaxMatches = 256;
 
     std::mutex mutex_;
-    std::map<std::pair<std::string, bool>, std::shared_ptr<const MatchedFont>> matches_;
+    std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<const MatchedFont>> matches_;
 };

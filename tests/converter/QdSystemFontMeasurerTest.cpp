@@ -40,38 +40,38 @@ TEST(QdSystemFontMeasurerTest, RunFontsMustBeInstalledUnderTheirOwnName) {
 
 // Measuring runs on page workers, also where no autorelease pool is pushed.
 TEST(QdSystemFontMeasurerTest, MeasuresInTheInstalledFontWithoutAPool) {
-    EXPECT_FLOAT_EQ(measurer().widthOfString("Arial", 12, false, "Hello"), kHelloInArialEms * 12);
-    EXPECT_GT(measurer().widthOfString("Arial", 12, true, "Hello"),
-              measurer().widthOfString("Arial", 12, false, "Hello"));
-    EXPECT_EQ(measurer().widthOfString("Arial", 0.5f, false, "Hello"), 0);
-    EXPECT_EQ(measurer().widthOfString("Arial", 12, false, ""), 0);
-    EXPECT_EQ(measurer().widthOfString("Arial", 12, false, nullptr), 0);
-    EXPECT_EQ(measurer().widthOfString(nullptr, 12, false, "Hello"), 0);
+    EXPECT_FLOAT_EQ(measurer().widthOfString("Arial", 12, false, false, "Hello"), kHelloInArialEms * 12);
+    EXPECT_GT(measurer().widthOfString("Arial", 12, true, false, "Hello"),
+              measurer().widthOfString("Arial", 12, false, false, "Hello"));
+    EXPECT_EQ(measurer().widthOfString("Arial", 0.5f, false, false, "Hello"), 0);
+    EXPECT_EQ(measurer().widthOfString("Arial", 12, false, false, ""), 0);
+    EXPECT_EQ(measurer().widthOfString("Arial", 12, false, false, nullptr), 0);
+    EXPECT_EQ(measurer().widthOfString(nullptr, 12, false, false, "Hello"), 0);
 }
 
 // Each thread remembers its answers: a remembered answer is the one first
 // given, on every thread, and a text too long to remember is measured anew.
 TEST(QdSystemFontMeasurerTest, RememberedAnswersAreTheSameOnEveryThread) {
     const std::string longText(40, 'm');
-    const float hello = measurer().widthOfString("Arial", 12, false, "Hello");
-    const float longWidth = measurer().widthOfString("Arial", 12, false, longText.c_str());
+    const float hello = measurer().widthOfString("Arial", 12, false, false, "Hello");
+    const float longWidth = measurer().widthOfString("Arial", 12, false, false, longText.c_str());
     const bool substitute = measurer().isFontInstalled("Arial-BoldMT", false);
     std::vector<int> mismatches(4, 0);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < mismatches.size(); ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 3; ++round) {
-                mismatches[t] += measurer().widthOfString("Arial", 12, false, "Hello") != hello;
-                mismatches[t] += measurer().widthOfString("Arial", 12, false, longText.c_str()) != longWidth;
+                mismatches[t] += measurer().widthOfString("Arial", 12, false, false, "Hello") != hello;
+                mismatches[t] += measurer().widthOfString("Arial", 12, false, false, longText.c_str()) != longWidth;
                 mismatches[t] += measurer().isFontInstalled("Arial-BoldMT", false) != substitute;
                 mismatches[t] += measurer().isFontInstalled("Arial-BoldMT", true);
-                mismatches[t] += measurer().widthOfString("Arial", 12.5f, false, "Hello") <= hello;
+                mismatches[t] += measurer().widthOfString("Arial", 12.5f, false, false, "Hello") <= hello;
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
     for (int count : mismatches) EXPECT_EQ(count, 0);
-    EXPECT_FLOAT_EQ(longWidth, 40 * measurer().widthOfString("Arial", 12, false, "m"));
+    EXPECT_FLOAT_EQ(longWidth, 40 * measurer().widthOfString("Arial", 12, false, false, "m"));
 }
 
 // Carried by a text run, it is what the run's font fitting measures with.

@@ -16,8 +16,9 @@ namespace {
 constexpr double kHelloRegularUnits = 1479 + 1139 + 455 + 455 + 1139;
 constexpr double kHelloBoldUnits = 1479 + 1139 + 569 + 569 + 1251;
 
-double width(const std::string& family, std::u16string_view text, double size = 12, bool bold = false) {
-    return FreeTypeTextMeasurer::shared().textWidth(family, bold, text, size);
+double width(const std::string& family, std::u16string_view text, double size = 12, bool bold = false,
+             bool italic = false) {
+    return FreeTypeTextMeasurer::shared().textWidth(family, bold, italic, text, size);
 }
 
 // The widths of the text's characters each measured alone, added up.
@@ -34,7 +35,7 @@ double widthOfCharacters(const std::string& family, std::u16string_view text) {
 // The family of an installed font with Arabic letters; empty when there is
 // none.
 std::string arabicFamily() {
-    const FcPatternPtr match = matchFont("DejaVu Sans", FC_WEIGHT_REGULAR, "ar");
+    const FcPatternPtr match = matchFont("DejaVu Sans", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, "ar");
     FcCharSet* characters = nullptr;
     if (!match || FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &characters) != FcResultMatch ||
         !FcCharSetHasChar(characters, 0x0628)) {
@@ -52,6 +53,14 @@ TEST(FreeTypeTextMeasurerTest, ArialIsMeasuredWithLiberationSansAdvances) {
     EXPECT_DOUBLE_EQ(width("Liberation Sans", u"Hello"), width("Arial", u"Hello"));
     EXPECT_DOUBLE_EQ(width("Arial", u"Hello", 24), 2 * width("Arial", u"Hello"));
     EXPECT_DOUBLE_EQ(width("Arial", u"HelloHello"), 2 * width("Arial", u"Hello"));
+}
+
+// An italic face's letters are of their own widths: Liberation Serif's "a"
+// is 909 units to the em upright and 1024 in italic, "r" 682 and 797.
+TEST(FreeTypeTextMeasurerTest, ItalicTextIsMeasuredInTheItalicFace) {
+    EXPECT_DOUBLE_EQ(width("Times New Roman", u"ar"), (909.0 + 682) * 12 / 2048);
+    EXPECT_DOUBLE_EQ(width("Times New Roman", u"ar", 12, false, true), (1024.0 + 797) * 12 / 2048);
+    EXPECT_GT(width("Times New Roman", u"ar", 12, true, true), 0);
 }
 
 TEST(FreeTypeTextMeasurerTest, MissingCharactersAreMeasuredInAFallbackFont) {

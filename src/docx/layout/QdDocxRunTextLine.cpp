@@ -292,7 +292,8 @@ QdRef<QdArray> QdDocxRunTextLine::buildSpacesAndText(const QdArray* lineRuns) {
 float QdDocxRunTextLine::widthOfString(const QdString* string) const {
     if (!runs || runs->count() == 0 || !string) return 0;
     const QdDocxRunProperties& properties = runAt(runs.get(), 0)->runProperties;
-    return measurerOf(runs.get()).widthOfString(properties.fontNames[0], properties.size, false, string->UTF8String());
+    return measurerOf(runs.get())
+        .widthOfString(properties.fontNames[0], properties.size, false, false, string->UTF8String());
 }
 
 void QdDocxRunTextLine::appendSpaceToLastRun() {

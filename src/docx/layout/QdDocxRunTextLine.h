@@ -48,7 +48,8 @@ public:
     void arrangeRuns();
     // The gaps of the runs, left to right; the line's text becomes theirs.
     QdRef<QdArray> buildSpacesAndText(const QdArray* runs);
-    // Width of the text in the first run's first font and size, not bold, as
+    // Width of the text in the first run's first font and size, not bold nor
+    // italic, as
     // the measurer of the line's text runs has it; 0 for a line without runs.
     float widthOfString(const QdString* string) const;
     // The last run gets one more blank, and the line is measured again;

@@ -94,6 +94,7 @@ struct FontAnswers {
     std::string substitute;
     float size = 0;
     bool bold = false;
+    bool italic = false;
     bool primaryInstalled = false;
     bool substituteInstalled = false;
     float space = 0;
@@ -101,9 +102,9 @@ struct FontAnswers {
     std::array<float, 128> asciiWidths{};
     std::bitset<128> asciiMeasured;
 
-    bool holdFor(uint64_t measurer, const char* primaryName, const char* substituteName, float fontSize,
-                 bool isBold) const {
-        return valid && measurerIdentity == measurer && size == fontSize && bold == isBold &&
+    bool holdFor(uint64_t measurer, const char* primaryName, const char* substituteName, float fontSize, bool isBold,
+                 bool isItalic) const {
+        return valid && measurerIdentity == measurer && size == fontSize && bold == isBold && italic == isItalic &&
                fieldHolds(primaryName, primary) && fieldHolds(substituteName, substitute);
     }
 };
@@ -113,33 +114,39 @@ FontAnswers& fontAnswers(const QdTextMeasurer& measurer, const QdDocxRunProperti
     const char* primary = properties.fontNames[0];
     const char* substitute = properties.substituteFontNames[0];
     const bool bold = properties.bold != 0;
-    if (answers.holdFor(measurer.identity(), primary, substitute, size, bold)) return answers;
+    const bool italic = properties.italic != 0;
+    if (answers.holdFor(measurer.identity(), primary, substitute, size, bold, italic)) return answers;
     answers.measurerIdentity = measurer.identity();
     answers.valid = true;
     answers.primary = primary;
     answers.substitute = substitute;
     answers.size = size;
     answers.bold = bold;
+    answers.italic = italic;
     answers.asciiMeasured.reset();
     answers.primaryInstalled = measurer.isFontInstalled(primary, true);
     answers.substituteInstalled = !answers.primaryInstalled && measurer.isFontInstalled(substitute, false);
     if (answers.primaryInstalled) {
-        answers.space = measurer.widthOfString(primary, size, bold, " ");
+        answers.space = measurer.widthOfString(primary, size, bold, italic, " ");
     } else if (answers.substituteInstalled) {
-        answers.space = measurer.widthOfString(substitute, size, bold, " ");
+        answers.space = measurer.widthOfString(substitute, size, bold, italic, " ");
     }
     return answers;
 }
 
 // The width of the text in the run's own font when it is installed, else in
-// its substitute. A substitute width above two ems a character is not
-// believed.
-float measuredWidth(const QdTextMeasurer& measurer, const FontAnswers& answers, bool bold, const char* text,
+// its substitute, in the face of the run's weight and slant: a word
+// processor sets italic text in the italic face, whose letters are of other
+// widths than the upright's. A substitute width above two ems a character is
+// not believed.
+float measuredWidth(const QdTextMeasurer& measurer, const FontAnswers& answers, const char* text,
                     int32_t characterCount, float size) {
-    if (answers.primaryInstalled) return measurer.widthOfString(answers.primary.c_str(), size, bold, text);
+    const bool bold = answers.bold;
+    const bool italic = answers.italic;
+    if (answers.primaryInstalled) return measurer.widthOfString(answers.primary.c_str(), size, bold, italic, text);
     const char* substitute = answers.substitute.c_str();
-    float measured = measurer.widthOfString(substitute, size, bold, text);
-    if (measured < 0.1f) measured = measurer.widthOfString(substitute, size, false, text);
+    float measured = measurer.widthOfString(substitute, size, bold, italic, text);
+    if (measured < 0.1f) measured = measurer.widthOfString(substitute, size, false, italic, text);
     float limit = 2.0f * size * static_cast<float>(std::max(characterCount, 1));
     if (measured < 0.1f || measured > limit) measured = 0;
     return measured;
@@ -157,7 +164,7 @@ FontMeasure measureInInstalledFont(const QdTextMeasurer& measurer, QdDocxRunProp
     const auto byte = static_cast<unsigned char>(text[0]);
     const bool oneByte = byte != 0 && byte < 128 && text[1] == '\0';
     if (oneByte && answers.asciiMeasured[byte]) return {answers.asciiWidths[byte], answers.space};
-    const float width = measuredWidth(measurer, answers, properties.bold != 0, text, characterCount, size);
+    const float width = measuredWidth(measurer, answers, text, characterCount, size);
     if (oneByte) {
         answers.asciiWidths[byte] = width;
         answers.asciiMeasured.set(byte);

@@ -26,7 +26,7 @@ bool QdTextMeasurer::isFontInstalled(const char*, bool) const {
     return false;
 }
 
-float QdTextMeasurer::widthOfString(const char* fontName, float size, bool, const char* text) const {
+float QdTextMeasurer::widthOfString(const char* fontName, float size, bool, bool, const char* text) const {
     if (!(size >= 1) || !std::isfinite(size) || !fontName || !*fontName || !text || !*text) return 0;
     return static_cast<float>(CountUtf8Chars(text)) * size * kAverageGlyphWidth;
 }

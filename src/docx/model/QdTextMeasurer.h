@@ -22,9 +22,10 @@ public:
 
     // `asRunFont`: asked for a run's own font (set) or for its substitute.
     virtual bool isFontInstalled(const char* fontName, bool asRunFont) const;
-    // Width in points of the text set in the font at `size` points; 0 when
-    // the size is under 1 or the text or font name is empty.
-    virtual float widthOfString(const char* fontName, float size, bool bold, const char* text) const;
+    // Width in points of the text set in the font at `size` points, in its
+    // bold or italic face as asked; 0 when the size is under 1 or the text or
+    // font name is empty.
+    virtual float widthOfString(const char* fontName, float size, bool bold, bool italic, const char* text) const;
 
     // A number no other measurer of the process had: answers kept from a
     // measurer hold while it is the one asked, even when a later one lives

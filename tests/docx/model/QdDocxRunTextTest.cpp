@@ -296,16 +296,16 @@ TEST_F(TextRunTest, SplitTrailingSeparatorMakesABlankRunAfterIt) {
     EXPECT_EQ(after->zIndex, 3);
 }
 
-// Fonts "Installed" (10 points a character, 4 a blank) and "Wide" (30 a
-// character) exist; nothing else does.
+// Fonts "Installed" (10 points a character, 11 bold, 9 italic, 4 a blank)
+// and "Wide" (30 a character) exist; nothing else does.
 class FixedMeasurer : public QdTextMeasurer {
 public:
     bool isFontInstalled(const char* name, bool) const override {
         return strcmp(name, "Installed") == 0 || strcmp(name, "Wide") == 0;
     }
-    float widthOfString(const char* name, float, bool bold, const char* text) const override {
+    float widthOfString(const char* name, float, bool bold, bool italic, const char* text) const override {
         if (strcmp(text, " ") == 0) return strcmp(name, "Installed") == 0 ? 4.0f : 0.0f;
-        float perCharacter = strcmp(name, "Wide") == 0 ? 30.0f : (bold ? 11.0f : 10.0f);
+        float perCharacter = strcmp(name, "Wide") == 0 ? 30.0f : (bold ? 11.0f : italic ? 9.0f : 10.0f);
         return perCharacter * static_cast<float>(CountUtf8Chars(text));
     }
 };
@@ -370,6 +370,20 @@ TEST_F(FontFittingTest, InstalledFontMeasuresTheText) {
     EXPECT_FLOAT_EQ(text->priorSpaceWidth, 12 * 0.25f);
 }
 
+// The word processor sets an italic run in the italic face: its width, and
+// the spacing that makes up the PDF's, come from that face, also for a
+// character just measured upright.
+TEST_F(FontFittingTest, ItalicRunsAreMeasuredInTheItalicFace) {
+    for (const bool italic : {false, true, false}) {
+        QdRef<QdDocxRunText> text = run("a", 0, 12);
+        setRecordText(text->runProperties.fontNames[0], "Installed");
+        text->runProperties.italic = italic ? 1 : 0;
+        text->roundFontSizeToHalfPoints();
+        EXPECT_FLOAT_EQ(text->width, italic ? 9 : 10) << italic;
+        EXPECT_FLOAT_EQ(text->extraWidth, italic ? 3 : 2) << italic;
+    }
+}
+
 // Words are told apart by the PDF's blank: a second fitting (after runs are
 // merged) keeps it.
 TEST_F(FontFittingTest, ThePdfsBlankOutlivesEveryFitting) {
@@ -409,8 +423,8 @@ TEST_F(FontFittingTest, SubstituteReplacesTheFontNamesAndItsWidthIsBounded) {
 // "Installed" twice as wide as FixedMeasurer has it.
 class DoubledMeasurer : public FixedMeasurer {
 public:
-    float widthOfString(const char* name, float size, bool bold, const char* text) const override {
-        return 2 * FixedMeasurer::widthOfString(name, size, bold, text);
+    float widthOfString(const char* name, float size, bool bold, bool italic, const char* text) const override {
+        return 2 * FixedMeasurer::widthOfString(name, size, bold, italic, text);
     }
 };
 
@@ -455,9 +469,9 @@ TEST_F(FontFittingTest, AnotherMeasurerIsAskedAgain) {
 TEST_F(TextRunTest, StandInMeasurerEstimatesHalfAnEm) {
     const QdTextMeasurer& measurer = QdTextMeasurer::standIn();
     EXPECT_FALSE(measurer.isFontInstalled("Arial", true));
-    EXPECT_FLOAT_EQ(measurer.widthOfString("Arial", 10, false, "abcd"), 20);
-    EXPECT_FLOAT_EQ(measurer.widthOfString("Arial", 0.5f, false, "abcd"), 0);
-    EXPECT_FLOAT_EQ(measurer.widthOfString("", 10, false, "abcd"), 0);
+    EXPECT_FLOAT_EQ(measurer.widthOfString("Arial", 10, false, false, "abcd"), 20);
+    EXPECT_FLOAT_EQ(measurer.widthOfString("Arial", 0.5f, false, false, "abcd"), 0);
+    EXPECT_FLOAT_EQ(measurer.widthOfString("", 10, false, false, "abcd"), 0);
 }
 
 class TextRunArrayTest : public TextRunTest {

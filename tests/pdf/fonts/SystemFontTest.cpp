@@ -28,7 +28,7 @@ protected:
     }
 
     static float width(const char* font, float size, const char* string, bool bold = false) {
-        return SystemFont_GetFontWidthForString(text(font), size, bold, text(string));
+        return SystemFont_GetFontWidthForString(text(font), size, bold, false, text(string));
     }
 
     QdAutoReleasePoolScope pool_;
@@ -71,9 +71,9 @@ TEST_F(SystemFontTest, NothingMeasurableGivesZero) {
     EXPECT_EQ(width("Arial", 0.5f, "Hello"), 0);
     EXPECT_EQ(width("Arial", 12, ""), 0);
     EXPECT_EQ(width("", 12, "Hello"), 0);
-    EXPECT_EQ(SystemFont_GetFontWidthForString(nullptr, 12, false, text("Hello")), 0);
-    EXPECT_EQ(SystemFont_GetFontWidthForString(text("Arial"), 12, false, nullptr), 0);
-    EXPECT_EQ(SystemFont_GetFontWidthForString(text("Arial"), 12, false, empty.get()), 0);
+    EXPECT_EQ(SystemFont_GetFontWidthForString(nullptr, 12, false, false, text("Hello")), 0);
+    EXPECT_EQ(SystemFont_GetFontWidthForString(text("Arial"), 12, false, false, nullptr), 0);
+    EXPECT_EQ(SystemFont_GetFontWidthForString(text("Arial"), 12, false, false, empty.get()), 0);
     EXPECT_EQ(width("Arial", std::numeric_limits<float>::quiet_NaN(), "Hello"), 0);
 }
 
