@@ -602,6 +602,26 @@ TEST_F(PageFitTest, CondensedTextIsNarrowedWhereLetterSpacingCannotReach) {
     EXPECT_GE(narrowed, 1);
 }
 
+TEST_F(PageFitTest, AHeadingsShadowTakesNoRoomAndNoLessThanNone) {
+    // A white copy of a shaded heading drawn under it as its shadow is written
+    // at the narrowest text scale; condensed further, the run would be
+    // narrower than nothing, and a word processor wraps the heading then.
+    const std::vector<BodyBlock> blocks = convert(1, [](int) {
+        return "0.75 0.83 0.92 rg 50 690 500 32 re f 1 1 1 rg " + shown(72, 699.25f, 20, "1. ") + "0 0 0 rg " +
+               shown(72, 700, 20, "1.") + "1 1 1 rg " + shown(90, 699.25f, 20, "Contents") + "0 0 0 rg " +
+               shown(90, 700, 20, "Contents") + shown(72, 600, 10, wordsOfLine(0));
+    });
+    int narrowed = 0;
+    for (const BodyBlock& block : blocks) {
+        for (const BodyRun& run : block.runs) {
+            if (!(run.size > 0) || run.scale >= 100.0f) continue;
+            ++narrowed;
+            if (run.scale <= 1.0f) EXPECT_GE(run.spacing, 0.0f) << block.text;
+        }
+    }
+    EXPECT_GE(narrowed, 1);
+}
+
 TEST_F(PageFitTest, ALineAtTheRightMarginHasRoomToSpare) {
     // The widest line of the page sets the right margin to within a point of
     // its end: a font a little wider wraps its last word onto a line, and the

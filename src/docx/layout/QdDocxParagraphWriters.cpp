@@ -204,7 +204,11 @@ const char* lastLineAlignment(int32_t alignment, int32_t words) {
 // The letter spacing of a run condensed past what a word processor honours
 // becomes a narrower text scale: ignored, it would widen the run and wrap
 // its line onto one more than the page has. The scale is whole percents,
-// floored, and the rest of the width stays letter spacing, which widens.
+// floored, and the rest of the width stays letter spacing, which widens. A
+// run to be written narrower than the narrowest scale sets it (a copy of a
+// heading drawn over it as its shadow) takes that scale without condensing:
+// a run of no width or less throws a word processor's line breaking, which
+// then wraps the line before it.
 void narrowOvercondensedRun(QdDocxRunText* run) {
     QdDocxRunProperties& properties = run->runProperties;
     const int32_t count = run->characterCount();
@@ -216,8 +220,9 @@ void narrowOvercondensedRun(QdDocxRunText* run) {
     const float written = run->width + run->letterSpacingTotal;
     const float scale = std::clamp(std::floor(100.0f * written / run->width), kNarrowestTextScale, 100.0f);
     properties.scale = scale;
+    const float scaled = run->width * scale / 100.0f;
     run->letterSpacingTotal =
-        std::max(written - run->width * scale / 100.0f, -mostCondensing * static_cast<float>(count));
+        written < scaled ? 0.0f : std::max(written - scaled, -mostCondensing * static_cast<float>(count));
 }
 
 // How much wider than drawn a word processor measures the runs of a line:
