@@ -347,6 +347,13 @@ TEST_F(ConvertedWordsTest, LinesOfMixedDirectionsReadEachStretchInItsOwnDirectio
         "[" + shown(kSalamShown) + " " + shown({10, 0x2E}) + " " + shown(kMarhabaShown) + "] TJ";
     EXPECT_EQ(wordsOf(convertedText(arabicPdf("BT /F2 20 Tf 100 700 Td " + sentence + " ET\n"))),
               wordsOf(textOf(marhaba) + ". " + textOf(salam)));
+    // A line an office suite kerns: the right-to-left word's glyphs drawn
+    // one by one, the Latin word after it in two pieces.
+    std::string kerned = "[" + shown(joined({hello, {10}})) + " 3 ";
+    for (int code : joined({kMarhabaShown, {10}})) kerned += shown({code}) + (code % 2 ? " 3 " : " -3 ");
+    kerned += shown({0x48, 0x65, 0x6C}) + " -3 " + shown({0x6C, 0x6F}) + "] TJ";
+    EXPECT_EQ(wordsOf(convertedText(arabicPdf("BT /F2 20 Tf 100 700 Td " + kerned + " ET\n"))),
+              wordsOf("Hello " + textOf(marhaba) + " Hello"));
 }
 
 }  // namespace

@@ -88,11 +88,32 @@ bool isWordGap(const QdDocxRun* before, const QdDocxRun* after, float gap) {
     return wordGap > 0 ? gap >= wordGap : gap > 1.0f;
 }
 
+// The run's text bytes up to a NUL; empty without text.
+std::string_view bytesOfRun(const QdDocxRun* run) {
+    const QdString* text = textOfRun(run);
+    if (!text || !text->hasText()) return {};
+    return {text->UTF8String(), strnlen(text->UTF8String(), static_cast<size_t>(text->byteLength()))};
+}
+
+// Right-to-left letters merge only with right-to-left letters, and other
+// text only with other text: a right-to-left word amid Latin text stays a
+// piece of its own, which the line reads from its right end, and the blank
+// drawn after it stays on its side. A combining mark goes with whatever it
+// was drawn after.
+bool keepsDirection(const QdDocxRun* last, const QdDocxRun* candidate) {
+    const std::string_view text = bytesOfRun(candidate);
+    if (isOnlyCombiningMarks(text)) return true;
+    const auto readsRightToLeft = [](std::string_view bytes) {
+        return directionOfText(bytes) == QdTextDirection::RightToLeft;
+    };
+    return readsRightToLeft(bytesOfRun(last)) == readsRightToLeft(text);
+}
+
 bool joinsMergeGroup(const QdDocxRun* first, const QdDocxRun* last, const QdDocxRun* candidate, int32_t step,
                      float right) {
     return std::fabs(candidate->baselineY() - first->baselineY()) < 1.0f && candidate->zIndex == first->zIndex + step &&
            runPropertiesEqual(candidate->runProperties, first->runProperties) && candidate->leftX() > first->leftX() &&
-           isGapWithinWord(last, candidate, candidate->leftX() - right);
+           isGapWithinWord(last, candidate, candidate->leftX() - right) && keepsDirection(last, candidate);
 }
 
 // A copy printed over a run starts within a point and a half of it, and
@@ -194,13 +215,6 @@ bool sortRunsByZIndex(QdArray* runs) {
 }
 
 namespace {
-
-// The run's text bytes up to a NUL; empty without text.
-std::string_view bytesOfRun(const QdDocxRun* run) {
-    const QdString* text = textOfRun(run);
-    if (!text || !text->hasText()) return {};
-    return {text->UTF8String(), strnlen(text->UTF8String(), static_cast<size_t>(text->byteLength()))};
-}
 
 bool holdsRightToLeftText(const QdArray* group) {
     return std::any_of(group->begin(), group->end(), [](const QdObject* run) {
