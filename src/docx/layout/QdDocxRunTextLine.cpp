@@ -296,15 +296,32 @@ float QdDocxRunTextLine::widthOfString(const QdString* string) const {
         .widthOfString(properties.fontNames[0], properties.size, false, false, string->UTF8String());
 }
 
+int32_t QdDocxRunTextLine::indexOfRunReadLast() const {
+    const std::vector<QdReadingStep> order = readingOrderOfRuns(runs.get());
+    return order.empty() ? runs->count() - 1 : order.back().piece;
+}
+
 void QdDocxRunTextLine::appendSpaceToLastRun() {
     if (!runs || runs->count() == 0) return;
-    if (auto* last = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(runs->count() - 1))) last->appendTrailingSpace();
+    const int32_t index = indexOfRunReadLast();
+    if (auto* last = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(index))) {
+        const float width = last->frameRect().width;
+        const float end = last->rightX();
+        last->appendTrailingSpace();
+        if (index == 0 && runs->count() > 1) {
+            QdGlyphGeometry& geometry = last->textGeometry;
+            const float added = geometry.bounds.width - width;
+            geometry.bounds.x -= added;
+            geometry.baselineStartX -= added;
+            geometry.baselineEndX = end;
+        }
+    }
     updateBounds(runs.get());
 }
 
 void QdDocxRunTextLine::appendBreakOpportunityToLastRun() {
     if (!runs || runs->count() == 0) return;
-    if (auto* last = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(runs->count() - 1)))
+    if (auto* last = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(indexOfRunReadLast())))
         last->appendBreakOpportunity();
 }
 

@@ -49,13 +49,15 @@ public:
     // The gaps of the runs, left to right; the line's text becomes theirs.
     QdRef<QdArray> buildSpacesAndText(const QdArray* runs);
     // Width of the text in the first run's first font and size, not bold nor
-    // italic, as
-    // the measurer of the line's text runs has it; 0 for a line without runs.
+    // italic, as the measurer of the line's text runs has it; 0 for a line
+    // without runs.
     float widthOfString(const QdString* string) const;
-    // The last run gets one more blank, and the line is measured again;
-    // nothing for a line without runs.
+    // The run the line is read to last gets one more blank, and the line is
+    // measured again; nothing for a line without runs. A line read from its
+    // right end ends at its leftmost run, whose blank stands left of it.
     void appendSpaceToLastRun();
-    // A zero-width space after the last run: the line may end there.
+    // A zero-width space after the run the line is read to last: the line
+    // may end there.
     void appendBreakOpportunityToLastRun();
 
     // The line's runs, as a rule QdDocxRunText.
@@ -77,6 +79,12 @@ public:
 
 protected:
     ~QdDocxRunTextLine() override = default;
+
+private:
+    // The place in `runs` of the run the line is read to last: the rightmost,
+    // or, in a line holding right-to-left text, the last one its reading
+    // order reaches.
+    int32_t indexOfRunReadLast() const;
 };
 
 // Union of the lines' boxes; zero for a null or empty array.

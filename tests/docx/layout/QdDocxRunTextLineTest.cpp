@@ -284,6 +284,32 @@ TEST_F(TextLineTest, ALineKeepsItsMeasuresWhenItLosesItsRuns) {
     line->appendSpaceToLastRun();
 }
 
+// A line joined to the next gets a blank after the word it is read to last:
+// its rightmost, or in a line read from its right end its leftmost, whose
+// blank stands left of it.
+TEST_F(TextLineTest, TheBlankAfterALineFollowsItsLastWordRead) {
+    QdRef<QdDocxRunTextLine> latin = lineOf(LayoutFixture::runs(R"(
+        "one" 72 90 20 12 Arial 12 z=0
+        "two" 100 90 20 12 Arial 12 z=1
+    )")
+                                                .get());
+    latin->appendSpaceToLastRun();
+    EXPECT_EQ(std::string(asTextRun(latin->runs->objectAtIndex(1))->text()->UTF8String()), "two ");
+    EXPECT_FLOAT_EQ(latin->box.x, 72);
+
+    QdRef<QdDocxRunTextLine> hebrew = lineOf(LayoutFixture::runs(R"(
+        "עולם" 72 90 20 12 Arial 12 z=0
+        "שלום" 100 90 20 12 Arial 12 z=1
+    )")
+                                                 .get());
+    hebrew->appendSpaceToLastRun();
+    const QdDocxRunText* last = asTextRun(hebrew->runs->objectAtIndex(0));
+    EXPECT_EQ(std::string(last->text()->UTF8String()), "עולם ");
+    EXPECT_LT(last->leftX(), 72);
+    EXPECT_FLOAT_EQ(last->rightX(), 92);
+    EXPECT_EQ(std::string(asTextRun(hebrew->runs->objectAtIndex(1))->text()->UTF8String()), "שלום");
+}
+
 TEST_F(TextLineTest, ACopySharesTheRunsAndKeepsTheMeasures) {
     QdRef<QdDocxRunTextLine> line = lineOf(LayoutFixture::runs(R"(
         "A" 72 90 10 12 Arial 12 z=0
