@@ -117,6 +117,26 @@ QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
     return withCells;
 }
 
+// A filled shape whose sides were taken for ruling lines (a box an office
+// suite drew from the middle of a side) paints no cell: a cell takes its
+// shading from a rectangle or from a stroked path only. Its paint stays a
+// drawing behind the table, or it would be lost.
+bool paintsNoCell(const QdDocxRunPath* path) {
+    const QdDocxPathInfo* info = path->pathInfo();
+    const QdRect frame = path->pathFrame;
+    return info && info->filled && !info->stroked && info->fillOpacity() >= kOpaque && frame.width > 3 &&
+           frame.height > 3 && path->kind != QdDocxRunPath::Rectangle;
+}
+
+// The ruling paths that paint no cell stop being ruling paths once their
+// lines made the tables: the page keeps them as drawings.
+void keepShapesThatPaintNoCell(const QdDocxPage* page) {
+    for (QdObject* item : *page->paths) {
+        auto* path = static_cast<QdDocxRunPath*>(item);
+        if (path->tableCandidate && paintsNoCell(path)) path->tableCandidate = false;
+    }
+}
+
 // Flags the straight, thin, axis-aligned paths of the working copy and
 // hands them to the finder. False once cancelled.
 bool offerCandidates(QdDocxPage* page, const QdArray* working, QdDocxTableParser* parser) {
@@ -411,6 +431,7 @@ QdRef<QdArray> findTables(QdDocxPage* page) {
     const auto addTurned = [](QdDocxTableArea* area, QdDocxRun* box) { area->turnedText->addObject(box); };
     if (!distributeRuns(page, areas.get(), turnedTextBoxes(page).get(), turnedFrame, addTurned)) return {};
     QdRef<QdArray> tables = buildTables(page, areas.get());
+    keepShapesThatPaintNoCell(page);
     if (page->isCancelled()) return {};
     return tables;
 }

@@ -328,6 +328,29 @@ TEST_F(TableStepTest, AColouredFillDrawnUnderTheTableIsItsBackground) {
     }
 }
 
+// Boxes an office suite drew each from the middle of a side, joined by
+// short rules and labelled, read as tables. A cell
+// shades only with a rectangle, so their paint stays a drawing behind the
+// table: taken with the rulings, the boxes were lost and their labels,
+// white on white, with them.
+TEST_F(TableStepTest, BoxesNoCellShadesWithStayDrawings) {
+    std::ostringstream page;
+    for (int box = 0; box < 3; ++box) {
+        const float left = 34 + 135.5f * static_cast<float>(box);
+        const float middle = left + 55;
+        page << "path m " << middle << " 205 l " << left << " 205 l " << left << " 279 l " << left + 110 << " 279 l "
+             << left + 110 << " 205 l " << middle << " 205 h f rgb=1F77B4\n";
+        page << "text \"Phase\" " << left + 30 << " 235 40 14\n";
+        if (box < 2) page << "path m " << left + 113 << " 241.6 l " << left + 132 << " 241.6 S w=0.85 rgb=555555\n";
+    }
+    QdRef<QdDocxPage> made = TableFixture::page(page.str());
+    QdRef<QdArray> built = detect(made.get());
+    ASSERT_GE(built->count(), 1);
+    int32_t boxes = 0;
+    for (QdObject* item : *made->paths) boxes += static_cast<QdDocxRunPath*>(item)->pathFrame.width > 100 ? 1 : 0;
+    EXPECT_EQ(boxes, 3);
+}
+
 // A table ruled round its outline, its header row parted by a rule and
 // its body rows shaded in bands, as a word processor's banded table styles
 // draw it: the band's edges part the rows that no rule parts.
