@@ -111,15 +111,21 @@ private:
         runs_ = ordered_.get();
     }
 
-    // A copy of the run, where it stands, whose text reads backwards: the
-    // line keeps the run as drawn, so that its groups are built alike
-    // however often.
-    static QdRef<QdDocxRunText> turnedCopy(const QdDocxRunText* run) {
+    // A copy of the run where it stands, in its place in the drawing.
+    static QdRef<QdDocxRunText> placedCopy(const QdDocxRunText* run) {
         QdRef<QdDocxRunText> copy = QdRef<QdDocxRunText>::adopt(run->copy());
         copy->textGeometry = run->textGeometry;
         copy->zIndex = run->zIndex;
         copy->zSpan = run->zSpan;
         copy->firstZIndex = run->firstZIndex;
+        return copy;
+    }
+
+    // A copy of the run, where it stands, whose text reads backwards: the
+    // line keeps the run as drawn, so that its groups are built alike
+    // however often.
+    static QdRef<QdDocxRunText> turnedCopy(const QdDocxRunText* run) {
+        QdRef<QdDocxRunText> copy = placedCopy(run);
         const QdString* text = run->text();
         copy->setText(makeOwnedString(
                           readBackwards(std::string_view(text->UTF8String(), static_cast<size_t>(text->byteLength()))))
@@ -200,8 +206,14 @@ private:
         QdRect after = run->frame();
         if (runPropertiesEqual(run->runProperties, previous->runProperties)) {
             appendText(run);
+            // The two merge in a copy: the line keeps its runs as drawn, so
+            // that its groups come out alike however often they are built
+            // (merged in place, a vowel sign's letters were written twice).
+            QdRef<QdDocxRunText> merged = placedCopy(previous);
+            replaceInGroup(previous, merged.get());
+            previous_ = merged.get();
             QdRef<QdArray> pair = QdRef<QdArray>::adopt(new QdArray());
-            pair->addObject(previous);
+            pair->addObject(merged.get());
             pair->addObject(run);
             mergeRuns(pair.get(), false);
             spreadOverlap(gap, index);
@@ -297,6 +309,13 @@ private:
         group_->addObject(blank.get());
         join(run);
         return index + 1;
+    }
+
+    // The group with `replacement` where `run` stood.
+    void replaceInGroup(const QdDocxRunText* run, QdDocxRunText* replacement) {
+        QdRef<QdArray> replaced = QdRef<QdArray>::adopt(new QdArray());
+        for (QdObject* item : *group_) replaced->addObject(item == run ? replacement : item);
+        group_ = replaced;
     }
 
     void joinTight(QdDocxRunText* run, float gap) {

@@ -201,10 +201,17 @@ TEST_F(ParagraphTest, AnOverlappingCopyMergesIntoItsPredecessor) {
     QdRef<QdDocxParagraph> paragraph = paragraphOf(lines.get());
     auto* line = static_cast<QdDocxRunTextLine*>(lines->objectAtIndex(0));
     EXPECT_EQ(line->runs->count(), 2);
-    QdArray* group = groupAt(paragraph.get(), 0);
-    ASSERT_EQ(group->count(), 1);
-    EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), "ABB");
-    EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, -12);
+    // The line keeps its runs as drawn, so that the groups come out alike
+    // however often they are built: the writers build them again.
+    for (int build = 0; build < 2; ++build) {
+        if (build > 0) paragraph->buildRunGroups(paragraph->lines.get());
+        QdArray* group = groupAt(paragraph.get(), 0);
+        ASSERT_EQ(group->count(), 1);
+        EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), "ABB") << "build " << build;
+        EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, -12) << "build " << build;
+        EXPECT_EQ(textOf(paragraph.get()), "ABB") << "build " << build;
+    }
+    EXPECT_EQ(std::string(asTextRun(line->runs->objectAtIndex(0))->text()->UTF8String()), "AB");
 }
 
 // Two copies of a label in other colours drawn one over the other are two
