@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "docx/layout/QdDocxParagraph.h"
@@ -212,6 +213,7 @@ private:
             QdRef<QdDocxRunText> merged = placedCopy(previous);
             replaceInGroup(previous, merged.get());
             previous_ = merged.get();
+            owned_.insert(merged.get());
             QdRef<QdArray> pair = QdRef<QdArray>::adopt(new QdArray());
             pair->addObject(merged.get());
             pair->addObject(run);
@@ -248,7 +250,7 @@ private:
             return 0;
         }
         appendText(run, " ");
-        return previous->appendTrailingSpace();
+        return previousToChange()->appendTrailingSpace();
     }
 
     // The overlap of a run merged into its predecessor is taken back from
@@ -286,13 +288,14 @@ private:
     }
 
     int32_t placeAfterWordGap(QdDocxRunText* run, float gap, int32_t index, bool knowsWordGap) {
-        QdDocxRunText* previous = previous_;
-        bool spaced = gap < 1.5f * previous->priorSpaceWidth && (previous->endsWithSpace || run->startsWithSpace);
-        if (isTight(previous, run, gap, knowsWordGap) || isSymbolRun(previous) || spaced) {
+        const QdDocxRunText* placed = previous_;
+        bool spaced = gap < 1.5f * placed->priorSpaceWidth && (placed->endsWithSpace || run->startsWithSpace);
+        if (isTight(placed, run, gap, knowsWordGap) || isSymbolRun(placed) || spaced) {
             joinTight(run, gap);
             return index;
         }
         appendText(run, " ");
+        QdDocxRunText* previous = previousToChange();
         bool removed = false;
         QdRef<QdDocxRunText> blank = QdRef<QdDocxRunText>::adopt(previous->blankForGap(gap, &removed));
         if (!blank) {
@@ -309,6 +312,20 @@ private:
         group_->addObject(blank.get());
         join(run);
         return index + 1;
+    }
+
+    // The run placed last, to be changed. In a line read in reading order it
+    // becomes a copy of the group's own: the blank it gains stands left of
+    // it on the page when the line reads from the right, and grown into the
+    // gap to its right it would close the gap that parts the words read
+    // before it the next time the line is built.
+    QdDocxRunText* previousToChange() {
+        if (!ordered_ || owned_.count(previous_)) return previous_;
+        QdRef<QdDocxRunText> copy = placedCopy(previous_);
+        replaceInGroup(previous_, copy.get());
+        previous_ = copy.get();
+        owned_.insert(copy.get());
+        return previous_;
     }
 
     // The group with `replacement` where `run` stood.
@@ -343,6 +360,8 @@ private:
     QdRef<QdArray> group_;
     QdRef<QdString> text_;
     QdDocxRunText* previous_ = nullptr;
+    // The copies the group holds in place of the line's runs.
+    std::unordered_set<const QdDocxRunText*> owned_;
     bool singleLine_;
 };
 

@@ -296,6 +296,21 @@ float QdDocxRunTextLine::widthOfString(const QdString* string) const {
         .widthOfString(properties.fontNames[0], properties.size, false, false, string->UTF8String());
 }
 
+namespace {
+
+// Signs and blanks amid right-to-left text keep their characters in the
+// order the page shows them, and are read backwards: the blank that now
+// stands at the run's left goes first, so that it is read after the signs.
+void putBlankFirstWhenReadBackwards(QdDocxRunText* run) {
+    const QdString* text = run->text();
+    const std::string_view bytes(text->UTF8String(), static_cast<size_t>(text->byteLength()));
+    if (directionOfText(bytes) != QdTextDirection::Neutral || bytes.empty() || bytes.back() != ' ') return;
+    const std::string turned = " " + std::string(bytes.substr(0, bytes.size() - 1));
+    run->setText(makeOwnedString(turned.c_str()).get());
+}
+
+}  // namespace
+
 int32_t QdDocxRunTextLine::indexOfRunReadLast() const {
     const std::vector<QdReadingStep> order = readingOrderOfRuns(runs.get());
     return order.empty() ? runs->count() - 1 : order.back().piece;
@@ -314,6 +329,7 @@ void QdDocxRunTextLine::appendSpaceToLastRun() {
             geometry.bounds.x -= added;
             geometry.baselineStartX -= added;
             geometry.baselineEndX = end;
+            putBlankFirstWhenReadBackwards(last);
         }
     }
     updateBounds(runs.get());

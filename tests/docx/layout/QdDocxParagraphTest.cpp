@@ -214,6 +214,23 @@ TEST_F(ParagraphTest, AnOverlappingCopyMergesIntoItsPredecessor) {
     EXPECT_EQ(std::string(asTextRun(line->runs->objectAtIndex(0))->text()->UTF8String()), "AB");
 }
 
+// A line read from the right gets its blanks in copies of its runs: the
+// blank a word gains stands left of it on the page, and grown into the gap
+// on its right it closed the gap before it when the groups were built again.
+TEST_F(ParagraphTest, ALineReadFromTheRightKeepsItsWordGapsWhenBuiltAgain) {
+    QdRef<QdArray> lines = LayoutFixture::lines(R"(
+        "אחת" 72 90 20 12 Arial 12 z=0 space=3.5 gap=1.8
+        "שתיים" 95.5 90 30 12 Arial 12 z=1 space=3.5 gap=1.8
+        "וש" 129 90 12 12 Arial 12 z=2 space=3.5 gap=1.8
+        "של" 141 90 12 12 Arial 12 z=3 space=3.5 gap=1.8
+    )");
+    QdRef<QdDocxParagraph> paragraph = paragraphOf(lines.get());
+    for (int build = 0; build < 2; ++build) {
+        if (build > 0) paragraph->buildRunGroups(paragraph->lines.get());
+        EXPECT_EQ(textOf(paragraph.get()), "שלוש שתיים אחת") << "build " << build;
+    }
+}
+
 // Two copies of a label in other colours drawn one over the other are two
 // words ("A and B A and B", never "A and BA and B"); the blank that parts
 // them is taken back from the first copy's spacing so that the second still

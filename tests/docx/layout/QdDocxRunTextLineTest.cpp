@@ -308,6 +308,17 @@ TEST_F(TextLineTest, TheBlankAfterALineFollowsItsLastWordRead) {
     EXPECT_LT(last->leftX(), 72);
     EXPECT_FLOAT_EQ(last->rightX(), 92);
     EXPECT_EQ(std::string(asTextRun(hebrew->runs->objectAtIndex(1))->text()->UTF8String()), "שלום");
+
+    // A sign that ends the line at its left is read backwards: the blank
+    // that now stands left of it goes first, to be read after it.
+    QdRef<QdDocxRunTextLine> comma = lineOf(LayoutFixture::runs(R"(
+        "," 66 90 3 12 Arial 12 z=0
+        "עולם" 72 90 20 12 Arial 12 z=1
+        "שלום" 100 90 20 12 Arial 12 z=2
+    )")
+                                                .get());
+    comma->appendSpaceToLastRun();
+    EXPECT_EQ(std::string(asTextRun(comma->runs->objectAtIndex(0))->text()->UTF8String()), " ,");
 }
 
 TEST_F(TextLineTest, ACopySharesTheRunsAndKeepsTheMeasures) {
