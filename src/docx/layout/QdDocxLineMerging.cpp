@@ -661,18 +661,33 @@ bool openAlike(const QdDocxRunTextLine* a, const QdDocxRunTextLine* b) {
            static_cast<QdDocxRun*>(b->runs->objectAtIndex(0))->runProperties.bold;
 }
 
+// The second line of a run of two hangs under a first line the column
+// wrapped, and ends well short of the column's edge: the last line of an
+// entry set with a hanging indent, as a bibliography's, rather than the
+// indented first line of the paragraph below, which runs on to the edge.
+bool hangsUnderWrappedLine(const RunState& state) {
+    const QdDocxColumnLines* column = state.column;
+    if (state.alignment == kCentredRun || state.alignment == kRightAlignedRun) return false;
+    if (!column || !wrappedBefore(state.first, state.reference, column)) return false;
+    const QdRect second = state.reference->box;
+    const float width = column->rightEdge() - column->leftEdge();
+    return second.x + second.width < column->rightEdge() - kWrappedReach * width;
+}
+
 // The second line of a run of two starts further in than the first, as the
 // indented first line of a paragraph below does, and not below a list
-// item's text. A centred or right-aligned pair set alike starts its shorter
-// last line further in by its alignment alone; a title over a subtitle of
-// another weight stays two paragraphs.
+// item's text nor hanging under a wrapped first line. A centred or
+// right-aligned pair set alike starts its shorter last line further in by
+// its alignment alone; a title over a subtitle of another weight stays two
+// paragraphs.
 bool indentsFurther(const RunState& state, const QdDocxParagraph* first) {
     if ((state.alignment == kCentredRun || state.alignment == kRightAlignedRun) &&
         openAlike(state.first, state.reference)) {
         return false;
     }
     const float indent = paragraphAt(state.run.get(), 1)->paragraphProperties.leftIndent;
-    return indent - first->paragraphProperties.leftIndent > 1.0f && !hangsBelowItem(state.reference, state);
+    return indent - first->paragraphProperties.leftIndent > 1.0f && !hangsBelowItem(state.reference, state) &&
+           !hangsUnderWrappedLine(state);
 }
 
 // A run of two lines set further apart than the column's wrapped lines of

@@ -142,8 +142,16 @@ TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
         {"a second line indented further",
          R"(
             "Some text that fills the whole line"   72 100 468 12 Arial 10
-            "indented continuation"                 80 114 200 12 Arial 10)",
-         {"Some text that fills the whole line", "indented continuation"}},
+            "indented first line of the next paragraph"  80 114 455 12 Arial 10)",
+         {"Some text that fills the whole line", "indented first line of the next paragraph"}},
+        // An entry set with a hanging indent: its first line wrapped, its
+        // second hangs under it and ends well short of the edge.
+        {"a hanging second line under a wrapped one",
+         R"(
+            "Baker, L. (2020). Practical approaches to schema evolution in"   72 100 468 12 Arial 10
+            "relational databases. Data Review 8:112-130."                   108 114 250 12 Arial 10)",
+         {"Baker, L. (2020). Practical approaches to schema evolution in/relational databases. Data Review "
+          "8:112-130."}},
         // A centred pair starts its shorter last line further in by its
         // alignment alone, and stays one paragraph.
         {"a centred caption of two lines",
