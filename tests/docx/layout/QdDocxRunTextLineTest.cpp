@@ -284,41 +284,43 @@ TEST_F(TextLineTest, ALineKeepsItsMeasuresWhenItLosesItsRuns) {
     line->appendSpaceToLastRun();
 }
 
+// The line of the runs after appendSpaceToLastRun.
+QdRef<QdDocxRunTextLine> lineWithBlankAppended(const char* runs) {
+    QdRef<QdDocxRunTextLine> line = lineOf(LayoutFixture::runs(runs).get());
+    line->appendSpaceToLastRun();
+    return line;
+}
+
+std::string runTextAt(const QdDocxRunTextLine* line, int32_t index) {
+    return asTextRun(line->runs->objectAtIndex(index))->text()->UTF8String();
+}
+
 // A line joined to the next gets a blank after the word it is read to last:
 // its rightmost, or in a line read from its right end its leftmost, whose
 // blank stands left of it.
 TEST_F(TextLineTest, TheBlankAfterALineFollowsItsLastWordRead) {
-    QdRef<QdDocxRunTextLine> latin = lineOf(LayoutFixture::runs(R"(
+    QdRef<QdDocxRunTextLine> latin = lineWithBlankAppended(R"(
         "one" 72 90 20 12 Arial 12 z=0
-        "two" 100 90 20 12 Arial 12 z=1
-    )")
-                                                .get());
-    latin->appendSpaceToLastRun();
-    EXPECT_EQ(std::string(asTextRun(latin->runs->objectAtIndex(1))->text()->UTF8String()), "two ");
+        "two" 100 90 20 12 Arial 12 z=1)");
+    EXPECT_EQ(runTextAt(latin.get(), 1), "two ");
     EXPECT_FLOAT_EQ(latin->box.x, 72);
 
-    QdRef<QdDocxRunTextLine> hebrew = lineOf(LayoutFixture::runs(R"(
+    QdRef<QdDocxRunTextLine> hebrew = lineWithBlankAppended(R"(
         "עולם" 72 90 20 12 Arial 12 z=0
-        "שלום" 100 90 20 12 Arial 12 z=1
-    )")
-                                                 .get());
-    hebrew->appendSpaceToLastRun();
+        "שלום" 100 90 20 12 Arial 12 z=1)");
     const QdDocxRunText* last = asTextRun(hebrew->runs->objectAtIndex(0));
-    EXPECT_EQ(std::string(last->text()->UTF8String()), "עולם ");
+    EXPECT_EQ(runTextAt(hebrew.get(), 0), "עולם ");
     EXPECT_LT(last->leftX(), 72);
     EXPECT_FLOAT_EQ(last->rightX(), 92);
-    EXPECT_EQ(std::string(asTextRun(hebrew->runs->objectAtIndex(1))->text()->UTF8String()), "שלום");
+    EXPECT_EQ(runTextAt(hebrew.get(), 1), "שלום");
 
     // A sign that ends the line at its left is read backwards: the blank
     // that now stands left of it goes first, to be read after it.
-    QdRef<QdDocxRunTextLine> comma = lineOf(LayoutFixture::runs(R"(
+    QdRef<QdDocxRunTextLine> comma = lineWithBlankAppended(R"(
         "," 66 90 3 12 Arial 12 z=0
         "עולם" 72 90 20 12 Arial 12 z=1
-        "שלום" 100 90 20 12 Arial 12 z=2
-    )")
-                                                .get());
-    comma->appendSpaceToLastRun();
-    EXPECT_EQ(std::string(asTextRun(comma->runs->objectAtIndex(0))->text()->UTF8String()), " ,");
+        "שלום" 100 90 20 12 Arial 12 z=2)");
+    EXPECT_EQ(runTextAt(comma.get(), 0), " ,");
 }
 
 TEST_F(TextLineTest, ACopySharesTheRunsAndKeepsTheMeasures) {
