@@ -190,6 +190,11 @@ TEST_F(ConvertedWordsTest, AWordHyphenatedAtALinesEndKeepsItsHyphen) {
         EXPECT_EQ(wordsOf(convertedText(pagePdf(hyphenatedLines(hyphen), unicodeLines, "45 [333]"))), wordsOf(expected))
             << hyphen;
     }
+    // Amid a line the hyphen the font gives as a soft one shows as well.
+    EXPECT_EQ(wordsOf(convertedText(
+                  pagePdf("BT /F2 12 Tf 72 700 Td <0041 0020 006C 006F 006E 0067 002D 0074 0065 0072 006D> Tj ET\n",
+                          unicodeLines, "45 [333]"))),
+              wordsOf("A long-term"));
 }
 
 // The right-to-left font /F2: the glyphs of two Arabic words in their

@@ -173,22 +173,22 @@ QdRef<QdArray> runsLeftToRight(const QdArray* runs) {
 
 constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 
-// A soft hyphen that the PDF draws at the end of a line is the hyphen of a
-// word broken there: it shows where the line breaks, and the output, whose
-// lines break elsewhere, would hide it. It becomes a hyphen.
-void showHyphenAtLineEnd(const QdArray* runs) {
-    for (int32_t i = runs->count() - 1; i >= 0; --i) {
-        auto* run = dynamic_cast<QdDocxRunText*>(runs->objectAtIndex(i));
-        if (!run || !run->text()) return;
-        if (run->text()->isWhitespaceOnly()) continue;
+// A soft hyphen that the PDF draws is a hyphen the page shows: at the end
+// of a line the hyphen of a word broken there, which the output, whose
+// lines break elsewhere, would hide; amid a line a hyphen the writer's
+// font or text gave as a soft one ("long-term"), which a word processor
+// would hide as well. It becomes a hyphen.
+void showDrawnSoftHyphens(const QdArray* runs) {
+    for (QdObject* item : *runs) {
+        auto* run = dynamic_cast<QdDocxRunText*>(item);
+        if (!run || !run->text()) continue;
         std::string text(run->text()->UTF8String(), static_cast<size_t>(run->text()->byteLength()));
-        const size_t end = text.find_last_not_of(" \t\n\r\v\f") + 1;
-        if (end < kSoftHyphen.size() || text.compare(end - kSoftHyphen.size(), kSoftHyphen.size(), kSoftHyphen) != 0) {
-            return;
+        bool changed = false;
+        for (size_t at = text.find(kSoftHyphen); at != std::string::npos; at = text.find(kSoftHyphen, at + 1)) {
+            text.replace(at, kSoftHyphen.size(), "-");
+            changed = true;
         }
-        text.replace(end - kSoftHyphen.size(), kSoftHyphen.size(), "-");
-        run->setText(makeOwnedString(text).get());
-        return;
+        if (changed) run->setText(makeOwnedString(text).get());
     }
 }
 
@@ -261,7 +261,7 @@ void QdDocxRunTextLine::arrangeRuns() {
     QdRef<QdArray> merged = mergedRunsByZOrder(runs.get());
     runs = runsLeftToRight(merged.get());
     if (runs->count() == 0) return;
-    showHyphenAtLineEnd(runs.get());
+    showDrawnSoftHyphens(runs.get());
     updateBounds(runs.get());
     spaces = buildSpacesAndText(runs.get());
 }
