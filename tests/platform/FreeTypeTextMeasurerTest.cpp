@@ -58,9 +58,9 @@ TEST(FreeTypeTextMeasurerTest, ArialIsMeasuredWithLiberationSansAdvances) {
 // An italic face's letters are of their own widths: Liberation Serif's "a"
 // is 909 units to the em upright and 1024 in italic, "r" 682 and 797.
 TEST(FreeTypeTextMeasurerTest, ItalicTextIsMeasuredInTheItalicFace) {
-    EXPECT_DOUBLE_EQ(width("Times New Roman", u"ar"), (909.0 + 682) * 12 / 2048);
-    EXPECT_DOUBLE_EQ(width("Times New Roman", u"ar", 12, false, true), (1024.0 + 797) * 12 / 2048);
-    EXPECT_GT(width("Times New Roman", u"ar", 12, true, true), 0);
+    EXPECT_DOUBLE_EQ(width("Liberation Serif", u"ar"), (909.0 + 682) * 12 / 2048);
+    EXPECT_DOUBLE_EQ(width("Liberation Serif", u"ar", 12, false, true), (1024.0 + 797) * 12 / 2048);
+    EXPECT_GT(width("Liberation Serif", u"ar", 12, true, true), 0);
 }
 
 TEST(FreeTypeTextMeasurerTest, MissingCharactersAreMeasuredInAFallbackFont) {
