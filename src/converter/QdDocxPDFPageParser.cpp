@@ -196,9 +196,14 @@ int QdDocxPDFPageParser::scanPageIntoModel(PdfPageObject* pdfPage, int32_t posit
     return result;
 }
 
+// The page is turned only when the text at the boxes' commonest turn
+// outnumbers the upright text by itself: a diagram of labels turned every
+// way (a timeline's upside-down notes, a margin's vertical label) is read as
+// it stands, not turned upside down.
 int32_t QdDocxPDFPageParser::correctiveRotation() const {
     const int32_t horizontal = page->textRuns->count();
     const int32_t rotated = runCountOfTurnedTextBoxes(page->textBoxes.get());
     if (horizontal >= kFewHorizontalRuns || rotated <= kFewestRotatedRuns || rotated <= horizontal) return 0;
-    return dominantTextBoxRotation(page->textBoxes.get());
+    const int32_t turn = dominantTextBoxRotation(page->textBoxes.get());
+    return runCountOfTextBoxesAt(page->textBoxes.get(), turn) > horizontal ? turn : 0;
 }

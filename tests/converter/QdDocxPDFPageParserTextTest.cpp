@@ -681,6 +681,18 @@ TEST_F(PageParserTest, FewTurnedRunsLeaveThePageAsItIs) {
     }
 }
 
+// A diagram's labels turned every way, more of them upside down than any
+// other way but fewer than the upright text, leave the page as it is: turned
+// to its commonest box, the page came out upside down.
+TEST_F(PageParserTest, LabelsTurnedEveryWayLeaveThePageAsItIs) {
+    std::string content = showText("1 0 0 1 100 700", "(ABCDEFGHIJKLMNO) Tj");
+    for (int i = 0; i < 4; ++i) content += showText("-1 0 0 -1 " + std::to_string(200 + 60 * i) + " 400", "(ABC) Tj");
+    content += showText("0 1 -1 0 50 100", "(ABCDEFGHI) Tj") + showText("0 -1 1 0 550 500", "(ABCDEFGHI) Tj");
+    open(content);
+    EXPECT_TRUE(parser->parsePage(pdf->getPage(1), 1, true, true, false));
+    EXPECT_EQ(parser->rotation, 0);
+}
+
 TEST_F(PageParserTest, ParsePageAnswersForMissingAndCancelledPages) {
     open(showText("1 0 0 1 100 700", "(A) Tj"));
     EXPECT_FALSE(parser->parsePage(nullptr, 1, true, true, false));

@@ -491,7 +491,7 @@ TEST_F(VerticalWritingTest, WrittenAsATextBoxWithVerticalFlowAndAsColumnsOfText)
     QdDocxPage* page = parse(kPoem);
     const std::string xml = xmlFragment([&](QdXMLFileWriter* writer) { page->writeDocxPart(writer); });
     EXPECT_TRUE(isWellFormedFragment(xml));
-    const size_t flow = xml.find("<v:textbox style=\"layout-flow:vertical;");
+    const size_t flow = xml.find("<v:textbox style=\"layout-flow:vertical\"");
     ASSERT_NE(flow, std::string::npos) << xml;
     EXPECT_EQ(xml.find("<v:textbox", flow + 1), std::string::npos) << "one text box";
     // The paragraphs inside the box, each with the text of its runs.

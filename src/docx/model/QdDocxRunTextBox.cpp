@@ -48,9 +48,12 @@ void appendVerticalStyle(QdString* style, const QdDocxTextBoxInfo& info, const Q
     }
 }
 
-// Empty for an upright box of a fixed size.
+// Empty for an upright box of a fixed size. Text turned a quarter turn
+// clockwise flows vertically, top to bottom, with no alternative flow named:
+// a word processor that reads "right-to-left" there sets the text upright,
+// a character a line.
 const char* textFlowStyle(float rotation, bool growsWithText) {
-    if (rotation == 90) return "layout-flow:vertical;mso-layout-flow-alt:right-to-left";
+    if (rotation == 90) return "layout-flow:vertical";
     if (rotation == 180) return "layout-flow:horizontal;mso-layout-flow-alt:left-to-right";
     if (rotation == 270) return "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top";
     return growsWithText ? "mso-fit-shape-to-text:t" : "";
@@ -276,24 +279,45 @@ const char* QdDocxRunTextBox::className() const {
     return "QdDocxRunTextBox";
 }
 
+namespace {
+
+constexpr int32_t kQuarterAngles[] = {0, 90, 180, 270};
+
+// The quarter turn (its index in kQuarterAngles) a box is set at, within 5
+// degrees; 0 for any other angle.
+int32_t quarterTurnOf(const QdDocxRunTextBox* box) {
+    QdDocxTextBoxInfo* info = box ? box->textBoxInfo() : nullptr;
+    const float rotation = info ? info->rotation : 0.0f;
+    if (rotation > 85 && rotation < 95) return 1;
+    if (rotation > 175 && rotation < 185) return 2;
+    if (rotation > 265 && rotation < 275) return 3;
+    return 0;
+}
+
+}  // namespace
+
 int32_t dominantTextBoxRotation(const QdArray* textBoxes) {
-    static constexpr int32_t kAngles[] = {0, 90, 180, 270};
     int32_t counts[4] = {0, 0, 0, 0};
     if (!textBoxes) return 0;
     for (QdObject* item : *textBoxes) {
         auto* box = dynamic_cast<QdDocxRunTextBox*>(item);
         if (box && box->verticalWriting) continue;
-        QdDocxTextBoxInfo* info = box ? box->textBoxInfo() : nullptr;
-        float rotation = info ? info->rotation : 0.0f;
-        int32_t bucket = 0;
-        if (rotation > 85 && rotation < 95) bucket = 1;
-        if (rotation > 175 && rotation < 185) bucket = 2;
-        if (rotation > 265 && rotation < 275) bucket = 3;
-        ++counts[bucket];
+        ++counts[quarterTurnOf(box)];
     }
     int32_t fullest = 0;
     for (int32_t bucket = 1; bucket < 4; ++bucket) {
         if (counts[bucket] > counts[fullest]) fullest = bucket;
     }
-    return counts[fullest] > 0 ? kAngles[fullest] : 0;
+    return counts[fullest] > 0 ? kQuarterAngles[fullest] : 0;
+}
+
+int32_t runCountOfTextBoxesAt(const QdArray* textBoxes, int32_t rotation) {
+    int32_t count = 0;
+    if (!textBoxes) return 0;
+    for (QdObject* item : *textBoxes) {
+        auto* box = dynamic_cast<QdDocxRunTextBox*>(item);
+        if (!box || box->verticalWriting || kQuarterAngles[quarterTurnOf(box)] != rotation) continue;
+        count += box->collectSectionRuns()->count();
+    }
+    return count;
 }

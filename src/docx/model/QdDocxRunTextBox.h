@@ -75,3 +75,6 @@ private:
 // to the earlier of 0, 90, 180, 270); 0 without boxes. Boxes of vertical
 // writing are not counted.
 int32_t dominantTextBoxRotation(const QdArray* textBoxes);
+// The runs of the boxes set at the rotation (0, 90, 180 or 270, within 5
+// degrees), boxes of vertical writing left out.
+int32_t runCountOfTextBoxesAt(const QdArray* textBoxes, int32_t rotation);

@@ -126,7 +126,7 @@ TEST_F(TextBoxTest, RotationPlacesTheBoxAndTurnsItsText) {
     EXPECT_TRUE(contains(xml, "rotation:180;mso-wrap-edited:f;mso-wrap-style:square;"));
     EXPECT_TRUE(contains(xml, "layout-flow:horizontal;mso-layout-flow-alt:left-to-right"));
     QdRef<QdDocxRunTextBox> quarter = textBox(90);
-    EXPECT_TRUE(contains(vml(quarter.get()), "layout-flow:vertical;mso-layout-flow-alt:right-to-left"));
+    EXPECT_TRUE(contains(vml(quarter.get()), "style=\"layout-flow:vertical\""));
 }
 
 TEST_F(TextBoxTest, AnchoredBoxIsPlacedFromItsParagraph) {

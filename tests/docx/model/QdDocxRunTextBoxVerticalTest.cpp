@@ -33,7 +33,7 @@ TEST(VerticalTextBoxTest, FlowsDownItsColumnsInWordAndUprightInHTML) {
     const std::string xml = xmlFragment([&](QdXMLFileWriter* writer) { box->writeDocx(writer); });
     EXPECT_TRUE(isWellFormedFragment(xml));
     EXPECT_TRUE(contains(xml, "margin-left:310pt;margin-top:92pt;width:100pt;height:130pt;")) << xml;
-    EXPECT_TRUE(contains(xml, "<v:textbox style=\"layout-flow:vertical;")) << xml;
+    EXPECT_TRUE(contains(xml, "<v:textbox style=\"layout-flow:vertical\"")) << xml;
     // Upright columns read downwards: no flow reversed in HTML either.
     const std::string html = htmlFragment([&](QdHTMLFileWriter* writer) { box->writeHTML(writer, false); });
     EXPECT_TRUE(contains(html, "writing-mode: vertical-rl;z-index")) << html;
