@@ -21,14 +21,23 @@ void writePageSize(QdXMLFileWriter* writer, const QdDocxSectionProperties& secti
     writer->writeEndElement();
 }
 
+// The bottom margin a page is written with, points. A page's text is placed
+// by its own spacing from the top, and nothing stands below its last line:
+// the bottom margin is only the room the text has to grow. A word processor
+// that sets the lines a little taller than the page keeps them on it within
+// a quarter of an inch, where a margin as large as the space left under the
+// text moved the last of them onto a page of their own.
+constexpr float kMostWrittenBottomMargin = 18.0f;
+
 void writePageMargins(QdXMLFileWriter* writer, const QdDocxSectionProperties& section) {
+    const bool roomMade = section.marginBottom > kMostWrittenBottomMargin;
     startWordElement(writer, "pgMar");
     writeWordNumber(writer, "top", twips(section.marginTop));
     writeWordNumber(writer, "right", twips(section.marginRight));
-    writeWordNumber(writer, "bottom", twips(section.marginBottom));
+    writeWordNumber(writer, "bottom", twips(roomMade ? kMostWrittenBottomMargin : section.marginBottom));
     writeWordNumber(writer, "left", twips(section.marginLeft));
     writeWordNumber(writer, "header", twips(section.headerDistance));
-    writeWordNumber(writer, "footer", twips(section.footerDistance));
+    writeWordNumber(writer, "footer", twips(roomMade ? 0.0f : section.footerDistance));
     writeWordAttribute(writer, "gutter", "0");
     writer->writeEndElement();
 }

@@ -25,6 +25,25 @@ TEST(QdDocxSectionProperties, DefaultSection) {
               "w:gutter=\"0\"/></w:sectPr>");
 }
 
+// The bottom margin is only the room the page's text has to grow: it is
+// written a quarter of an inch at most, without a footer distance then.
+TEST(QdDocxSectionProperties, TheBottomMarginIsWrittenAQuarterInchAtMost) {
+    const struct {
+        float bottom, footer;
+        const char* written;
+    } cases[] = {
+        {144, 35.4f, "w:bottom=\"360\" w:left=\"0\" w:header=\"0\" w:footer=\"0\""},
+        {18, 0, "w:bottom=\"360\" w:left=\"0\" w:header=\"0\" w:footer=\"0\""},
+        {12.5f, 0, "w:bottom=\"250\" w:left=\"0\" w:header=\"0\" w:footer=\"0\""},
+    };
+    for (const auto& c : cases) {
+        QdDocxSectionProperties section = makeDefaultSectionProperties();
+        section.marginBottom = c.bottom;
+        section.footerDistance = c.footer;
+        EXPECT_TRUE(contains(sectionXML(section), c.written)) << c.bottom;
+    }
+}
+
 TEST(QdDocxSectionProperties, ClearKeepsTheBreakTypeAndBorderSwitch) {
     QdDocxSectionProperties section = makeDefaultSectionProperties();
     section.hasBreak = 1;
