@@ -210,12 +210,8 @@ private:
             // The two merge in a copy: the line keeps its runs as drawn, so
             // that its groups come out alike however often they are built
             // (merged in place, a vowel sign's letters were written twice).
-            QdRef<QdDocxRunText> merged = placedCopy(previous);
-            replaceInGroup(previous, merged.get());
-            previous_ = merged.get();
-            owned_.insert(merged.get());
             QdRef<QdArray> pair = QdRef<QdArray>::adopt(new QdArray());
-            pair->addObject(merged.get());
+            pair->addObject(previousInGroup());
             pair->addObject(run);
             mergeRuns(pair.get(), false);
             spreadOverlap(gap, index);
@@ -319,8 +315,12 @@ private:
     // it on the page when the line reads from the right, and grown into the
     // gap to its right it would close the gap that parts the words read
     // before it the next time the line is built.
-    QdDocxRunText* previousToChange() {
-        if (!ordered_ || owned_.count(previous_)) return previous_;
+    QdDocxRunText* previousToChange() { return ordered_ ? previousInGroup() : previous_; }
+
+    // The run placed last, as a copy of the group's own where it is not one
+    // already.
+    QdDocxRunText* previousInGroup() {
+        if (owned_.count(previous_)) return previous_;
         QdRef<QdDocxRunText> copy = placedCopy(previous_);
         replaceInGroup(previous_, copy.get());
         previous_ = copy.get();
