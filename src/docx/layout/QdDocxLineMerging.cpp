@@ -665,10 +665,14 @@ bool openAlike(const QdDocxRunTextLine* a, const QdDocxRunTextLine* b) {
 // wrapped, and ends well short of the column's edge: the last line of an
 // entry set with a hanging indent, as a bibliography's, rather than the
 // indented first line of the paragraph below, which runs on to the edge.
+// The two stand at the pitch the column's lines of their height keep, so
+// that the column's edge is not the pair's own.
 bool hangsUnderWrappedLine(const RunState& state) {
     const QdDocxColumnLines* column = state.column;
-    if (state.alignment == kCentredRun || state.alignment == kRightAlignedRun) return false;
-    if (!column || !wrappedBefore(state.first, state.reference, column)) return false;
+    if (state.alignment == kCentredRun || state.alignment == kRightAlignedRun || !column) return false;
+    const float pitch = column->pitchFor(state.first->box.height);
+    if (!(pitch > 0) || !(std::fabs(state.pitch - pitch) <= kPitchTolerance)) return false;
+    if (!wrappedBefore(state.first, state.reference, column)) return false;
     const QdRect second = state.reference->box;
     const float width = column->rightEdge() - column->leftEdge();
     return second.x + second.width < column->rightEdge() - kWrappedReach * width;

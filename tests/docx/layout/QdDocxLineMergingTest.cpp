@@ -149,9 +149,22 @@ TEST_F(LineMergingTest, LeadersColonsPitchAndIndentEndAParagraph) {
         {"a hanging second line under a wrapped one",
          R"(
             "Baker, L. (2020). Practical approaches to schema evolution in"   72 100 468 12 Arial 10
-            "relational databases. Data Review 8:112-130."                   108 114 250 12 Arial 10)",
+            "relational databases. Data Review 8:112-130."                   108 114 250 12 Arial 10
+            "Chen, M. (2021). Keeping indexes small on tables that are written"  72 128 468 12 Arial 10
+            "often. Systems Notes 3:1-9."                                    108 142 150 12 Arial 10)",
          {"Baker, L. (2020). Practical approaches to schema evolution in/relational databases. Data Review "
-          "8:112-130."}},
+          "8:112-130.",
+          "Chen, M. (2021). Keeping indexes small on tables that are written/often. Systems Notes 3:1-9."}},
+        // A short line further in at a pitch of its own is no part of the
+        // entry above, as a page's overlaid label under running text.
+        {"a short indented line under a wrapped one at another pitch",
+         R"(
+            "Alpha beta gamma delta epsilon zeta eta"   72 100 468 12 Arial 10
+            "theta iota kappa lambda mu."               72 114 200 12 Arial 10
+            "Xi omicron pi rho sigma tau upsilon phi"   72 128 468 12 Arial 10
+            "Skip to content"                           108 136 80 12 Arial 10)",
+         {"Alpha beta gamma delta epsilon zeta eta/theta iota kappa lambda mu.",
+          "Xi omicron pi rho sigma tau upsilon phi", "Skip to content"}},
         // A centred pair starts its shorter last line further in by its
         // alignment alone, and stays one paragraph.
         {"a centred caption of two lines",
