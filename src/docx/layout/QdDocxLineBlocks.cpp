@@ -145,14 +145,32 @@ void moveToBaseline(const QdDocxRunTextLine* line, const QdDocxRunTextLine* tall
 // and their heights by less than half the shorter one. Such lines read one
 // after the other, never as one line, however a taller line beside them
 // spans both.
+bool stacksOn(const QdDocxRunTextLine* line, const QdDocxRunTextLine* other) {
+    const float across =
+        std::min(line->box.x + line->box.width, other->box.x + other->box.width) - std::max(line->box.x, other->box.x);
+    const float down = std::min(bottomOf(line), bottomOf(other)) - std::max(line->box.y, other->box.y);
+    return across > 0.5f * std::min(line->box.width, other->box.width) &&
+           down < 0.5f * std::min(line->box.height, other->box.height);
+}
+
 bool stacksOnGroupLine(const QdArray* group, const QdDocxRunTextLine* line) {
-    return std::any_of(group->begin(), group->end(), [line](QdObject* item) {
-        const QdRect other = asLine(item)->box;
-        const float across =
-            std::min(line->box.x + line->box.width, other.x + other.width) - std::max(line->box.x, other.x);
-        const float down = std::min(bottomOf(line), other.y + other.height) - std::max(line->box.y, other.y);
-        return across > 0.5f * std::min(line->box.width, other.width) &&
-               down < 0.5f * std::min(line->box.height, other.height);
+    return std::any_of(group->begin(), group->end(), [line](QdObject* item) { return stacksOn(line, asLine(item)); });
+}
+
+// The line is one of a stack of lines that a seed taller than two of them
+// spans, as the lines of a column run past a formula's radical or brace set
+// beside them: the stack reads line after line and none of its lines joins
+// the seed's, which would pull that one line out of its column.
+bool standsInStackSpannedBy(const QdArray* lines, const QdDocxRunTextLine* seed, const QdDocxRunTextLine* line) {
+    auto spanned = [seed](const QdDocxRunTextLine* piece) {
+        const float centre = piece->box.y + piece->box.height * 0.5f;
+        return centre > seed->box.y && centre < bottomOf(seed);
+    };
+    if (!spanned(line)) return false;
+    return std::any_of(lines->begin(), lines->end(), [&](QdObject* item) {
+        const QdDocxRunTextLine* other = asLine(item);
+        return other != line && other != seed && spanned(other) &&
+               seed->box.height > line->box.height + other->box.height && stacksOn(line, other);
     });
 }
 
@@ -257,7 +275,9 @@ QdRef<QdArray> nextSubGroup(const QdArray* lines, bool startFromTallest) {
         float growth = std::fabs(grown.height - bounds.height);
         if (!(std::max(5.0f, line->box.height * 0.5f + 1.5f) > growth)) continue;
         const bool scripts = attachesToTallestLine(group.get(), line);
-        if (!scripts && stacksOnGroupLine(group.get(), line)) continue;
+        if (!scripts && (stacksOnGroupLine(group.get(), line) || standsInStackSpannedBy(rest.get(), seed, line))) {
+            continue;
+        }
         QdRef<QdArray> trial = arrayWith(group.get(), item);
         if ((!scripts && !linesSideBySide(trial.get())) || !linesShareBand(trial.get())) continue;
         group->addObject(item);

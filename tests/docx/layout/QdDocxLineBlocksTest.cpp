@@ -276,6 +276,17 @@ TEST_F(LineBlocksTest, StackedLabelsBesideATallLineStayApart) {
         EXPECT_EQ(lineTexts(nextSubGroup(LayoutFixture::lines(stack.page).get(), false).get()), stack.group)
             << stack.name;
     }
+
+    // A formula's radical as tall as four lines of the column beside it:
+    // none of those lines joins the radical's, each reads in its column.
+    QdRef<QdArray> beside = LayoutFixture::lines(R"(
+        "Our results fail to explain the"  54 50.0 226 12 Arial 9 z=0
+        "measurement error which motivates" 54 62.5 226 12 Arial 9 z=1
+        "further work. The baseline model"  54 75.0 226 12 Arial 9 z=2
+        "suggests a systematic error."      54 87.5 150 12 Arial 9 z=3
+        "s=√"                              330 40.0  60 70 Arial 57 z=4
+    )");
+    EXPECT_EQ(lineTexts(nextSubGroup(beside.get(), true).get()), std::vector<std::string>{"s=√"});
 }
 
 TEST_F(LineBlocksTest, RaisedSmallTextIsCorrectedIntoSuperscript) {
