@@ -1,6 +1,7 @@
 #include "docx/layout/QdDocxTableStep.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -42,6 +43,11 @@ constexpr float kCrossingShapesPerPoint = 1.0f / 96.0f;
 // A filled path under the area counts as its background when it covers
 // more than this share of the area's box.
 constexpr float kBackgroundShare = 0.75f;
+
+// A rectangle's side and the end of a line drawn to it lie this close.
+constexpr float kFrameSideTolerance = 2.0f;
+// A rectangle this many ruling lines cross from side to side frames a grid.
+constexpr int32_t kLeastLinesAcrossFrame = 2;
 
 using PathSet = std::unordered_set<const QdObject*>;
 
@@ -88,10 +94,42 @@ void removeAll(QdArray* list, const QdArray* unwanted) {
     if (unwanted) list->removeObjectsInArray(unwanted);
 }
 
+// The line runs from one side of the box to the other, straight across it.
+bool spansBox(QdRect line, QdRect box) {
+    const auto near = [](float a, float b) { return std::fabs(a - b) <= kFrameSideTolerance; };
+    if (line.height <= kFrameSideTolerance && line.width > 0) {
+        return near(line.x, box.x) && near(line.x + line.width, box.x + box.width) && line.y > box.y &&
+               line.y < box.y + box.height;
+    }
+    if (line.width <= kFrameSideTolerance && line.height > 0) {
+        return near(line.y, box.y) && near(line.y + line.height, box.y + box.height) && line.x > box.x &&
+               line.x < box.x + box.width;
+    }
+    return false;
+}
+
+// An unfilled stroked rectangle that ruling lines cross from side to side
+// is the outer border of their grid, as a spreadsheet draws the lines
+// between its cells and one frame round them: it rules the first and last
+// rows and columns, which no line of their own bounds, and stays a
+// candidate wherever it lies on the page.
+bool framesGridOf(const QdDocxRunPath* rectangle, const QdArray* candidates) {
+    const QdDocxPathInfo* info = rectangle->pathInfo();
+    if (rectangle->kind != QdDocxRunPath::Rectangle || !info || info->filled || !info->stroked) return false;
+    const QdRect box = rectangle->bounds();
+    int32_t spanning = 0;
+    for (QdObject* item : *candidates) {
+        const auto* path = static_cast<const QdDocxRunPath*>(item);
+        if (path->kind != QdDocxRunPath::Rectangle && spansBox(path->bounds(), box)) ++spanning;
+        if (spanning >= kLeastLinesAcrossFrame) return true;
+    }
+    return false;
+}
+
 // The paths that may carry ruling lines: the page's paths without isolated
 // boxes, blobs, annotation drawings, rectangles inside the page and nested
-// page frames, except rectangles that tile a grid of cells or shade a band
-// between two rules. Null once cancelled.
+// page frames, except rectangles that frame a grid of lines, tile a grid of
+// cells or shade a band between two rules. Null once cancelled.
 QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
     QdRef<QdArray> working = newArray();
     working->addObjectsFromArray(page->paths.get());
@@ -103,8 +141,14 @@ QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
         if (!isSmallBlob(path->bounds()) && !path->fromAnnotation) kept->addObject(item);
     }
     if (page->isCancelled()) return {};
-    removeAll(kept.get(), pathsInsidePageArea(kept.get(), page->pageWidth(), page->pageHeight()).get());
-    removeAll(kept.get(), collectPageFrameRectangles(kept.get()).get());
+    QdRef<QdArray> framing = pathsInsidePageArea(kept.get(), page->pageWidth(), page->pageHeight());
+    removeAll(kept.get(), framing.get());
+    QdRef<QdArray> pageFrames = collectPageFrameRectangles(kept.get());
+    removeAll(kept.get(), pageFrames.get());
+    framing->addObjectsFromArray(pageFrames.get());
+    for (QdObject* item : *framing) {
+        if (framesGridOf(static_cast<const QdDocxRunPath*>(item), kept.get())) kept->addObject(item);
+    }
     if (page->isCancelled()) return {};
     QdRef<QdArray> cells = tiledCellRectangles(page->paths.get(), page->textRuns.get());
     cells->addObjectsFromArray(shadedBandsBetweenRules(page->paths.get(), kept.get(), page->textRuns.get()).get());

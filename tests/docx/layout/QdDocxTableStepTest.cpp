@@ -274,6 +274,23 @@ TEST_F(TableStepTest, AFrameRoundThePageBecomesItsBordersWhenAnAreaPasses) {
     }
 }
 
+// A spreadsheet's grid: the lines between its cells run from one side of a
+// frame to the other, and the one frame round them is all that bounds the
+// first and last rows and columns.
+TEST_F(TableStepTest, AFrameRoundAGridRulesItsOuterRowsAndColumns) {
+    std::ostringstream page;
+    page << "path re 100 100 300 48 S w=0.5\n";
+    for (int row = 1; row < 4; ++row) page << "path m 100 " << 100 + row * 12 << " l 400 " << 100 + row * 12 << " S w=0.5\n";
+    for (int column = 1; column < 3; ++column)
+        page << "path m " << 100 + column * 100 << " 100 l " << 100 + column * 100 << " 148 S w=0.5\n";
+    QdRef<QdDocxPage> framed = TableFixture::page(page.str() + cellWords(100, 100, 3, 4, 100, 12));
+    QdRef<QdArray> built = detect(framed.get());
+    ASSERT_EQ(built->count(), 1);
+    EXPECT_EQ(tableAt(built.get(), 0)->textRuns->count(), 12) << "the words of the first row and column too";
+    expectTablesTaken(framed.get(), 1, {}, "a framed grid");
+    EXPECT_EQ(framed->paths->count(), 0) << "the frame is the table's border";
+}
+
 // Grid lines across a chart, an axis, and a label in each band; with
 // `bars`, columns of different heights painted over them afterwards.
 std::string barChart(bool bars) {
