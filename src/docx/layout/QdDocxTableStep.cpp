@@ -108,15 +108,26 @@ bool spansBox(QdRect line, QdRect box) {
     return false;
 }
 
+// Some text of the page lies outside the box: the box is no frame round
+// the whole page.
+bool leavesTextOutside(QdRect box, const QdArray* textRuns) {
+    return std::any_of(textRuns->begin(), textRuns->end(), [box](QdObject* item) {
+        const QdRect frame = static_cast<const QdDocxRun*>(item)->frameRect();
+        return !rectContainsPoint(box, {frame.x + frame.width / 2, frame.y + frame.height / 2});
+    });
+}
+
 // An unfilled stroked rectangle that ruling lines cross from side to side
-// is the outer border of their grid, as a spreadsheet draws the lines
-// between its cells and one frame round them: it rules the first and last
-// rows and columns, which no line of their own bounds, and stays a
-// candidate wherever it lies on the page.
-bool framesGridOf(const QdDocxRunPath* rectangle, const QdArray* candidates) {
+// and that leaves some of the page's text outside is the outer border of
+// their grid, as a spreadsheet draws the lines between its cells and one
+// frame round them: it rules the first and last rows and columns, which no
+// line of their own bounds, and stays a candidate wherever it lies on the
+// page. A frame round all the page's text stays the page's frame.
+bool framesGridOf(const QdDocxRunPath* rectangle, const QdArray* candidates, const QdArray* textRuns) {
     const QdDocxPathInfo* info = rectangle->pathInfo();
     if (rectangle->kind != QdDocxRunPath::Rectangle || !info || info->filled || !info->stroked) return false;
     const QdRect box = rectangle->bounds();
+    if (!leavesTextOutside(box, textRuns)) return false;
     int32_t spanning = 0;
     for (QdObject* item : *candidates) {
         const auto* path = static_cast<const QdDocxRunPath*>(item);
@@ -147,7 +158,7 @@ QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
     removeAll(kept.get(), pageFrames.get());
     framing->addObjectsFromArray(pageFrames.get());
     for (QdObject* item : *framing) {
-        if (framesGridOf(static_cast<const QdDocxRunPath*>(item), kept.get())) kept->addObject(item);
+        if (framesGridOf(static_cast<const QdDocxRunPath*>(item), kept.get(), page->textRuns.get())) kept->addObject(item);
     }
     if (page->isCancelled()) return {};
     QdRef<QdArray> cells = tiledCellRectangles(page->paths.get(), page->textRuns.get());

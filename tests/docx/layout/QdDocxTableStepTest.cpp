@@ -283,12 +283,19 @@ TEST_F(TableStepTest, AFrameRoundAGridRulesItsOuterRowsAndColumns) {
     for (int row = 1; row < 4; ++row) page << "path m 100 " << 100 + row * 12 << " l 400 " << 100 + row * 12 << " S w=0.5\n";
     for (int column = 1; column < 3; ++column)
         page << "path m " << 100 + column * 100 << " 100 l " << 100 + column * 100 << " 148 S w=0.5\n";
-    QdRef<QdDocxPage> framed = TableFixture::page(page.str() + cellWords(100, 100, 3, 4, 100, 12));
+    const std::string words = cellWords(100, 100, 3, 4, 100, 12);
+    QdRef<QdDocxPage> framed = TableFixture::page(page.str() + words + "text \"Share prices\" 100 80 60 10\n");
     QdRef<QdArray> built = detect(framed.get());
     ASSERT_EQ(built->count(), 1);
     EXPECT_EQ(tableAt(built.get(), 0)->textRuns->count(), 12) << "the words of the first row and column too";
-    expectTablesTaken(framed.get(), 1, {}, "a framed grid");
+    expectTablesTaken(framed.get(), 1, {"Share prices"}, "a framed grid");
     EXPECT_EQ(framed->paths->count(), 0) << "the frame is the table's border";
+
+    // A frame round all of the page's text is the page's own: it stays a
+    // drawing.
+    QdRef<QdDocxPage> bordered = TableFixture::page(page.str() + words);
+    detect(bordered.get());
+    EXPECT_EQ(bordered->paths->count(), 1);
 }
 
 // Grid lines across a chart, an axis, and a label in each band; with
