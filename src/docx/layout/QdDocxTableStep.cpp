@@ -158,7 +158,8 @@ QdRef<QdArray> candidateWorkingCopy(QdDocxPage* page) {
     removeAll(kept.get(), pageFrames.get());
     framing->addObjectsFromArray(pageFrames.get());
     for (QdObject* item : *framing) {
-        if (framesGridOf(static_cast<const QdDocxRunPath*>(item), kept.get(), page->textRuns.get())) kept->addObject(item);
+        if (framesGridOf(static_cast<const QdDocxRunPath*>(item), kept.get(), page->textRuns.get()))
+            kept->addObject(item);
     }
     if (page->isCancelled()) return {};
     QdRef<QdArray> cells = tiledCellRectangles(page->paths.get(), page->textRuns.get());

@@ -280,7 +280,8 @@ TEST_F(TableStepTest, AFrameRoundThePageBecomesItsBordersWhenAnAreaPasses) {
 TEST_F(TableStepTest, AFrameRoundAGridRulesItsOuterRowsAndColumns) {
     std::ostringstream page;
     page << "path re 100 100 300 48 S w=0.5\n";
-    for (int row = 1; row < 4; ++row) page << "path m 100 " << 100 + row * 12 << " l 400 " << 100 + row * 12 << " S w=0.5\n";
+    for (int row = 1; row < 4; ++row)
+        page << "path m 100 " << 100 + row * 12 << " l 400 " << 100 + row * 12 << " S w=0.5\n";
     for (int column = 1; column < 3; ++column)
         page << "path m " << 100 + column * 100 << " 100 l " << 100 + column * 100 << " 148 S w=0.5\n";
     const std::string words = cellWords(100, 100, 3, 4, 100, 12);
