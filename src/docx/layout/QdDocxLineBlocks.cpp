@@ -140,9 +140,9 @@ void moveToBaseline(const QdDocxRunTextLine* line, const QdDocxRunTextLine* tall
     }
 }
 
-// The line stands over or under a line of the group, as the stacked labels
-// of a figure do: their widths overlap by more than half the narrower one
-// and their heights by less than half the shorter one. Such lines read one
+// The line stands over or under the other, as the stacked labels of a
+// figure do: their widths overlap by more than half the narrower one and
+// their heights by less than half the shorter one. Such lines read one
 // after the other, never as one line, however a taller line beside them
 // spans both.
 bool stacksOn(const QdDocxRunTextLine* line, const QdDocxRunTextLine* other) {
@@ -153,6 +153,7 @@ bool stacksOn(const QdDocxRunTextLine* line, const QdDocxRunTextLine* other) {
            down < 0.5f * std::min(line->box.height, other->box.height);
 }
 
+// The line stacks on a line of the group.
 bool stacksOnGroupLine(const QdArray* group, const QdDocxRunTextLine* line) {
     return std::any_of(group->begin(), group->end(), [line](QdObject* item) { return stacksOn(line, asLine(item)); });
 }

@@ -30,14 +30,14 @@ void writePageSize(QdXMLFileWriter* writer, const QdDocxSectionProperties& secti
 constexpr float kMostWrittenBottomMargin = 18.0f;
 
 void writePageMargins(QdXMLFileWriter* writer, const QdDocxSectionProperties& section) {
-    const bool roomMade = section.marginBottom > kMostWrittenBottomMargin;
+    const bool capped = section.marginBottom > kMostWrittenBottomMargin;
     startWordElement(writer, "pgMar");
     writeWordNumber(writer, "top", twips(section.marginTop));
     writeWordNumber(writer, "right", twips(section.marginRight));
-    writeWordNumber(writer, "bottom", twips(roomMade ? kMostWrittenBottomMargin : section.marginBottom));
+    writeWordNumber(writer, "bottom", twips(capped ? kMostWrittenBottomMargin : section.marginBottom));
     writeWordNumber(writer, "left", twips(section.marginLeft));
     writeWordNumber(writer, "header", twips(section.headerDistance));
-    writeWordNumber(writer, "footer", twips(roomMade ? 0.0f : section.footerDistance));
+    writeWordNumber(writer, "footer", twips(capped ? 0.0f : section.footerDistance));
     writeWordAttribute(writer, "gutter", "0");
     writer->writeEndElement();
 }
