@@ -26,9 +26,10 @@ namespace qd_docx_page_fit_test {
 namespace fs = std::filesystem;
 
 // A text run of a body paragraph: its size, its letter spacing per
-// character (points) and its text scale (percent).
+// character (points), its text scale (percent) and its text.
 struct BodyRun {
     float size = 0, spacing = 0, scale = 100;
+    std::string text;
 };
 
 // A paragraph or table of the body (not one nested in a table or a text
@@ -164,7 +165,10 @@ private:
     static void characters(void* data, const char* text, int length) {
         auto* self = static_cast<BodyReader*>(data);
         const std::string at = self->path();
-        if (!self->blocks.empty() && at == "p/r/t") self->blocks.back().text.append(text, length);
+        if (!self->blocks.empty() && at == "p/r/t") {
+            self->blocks.back().text.append(text, length);
+            if (!self->blocks.back().runs.empty()) self->blocks.back().runs.back().text.append(text, length);
+        }
         if (!self->cellParagraphs.empty() && at.rfind("tbl/", 0) == 0 && at.size() > 9 &&
             at.substr(at.size() - 9) == "/tc/p/r/t")
             self->cellParagraphs.back().text.append(text, length);
@@ -620,6 +624,29 @@ TEST_F(PageFitTest, AHeadingsShadowTakesNoRoomAndNoLessThanNone) {
         }
     }
     EXPECT_GE(narrowed, 1);
+}
+
+TEST_F(PageFitTest, ABlankBetweenRunsTakesNoShareOfALinesSlack) {
+    // The middle line of a paragraph ends a little short of the others and
+    // is drawn in two pieces a blank apart: the blank written between them
+    // is one character, and condensed by a whole run's share of the line's
+    // slack it shrank to nothing, and the two words it parts ran together.
+    const std::vector<BodyBlock> blocks = convert(1, [](int) {
+        return shown(72, 700, 10, "lorem ipsum dolor sit amet consectetur adipiscing") +
+               "BT /F1 10 Tf 72 688 Td [(lorem ipsum ) 5 (dolor) -278 (sit amet consectetur adipiscin)] TJ ET\n" +
+               shown(72, 676, 10, "elit sed do");
+    });
+    int blanks = 0;
+    for (const BodyBlock& block : blocks) {
+        if (block.text.find("adipiscin ") == std::string::npos) continue;
+        for (const BodyRun& run : block.runs) {
+            if (run.text != " ") continue;
+            ++blanks;
+            EXPECT_EQ(run.scale, 100.0f) << block.text;
+            EXPECT_GT(run.spacing, -0.5f) << block.text;
+        }
+    }
+    EXPECT_GE(blanks, 1);
 }
 
 TEST_F(PageFitTest, ALineAtTheRightMarginHasRoomToSpare) {

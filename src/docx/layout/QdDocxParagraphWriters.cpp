@@ -379,8 +379,13 @@ void QdDocxParagraph::spreadLineSlack(int32_t alignment) {
         auto* group = static_cast<QdArray*>(runGroups->objectAtIndex(i));
         float share = lineSlack(alignment, line, textRect) / static_cast<float>(std::max(5, group->count()));
         if (share == 0 || !std::isfinite(share)) continue;
+        // A run of blanks alone, written into a gap between two runs of
+        // words, takes no share: condensed by a run's share, the blank
+        // shrank to nothing and the words it parts ran together.
         for (QdObject* run : *group) {
-            if (QdDocxRunText* textRun = asTextRun(run)) textRun->letterSpacingTotal += share;
+            QdDocxRunText* textRun = asTextRun(run);
+            if (textRun && !(textRun->text() && textRun->text()->isWhitespaceOnly()))
+                textRun->letterSpacingTotal += share;
         }
     }
 }
