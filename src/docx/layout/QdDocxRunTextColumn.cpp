@@ -11,6 +11,7 @@
 #include "docx/layout/QdDocxTextLineRuns.h"
 #include "docx/model/QdDocxNewArray.h"
 #include "docx/model/QdDocxRun.h"
+#include "docx/model/QdDocxRunText.h"
 #include "foundation/QdGeometryObjects.h"
 
 namespace {
@@ -163,11 +164,23 @@ float lastLineHeight(const QdDocxRunTextColumn* column) {
     return lines->count() > 0 ? lineAt(lines, lines->count() - 1)->box.height : 0.0f;
 }
 
-bool runsFollowEachOther(const QdArray* runs) {
+// Whether `after` was drawn right after `before`, with only what `between`
+// allows between them. The text runs keep their order among the page's
+// text alone in their sequence.
+bool drawnNext(const QdDocxRun* before, const QdDocxRun* after, QdDrawnBetween between) {
+    if (before->zIndex + before->zSpan == after->zIndex) return true;
+    if (between == QdDrawnBetween::Nothing) return false;
+    auto* text = dynamic_cast<const QdDocxRunText*>(before);
+    auto* next = dynamic_cast<const QdDocxRunText*>(after);
+    return text && next && after->zIndex > before->zIndex &&
+           text->sequenceStart + text->sequenceLength == next->sequenceStart;
+}
+
+bool runsFollowEachOther(const QdArray* runs, QdDrawnBetween between) {
     for (int32_t i = 1; i < runs->count(); ++i) {
-        auto* before = static_cast<QdDocxRun*>(runs->objectAtIndex(i - 1));
-        auto* after = static_cast<QdDocxRun*>(runs->objectAtIndex(i));
-        if (before->zIndex + before->zSpan != after->zIndex) return false;
+        if (!drawnNext(static_cast<QdDocxRun*>(runs->objectAtIndex(i - 1)),
+                       static_cast<QdDocxRun*>(runs->objectAtIndex(i)), between))
+            return false;
     }
     return true;
 }
@@ -237,11 +250,11 @@ bool subColumnRuns(const QdArray* lines, QdRect strip, RunList& runs) {
     return true;
 }
 
-bool runListFollowsOn(RunList& runs) {
+bool runListFollowsOn(RunList& runs, QdDrawnBetween between) {
     dropRepeatedRuns(runs);
     stableSortByZIndex(runs);
     for (size_t i = 1; i < runs.size(); ++i) {
-        if (runs[i - 1]->zIndex + runs[i - 1]->zSpan != runs[i]->zIndex) return false;
+        if (!drawnNext(runs[i - 1], runs[i], between)) return false;
     }
     return true;
 }
@@ -250,7 +263,7 @@ bool runListFollowsOn(RunList& runs) {
 // from the runs alone: making the sub-column lines of every merge the page
 // layout tries costs more than the whole rest of the layout. Empty when
 // only those lines can tell.
-std::optional<bool> drawnContiguouslyFromRuns(const QdDocxRunTextColumn* column) {
+std::optional<bool> drawnContiguouslyFromRuns(const QdDocxRunTextColumn* column, QdDrawnBetween between) {
     const QdArray* gaps = column->gaps.get();
     RunList runs;
     if (gaps->count() <= 2) {
@@ -258,13 +271,13 @@ std::optional<bool> drawnContiguouslyFromRuns(const QdDocxRunTextColumn* column)
             const QdArray* lineRuns = static_cast<QdDocxRunTextLine*>(line)->runs.get();
             if (lineRuns) appendRunsOf(lineRuns, runs);
         }
-        return runListFollowsOn(runs);
+        return runListFollowsOn(runs, between);
     }
     for (int32_t i = 1; i < gaps->count(); ++i) {
         runs.clear();
         const QdRect strip = stripBetweenGaps(gapAt(gaps, i - 1), gapAt(gaps, i), column->box);
         if (!subColumnRuns(column->lines.get(), strip, runs)) return std::nullopt;
-        if (!runListFollowsOn(runs)) return false;
+        if (!runListFollowsOn(runs, between)) return false;
     }
     return true;
 }
@@ -451,17 +464,35 @@ float lineGapOfColumns(const QdArray* lineColumns) {
     return 0;
 }
 
-bool isDrawnContiguously(QdDocxRunTextColumn* column) {
+bool isDrawnContiguously(QdDocxRunTextColumn* column, QdDrawnBetween between) {
     if (column->subColumns->count() == 0) {
-        if (std::optional<bool> drawn = drawnContiguouslyFromRuns(column)) return *drawn;
+        if (std::optional<bool> drawn = drawnContiguouslyFromRuns(column, between)) return *drawn;
         column->buildSubColumns();
     }
     for (QdObject* subColumn : *column->subColumns) {
         QdRef<QdArray> runs = runsOfLines(static_cast<QdArray*>(subColumn));
-        if (!runsFollowEachOther(runsOrderedByZIndex(runs.get()).get())) return false;
+        if (!runsFollowEachOther(runsOrderedByZIndex(runs.get()).get(), between)) return false;
     }
     return true;
 }
+
+namespace {
+
+// Whether the lines of two columns, stacked into `candidate`, read on as
+// one: each of its sub-columns drawn in one go. Drawings amid the text (a
+// formula's rules, a table's borders beside a paragraph) do not part it
+// where the stack keeps the white channels of the taller column: a band
+// with channels of its own (a table or a formula in a column) then only
+// loses its inner ones. A band of one column over a taller one of two
+// would lose the gutter, and the runs of the whole page would read as one
+// sub-column, drawn in one go.
+bool readsOnAsOne(const QdDocxRunTextColumn* stacked, const QdDocxRunTextColumn* next, QdDocxRunTextColumn* candidate) {
+    if (isDrawnContiguously(candidate)) return true;
+    const QdDocxRunTextColumn* taller = next->box.height > stacked->box.height ? next : stacked;
+    return candidate->gaps->count() >= taller->gaps->count() && isDrawnContiguously(candidate, QdDrawnBetween::NoText);
+}
+
+}  // namespace
 
 QdRef<QdArray> stackableColumnChain(const QdArray* columns) {
     QdRef<QdArray> chain = newArray();
@@ -480,7 +511,7 @@ QdRef<QdArray> stackableColumnChain(const QdArray* columns) {
         int32_t larger = std::max(stacked->gaps->count(), next->gaps->count());
         bool interleaved = stacked->lowestZIndex < next->endZIndex && next->lowestZIndex < stacked->endZIndex;
         bool sameGaps = candidate->gaps->count() == larger;
-        if (!sameGaps && (!interleaved || !isDrawnContiguously(candidate.get()))) break;
+        if (!sameGaps && (!interleaved || !readsOnAsOne(stacked.get(), next, candidate.get()))) break;
         stacked = candidate;
         chain->addObject(next);
     }

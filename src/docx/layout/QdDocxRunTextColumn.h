@@ -72,10 +72,15 @@ private:
 // A new column of the lines with the given findsGaps.
 QdRef<QdDocxRunTextColumn> makeTextColumn(const QdArray* lines, bool findsGaps);
 
+// What may stand between two runs drawn one after the other: nothing at
+// all, or drawings but no text.
+enum class QdDrawnBetween { Nothing, NoText };
+
 // Whether the text of each sub-column was drawn in one unbroken sequence of
-// drawing operations. Without built sub-columns it answers from the runs
-// where it can and builds them only where their lines would change runs.
-bool isDrawnContiguously(QdDocxRunTextColumn* column);
+// drawing operations, with only what `between` allows amid it. Without
+// built sub-columns it answers from the runs where it can and builds them
+// only where their lines would change runs.
+bool isDrawnContiguously(QdDocxRunTextColumn* column, QdDrawnBetween between = QdDrawnBetween::Nothing);
 // The first column and the following ones that stack under it: close below
 // it, with the same gap structure (or drawn in one piece when their drawing
 // orders interleave). A new array owned by the caller; empty for none.
