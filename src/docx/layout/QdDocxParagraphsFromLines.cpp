@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "docx/layout/QdDocxColumnGroups.h"
 #include "docx/layout/QdDocxPageSection.h"
@@ -111,11 +112,17 @@ struct ColumnLayout {
     }
 };
 
-// The end (exclusive) of the lines from `start` that overlap the line
-// gathered before them by more than a point.
+// The end (exclusive) of the lines from `start` that overlap the lines
+// gathered before them by more than a point. A line within a tall line
+// gathered earlier overlaps it even where it clears the line just before
+// (a sum's lower limit under a fraction, both beside a radical sign).
 int32_t overlappingGroupEnd(const QdArray* lines, int32_t start) {
     int32_t end = start + 1;
-    while (end < lines->count() && topOf(lineAt(lines, end)) - bottomOf(lineAt(lines, end - 1)) < -1.0f) ++end;
+    float reach = bottomOf(lineAt(lines, start));
+    while (end < lines->count() && topOf(lineAt(lines, end)) - reach < -1.0f) {
+        reach = std::max(reach, bottomOf(lineAt(lines, end)));
+        ++end;
+    }
     return end;
 }
 
@@ -137,6 +144,25 @@ float memberPitch(const QdDocxRunTextLine* line, float runningY) {
     return (2.0f - ascent) * (line->baseline - runningY);
 }
 
+// The members of an overlapping group in the order their paragraphs are
+// laid out: as their tops step, but where a sign more than twice as tall
+// as each of the others tops an uneven group (a radical beside a fraction
+// and a sum's limits), by baseline. Each uneven member's pitch runs down to
+// its baseline from the one before, and the lines beside the sign, laid out
+// after it, would each start below its foot.
+std::vector<int32_t> membersInLayOutOrder(const QdArray* lines, int32_t start, int32_t end, bool even) {
+    std::vector<int32_t> order;
+    for (int32_t i = start; i < end; ++i) order.push_back(i);
+    const float signHeight = lineAt(lines, start)->box.height;
+    const bool towers = std::all_of(order.begin() + 1, order.end(), [lines, signHeight](int32_t i) {
+        return signHeight > 2.0f * lineAt(lines, i)->box.height;
+    });
+    if (even || !towers) return order;
+    std::stable_sort(order.begin(), order.end(),
+                     [lines](int32_t a, int32_t b) { return lineAt(lines, a)->baseline < lineAt(lines, b)->baseline; });
+    return order;
+}
+
 // One paragraph per member of the overlapping group from `start`; answers
 // the index after the group.
 int32_t layOutOverlappingGroup(const ColumnLayout& layout, int32_t start, int32_t end, int32_t firstAlignment) {
@@ -147,14 +173,19 @@ int32_t layOutOverlappingGroup(const ColumnLayout& layout, int32_t start, int32_
     bool even = topsStepEvenly(lines, start, end);
     float groupTop = topOf(lineAt(lines, start));
     float runningY = groupTop;
-    for (int32_t i = start; i < end; ++i) {
+    const std::vector<int32_t> order = membersInLayOutOrder(lines, start, end, even);
+    for (int32_t k = start; k < end; ++k) {
+        const int32_t i = order[static_cast<size_t>(k - start)];
         QdDocxRunTextLine* member = lineAt(lines, i);
         float pitch = even ? bounds.height / static_cast<float>(count) : memberPitch(member, runningY);
         int32_t alignment = i == start ? firstAlignment : layout.alignmentOf(i);
-        float before = i == 0 ? topOf(member) - layout.contentTop() : 0.0f;
+        float before = k == 0 ? groupTop - layout.contentTop() : 0.0f;
         float after = 0;
-        if (i == end - 1) {
-            after = (end < lines->count() ? topOf(lineAt(lines, end)) : layout.contentBottom()) - bottomOf(member);
+        if (k == end - 1) {
+            // From the group's foot: a taller member laid out earlier may
+            // reach below the last one.
+            after = (end < lines->count() ? topOf(lineAt(lines, end)) : layout.contentBottom()) -
+                    (bounds.y + bounds.height);
             float rest = bounds.height - (runningY - groupTop + pitch);
             if (rest > 0) {
                 after += rest;

@@ -159,6 +159,32 @@ TEST_F(ParagraphsFromLinesTest, OverlappingLinesShareTheHeightOfTheirGroup) {
     }
 }
 
+TEST_F(ParagraphsFromLinesTest, LinesBesideATallSignTakeNoMoreThanItsHeight) {
+    // A radical sign 60 points tall; beside it a fraction's numerator and a
+    // sum's upper limit near its top, and a limit under the numerator near
+    // its foot, which clears the numerator's line. Laid out one after another,
+    // each from where the last ended, the formula grew to twice its height.
+    QdRef<QdDocxPageSection> section = SectionFixture::layOut(R"(
+        "s = √ n−1 Σ x"  72 100 200 60 Arial 48 base=145
+        "n"             200 102  10 10 Arial 8  base=110
+        "1 [3]"         100 106 200 16 Arial 14 base=120
+        "i=1"           100 138  30 16 Arial 14 base=150
+        "After"          72 170 200 12 Arial 10
+    )",
+                                                              false);
+    const Texts texts = SectionFixture::texts(section.get());
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts.back(), "After");
+    // From the formula's top to the next line's.
+    float height = -SectionFixture::paragraph(section.get(), 0)->spaceAbove;
+    for (QdObject* item : *SectionFixture::column(section.get())) {
+        auto* paragraph = static_cast<QdDocxParagraph*>(item);
+        if (paragraph->text && paragraph->text->UTF8String() == std::string("After")) break;
+        height += paragraph->spaceAbove + paragraph->contentHeight + paragraph->spaceBelow;
+    }
+    EXPECT_NEAR(height, 70.0f, 1.0f);
+}
+
 TEST_F(ParagraphsFromLinesTest, TopGapsBecomeFillersAnchoredOnThePreviousSection) {
     // Less than a line height and 8 points: taken into the content frame.
     QdRef<QdDocxPageSection> close = SectionFixture::layOut(R"("Near the top" 72 90 200 12 Arial 10)", false);
