@@ -260,12 +260,18 @@ TEST_F(TextColumnTest, DrawingsAmidTextPartItOnlyWhereNothingMayStandBetween) {
     EXPECT_TRUE(isDrawnContiguously(column.get(), QdDrawnBetween::NoText));
 }
 
+// One column of each page's lines, in order.
+QdRef<QdArray> columnsOfPages(std::initializer_list<const char*> pages) {
+    QdRef<QdArray> columns = QdRef<QdArray>::adopt(new QdArray());
+    for (const char* page : pages) columns->addObject(makeTextColumn(LayoutFixture::lines(page).get(), true).get());
+    return columns;
+}
+
 TEST_F(TextColumnTest, ABandWithChannelsOfItsOwnStacksUnderTheTallerColumnsItKeeps) {
     // Two columns; under the right one a table of two cells a row, each
     // row drawn from its right cell, and a rule drawn between the rows. The
     // left column runs on beside it.
-    QdRef<QdArray> columns = QdRef<QdArray>::adopt(new QdArray());
-    columns->addObject(makeTextColumn(LayoutFixture::lines(R"(
+    QdRef<QdArray> columns = columnsOfPages({R"(
         "Left one"     72 100 200 12 Arial 10 z=0  seq=0
         "Right one"   320 100 200 12 Arial 10 z=10 seq=6
         "Left two"     72 114 200 12 Arial 10 z=1  seq=1
@@ -274,44 +280,31 @@ TEST_F(TextColumnTest, ABandWithChannelsOfItsOwnStacksUnderTheTallerColumnsItKee
         "Right three" 320 128 200 12 Arial 10 z=12 seq=8
         "Left four"    72 142 200 12 Arial 10 z=3  seq=3
         "Right four"  320 142 200 12 Arial 10 z=13 seq=9
-    )")
-                                          .get(),
-                                      true)
-                           .get());
-    columns->addObject(makeTextColumn(LayoutFixture::lines(R"(
+    )",
+                                             R"(
         "Left five"    72 156 200 12 Arial 10 z=4  seq=4
         "Cell"        320 156  60 12 Arial 10 z=15 seq=11
         "Value"       460 156  60 12 Arial 10 z=14 seq=10
         "Left six"     72 170 200 12 Arial 10 z=5  seq=5
         "Cell"        320 170  60 12 Arial 10 z=18 seq=13
         "Value"       460 170  60 12 Arial 10 z=17 seq=12
-    )")
-                                          .get(),
-                                      true)
-                           .get());
+    )"});
     ASSERT_GT(columnAt(columns.get(), 1)->gaps->count(), columnAt(columns.get(), 0)->gaps->count());
     EXPECT_EQ(stackableColumnChain(columns.get())->count(), 2);
 
     // A line over two taller columns, drawn between them: stacked, the
     // page's text would read as one sub-column, across the gutter.
-    QdRef<QdArray> heading = QdRef<QdArray>::adopt(new QdArray());
-    heading->addObject(makeTextColumn(LayoutFixture::lines(R"(
+    QdRef<QdArray> heading = columnsOfPages({R"(
         "Issue 14, spring" 200 80 200 12 Arial 10 z=7 seq=3
-    )")
-                                          .get(),
-                                      true)
-                           .get());
-    heading->addObject(makeTextColumn(LayoutFixture::lines(R"(
+    )",
+                                             R"(
         "Left one"     72 100 200 12 Arial 10 z=0  seq=0
         "Right one"   320 100 200 12 Arial 10 z=9  seq=4
         "Left two"     72 114 200 12 Arial 10 z=1  seq=1
         "Right two"   320 114 200 12 Arial 10 z=10 seq=5
         "Left three"   72 128 200 12 Arial 10 z=3  seq=2
         "Right three" 320 128 200 12 Arial 10 z=12 seq=6
-    )")
-                                          .get(),
-                                      true)
-                           .get());
+    )"});
     EXPECT_EQ(stackableColumnChain(heading.get())->count(), 1);
 }
 
