@@ -153,11 +153,12 @@ float memberPitch(const QdDocxRunTextLine* line, float runningY) {
 std::vector<int32_t> membersInLayOutOrder(const QdArray* lines, int32_t start, int32_t end, bool even) {
     std::vector<int32_t> order;
     for (int32_t i = start; i < end; ++i) order.push_back(i);
+    if (even) return order;
     const float signHeight = lineAt(lines, start)->box.height;
     const bool towers = std::all_of(order.begin() + 1, order.end(), [lines, signHeight](int32_t i) {
         return signHeight > 2.0f * lineAt(lines, i)->box.height;
     });
-    if (even || !towers) return order;
+    if (!towers) return order;
     std::stable_sort(order.begin(), order.end(),
                      [lines](int32_t a, int32_t b) { return lineAt(lines, a)->baseline < lineAt(lines, b)->baseline; });
     return order;
