@@ -87,6 +87,14 @@ FontFile fontFileOf(const FcPattern* pattern) {
     return {patternString(pattern, FC_FILE), index};
 }
 
+// Word processors show text in OpenType and TrueType fonts only: a Type 1
+// font that has a character (the URW dingbats in their Type 1 files do,
+// their OpenType file does not) is passed over for the next font that has it.
+bool isShownByWordProcessors(const FcPattern* pattern) {
+    const std::string format = patternString(pattern, FC_FONTFORMAT);
+    return format == "TrueType" || format == "CFF";
+}
+
 // The faces this thread has opened, with the FreeType library they belong
 // to and the HarfBuzz fonts that shape text in them; all are closed when the
 // thread ends.
@@ -265,7 +273,7 @@ private:
             for (int i = 0; i < fonts->nfont; ++i) {
                 FcCharSet* characters = nullptr;
                 if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch ||
-                    !FcCharSetHasChar(characters, character))
+                    !FcCharSetHasChar(characters, character) || !isShownByWordProcessors(fonts->fonts[i]))
                     continue;
                 const FontFile file = fontFileOf(fonts->fonts[i]);
                 if (file == primary) continue;

@@ -22,9 +22,9 @@ public:
     // The width in points of the UTF-16 text set at pointSize in the font
     // fontconfig matches for the family (bold asks for a bold face, italic
     // for an italic one, whose letters are often of other widths). A
-    // character the font lacks is measured in the first font fontconfig
-    // ranks after it that has it, or as the font's missing glyph. 0 when no
-    // font can be read or pointSize is not positive.
+    // character the font lacks is measured in the first OpenType or TrueType
+    // font fontconfig ranks after it that has it, or as the font's missing
+    // glyph. 0 when no font can be read or pointSize is not positive.
     double textWidth(const std::string& family, bool bold, bool italic, std::u16string_view text, double pointSize);
 
 private:

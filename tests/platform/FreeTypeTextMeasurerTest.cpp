@@ -73,6 +73,32 @@ TEST(FreeTypeTextMeasurerTest, MissingCharactersAreMeasuredInAFallbackFont) {
     EXPECT_DOUBLE_EQ(width("Arial", u"\U0001D400"), width("Arial", u"\U0001D400\U0001D400") / 2);
 }
 
+// The first font in fontconfig's order for the family that has the
+// character and is an OpenType or TrueType font; empty when there is none.
+std::string firstSfntFamilyWith(const std::string& family, char32_t character) {
+    const FcPatternPtr request = fontRequest(family, FC_WEIGHT_REGULAR, FC_SLANT_ROMAN);
+    FcResult result = FcResultNoMatch;
+    const FcFontSetPtr fonts(FcFontSort(processFontconfig(), request.get(), FcTrue, nullptr, &result));
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcCharSet* characters = nullptr;
+        const std::string format = patternString(fonts->fonts[i], FC_FONTFORMAT);
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch &&
+            FcCharSetHasChar(characters, character) && (format == "TrueType" || format == "CFF")) {
+            return patternString(fonts->fonts[i], FC_FAMILY);
+        }
+    }
+    return "";
+}
+
+// The dingbats font's OpenType file maps its glyphs at the Latin codes, its
+// Type 1 files at the dingbats' own: a word processor, which shows no Type 1
+// font, sets a dingbat in the next font that has it, and so is it measured.
+TEST(FreeTypeTextMeasurerTest, NoTypeOneFontStandsInForAMissingCharacter) {
+    const std::string shownIn = firstSfntFamilyWith("ZapfDingbats", 0x2734);
+    if (shownIn.empty()) GTEST_SKIP() << "no OpenType or TrueType font has U+2734 (Debian package fonts-dejavu-core)";
+    EXPECT_DOUBLE_EQ(width("ZapfDingbats", u"\u2734\u2748"), width(shownIn, u"\u2734\u2748")) << shownIn;
+}
+
 // Shaped as drawn: letters take their joined forms, which are narrower than
 // the standalone ones, and marks above them take no advance.
 TEST(FreeTypeTextMeasurerTest, ArabicIsMeasuredJoined) {
