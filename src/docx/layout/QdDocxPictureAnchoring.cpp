@@ -33,15 +33,24 @@ QdDocxParagraph* firstBodyParagraph(const QdDocxPage* page) {
     return nullptr;
 }
 
+struct Claim {
+    QdDocxPageSection* section = nullptr;
+    QdDocxParagraph* paragraph = nullptr;
+};
+
 // The paragraph of the first section reaching below the picture's top that
-// claims the picture's top-left corner.
-QdDocxParagraph* paragraphClaiming(const QdDocxPage* page, QdRect bounds) {
+// claims the picture's top-left corner, with its section.
+Claim paragraphClaiming(const QdDocxPage* page, QdRect bounds) {
     for (QdObject* item : *page->sections) {
         auto* section = static_cast<QdDocxPageSection*>(item);
         if (!(bounds.y < section->frame.y + section->frame.height)) continue;
-        if (QdDocxParagraph* paragraph = section->paragraphAtPoint(bounds.x, bounds.y)) return paragraph;
+        if (QdDocxParagraph* paragraph = section->paragraphAtPoint(bounds.x, bounds.y)) return {section, paragraph};
     }
-    return nullptr;
+    return {};
+}
+
+bool hasSeveralColumns(const QdDocxPageSection* section) {
+    return section->paragraphColumns && section->paragraphColumns->count() > 1;
 }
 
 // Where a picture stands on the page: its bounds, or for an image, which
@@ -53,8 +62,13 @@ QdRect pictureBox(const QdDocxRunPict* picture) {
 void anchorEach(const QdDocxPage* page, const QdArray* pictures, QdDocxParagraph* fallback) {
     for (QdObject* item : *pictures) {
         auto* picture = static_cast<QdDocxRunPict*>(item);
-        if (QdDocxParagraph* paragraph = paragraphClaiming(page, pictureBox(picture))) {
-            paragraph->addAnchoredPicture(picture);
+        if (const Claim claim = paragraphClaiming(page, pictureBox(picture)); claim.paragraph) {
+            claim.paragraph->addAnchoredPicture(picture);
+            // A word processor balances a section's columns by laying their
+            // paragraphs out more than once, and an object placed from a
+            // paragraph that went onto the next page on the way can stay
+            // there: in columns, the picture is placed from the page's top.
+            if (hasSeveralColumns(claim.section)) picture->anchorParagraph = nullptr;
         } else if (fallback) {
             // Held by the fallback so that it is written, but placed from
             // the page's top: the fallback's text may lie far from it.

@@ -235,6 +235,48 @@ TEST_F(PictureAnchoringTest, ATextBoxBelowTheLastSectionIsPlacedOnThePage) {
     EXPECT_NE(element.find("mso-position-vertical-relative:page;margin-top:750.00pt"), std::string::npos) << element;
 }
 
+// Two columns of five lines under a heading, the right column's lines 40
+// points lower than the left's; each line is a paragraph.
+const char* const kHeadingOverTwoColumns = R"(
+    page 612 792
+    "A Heading Across The Page"   72  60 300 20 Arial 18
+    "Lorem ipsum dolor sit amet"   72 130 200 12 "Times New Roman" 11
+    "consectetur adipiscing elit"  72 144 200 12 "Times New Roman" 11
+    "sed do eiusmod tempor"        72 158 200 12 "Times New Roman" 11
+    "incididunt ut labore et"      72 172 200 12 "Times New Roman" 11
+    "dolore magna aliqua"          72 186 200 12 "Times New Roman" 11
+    "Ut enim ad minim veniam"     322 170 200 12 "Times New Roman" 11
+    "quis nostrud exercitation"   322 184 200 12 "Times New Roman" 11
+    "ullamco laboris nisi ut"     322 198 200 12 "Times New Roman" 11
+    "aliquip ex ea commodo"       322 212 200 12 "Times New Roman" 11
+    "consequat duis aute irure"   322 226 200 12 "Times New Roman" 11
+)";
+
+// A word processor balancing the columns can leave a picture placed from a
+// column's paragraph on the next page: there it is placed from the page's
+// top, still written with the paragraph beside it. Above the columns it
+// keeps to its paragraph.
+TEST_F(PictureAnchoringTest, ATextBoxInColumnsIsPlacedFromThePagesTop) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(kHeadingOverTwoColumns);
+    QdRef<QdDocxRunTextBox> inColumn = addTextBox(page.get(), "BRACE", 330, 200);
+    QdRef<QdDocxRunTextBox> overHeading = addTextBox(page.get(), "BADGE", 400, 60);
+    page->layoutPage(nullptr);
+    QdDocxParagraph* right = paragraphStarting(page.get(), "ullamco");
+    ASSERT_NE(right, nullptr);
+    ASSERT_EQ(lastSection(page.get())->sectionProperties.columnCount, 2u);
+
+    EXPECT_TRUE(holds(right, inColumn.get()));
+    EXPECT_EQ(inColumn->anchorParagraph, nullptr);
+    std::string part = pagePart(page.get());
+    std::string element = paragraphElementHolding(part, "ullamco");
+    EXPECT_NE(element.find("BRACE"), std::string::npos) << element;
+    EXPECT_NE(element.find("mso-position-vertical-relative:page;margin-top:200.00pt"), std::string::npos) << element;
+
+    QdDocxParagraph* heading = paragraphStarting(page.get(), "A Heading");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(overHeading->anchorParagraph, asFlow(heading));
+}
+
 TEST_F(PictureAnchoringTest, PastFiftyPicturesAllGoToTheFirstParagraph) {
     struct Case {
         int count;
