@@ -274,6 +274,57 @@ void giveEachLineOneEdge(const QdArray* rows, const QdArray* allCells) {
     }
 }
 
+// Calls `action` on each line cut from a path among the lines, in their
+// order. Clustering merges lines twice, so a merged line's pieces may be
+// merged lines themselves: the pieces looked at are the lines cut from
+// paths, which know the path that drew them (its colour and width). A
+// merged line reached twice is looked into once.
+template <class Action>
+void forEachCutLine(const QdArray* lines, Action action) {
+    if (!lines) return;
+    std::unordered_set<const QdDocxTableLine*> visited;
+    std::vector<QdDocxTableLine*> pending;
+    for (int32_t i = lines->count() - 1; i >= 0; --i)
+        pending.push_back(static_cast<QdDocxTableLine*>(lines->objectAtIndex(i)));
+    while (!pending.empty()) {
+        QdDocxTableLine* line = pending.back();
+        pending.pop_back();
+        if (!line->hasSubLines()) {
+            action(line);
+            continue;
+        }
+        if (!visited.insert(line).second) continue;
+        for (int32_t i = line->subLines->count() - 1; i >= 0; --i)
+            pending.push_back(static_cast<QdDocxTableLine*>(line->subLines->objectAtIndex(i)));
+    }
+}
+
+// The lines cut from paths that run along an edge of some cell.
+std::unordered_set<const QdObject*> linesAlongCellEdges(const QdArray* allCells) {
+    std::unordered_set<const QdObject*> along;
+    for (QdObject* object : *allCells) {
+        const auto* cell = static_cast<const QdDocxTableCell*>(object);
+        for (const QdRef<QdDocxTableBorder>* border :
+             {&cell->topBorder, &cell->bottomBorder, &cell->leftBorder, &cell->rightBorder}) {
+            if (*border) along.insert((*border)->edgeLines->begin(), (*border)->edgeLines->end());
+        }
+    }
+    return along;
+}
+
+// A ruling line along no cell edge draws nothing in the table: the ticks of
+// a comb field, lengthened into column boundaries whose cells then merge,
+// or a stroke too short for an edge. It is handed back, so that its path
+// stays a drawing rather than vanish with the table's ruling paths.
+void handBackLinesAlongNoEdge(const QdDocxTableArea* area, const QdArray* allCells) {
+    const std::unordered_set<const QdObject*> along = linesAlongCellEdges(allCells);
+    for (const QdArray* list : {area->lines.get(), area->shortLines.get()}) {
+        forEachCutLine(list, [&](QdDocxTableLine* line) {
+            if (!along.contains(line)) line->markUsed();
+        });
+    }
+}
+
 // Builds the nested table of every sub-area and puts each into one cell.
 // False once cancelled. The table step validates only the areas it is
 // given, so a sub-area is validated here first. A sub-area that fails or
@@ -521,6 +572,7 @@ QdRef<QdDocxTable> buildTableFromArea(QdDocxTableArea* area, QdDocxPage* page) {
         if (isCancelled(page)) return {};
         static_cast<QdDocxTableCell*>(cell)->resolveBorders();
     }
+    handBackLinesAlongNoEdge(area, allCells.get());
 
     const CellLattice lattice(table->rows.get());
     if (!addNestedTables(area, table.get(), lattice, page)) return {};
@@ -534,31 +586,12 @@ QdRef<QdDocxTable> buildTableFromArea(QdDocxTableArea* area, QdDocxPage* page) {
 QdRef<QdArray> collectBorderCandidateLines(const QdArray* lines, bool horizontal, float tolerance) {
     const double minimum = std::max(2.0, std::min(7.1, static_cast<double>(tolerance)));
     QdRef<QdArray> candidates = newArray();
-    if (!lines) return candidates;
     std::unordered_set<const QdDocxTableLine*> taken;
-    auto consider = [&](QdDocxTableLine* line) {
+    forEachCutLine(lines, [&](QdDocxTableLine* line) {
         if (line->length < 0.1f) line->updateLineGeometry();
         if (line->horizontal != horizontal || !(line->length >= minimum)) return;
         if (taken.insert(line).second) candidates->addObject(line);
-    };
-    // Clustering merges lines twice, so a merged line's pieces may be merged
-    // lines themselves: the pieces looked at are the lines cut from paths,
-    // which know the path that drew them (its colour and width).
-    std::unordered_set<const QdDocxTableLine*> visited;
-    std::vector<QdDocxTableLine*> pending;
-    for (int32_t i = lines->count() - 1; i >= 0; --i)
-        pending.push_back(static_cast<QdDocxTableLine*>(lines->objectAtIndex(i)));
-    while (!pending.empty()) {
-        QdDocxTableLine* line = pending.back();
-        pending.pop_back();
-        if (!line->hasSubLines()) {
-            consider(line);
-            continue;
-        }
-        if (!visited.insert(line).second) continue;
-        for (int32_t i = line->subLines->count() - 1; i >= 0; --i)
-            pending.push_back(static_cast<QdDocxTableLine*>(line->subLines->objectAtIndex(i)));
-    }
+    });
     return candidates;
 }
 

@@ -149,6 +149,27 @@ TEST_F(TableStepTest, TheTableTakesThePlaceOfItsLinesAndText) {
     EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2}));
 }
 
+// Ticks standing on the bottom rule of a tall cell, as a comb field's
+// dividers do: too short for an edge of their own, they draw no border, and
+// the cells they part merge again. They stay drawings, each where it
+// stands; the grid's rules are the table's.
+TEST_F(TableStepTest, TicksInsideACellStayDrawings) {
+    std::string ticks;
+    for (int tick = 1; tick <= 5; ++tick) {
+        const float x = 200 + 15.0f * static_cast<float>(tick);
+        ticks +=
+            "path m " + std::to_string(x) + " 160 l " + std::to_string(x) + (tick % 2 ? " 150" : " 156") + " S w=0.5\n";
+    }
+    QdRef<QdDocxPage> page =
+        TableFixture::page(grid(100, 100, 3, 2, 100, 60) + cellWords(100, 100, 3, 2, 100, 60) + ticks);
+    const std::vector<const QdObject*> tickPaths(page->paths->begin() + page->paths->count() - 5, page->paths->end());
+    QdRef<QdArray> built = detect(page.get());
+    ASSERT_EQ(built->count(), 1);
+    EXPECT_EQ(page->paths->count(), 5);
+    for (const QdObject* tick : tickPaths) EXPECT_TRUE(page->paths->containsObject(tick));
+    EXPECT_EQ(candidateCount(page.get()), 0);
+}
+
 TEST_F(TableStepTest, ANestedTableTakesItsTextToo) {
     // A 2 x 2 table whose first cell holds a 2 x 2 table of its own.
     const std::string page = grid(100, 100, 2, 2, 200, 100) + grid(120, 120, 2, 2, 60, 30) +
