@@ -23,6 +23,11 @@ namespace {
 // Latin text, not in one word.
 constexpr float kWidestGapWithoutBlanks = 0.4f;
 
+// Smaller runs laid over a tall one, written after it, take their width
+// from it down to this share of its own: a sum's limits as wide as the sign
+// would squeeze it to a sliver, so past that the line grows instead.
+constexpr float kNarrowestUnderOverlaidRuns = 0.5f;
+
 // A bullet or sign of a symbol font (one character, or no letters and
 // digits): the run after it joins without a blank. A run of words is not
 // one, whichever font the PDF names for it ("What Operating Systems Do" set
@@ -221,7 +226,13 @@ private:
             join(run);
         } else if (before.height > 1.3f * after.height ||
                    (after.height <= 1.3f * before.height && after.width <= before.width)) {
-            previous->letterSpacingTotal += std::max(gap, -after.width) - partWordsOver(run);
+            const float taken = std::max(gap, -after.width);
+            const float spacing = previous->letterSpacingTotal;
+            const bool tallSign = before.height > 1.3f * after.height;
+            const float narrowest = -(1.0f - kNarrowestUnderOverlaidRuns) * previous->width;
+            previous->letterSpacingTotal =
+                tallSign ? std::max(spacing + taken, std::min(spacing, narrowest)) : spacing + taken;
+            previous->letterSpacingTotal -= partWordsOver(run);
             group_->addObject(run);
         } else {
             previous->letterSpacingTotal -= partWordsOver(run);

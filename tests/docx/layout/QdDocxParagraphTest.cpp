@@ -255,6 +255,37 @@ TEST_F(ParagraphTest, TextDrawnOverOtherTextIsAWordOfItsOwn) {
     EXPECT_EQ(textOf(accent.get()), "P^");
 }
 
+// Smaller runs drawn over a tall sign, a sum's limits, are written after it
+// and take their width from its spacing, so that what follows stands where
+// it was drawn; the sign keeps half its width whatever they take.
+TEST_F(ParagraphTest, RunsOverATallSignTakeNoMoreThanHalfItsWidth) {
+    const struct {
+        const char* name;
+        const char* lines;
+        float signSpacing;
+    } cases[] = {
+        {"an index", R"(
+            "S" 72 90 20 24 Arial 24 z=0
+            "i" 80 104 4 10 Arial 10 z=1 seq=1 base=109.2
+        )",
+         -4},
+        {"limits as wide as the sign", R"(
+            "S" 72 90 20 24 Arial 24 z=0
+            "i" 72 104 6 10 Arial 10 z=1 seq=1 base=109.2
+            "=" 78 104 8 10 Arial 10 z=2 seq=2 base=109.2
+            "1" 86 104 6 10 Arial 10 z=3 seq=3 base=109.2
+        )",
+         -10},
+    };
+    for (const auto& test : cases) {
+        QdRef<QdDocxParagraph> paragraph = paragraphOf(LayoutFixture::lines(test.lines).get());
+        const QdArray* group = groupAt(paragraph.get(), 0);
+        ASSERT_GE(group->count(), 2) << test.name;
+        EXPECT_EQ(std::string(textAt(group, 0)->text()->UTF8String()), "S") << test.name;
+        EXPECT_FLOAT_EQ(textAt(group, 0)->letterSpacingTotal, test.signSpacing) << test.name;
+    }
+}
+
 TEST_F(ParagraphTest, OneLineTakesMissingHeightFromTheSpaceAfterFirst) {
     QdRef<QdDocxParagraph> paragraph =
         paragraphOf(LayoutFixture::lines(R"("Text" 80 90 30 14 Arial 12)").get(), 4, 12, 1);
