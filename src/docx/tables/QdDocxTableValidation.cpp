@@ -156,6 +156,59 @@ bool looksLikeBars(const std::vector<const QdDocxTableLine*>& stroked,
                        [fullLength](const QdDocxTableLine* line) { return line->length < kShortBar * fullLength; });
 }
 
+// A side of a shape lies along a ruling line when the line runs within
+// this distance of it and over its whole length, give or take as much.
+constexpr float kSideOnRuleTolerance = 2.0f;
+
+bool runsAlong(const QdDocxTableLine* line, bool horizontal, float at, float from, float to) {
+    if ((line->horizontal != 0) != horizontal) return false;
+    const float across = horizontal ? line->minY() : line->minX();
+    const float low = horizontal ? line->minX() : line->minY();
+    const float high = horizontal ? line->maxX() : line->maxY();
+    return std::fabs(across - at) <= kSideOnRuleTolerance && low <= from + kSideOnRuleTolerance &&
+           high >= to - kSideOnRuleTolerance;
+}
+
+// The line was cut from a path drawn where the shape is: its own outline,
+// or a copy of it.
+bool outlines(const QdDocxTableLine* line, QdRect shape) {
+    for (int32_t i = 0; i < countOf(line->paths.get()); ++i) {
+        const QdRect frame = pathAt(line->paths.get(), i)->pathFrame;
+        if (std::fabs(frame.x - shape.x) <= kSideOnRuleTolerance &&
+            std::fabs(frame.y - shape.y) <= kSideOnRuleTolerance &&
+            std::fabs(frame.width - shape.width) <= kSideOnRuleTolerance &&
+            std::fabs(frame.height - shape.height) <= kSideOnRuleTolerance)
+            return true;
+    }
+    return false;
+}
+
+// A filled shape each of whose sides lies along a ruling line of the area,
+// other than its own outline, shades a cell (or cells merged into one) of
+// the grid: a chart's bars end where their values do, not on the rules.
+bool shadesCell(const QdDocxRunPath* path, const QdArray* lines) {
+    const QdRect shape = path->pathFrame;
+    // A dot on a crossing would have all four sides on the two rules there.
+    if (!(shape.width > 2 * kSideOnRuleTolerance && shape.height > 2 * kSideOnRuleTolerance)) return false;
+    const float right = shape.x + shape.width, bottom = shape.y + shape.height;
+    const struct {
+        bool horizontal;
+        float at, from, to;
+    } sides[] = {{true, shape.y, shape.x, right},
+                 {true, bottom, shape.x, right},
+                 {false, shape.x, shape.y, bottom},
+                 {false, right, shape.y, bottom}};
+    for (const auto& side : sides) {
+        bool ruled = false;
+        for (int32_t i = 0; i < countOf(lines) && !ruled; ++i) {
+            const QdDocxTableLine* line = lineAt(lines, i);
+            ruled = runsAlong(line, side.horizontal, side.at, side.from, side.to) && !outlines(line, shape);
+        }
+        if (!ruled) return false;
+    }
+    return true;
+}
+
 // Bars of a chart drawn as filled shapes rather than as ruling lines: at
 // least three stand on one baseline (their bottoms, tops, left or right
 // sides within the baseline tolerance) and differ in length, and stroked
@@ -370,12 +423,14 @@ bool QdDocxTableArea::looksLikeGraphic() const {
         if (line->isFromStrokedPath()) (line->horizontal ? strokedH : strokedV).push_back(line);
         if (line->isFromFilledPath()) (line->horizontal ? filledH : filledV).push_back(line);
     }
-    int32_t filledShapes = 0;
-    for (int32_t i = 0; i < countOf(overlappingShapes.get()); ++i)
-        filledShapes += isFilled(pathAt(overlappingShapes.get(), i)) ? 1 : 0;
-    if (filledShapes < kFewestChartBars) return false;
+    QdRef<QdArray> bars = newArray();
+    for (int32_t i = 0; i < countOf(overlappingShapes.get()); ++i) {
+        QdDocxRunPath* shape = pathAt(overlappingShapes.get(), i);
+        if (isFilled(shape) && !shadesCell(shape, lines.get())) bars->addObject(shape);
+    }
+    if (bars->count() < kFewestChartBars) return false;
     return looksLikeBars(strokedH, filledH, box.width) || looksLikeBars(strokedV, filledV, box.height) ||
-           shapesStandOnBaseline(overlappingShapes.get(), strokedH.size(), strokedV.size());
+           shapesStandOnBaseline(bars.get(), strokedH.size(), strokedV.size());
 }
 
 QdArray* QdDocxTableArea::computeCrossingPoints(const QdCancelHandle& cancel) {

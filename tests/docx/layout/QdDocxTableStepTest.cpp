@@ -340,6 +340,18 @@ TEST_F(TableStepTest, ABarChartPaintedOverItsGridIsNoTable) {
     EXPECT_EQ(detect(TableFixture::page(barChart(true)).get())->count(), 0);
 }
 
+// A timetable's shaded cells, merged down over one, two and three rows,
+// stand on one top and differ in height as a chart's bars do; each side
+// lies on a rule of the grid, though, so the grid stays a table.
+TEST_F(TableStepTest, ShadedCellsMergedOverRowsAreNoChart) {
+    std::ostringstream page;
+    const int rows[] = {1, 2, 3};
+    for (int column = 0; column < 3; ++column)
+        page << "path re " << 100 + column * 100 << " 100 100 " << 20 * rows[column] << " f rgb=FCE4D6\n";
+    page << grid(100, 100, 3, 3, 100, 20) << cellWords(100, 100, 3, 3, 100, 20);
+    EXPECT_EQ(detect(TableFixture::page(page.str()).get())->count(), 1);
+}
+
 TEST_F(TableStepTest, ShapesCrossingTheTableMakeItADrawing) {
     // The 300-point table allows (300 + 10.2) / 96 = 3.2 large shapes over
     // its edge, drawn among its lines (z 0 to 8).

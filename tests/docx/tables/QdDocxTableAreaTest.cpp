@@ -373,7 +373,8 @@ TEST_F(TableAreaTest, MostlyShortLinesRejectTheAreaElseMoveOut) {
 
 TEST_F(TableAreaTest, BarChartsAreGraphicsAndFullRulesAreNot) {
     // Bars standing on x = 100 and three filled shapes: a chart, unless
-    // every bar runs the full width or stroked rules outnumber the bars.
+    // every bar runs the full width, stroked rules outnumber the bars, or
+    // the shapes shade cells of the grid.
     const std::string axis = "path m 100 100 l 100 200 S\npath m 300 100 l 300 200 S\n";
     const std::string bars = "path re 100 110 150 10 f\npath re 100 140 200 10 f\npath re 100 170 100 10 f\n";
     const std::string fullBars = "path re 100 110 200 10 f\npath re 100 140 200 10 f\npath re 100 170 200 10 f\n";
@@ -400,6 +401,11 @@ TEST_F(TableAreaTest, BarChartsAreGraphicsAndFullRulesAreNot) {
          "path m 100 100 l 300 100 S\npath m 100 150 l 300 150 S\npath m 100 200 l 300 200 S\n"
          "path m 100 100 l 100 200 S\npath m 300 100 l 300 200 S",
          "path re 100 100 50 50 f\npath re 150 100 50 50 f\npath re 200 100 100 50 f", false},
+        {"shaded cells merged down over rows, each side on a rule",
+         "path m 100 100 l 300 100 S\npath m 100 130 l 300 130 S\npath m 100 160 l 300 160 S\n"
+         "path m 100 200 l 300 200 S\npath m 100 100 l 100 200 S\npath m 150 100 l 150 200 S\n"
+         "path m 200 100 l 200 200 S\npath m 300 100 l 300 200 S",
+         "path re 100 100 50 30 f\npath re 150 100 50 60 f\npath re 200 100 100 100 f", false},
         {"columns standing on y = 200",
          "path m 100 200 l 300 200 S\npath re 110 100 10 100 f\n"
          "path re 140 150 10 50 f\npath re 170 120 10 80 f",
