@@ -226,12 +226,12 @@ private:
             join(run);
         } else if (before.height > 1.3f * after.height ||
                    (after.height <= 1.3f * before.height && after.width <= before.width)) {
-            const float taken = std::max(gap, -after.width);
             const float spacing = previous->letterSpacingTotal;
-            const bool tallSign = before.height > 1.3f * after.height;
-            const float narrowest = -(1.0f - kNarrowestUnderOverlaidRuns) * previous->width;
-            previous->letterSpacingTotal =
-                tallSign ? std::max(spacing + taken, std::min(spacing, narrowest)) : spacing + taken;
+            previous->letterSpacingTotal += std::max(gap, -after.width);
+            if (before.height > 1.3f * after.height) {
+                const float narrowest = -(1.0f - kNarrowestUnderOverlaidRuns) * previous->width;
+                previous->letterSpacingTotal = std::max(previous->letterSpacingTotal, std::min(spacing, narrowest));
+            }
             previous->letterSpacingTotal -= partWordsOver(run);
             group_->addObject(run);
         } else {
