@@ -176,8 +176,11 @@ private:
     QdDocxRunProperties textRunProperties(float referenceAngle, QdTextPaint paint) const;
     // textRunProperties for the character being placed, worked out
     // again only when what it depends on changed since the last character:
-    // a line of text in one font, size and colour shares one record.
+    // a line of text in one font, size and colour shares one record. The
+    // record takes the glyph's drawn stretch (takeDrawnStretch).
     const QdDocxRunProperties& currentRunProperties(float referenceAngle, QdTextPaint paint) const;
+    // Size and text scale from the glyph's drawn height and width.
+    void takeDrawnStretch(QdDocxRunProperties& properties) const;
     // The character's matrix with the text position moved by (dx, dy) in
     // text space.
     QdMatrix glyphMatrixAt(double dx, double dy) const;

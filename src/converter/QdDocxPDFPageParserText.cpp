@@ -76,6 +76,13 @@ constexpr size_t kMostSpreadGlyphs = 512;
 // over a block of lines (a brace or a bracket): text condensed to a
 // quarter of its width is already hard to read.
 constexpr float kStretchedGlyph = 4.0f;
+// A glyph drawn wider or narrower than tall by more than this share is
+// written at its drawn height, stretched by a text scale (whole percents
+// within what a word processor takes); less is left to letter spacing.
+constexpr float kLeastWrittenStretch = 0.05f;
+constexpr float kPercent = 100.0f;
+constexpr float kNarrowestScale = 1.0f;
+constexpr float kWidestScale = 600.0f;
 // The pieces a tall bracket, brace or integral is built of, one over the
 // other: in their own code points, and in the symbol font's private ones.
 constexpr char32_t kFirstDelimiterPiece = 0x239B;
@@ -482,6 +489,20 @@ QdDocxRunProperties QdDocxPDFPageParser::textRunProperties(float referenceAngle,
     return properties;
 }
 
+// A text matrix that scales its axes apart (a formula editor's export
+// stretches its signs so) draws glyphs wider or narrower than their size.
+// Written at the width's size, they would stand taller or shorter than the
+// page draws them and set their lines apart by as much; at the height's
+// size with a text scale, they take the page's room both ways.
+void QdDocxPDFPageParser::takeDrawnStretch(QdDocxRunProperties& properties) const {
+    const QdSize em = drawnEmSize();
+    if (!(em.width > 0 && em.height > 0 && std::isfinite(em.width / em.height))) return;
+    const float stretch = em.width / em.height;
+    if (std::fabs(stretch - 1.0f) < kLeastWrittenStretch) return;
+    properties.size = properties.sizeCopy = std::max(kSmallestSize, em.height);
+    properties.scale = std::clamp(std::round(kPercent * stretch), kNarrowestScale, kWidestScale);
+}
+
 const QdDocxRunProperties& QdDocxPDFPageParser::currentRunProperties(float referenceAngle, QdTextPaint paint) const {
     RunPropertiesMemo& memo = runPropertiesMemo_;
     const GfxFont* font = state ? state->font : nullptr;
@@ -498,6 +519,7 @@ const QdDocxRunProperties& QdDocxPDFPageParser::currentRunProperties(float refer
                    memo.strokeOpacity == state->strokeOpacity));
     if (same) return memo.properties;
     memo.properties = textRunProperties(referenceAngle, paint);
+    takeDrawnStretch(memo.properties);
     memo.valid = true;
     memo.font = font;
     memo.referenceAngle = referenceAngle;

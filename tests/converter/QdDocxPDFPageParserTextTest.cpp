@@ -471,6 +471,42 @@ TEST_F(PageParserTest, Type3TextTakesItsSizeFromTheFontMatrix) {
     EXPECT_TRUE(runs().empty()) << "2 points are still too small";
 }
 
+// A text matrix that scales its axes apart (a formula editor's export does)
+// draws glyphs wider or narrower than their size: they are written at the
+// height they are drawn, stretched by a text scale, and fitted to the width
+// they are drawn. A stretch of a few percent, and horizontal scaling, are
+// left to the fit's letter spacing.
+TEST_F(PageParserTest, TextStretchedByItsMatrixTakesItsDrawnHeightAndATextScale) {
+    struct Case {
+        const char* name;
+        std::string content;
+        float size;
+        float scale;
+        float drawnWidth;
+    };
+    const Case cases[] = {
+        {"widened", showText("1.6 0 0 1 100 700", "(A) Tj"), 12, 160, 1.6f * kWidthA},
+        {"narrowed", showText("0.5 0 0 1 100 700", "(A) Tj"), 12, 50, 0.5f * kWidthA},
+        {"widened in a scaled space", "2 0 0 2 0 0 cm " + showText("0.8 0 0 0.5 50 350", "(A) Tj"), 12, 160,
+         1.6f * kWidthA},
+        {"barely widened", showText("1.03 0 0 1 100 700", "(A) Tj"), 12.36f, 100, 1.03f * kWidthA},
+        {"by horizontal scaling", showText("1 0 0 1 100 700", "(A) Tj", "/F1 12 Tf 50 Tz"), 12, 100, 0.5f * kWidthA},
+    };
+    for (const Case& c : cases) {
+        scan(c.content);
+        const std::vector<QdDocxRunText*> all = runs();
+        ASSERT_EQ(textsOf(all), (std::vector<std::string>{"A"})) << c.name;
+        QdDocxRunText& run = *all[0];
+        EXPECT_NEAR(run.runProperties.size, c.size, 1e-3) << c.name;
+        EXPECT_FLOAT_EQ(run.runProperties.scale, c.scale) << c.name;
+        EXPECT_NEAR(run.frame().height, 12, 1e-3) << c.name;
+        EXPECT_NEAR(run.width, c.drawnWidth, 1e-3) << c.name;
+        run.roundFontSizeToHalfPoints();
+        const float written = run.width * run.runProperties.scale / 100 + run.extraWidth;
+        EXPECT_NEAR(written, c.drawnWidth, 1e-3) << c.name << ": the run is written as wide as it is drawn";
+    }
+}
+
 // Text drawn without opacity is the words laid invisibly over a picture of
 // them, as text in the invisible render mode is: it is the page's text, in
 // the runs and in the converted text, unpainted in its colour.

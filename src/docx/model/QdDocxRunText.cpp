@@ -339,7 +339,9 @@ void QdDocxRunText::roundFontSizeToHalfPoints() {
         measureInInstalledFont(*measurer, runProperties, text_->UTF8String(), characterCount(), fitted.size);
     if (measure.width > 0) width = measure.width;
     spaceWidth = measure.space > 0 ? measure.space : scaledSpace;
-    float extra = oldWidth - width + extraWidth;
+    // A run stretched by a text scale is set that much wider or narrower
+    // than its font measures it.
+    float extra = oldWidth - width * runProperties.scale / 100.0f + extraWidth;
     runProperties.size = runProperties.sizeCopy = fitted.size;
     runProperties.characterSpacing = extra;
     extraWidth = extra;
