@@ -109,6 +109,8 @@ constexpr float kSameLine = 1.0f;
 // loosely; the texts of two columns stand at least two cell margins apart,
 // which may be no more than an em of their text.
 constexpr float kWidestWordGap = 0.75f;
+// A run reaches over an edge by more than this, points.
+constexpr float kOverEdge = 1.0f;
 
 // The run holds a word, a letter or a digit, not only leader dots or a sign
 // such as an arrow.
@@ -129,7 +131,7 @@ float widestWordGap(const QdDocxRun* left, const QdDocxRun* right) {
 // The cell's text stands apart from the run's as the texts of two columns
 // do: they share a line, and wherever they do, more than a word's gap
 // parts them. Words of one line that the edge falls between, or a run that
-// reaches over it, join.
+// reaches over it (a line of a merged cell spaced out with blanks), join.
 bool standsApart(const QdDocxTableCell* cell, const RunSet& runText) {
     bool sharesLine = false;
     for (QdObject* item : *cell->textRuns) {
@@ -138,6 +140,7 @@ bool standsApart(const QdDocxTableCell* cell, const RunSet& runText) {
         for (const QdDocxRun* left : runText) {
             if (std::fabs(left->baselineY() - right->baselineY()) >= kSameLine) continue;
             sharesLine = true;
+            if (left->rightX() > cell->x + kOverEdge || right->leftX() < cell->x - kOverEdge) return false;
             const float em = std::max(left->verticalSize(), right->verticalSize());
             if (right->leftX() - left->rightX() <= widestWordGap(left, right) * em) return false;
         }

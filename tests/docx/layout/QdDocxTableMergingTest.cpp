@@ -204,6 +204,15 @@ TEST(QdDocxTableMergingTest, CellsMergeWhereNoBorderPartsThemAndTheShadingMatche
              g.write(0, 1, 2, 30);
          },
          {{0, 0, 1, 2}}},
+        {"a line spaced out with blanks over the edge",
+         1,
+         2,
+         [](const Grid& g) {
+             g.openRight(0, 0);
+             g.write(0, 0, 4, 56, "Ref. no. ____");
+             g.write(0, 1, 15, 40, "Checked");
+         },
+         {{0, 0, 1, 2}}},
         {"text in one cell",
          1,
          3,
