@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -127,6 +128,25 @@ bool hasRaisedOrLoweredLine(const QdArray* lines, const QdDocxRunTextLine* talle
         const QdDocxRunTextLine* line = asLine(item);
         return tallest->box.height > 1.35f * line->box.height &&
                std::fabs(line->baseline - tallest->baseline) > tolerance;
+    });
+}
+
+// The line is a label in parentheses, and no other line of the block
+// stands within the line's own height of it, left or right: an equation's
+// number set off beside its formula is no index or exponent of any of the
+// formula's letters.
+bool isEquationNumber(const QdArray* lines, const QdDocxRunTextLine* line) {
+    if (!line->text) return false;
+    std::string_view text(line->text->UTF8String(), static_cast<size_t>(line->text->byteLength()));
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(' ');
+    if (first == std::string_view::npos || last <= first || text[first] != '(' || text[last] != ')') return false;
+    const float reach = line->box.height;
+    return std::none_of(lines->begin(), lines->end(), [&](QdObject* item) {
+        const QdDocxRunTextLine* other = asLine(item);
+        const float gap =
+            std::max(other->box.x - (line->box.x + line->box.width), line->box.x - (other->box.x + other->box.width));
+        return other != line && gap <= reach;
     });
 }
 
@@ -362,7 +382,7 @@ void correctBlock(const QdArray* lines) {
     float firstSize = asRun(tallest->runs->objectAtIndex(0))->runProperties.size;
     for (QdObject* item : *lines) {
         const QdDocxRunTextLine* line = asLine(item);
-        if (line == tallest || !line->runs) continue;
+        if (line == tallest || !line->runs || isEquationNumber(lines, line)) continue;
         if (!(line->box.height - tallest->box.height < -2.0f) ||
             !(std::fabs(tallest->baseline - line->baseline) > 0.99f)) {
             continue;

@@ -328,6 +328,35 @@ TEST_F(LineBlocksTest, CorrectingABlockShrinksAndLowersTheSmallLine) {
     EXPECT_EQ(runAt(lineAt(lines.get(), 0)->runs.get(), 0)->runProperties.verticalAlign, 0);
 }
 
+// An equation's number, centred beside its formula and so raised off the
+// formula's baseline, keeps its size and baseline; an exponent beside it
+// is still one.
+TEST_F(LineBlocksTest, AnEquationNumberBesideItsFormulaIsNoExponent) {
+    QdRef<QdArray> lines = LayoutFixture::lines(R"lines(
+        "T = e"  72 100 60 20 Arial 18 base=116
+        "-t"    132  95 12  9 Arial 9  base=103
+        "+ 1"   150 100 60 20 Arial 18 base=116
+        "(4)"   224  99 14 10 Arial 10 base=107
+    )lines");
+    ASSERT_EQ(lines->count(), 3);
+    ASSERT_TRUE(blockNeedsCorrection(linesOrderedByBaseline(lines.get()).get()));
+    correctBlock(lines.get());
+    auto runOf = [&](const std::string& text) -> const QdDocxRunText* {
+        for (QdObject* line : *lines) {
+            const QdDocxRunText* run = runAt(static_cast<QdDocxRunTextLine*>(line)->runs.get(), 0);
+            if (run->text()->UTF8String() == text) return run;
+        }
+        return nullptr;
+    };
+    const QdDocxRunText* exponent = runOf("-t");
+    const QdDocxRunText* number = runOf("(4)");
+    ASSERT_TRUE(exponent && number);
+    EXPECT_EQ(exponent->runProperties.verticalAlign, 1);
+    EXPECT_EQ(number->runProperties.verticalAlign, 0);
+    EXPECT_FLOAT_EQ(number->runProperties.size, 10);
+    EXPECT_FLOAT_EQ(number->baselineY(), 107);
+}
+
 TEST_F(LineBlocksTest, OnlyRunsOverlappingByMoreThanTheirSizeOverlapStrongly) {
     QdRef<QdArray> touching = LayoutFixture::runs(R"(
         "ab" 72 100 10 12 Arial 10
