@@ -109,14 +109,8 @@ bool rectContainsPoint(QdRect rect, QdPoint point) {
     return point.x >= n.x && point.x <= maxX(n) && point.y >= n.y && point.y <= maxY(n);
 }
 
-// The union of the two is r1 itself, so a rectangle of negative size holds
-// nothing. Tested on the corners: a union's size, computed back from its
-// corners, need not round to r1's, and a rectangle well inside would then
-// not be held.
 bool rectContainsRect(QdRect r1, QdRect r2) {
-    if (r1.width < 0 || r1.height < 0) return false;
-    const QdRect n2 = normalized(r2);
-    return n2.x >= r1.x && n2.y >= r1.y && maxX(n2) <= maxX(r1) && maxY(n2) <= maxY(r1);
+    return rectUnion(r1, r2) == r1;
 }
 
 QdRect rectIntersection(QdRect r1, QdRect r2) {

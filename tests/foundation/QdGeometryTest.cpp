@@ -76,8 +76,6 @@ TEST(QdGeometry, ContainmentAndIntersection) {
     EXPECT_FALSE(rectContainsRect({10, 0, -10, 10}, {10, 0, -10, 10}));
     EXPECT_TRUE(rectContainsRect({0, 0, 10, 10}, {2, 2, 3, 3}));
     EXPECT_FALSE(rectContainsRect({0, 0, 10, 10}, {8, 8, 3, 3}));
-    // The corners' sum rounds: 31.75 + 747.8 less 31.75 is not 747.8 in floats.
-    EXPECT_TRUE(rectContainsRect({31.75f, 72.2f, 747.8f, 120.1f}, {122.2f, 175.7f, 651.95f, 10.95f}));
 
     EXPECT_TRUE(rectContainsPoint({10, 10, -10, -10}, {0, 0}));
     EXPECT_TRUE(rectContainsPoint({0, 0, 10, 10}, {10, 5}));

@@ -21,7 +21,6 @@
 #include "docx/tables/QdDocxTableArea.h"
 #include "docx/tables/QdDocxTableCellRectangles.h"
 #include "docx/tables/QdDocxTableItems.h"
-#include "docx/tables/QdDocxTableLine.h"
 #include "docx/tables/QdDocxTableParser.h"
 
 namespace {
@@ -41,8 +40,6 @@ constexpr float kSmallestArea = 32.0f;
 constexpr float kCrossingMargin = 5.1f;
 constexpr float kSmallestCrossingShape = 3.1f;
 constexpr float kCrossingShapesPerPoint = 1.0f / 96.0f;
-// A shape reaches this far past a ruling line on either side to straddle it.
-constexpr float kStraddlingReach = 1.0f;
 // A filled path under the area counts as its background when it covers
 // more than this share of the area's box.
 constexpr float kBackgroundShare = 0.75f;
@@ -255,26 +252,8 @@ bool failsAreaChecks(const QdDocxPage* page, QdDocxTableArea* area) {
     return !area->isValidTable(*page->cancel);
 }
 
-// The shape reaches past one of the area's ruling lines on both sides of
-// it, where the line runs: a plot's curve over its grid, a point marked on
-// a crossing. What a table draws stays within its cells, or shades cells
-// merged over the rules between them.
-bool straddlesRule(QdRect frame, const QdDocxTableArea* area) {
-    const float right = frame.x + frame.width, bottom = frame.y + frame.height;
-    for (int32_t i = 0; i < area->lines->count(); ++i) {
-        const QdDocxTableLine* line = lineAt(area->lines.get(), i);
-        const bool straddled =
-            line->horizontal ? line->minY() > frame.y + kStraddlingReach && line->minY() < bottom - kStraddlingReach &&
-                                   line->minX() < right && line->maxX() > frame.x
-                             : line->minX() > frame.x + kStraddlingReach && line->minX() < right - kStraddlingReach &&
-                                   line->minY() < bottom && line->maxY() > frame.y;
-        if (straddled) return true;
-    }
-    return false;
-}
-
-// Large opaque shapes reaching over the area's edge or across its rules:
-// the lines are part of a drawing.
+// Large opaque shapes reaching over the area's edge: the lines are part of
+// a drawing.
 bool isCrossedByShapes(const QdDocxPage* page, const QdDocxTableArea* area) {
     const QdRect box = grown(area->box, kCrossingMargin);
     int32_t count = 0;
@@ -282,10 +261,9 @@ bool isCrossedByShapes(const QdDocxPage* page, const QdDocxTableArea* area) {
         const auto* path = static_cast<const QdDocxRunPath*>(item);
         const QdRect frame = path->pathFrame;
         if (frame.width <= kSmallestCrossingShape || frame.height <= kSmallestCrossingShape) continue;
-        if (!isOpaqueDrawing(path, area)) continue;
+        if (!isOpaqueDrawing(path, area) || rectContainsRect(box, frame)) continue;
         const QdRect overlap = rectIntersection(frame, box);
-        if (!(overlap.width > 1 || overlap.height > 1)) continue;
-        if (!rectContainsRect(box, frame) || (straddlesRule(frame, area) && !area->shadesCell(path))) ++count;
+        if (overlap.width > 1 || overlap.height > 1) ++count;
     }
     return static_cast<float>(count) > box.width * kCrossingShapesPerPoint;
 }

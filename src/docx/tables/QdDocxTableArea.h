@@ -13,7 +13,6 @@
 #include "foundation/QdRef.h"
 
 class QdDocxRun;
-class QdDocxRunPath;
 
 class QdDocxTableArea : public QdObject {
 public:
@@ -39,10 +38,6 @@ public:
     bool containsShapes() const;
     // A pie or a bar chart rather than a table.
     bool looksLikeGraphic() const;
-    // The path is filled and each of its sides lies along a ruling line of
-    // the area other than its own outline: it shades a cell, or cells
-    // merged into one.
-    bool shadesCell(const QdDocxRunPath* path) const;
     // Sets and returns `crossingPoints`, each point with its lines; null
     // when cancelled.
     QdArray* computeCrossingPoints(const QdCancelHandle& cancel);

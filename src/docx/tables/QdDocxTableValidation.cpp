@@ -183,10 +183,10 @@ bool outlines(const QdDocxTableLine* line, QdRect shape) {
     return false;
 }
 
-// Each side of the shape lies along a ruling line of the area other than
-// its own outline. Filled, it shades a cell (or cells merged into one) of
+// A filled shape each of whose sides lies along a ruling line of the area,
+// other than its own outline, shades a cell (or cells merged into one) of
 // the grid: a chart's bars end where their values do, not on the rules.
-bool liesAlongRules(const QdDocxRunPath* path, const QdArray* lines) {
+bool shadesCell(const QdDocxRunPath* path, const QdArray* lines) {
     const QdRect shape = path->pathFrame;
     // A dot on a crossing would have all four sides on the two rules there.
     if (!(shape.width > 2 * kSideOnRuleTolerance && shape.height > 2 * kSideOnRuleTolerance)) return false;
@@ -426,15 +426,11 @@ bool QdDocxTableArea::looksLikeGraphic() const {
     QdRef<QdArray> bars = newArray();
     for (int32_t i = 0; i < countOf(overlappingShapes.get()); ++i) {
         QdDocxRunPath* shape = pathAt(overlappingShapes.get(), i);
-        if (isFilled(shape) && !shadesCell(shape)) bars->addObject(shape);
+        if (isFilled(shape) && !shadesCell(shape, lines.get())) bars->addObject(shape);
     }
     if (bars->count() < kFewestChartBars) return false;
     return looksLikeBars(strokedH, filledH, box.width) || looksLikeBars(strokedV, filledV, box.height) ||
            shapesStandOnBaseline(bars.get(), strokedH.size(), strokedV.size());
-}
-
-bool QdDocxTableArea::shadesCell(const QdDocxRunPath* path) const {
-    return isFilled(path) && liesAlongRules(path, lines.get());
 }
 
 QdArray* QdDocxTableArea::computeCrossingPoints(const QdCancelHandle& cancel) {

@@ -364,37 +364,6 @@ TEST_F(TableStepTest, ShapesCrossingTheTableMakeItADrawing) {
     }
 }
 
-// Shapes that reach across the grid's own rules make it a drawing too: a
-// plot's points marked on its grid paper. Marks inside cells, and shading over
-// cells merged across a rule, stay in the table. Four shapes, one per row,
-// are more than the 300-point grid allows.
-TEST_F(TableStepTest, ShapesAcrossItsRulesMakeAGridADrawing) {
-    using Shape = std::string (*)(int row);
-    const struct {
-        const char* name;
-        Shape shape;
-        int tables;
-    } cases[] = {
-        {"points marked on its crossings",
-         [](int row) {
-             const std::string y = std::to_string(117 + 20 * row), bottom = std::to_string(123 + 20 * row);
-             return "path m 197 " + y + " l 203 " + y + " l 203 " + bottom + " l 197 " + bottom + " h S w=1 z=3";
-         },
-         0},
-        {"marks inside cells",
-         [](int row) { return "path re 180 " + std::to_string(105 + 20 * row) + " 10 10 f rgb=3366CC z=3"; }, 1},
-        {"cells shaded over two columns",
-         [](int row) { return "path re 100 " + std::to_string(100 + 20 * row) + " 200 20 f rgb=FCE4D6 z=3"; }, 1},
-    };
-    for (const auto& c : cases) {
-        std::ostringstream page;
-        page << grid(100, 100, 3, 4, 100, 20);
-        for (int row = 0; row < 4; ++row) page << c.shape(row) << '\n';
-        page << cellWords(100, 100, 3, 4, 100, 20);
-        EXPECT_EQ(detect(TableFixture::page(page.str()).get())->count(), c.tables) << c.name;
-    }
-}
-
 TEST_F(TableStepTest, AColouredFillDrawnUnderTheTableIsItsBackground) {
     struct Case {
         const char* name;
