@@ -496,7 +496,7 @@ QdDocxRunProperties QdDocxPDFPageParser::textRunProperties(float referenceAngle,
 // size with a text scale, they take the page's room both ways.
 void QdDocxPDFPageParser::takeDrawnStretch(QdDocxRunProperties& properties) const {
     const QdSize em = drawnEmSize();
-    if (!(em.width > 0 && em.height > 0 && std::isfinite(em.width / em.height))) return;
+    if (!(em.width > 0 && em.height > 0 && std::isfinite(em.width) && std::isfinite(em.height))) return;
     const float stretch = em.width / em.height;
     if (std::fabs(stretch - 1.0f) < kLeastWrittenStretch) return;
     properties.size = properties.sizeCopy = std::max(kSmallestSize, em.height);

@@ -210,6 +210,7 @@ private:
         QdDocxRunText* previous = previous_;
         QdRect before = previous->frame();
         QdRect after = run->frame();
+        const bool overTallSign = before.height > 1.3f * after.height;
         if (runPropertiesEqual(run->runProperties, previous->runProperties)) {
             appendText(run);
             // The two merge in a copy: the line keeps its runs as drawn, so
@@ -224,11 +225,10 @@ private:
             appendText(run);
             run->letterSpacingTotal += gap;
             join(run);
-        } else if (before.height > 1.3f * after.height ||
-                   (after.height <= 1.3f * before.height && after.width <= before.width)) {
+        } else if (overTallSign || (after.height <= 1.3f * before.height && after.width <= before.width)) {
             const float spacing = previous->letterSpacingTotal;
             previous->letterSpacingTotal += std::max(gap, -after.width);
-            if (before.height > 1.3f * after.height) {
+            if (overTallSign) {
                 const float narrowest = -(1.0f - kNarrowestUnderOverlaidRuns) * previous->width;
                 previous->letterSpacingTotal = std::max(previous->letterSpacingTotal, std::min(spacing, narrowest));
             }
