@@ -53,6 +53,21 @@ bool hasSeveralColumns(const QdDocxPageSection* section) {
     return section->paragraphColumns && section->paragraphColumns->count() > 1;
 }
 
+// A word processor balances a section's columns by laying their paragraphs
+// out more than once, and an object that starts left of the later column
+// whose paragraph holds it can be left on a page of its own after the
+// document on the way (a brace or a parenthesis opening a column's formula).
+// Such a picture is held by the first column's last paragraph, after which
+// the reader meets it as the later columns begin; any other keeps the
+// paragraph that claims it. In columns the picture is placed from the
+// page's top.
+QdDocxParagraph* holderInColumns(const Claim& claim, QdRect box) {
+    const auto* first = static_cast<const QdArray*>(claim.section->paragraphColumns->objectAtIndex(0));
+    if (box.x >= claim.paragraph->areaRect.x || first->containsObject(claim.paragraph)) return claim.paragraph;
+    QdDocxParagraph* last = lastParagraphOfArray(first);
+    return last ? last : claim.paragraph;
+}
+
 // Where a picture stands on the page: its bounds, or for an image, which
 // answers an empty bounds, its frame.
 QdRect pictureBox(const QdDocxRunPict* picture) {
@@ -62,13 +77,14 @@ QdRect pictureBox(const QdDocxRunPict* picture) {
 void anchorEach(const QdDocxPage* page, const QdArray* pictures, QdDocxParagraph* fallback) {
     for (QdObject* item : *pictures) {
         auto* picture = static_cast<QdDocxRunPict*>(item);
-        if (const Claim claim = paragraphClaiming(page, pictureBox(picture)); claim.paragraph) {
-            claim.paragraph->addAnchoredPicture(picture);
-            // A word processor balances a section's columns by laying their
-            // paragraphs out more than once, and an object placed from a
-            // paragraph that went onto the next page on the way can stay
-            // there: in columns, the picture is placed from the page's top.
-            if (hasSeveralColumns(claim.section)) picture->anchorParagraph = nullptr;
+        const QdRect box = pictureBox(picture);
+        if (const Claim claim = paragraphClaiming(page, box); claim.paragraph) {
+            if (hasSeveralColumns(claim.section)) {
+                holderInColumns(claim, box)->addAnchoredPicture(picture);
+                picture->anchorParagraph = nullptr;
+            } else {
+                claim.paragraph->addAnchoredPicture(picture);
+            }
         } else if (fallback) {
             // Held by the fallback so that it is written, but placed from
             // the page's top: the fallback's text may lie far from it.

@@ -253,24 +253,32 @@ const char* const kHeadingOverTwoColumns = R"(
 )";
 
 // A word processor balancing the columns can leave a picture placed from a
-// column's paragraph on the next page: there it is placed from the page's
-// top, still written with the paragraph beside it. Above the columns it
-// keeps to its paragraph.
-TEST_F(PictureAnchoringTest, ATextBoxInColumnsIsPlacedFromThePagesTop) {
+// column's paragraph on a page of its own: in columns a picture is placed
+// from the page's top. One starting left of the later column that claims it
+// (a brace opening the column's formula) is held by the first column's last
+// paragraph; one within the column keeps to its paragraph there, and one
+// above the columns to its paragraph.
+TEST_F(PictureAnchoringTest, APictureInColumnsIsPlacedFromThePagesTopAndHeldWhereItStays) {
     QdRef<QdDocxPage> page = LayoutFixture::page(kHeadingOverTwoColumns);
-    QdRef<QdDocxRunTextBox> inColumn = addTextBox(page.get(), "BRACE", 330, 200);
+    QdRef<QdDocxRunTextBox> beforeColumn = addTextBox(page.get(), "BRACE", 300, 200);
+    QdRef<QdDocxRunTextBox> inColumn = addTextBox(page.get(), "LABEL", 330, 200);
     QdRef<QdDocxRunTextBox> overHeading = addTextBox(page.get(), "BADGE", 400, 60);
     page->layoutPage(nullptr);
-    QdDocxParagraph* right = paragraphStarting(page.get(), "ullamco");
-    ASSERT_NE(right, nullptr);
     ASSERT_EQ(lastSection(page.get())->sectionProperties.columnCount, 2u);
+    QdDocxParagraph* right = paragraphStarting(page.get(), "ullamco");
+    QdDocxParagraph* leftsLast = paragraphStarting(page.get(), "dolore");
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(leftsLast, nullptr);
 
+    EXPECT_TRUE(holds(leftsLast, beforeColumn.get()));
     EXPECT_TRUE(holds(right, inColumn.get()));
+    EXPECT_EQ(beforeColumn->anchorParagraph, nullptr);
     EXPECT_EQ(inColumn->anchorParagraph, nullptr);
     std::string part = pagePart(page.get());
-    std::string element = paragraphElementHolding(part, "ullamco");
+    std::string element = paragraphElementHolding(part, "dolore");
     EXPECT_NE(element.find("BRACE"), std::string::npos) << element;
     EXPECT_NE(element.find("mso-position-vertical-relative:page;margin-top:200.00pt"), std::string::npos) << element;
+    EXPECT_NE(paragraphElementHolding(part, "ullamco").find("LABEL"), std::string::npos);
 
     QdDocxParagraph* heading = paragraphStarting(page.get(), "A Heading");
     ASSERT_NE(heading, nullptr);
