@@ -76,6 +76,10 @@ constexpr size_t kMostSpreadGlyphs = 512;
 // over a block of lines (a brace or a bracket): text condensed to a
 // quarter of its width is already hard to read.
 constexpr float kStretchedGlyph = 4.0f;
+// A sized sign at most this many ems tall (an operator in a line of text, a
+// delimiter a little larger than the text's) reads in its line as text;
+// taken out of it, the line's exponents and limits lost their place.
+constexpr float kTallSign = 1.3f;
 // A glyph drawn wider or narrower than tall by more than this share is
 // written at its drawn height, stretched by a text scale (whole percents
 // within what a word processor takes); less is left to letter spacing.
@@ -374,10 +378,11 @@ QdRGBA QdDocxPDFPageParser::strokeColorBytes() const {
 }
 
 void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
+    const bool sizedSign = takeSizedSignMatrix();
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
     const QdSize em = drawnEmSize();
     const bool stretched = em.width > 0 && em.height > kStretchedGlyph * em.width;
-    if (isHorizontalAngle(glyph.angle) && (stretched || isDelimiterPiece(text))) {
+    if (isHorizontalAngle(glyph.angle) && (sizedSign || stretched || isDelimiterPiece(text))) {
         const QdRef<QdString> piece = standardDelimiterPiece(text);
         addStretchedGlyph(piece ? piece.get() : text, dx, dy);
     } else if (isHorizontalAngle(glyph.angle)) {
@@ -387,6 +392,26 @@ void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
     } else {
         startTextPath(text, dx, dy);
     }
+}
+
+// A display sum or a brace over two lines hangs from its origin, which
+// stands at the formula's top: taken for text of the font's size, it stood
+// small and raised over the formula's line.
+bool QdDocxPDFPageParser::takeSizedSignMatrix() {
+    if (!state->font) return false;
+    const std::unordered_map<uint32_t, GfxSignExtent>& signs = fontMetrics_.metricsOf(*state->font).sizedSigns;
+    const auto found = signs.find(state->shownCode);
+    if (found == signs.end()) return false;
+    const GfxSignExtent extent = found->second;
+    const auto height = static_cast<float>(extent.top - extent.bottom);
+    if (height < kTallSign) return false;
+    const QdPoint top = transformPoint(characterMatrix_, 0, static_cast<float>(textSize() * extent.top));
+    QdMatrix sign = multiplyMatrices(QdMatrix{height, 0, 0, height, 0, 0}, characterMatrix_);
+    const QdPoint signTop = glyphBoxUnder(sign).topPoint;
+    sign.tx += top.x - signTop.x;
+    sign.ty += top.y - signTop.y;
+    characterMatrix_ = sign;
+    return true;
 }
 
 void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGeometry& glyph, float dx, float dy) {

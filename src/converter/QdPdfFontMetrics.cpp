@@ -9,6 +9,7 @@
 
 #include "pdf/fonts/Gfx8BitFont.h"
 #include "pdf/fonts/GfxCIDFont.h"
+#include "pdf/reader/GlobalParams.h"
 
 namespace {
 
@@ -131,13 +132,31 @@ double type3SizeScale(const Gfx8BitFont& font) {
     return distance(nearer) <= std::log(kFarFromTypicalAdvance) ? nearer : advance / kTypicalAdvance;
 }
 
+std::unordered_map<uint32_t, GfxSignExtent> sizedSigns(const Gfx8BitFont& font) {
+    std::unordered_map<uint32_t, GfxSignExtent> signs;
+    const GlobalParams* params = globalParams();
+    if (!params) return signs;
+    for (int code = 0; code < 256; ++code) {
+        const char* name = font.glyphName(static_cast<uint8_t>(code));
+        if (!name) continue;
+        if (const std::optional<GfxSignExtent> extent = extentOfSizedSignName(name, *params)) {
+            signs.emplace(static_cast<uint32_t>(code), *extent);
+        }
+    }
+    return signs;
+}
+
 }  // namespace
 
 QdPdfFontMetrics measurePdfFont(const GfxFont& font) {
     QdPdfFontMetrics metrics;
     if (const auto* simple = dynamic_cast<const Gfx8BitFont*>(&font)) {
         metrics.spaceAdvance = simpleFontSpace(*simple);
-        if (font.fontType() == GfxFontType::Type3) metrics.sizeScale = type3SizeScale(*simple);
+        if (font.fontType() == GfxFontType::Type3) {
+            metrics.sizeScale = type3SizeScale(*simple);
+        } else {
+            metrics.sizedSigns = sizedSigns(*simple);
+        }
     } else if (const auto* cid = dynamic_cast<const GfxCIDFont*>(&font)) {
         metrics.spaceAdvance = cidFontSpace(*cid);
     }

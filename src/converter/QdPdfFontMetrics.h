@@ -2,13 +2,15 @@
 // the scanner reports: the font's own space, which tells how wide the PDF
 // meant a word gap to be (the installed font that measures a run's text has
 // a space of its own, often wider than the gaps a typesetter left between
-// words), and the size a Type 3 font draws at.
+// words), the size a Type 3 font draws at, and the signs drawn taller than
+// the font's size.
 #pragma once
 
 #include <string>
 #include <unordered_map>
 
 #include "pdf/fonts/GfxFont.h"
+#include "pdf/fonts/GlyphNameParts.h"
 
 struct QdPdfFontMetrics {
     // The advance of the font's space, in text space per unit of font size
@@ -20,6 +22,10 @@ struct QdPdfFontMetrics {
     // font whose FontMatrix draws a thousand-unit em larger than one unit of
     // text space.
     double sizeScale = 1;
+    // The codes of a simple font whose glyphs are signs of one of the
+    // extension font's sizes, with the extent each glyph is drawn at:
+    // these stand taller than the font's size and hang from their origin.
+    std::unordered_map<uint32_t, GfxSignExtent> sizedSigns;
 };
 
 QdPdfFontMetrics measurePdfFont(const GfxFont& font);

@@ -77,17 +77,21 @@ std::string type3Font(const std::string& fontMatrix, double unitsPerEm, int glyp
 // /F12, a font whose space code lies outside its Widths and takes a
 // MissingWidth of a whole em; /F13, a Type 3 font drawing in pixels of
 // its own, 64 to the em, under [1 0 0 1 0 0] (as a bitmap font does);
+// /F14 CMEX10, TeX's extension font, its codes 0 to 4 naming a parenthesis
+// of its second size, a display sum, a display integral, a text sum and a
+// parenthesis of its first size;
 // graphics states /Clear (ca 0), /Faint (ca 0.005), /Dim (ca 0.01),
 // /Pale (ca 0.1) and /Half (ca 0.5, CA 0.25); form /Fm1 drawing `formContent`.
 std::string pagePdf(const std::string& content, const std::string& pageEntries, const std::string& formContent) {
     PdfFileBuilder builder;
     builder.addObject(1, "<</Type /Catalog /Pages 2 0 R>>");
     builder.addObject(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-    builder.addObject(3, "<</Type /Page /Parent 2 0 R " + pageEntries +
-                             " /Contents 4 0 R /Resources <</Font <</F1 5 0 R /F2 6 0 R /F3 8 0 R /F4 9 0 R /F5 10 0 R"
-                             " /F6 14 0 R /F7 15 0 R /F8 17 0 R /F9 18 0 R /F10 19 0 R /F11 21 0 R /F12 24 0 R"
-                             " /F13 26 0 R>> /ExtGState <</Clear <</ca 0>> /Faint <</ca 0.005>> /Dim <</ca 0.01>> "
-                             "/Pale <</ca 0.1>> /Half <</ca 0.5 /CA 0.25>>>> /XObject <</Fm1 7 0 R>>>>>>");
+    builder.addObject(
+        3, "<</Type /Page /Parent 2 0 R " + pageEntries +
+               " /Contents 4 0 R /Resources <</Font <</F1 5 0 R /F2 6 0 R /F3 8 0 R /F4 9 0 R /F5 10 0 R"
+               " /F6 14 0 R /F7 15 0 R /F8 17 0 R /F9 18 0 R /F10 19 0 R /F11 21 0 R /F12 24 0 R"
+               " /F13 26 0 R /F14 28 0 R>> /ExtGState <</Clear <</ca 0>> /Faint <</ca 0.005>> /Dim <</ca 0.01>> "
+               "/Pale <</ca 0.1>> /Half <</ca 0.5 /CA 0.25>>>> /XObject <</Fm1 7 0 R>>>>>>");
     builder.addStream(4, "", content);
     builder.addObject(5, "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>");
     builder.addObject(6, "<</Type /Font /Subtype /Type1 /BaseFont /Courier>>");
@@ -130,7 +134,11 @@ std::string pagePdf(const std::string& content, const std::string& pageEntries, 
                       " /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 /MissingWidth 1000>>");
     builder.addObject(26, type3Font("[1 0 0 1 0 0]", 64, 27));
     builder.addStream(27, "", "38.4 0 0 0 32 44.8 d1 0 0 32 44.8 re f");
-    builder.addXRefTable("/Size 28 /Root 1 0 R");
+    builder.addObject(28,
+                      "<</Type /Font /Subtype /Type1 /BaseFont /CMEX10 /FirstChar 0 /LastChar 4"
+                      " /Widths [597 1444 944 1056 458] /Encoding <</Type /Encoding /Differences [0 /parenleftBig"
+                      " /summationdisplay /integraldisplay /summationtext /parenleftbig]>>>>");
+    builder.addXRefTable("/Size 29 /Root 1 0 R");
     return builder.bytes();
 }
 
@@ -505,6 +513,42 @@ TEST_F(PageParserTest, TextStretchedByItsMatrixTakesItsDrawnHeightAndATextScale)
         const float written = run.width * run.runProperties.scale / 100 + run.extraWidth;
         EXPECT_NEAR(written, c.drawnWidth, 1e-3) << c.name << ": the run is written as wide as it is drawn";
     }
+}
+
+// The extension font hangs each size of a sign from its origin, set at the
+// top of the formula: a sign taller than the text is written at the height
+// it is drawn, in a box of its own from its drawn top, where taken for text
+// of the font's size it stood small and raised over the formula's line.
+// Signs about as tall as the text stay text of their line.
+TEST_F(PageParserTest, ASizedSignOfTheExtensionFontStandsAsTallAsItIsDrawn) {
+    struct Case {
+        const char* code;
+        const char* text;
+        float top;
+        float size;
+    };
+    const Case cases[] = {
+        {"00", "(", 92 - 0.4f, 18},
+        {"01", "\u2211", 92, 14},
+        {"02", "\u222B", 92, 22.22f},
+    };
+    for (const Case& c : cases) {
+        scan(showText("1 0 0 1 100 700", std::string("<") + c.code + "> Tj", "/F14 10 Tf"));
+        EXPECT_TRUE(runs().empty()) << c.code;
+        ASSERT_EQ(boxes().size(), 1u) << c.code;
+        const QdDocxRunTextBox* box = boxes()[0];
+        EXPECT_EQ(boxTexts(box), (std::vector<std::vector<std::string>>{{c.text}})) << c.code;
+        EXPECT_NEAR(box->textBoxInfo()->y, c.top, 1e-2) << c.code;
+        EXPECT_NEAR(box->textBoxInfo()->height, c.size, 1e-2) << c.code;
+        auto* paragraph = static_cast<QdDocxParagraph*>(box->paragraphs->objectAtIndex(0));
+        auto* line = static_cast<QdDocxRunTextLine*>(paragraph->lines->objectAtIndex(0));
+        EXPECT_NEAR(static_cast<QdDocxRunText*>(line->runs->objectAtIndex(0))->runProperties.size, c.size, 1e-2)
+            << c.code;
+    }
+    scan(showText("1 0 0 1 100 700", "<0304> Tj", "/F14 10 Tf"));
+    EXPECT_TRUE(boxes().empty());
+    ASSERT_EQ(textsOf(runs()), (std::vector<std::string>{"\u2211", "("}));
+    for (const QdDocxRunText* run : runs()) EXPECT_FLOAT_EQ(run->runProperties.size, 10);
 }
 
 // Text drawn without opacity is the words laid invisibly over a picture of

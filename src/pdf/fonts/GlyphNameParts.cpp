@@ -1,6 +1,7 @@
 #include "pdf/fonts/GlyphNameParts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "pdf/fonts/PdfCodeToUnicodeMap.h"
 #include "pdf/reader/GlobalParams.h"
@@ -29,6 +30,36 @@ uint32_t unicodeOfPart(std::string_view part, const GlobalParams& params) {
     return 0;
 }
 
+// The sizes the extension font names its signs by, with the extent of the
+// sign in ems (the font's own metrics).
+struct SignSize {
+    std::string_view suffix;
+    double top;
+    double bottom;
+    double integralBottom;
+};
+
+constexpr SignSize kSignSizes[] = {
+    {"Bigg", 0.04, -2.96, -2.96}, {"bigg", 0.04, -2.36, -2.36}, {"Big", 0.04, -1.76, -1.76},
+    {"big", 0.04, -1.16, -1.16},  {"display", 0, -1.4, -2.222}, {"text", 0, -1, -1.111},
+};
+
+// The operators the extension font sizes whose glyph names name the sign
+// between two terms ("union", "circleplus"): sized, each is the operator
+// over a whole formula, which Unicode gives a character of its own.
+constexpr std::pair<std::string_view, uint32_t> kLargeOperators[] = {
+    {"union", 0x22C3},     {"intersection", 0x22C2}, {"logicaland", 0x22C0},
+    {"logicalor", 0x22C1}, {"circleplus", 0x2A01},   {"circlemultiply", 0x2A02},
+    {"circledot", 0x2A00}, {"unionsq", 0x2A06},      {"unionmulti", 0x2A04},
+};
+
+const SignSize* sizeOfSignName(std::string_view name) {
+    for (const SignSize& size : kSignSizes) {
+        if (name.size() > size.suffix.size() && name.ends_with(size.suffix)) return &size;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<uint32_t> unicodeOfGlyphNameParts(std::string_view name, const GlobalParams& params) {
@@ -46,10 +77,18 @@ std::vector<uint32_t> unicodeOfGlyphNameParts(std::string_view name, const Globa
 }
 
 uint32_t unicodeOfSizedSignName(std::string_view name, const GlobalParams& params) {
-    for (const std::string_view size : {"Bigg", "bigg", "Big", "big", "display", "text"}) {
-        if (name.size() > size.size() && name.ends_with(size)) {
-            return params.unicodeForGlyphName(name.substr(0, name.size() - size.size()));
-        }
+    const SignSize* size = sizeOfSignName(name);
+    if (!size) return 0;
+    const std::string_view sign = name.substr(0, name.size() - size->suffix.size());
+    for (const auto& [operatorName, unicode] : kLargeOperators) {
+        if (sign == operatorName) return unicode;
     }
-    return 0;
+    return params.unicodeForGlyphName(sign);
+}
+
+std::optional<GfxSignExtent> extentOfSizedSignName(std::string_view name, const GlobalParams& params) {
+    const SignSize* size = sizeOfSignName(name);
+    if (!size || unicodeOfSizedSignName(name, params) == 0) return std::nullopt;
+    const bool integral = name.find("integral") != std::string_view::npos;
+    return GfxSignExtent{size->top, integral ? size->integralBottom : size->bottom};
 }

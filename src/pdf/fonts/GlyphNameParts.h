@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,3 +22,17 @@ std::vector<uint32_t> unicodeOfGlyphNameParts(std::string_view name, const Globa
 // glyph-name table, or 0. Wide accents ("tildewide") stay unread: they
 // stand over a whole formula, not in its line.
 uint32_t unicodeOfSizedSignName(std::string_view name, const GlobalParams& params);
+
+// How far a sized sign's glyph reaches above and below its origin, in ems.
+struct GfxSignExtent {
+    double top = 0;
+    double bottom = 0;
+};
+
+// The extent of a sign that unicodeOfSizedSignName reads, or nothing. The
+// extension font hangs each sign from its origin, for the typesetter
+// centres it on the formula's axis by its whole height: a delimiter stands
+// a hair above the origin and reaches down to its size's height, an
+// operator reaches down from the origin, an integral twice as far as the
+// other operators in display style.
+std::optional<GfxSignExtent> extentOfSizedSignName(std::string_view name, const GlobalParams& params);

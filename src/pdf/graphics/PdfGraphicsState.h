@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,10 @@ public:
     // Stamped by the interpreter before each character report.
     int textObjectIndex = 0;
     int showTextIndex = 0;
+    // The char code (or CID) of the glyph reported; kNoShownCode for the
+    // replacement text of a span, which no one glyph draws.
+    static constexpr uint32_t kNoShownCode = UINT32_MAX;
+    uint32_t shownCode = kNoShownCode;
     // The text object (its index as stamped above) whose glyph outlines clip
     // what is painted: text shown in render modes 4 to 7 clips from the end
     // of its text object until the state is restored. 0 for none.

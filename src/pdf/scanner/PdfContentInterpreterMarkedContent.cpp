@@ -113,6 +113,7 @@ bool PdfContentInterpreter::coverGlyph(double dx, double dy) {
         span.firstGlyph = state_->copy(false);
         span.firstGlyph->textObjectIndex = textObjectCount_;
         span.firstGlyph->showTextIndex = showCount_;
+        span.firstGlyph->shownCode = PdfGraphicsState::kNoShownCode;
         span.firstGlyphFormDepth = formDepth_;
         const PdfMatrix toUser = concatMatrices(state_->getTextMatrix(), state_->getCTM());
         span.hasTextSpace = invertMatrix(toUser, span.toTextSpace);

@@ -243,6 +243,7 @@ bool PdfContentInterpreter::showGlyphs(const std::vector<ShownGlyph>& glyphs) {
 }
 
 bool PdfContentInterpreter::showGlyph(const ShownGlyph& glyph) {
+    if (!actualText_) state_->shownCode = glyph.decoded.code;
     const bool goesOn = actualText_
                             ? coverGlyph(glyph.dx, glyph.dy)
                             : reportText(glyph.decoded.units.data(), glyph.decoded.unitCount, glyph.dx, glyph.dy);

@@ -156,9 +156,9 @@ TEST_F(Gfx8BitFontTest, SizedSignsOfTeXsExtensionFontGiveTheirSign) {
     const auto extension = font(
         "/Subtype /Type1 /BaseFont /CMEX10 /Encoding <</Differences"
         " [65 /parenleftBig /summationdisplay /integraltext /radicalbigg /angbracketrightBigg"
-        " /tildewide /big]>>");
-    EXPECT_EQ(decode(*extension, "ABCDEFG").text, U"(\u2211\u222B\u221A\u27E9")
-        << "a wide accent and a bare size name stay unread";
+        " /tildewide /big /uniondisplay /intersectiontext /circleplusdisplay]>>");
+    EXPECT_EQ(decode(*extension, "ABCDEFGHIJ").text, U"(\u2211\u222B\u221A\u27E9\u22C3\u22C2\u2A01")
+        << "a wide accent and a bare size name stay unread; a sized union is the operator over a formula";
 }
 
 TEST_F(Gfx8BitFontTest, GlyphNamesMadeOfPartsGiveTheirCharacters) {
