@@ -76,10 +76,13 @@ constexpr size_t kMostSpreadGlyphs = 512;
 // over a block of lines (a brace or a bracket): text condensed to a
 // quarter of its width is already hard to read.
 constexpr float kStretchedGlyph = 4.0f;
-// A sized sign at most this many ems tall (an operator in a line of text, a
-// delimiter a little larger than the text's) reads in its line as text;
-// taken out of it, the line's exponents and limits lost their place.
+// A sized sign from this many ems tall up to kTallSign (an operator in a
+// line of text, a delimiter a little larger than the text's) reads in its
+// line as text; taken out of it, the line's exponents and limits lost their
+// place. A shorter one is a piece of a bar, which stands where it is drawn
+// as the pieces of brackets do.
 constexpr float kTallSign = 1.3f;
+constexpr float kSignPiece = 0.9f;
 // A glyph drawn wider or narrower than tall by more than this share is
 // written at its drawn height, stretched by a text scale (whole percents
 // within what a word processor takes); less is left to letter spacing.
@@ -404,7 +407,7 @@ bool QdDocxPDFPageParser::takeSizedSignMatrix() {
     if (found == signs.end()) return false;
     const GfxSignExtent extent = found->second;
     const auto height = static_cast<float>(extent.top - extent.bottom);
-    if (height < kTallSign) return false;
+    if (height >= kSignPiece && height < kTallSign) return false;
     const QdPoint top = transformPoint(characterMatrix_, 0, static_cast<float>(textSize() * extent.top));
     QdMatrix sign = multiplyMatrices(QdMatrix{height, 0, 0, height, 0, 0}, characterMatrix_);
     const QdPoint signTop = glyphBoxUnder(sign).topPoint;

@@ -77,9 +77,9 @@ std::string type3Font(const std::string& fontMatrix, double unitsPerEm, int glyp
 // /F12, a font whose space code lies outside its Widths and takes a
 // MissingWidth of a whole em; /F13, a Type 3 font drawing in pixels of
 // its own, 64 to the em, under [1 0 0 1 0 0] (as a bitmap font does);
-// /F14 CMEX10, TeX's extension font, its codes 0 to 4 naming a parenthesis
-// of its second size, a display sum, a display integral, a text sum and a
-// parenthesis of its first size;
+// /F14 CMEX10, TeX's extension font, its codes 0 to 5 naming a parenthesis
+// of its second size, a display sum, a display integral, a text sum, a
+// parenthesis of its first size and a piece of a bar;
 // graphics states /Clear (ca 0), /Faint (ca 0.005), /Dim (ca 0.01),
 // /Pale (ca 0.1) and /Half (ca 0.5, CA 0.25); form /Fm1 drawing `formContent`.
 std::string pagePdf(const std::string& content, const std::string& pageEntries, const std::string& formContent) {
@@ -135,9 +135,10 @@ std::string pagePdf(const std::string& content, const std::string& pageEntries, 
     builder.addObject(26, type3Font("[1 0 0 1 0 0]", 64, 27));
     builder.addStream(27, "", "38.4 0 0 0 32 44.8 d1 0 0 32 44.8 re f");
     builder.addObject(28,
-                      "<</Type /Font /Subtype /Type1 /BaseFont /CMEX10 /FirstChar 0 /LastChar 4"
-                      " /Widths [597 1444 944 1056 458] /Encoding <</Type /Encoding /Differences [0 /parenleftBig"
-                      " /summationdisplay /integraldisplay /summationtext /parenleftbig]>>>>");
+                      "<</Type /Font /Subtype /Type1 /BaseFont /CMEX10 /FirstChar 0 /LastChar 5"
+                      " /Widths [597 1444 944 1056 458 333] /Encoding <</Type /Encoding /Differences [0"
+                      " /parenleftBig /summationdisplay /integraldisplay /summationtext /parenleftbig"
+                      " /vextendsingle]>>>>");
     builder.addXRefTable("/Size 29 /Root 1 0 R");
     return builder.bytes();
 }
@@ -518,8 +519,9 @@ TEST_F(PageParserTest, TextStretchedByItsMatrixTakesItsDrawnHeightAndATextScale)
 // The extension font hangs each size of a sign from its origin, set at the
 // top of the formula: a sign taller than the text is written at the height
 // it is drawn, in a box of its own from its drawn top, where taken for text
-// of the font's size it stood small and raised over the formula's line.
-// Signs about as tall as the text stay text of their line.
+// of the font's size it stood small and raised over the formula's line, and
+// so is a piece of a bar, which the font's encoding does not name. Signs
+// about as tall as the text stay text of their line.
 TEST_F(PageParserTest, ASizedSignOfTheExtensionFontStandsAsTallAsItIsDrawn) {
     struct Case {
         const char* code;
@@ -531,6 +533,7 @@ TEST_F(PageParserTest, ASizedSignOfTheExtensionFontStandsAsTallAsItIsDrawn) {
         {"00", "(", 92 - 0.4f, 18},
         {"01", "\u2211", 92, 14},
         {"02", "\u222B", 92, 22.22f},
+        {"05", "|", 92, 6},
     };
     for (const Case& c : cases) {
         scan(showText("1 0 0 1 100 700", std::string("<") + c.code + "> Tj", "/F14 10 Tf"));

@@ -53,6 +53,11 @@ constexpr std::pair<std::string_view, uint32_t> kLargeOperators[] = {
     {"circledot", 0x2A00}, {"unionsq", 0x2A06},      {"unionmulti", 0x2A04},
 };
 
+// The pieces the extension font stacks into a bar as tall as the formula
+// needs, each 0.6 em high and hung from its origin like the signs.
+constexpr std::pair<std::string_view, uint32_t> kBarPieces[] = {{"vextendsingle", 0x7C}, {"vextenddouble", 0x2016}};
+constexpr GfxSignExtent kBarPieceExtent{0, -0.6};
+
 const SignSize* sizeOfSignName(std::string_view name) {
     for (const SignSize& size : kSignSizes) {
         if (name.size() > size.suffix.size() && name.ends_with(size.suffix)) return &size;
@@ -77,6 +82,9 @@ std::vector<uint32_t> unicodeOfGlyphNameParts(std::string_view name, const Globa
 }
 
 uint32_t unicodeOfSizedSignName(std::string_view name, const GlobalParams& params) {
+    for (const auto& [pieceName, unicode] : kBarPieces) {
+        if (name == pieceName) return unicode;
+    }
     const SignSize* size = sizeOfSignName(name);
     if (!size) return 0;
     const std::string_view sign = name.substr(0, name.size() - size->suffix.size());
@@ -87,6 +95,9 @@ uint32_t unicodeOfSizedSignName(std::string_view name, const GlobalParams& param
 }
 
 std::optional<GfxSignExtent> extentOfSizedSignName(std::string_view name, const GlobalParams& params) {
+    for (const auto& piece : kBarPieces) {
+        if (name == piece.first) return kBarPieceExtent;
+    }
     const SignSize* size = sizeOfSignName(name);
     if (!size || unicodeOfSizedSignName(name, params) == 0) return std::nullopt;
     const bool integral = name.find("integral") != std::string_view::npos;

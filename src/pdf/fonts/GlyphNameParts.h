@@ -20,7 +20,8 @@ std::vector<uint32_t> unicodeOfGlyphNameParts(std::string_view name, const Globa
 // TeX's extension font names each size of a sign by the sign and the size
 // ("parenleftBig", "summationdisplay"): the sign's character from the
 // glyph-name table, or 0. Wide accents ("tildewide") stay unread: they
-// stand over a whole formula, not in its line.
+// stand over a whole formula, not in its line. The pieces that build a bar
+// ("vextendsingle", "vextenddouble") are the bar's character.
 uint32_t unicodeOfSizedSignName(std::string_view name, const GlobalParams& params);
 
 // How far a sized sign's glyph reaches above and below its origin, in ems.
@@ -34,5 +35,5 @@ struct GfxSignExtent {
 // centres it on the formula's axis by its whole height: a delimiter stands
 // a hair above the origin and reaches down to its size's height, an
 // operator reaches down from the origin, an integral twice as far as the
-// other operators in display style.
+// other operators in display style, a bar's piece 0.6 em.
 std::optional<GfxSignExtent> extentOfSizedSignName(std::string_view name, const GlobalParams& params);

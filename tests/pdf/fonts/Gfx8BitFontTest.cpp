@@ -156,8 +156,8 @@ TEST_F(Gfx8BitFontTest, SizedSignsOfTeXsExtensionFontGiveTheirSign) {
     const auto extension = font(
         "/Subtype /Type1 /BaseFont /CMEX10 /Encoding <</Differences"
         " [65 /parenleftBig /summationdisplay /integraltext /radicalbigg /angbracketrightBigg"
-        " /tildewide /big /uniondisplay /intersectiontext /circleplusdisplay]>>");
-    EXPECT_EQ(decode(*extension, "ABCDEFGHIJ").text, U"(\u2211\u222B\u221A\u27E9\u22C3\u22C2\u2A01")
+        " /tildewide /big /uniondisplay /intersectiontext /circleplusdisplay /vextendsingle /vextenddouble]>>");
+    EXPECT_EQ(decode(*extension, "ABCDEFGHIJKL").text, U"(\u2211\u222B\u221A\u27E9\u22C3\u22C2\u2A01|\u2016")
         << "a wide accent and a bare size name stay unread; a sized union is the operator over a formula";
 }
 
