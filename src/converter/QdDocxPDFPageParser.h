@@ -208,17 +208,18 @@ private:
     QdRGBA strokeColorBytes() const;
 
     void startText(const QdString* text, float dx, float dy);
-    // For a sign of one of the extension font's sizes, makes the character
-    // matrix one whose em box is the box the sign is drawn in; false, with
-    // the matrix as it was, for any other glyph.
+    // For a sized sign of the extension font taller than its text, or a
+    // piece of a bar, makes the character matrix one whose em box is the box
+    // the glyph is drawn in; false, with the matrix as it was, for any other
+    // glyph.
     bool takeSizedSignMatrix();
     // `glyph` is the character's box under its matrix.
     void addHorizontalRun(const QdString* text, const QdGlyphGeometry& glyph, float dx, float dy);
     void startTextBox(const QdString* text, float dx, float dy);
     // The run of the character, which belongs to the open box.
     QdDocxRunText* addToTextBox(const QdString* text, float dx, float dy);
-    // Puts a glyph drawn many times taller than its width, or a sized sign,
-    // in a text box of its own, closed at once.
+    // Puts a glyph drawn many times taller than its width, or a sized sign
+    // or piece, in a text box of its own, closed at once.
     void addStretchedGlyph(const QdString* text, float dx, float dy);
     void continueTextBox(const QdString* text, float dx, float dy);
     // Puts the page into text-box mode with a new box whose description has

@@ -2,8 +2,8 @@
 // the scanner reports: the font's own space, which tells how wide the PDF
 // meant a word gap to be (the installed font that measures a run's text has
 // a space of its own, often wider than the gaps a typesetter left between
-// words), the size a Type 3 font draws at, and the signs drawn taller than
-// the font's size.
+// words), the size a Type 3 font draws at, and the signs of TeX's extension
+// font, drawn at sizes of their own.
 #pragma once
 
 #include <string>
@@ -22,9 +22,10 @@ struct QdPdfFontMetrics {
     // font whose FontMatrix draws a thousand-unit em larger than one unit of
     // text space.
     double sizeScale = 1;
-    // The codes of a simple font whose glyphs are signs of one of the
-    // extension font's sizes, with the extent each glyph is drawn at:
-    // these stand taller than the font's size and hang from their origin.
+    // The codes of a simple font whose glyphs are the extension font's
+    // sized signs or bar pieces, with the extent each glyph is drawn at:
+    // these hang from their origin, at heights the font's size does not
+    // tell.
     std::unordered_map<uint32_t, GfxSignExtent> sizedSigns;
 };
 
