@@ -208,11 +208,13 @@ private:
     QdRGBA strokeColorBytes() const;
 
     void startText(const QdString* text, float dx, float dy);
-    // For a sized sign of the extension font taller than its text, or a
-    // piece of a bar, makes the character matrix one whose em box is the box
-    // the glyph is drawn in; false, with the matrix as it was, for any other
-    // glyph.
-    bool takeSizedSignMatrix();
+    // What takeSizedSignMatrix made of the character: no sign, a sign of
+    // its line of text, or a sign that stands in a box of its own.
+    enum class SizedSign { None, InLine, Boxed };
+    // For a sized sign or a bar piece of the extension font, makes the
+    // character matrix one whose em box is the box the glyph is drawn in;
+    // None, with the matrix as it was, for any other glyph.
+    SizedSign takeSizedSignMatrix();
     // `glyph` is the character's box under its matrix.
     void addHorizontalRun(const QdString* text, const QdGlyphGeometry& glyph, float dx, float dy);
     void startTextBox(const QdString* text, float dx, float dy);
@@ -318,6 +320,10 @@ private:
 
     // The matrix of the character being placed.
     QdMatrix characterMatrix_;
+    // Set while a sized sign of its line is placed: its box is measured with
+    // a bracket's ascent and descent, as the installed font draws it, for
+    // the extension font's own set its baseline at the sign's top.
+    bool signInLine_ = false;
     // Set once the scan of the page has painted anything but text: white
     // text may then stand on it and is kept.
     bool somethingPainted_ = false;

@@ -41,6 +41,10 @@ constexpr int32_t kUprightHigh = 92;
 // Metrics for a state without a font.
 constexpr double kDefaultAscent = 0.95;
 constexpr double kDefaultDescent = -0.35;
+// How far a bracket of an installed font reaches above and below its
+// baseline, in ems.
+constexpr double kBracketAscent = 0.75;
+constexpr double kBracketDescent = -0.25;
 // Advances at most this (per unit of font size) do not count as the
 // smallest a font has shown.
 constexpr double kMinCharWidth = 0.00001;
@@ -78,9 +82,10 @@ constexpr size_t kMostSpreadGlyphs = 512;
 constexpr float kStretchedGlyph = 4.0f;
 // A sized sign from this many ems tall up to kTallSign (an operator in a
 // line of text, a delimiter a little larger than the text's) reads in its
-// line as text; taken out of it, the line's exponents and limits lost their
-// place. A shorter one is a piece of a bar, which stands where it is drawn
-// as the pieces of brackets do.
+// line as text: taken out of it, the line's exponents and limits lost their
+// place. Such a delimiter stands on the line as tall as it is drawn. A
+// shorter sign is a piece of a bar, which stands where it is drawn as the
+// pieces of brackets do.
 constexpr float kTallSign = 1.3f;
 constexpr float kSignPiece = 0.9f;
 // A glyph drawn wider or narrower than tall by more than this share is
@@ -231,6 +236,7 @@ void QdDocxPDFPageParser::didScanText(QdPdfScanner*, const PdfGraphicsState* rep
     const QdRef<QdString> symbol = standardSymbolText(text, state->font);
     if (symbol) text = symbol.get();
     characterMatrix_ = glyphMatrixAt(0, 0);
+    signInLine_ = false;
     if (!isCharacterKept(text)) return;
     if (takeVerticalCharacter(text, dx, dy)) return;
     if (page->textBoxMode) {
@@ -278,8 +284,8 @@ QdMatrix QdDocxPDFPageParser::glyphMatrixAt(double dx, double dy) const {
 }
 
 QdGlyphGeometry QdDocxPDFPageParser::glyphBoxUnder(QdMatrix matrix) const {
-    const double ascent = state->font ? state->font->ascent() : kDefaultAscent;
-    const double descent = state->font ? state->font->descent() : kDefaultDescent;
+    const double ascent = signInLine_ ? kBracketAscent : state->font ? state->font->ascent() : kDefaultAscent;
+    const double descent = signInLine_ ? kBracketDescent : state->font ? state->font->descent() : kDefaultDescent;
     return textBoxUnderMatrix(matrix, static_cast<float>(textSize()), static_cast<float>(ascent),
                               static_cast<float>(descent));
 }
@@ -381,11 +387,11 @@ QdRGBA QdDocxPDFPageParser::strokeColorBytes() const {
 }
 
 void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
-    const bool sizedSign = takeSizedSignMatrix();
+    const bool boxedSign = takeSizedSignMatrix() == SizedSign::Boxed;
     const QdGlyphGeometry glyph = glyphBoxUnder(characterMatrix_);
     const QdSize em = drawnEmSize();
     const bool stretched = em.width > 0 && em.height > kStretchedGlyph * em.width;
-    if (isHorizontalAngle(glyph.angle) && (sizedSign || stretched || isDelimiterPiece(text))) {
+    if (isHorizontalAngle(glyph.angle) && (boxedSign || stretched || isDelimiterPiece(text))) {
         const QdRef<QdString> piece = standardDelimiterPiece(text);
         addStretchedGlyph(piece ? piece.get() : text, dx, dy);
     } else if (isHorizontalAngle(glyph.angle)) {
@@ -399,22 +405,27 @@ void QdDocxPDFPageParser::startText(const QdString* text, float dx, float dy) {
 
 // A display sum or a brace over two lines hangs from its origin, which
 // stands at the formula's top: taken for text of the font's size, it stood
-// small and raised over the formula's line.
-bool QdDocxPDFPageParser::takeSizedSignMatrix() {
-    if (!state->font) return false;
+// small and raised over the formula's line, as a superscript.
+QdDocxPDFPageParser::SizedSign QdDocxPDFPageParser::takeSizedSignMatrix() {
+    if (!state->font) return SizedSign::None;
     const std::unordered_map<uint32_t, GfxSignExtent>& signs = fontMetrics_.metricsOf(*state->font).sizedSigns;
     const auto found = signs.find(state->shownCode);
-    if (found == signs.end()) return false;
+    if (found == signs.end()) return SizedSign::None;
     const GfxSignExtent extent = found->second;
     const auto height = static_cast<float>(extent.top - extent.bottom);
-    if (height >= kSignPiece && height < kTallSign) return false;
+    signInLine_ = height >= kSignPiece && height < kTallSign;
+    // An operator of its line keeps its place: its limits are set by it.
+    if (signInLine_ && extent.isOperator) {
+        signInLine_ = false;
+        return SizedSign::None;
+    }
     const QdPoint top = transformPoint(characterMatrix_, 0, static_cast<float>(textSize() * extent.top));
     QdMatrix sign = multiplyMatrices(QdMatrix{height, 0, 0, height, 0, 0}, characterMatrix_);
     const QdPoint signTop = glyphBoxUnder(sign).topPoint;
     sign.tx += top.x - signTop.x;
     sign.ty += top.y - signTop.y;
     characterMatrix_ = sign;
-    return true;
+    return signInLine_ ? SizedSign::InLine : SizedSign::Boxed;
 }
 
 void QdDocxPDFPageParser::addHorizontalRun(const QdString* text, const QdGlyphGeometry& glyph, float dx, float dy) {

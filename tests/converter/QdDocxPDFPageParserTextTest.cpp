@@ -521,7 +521,7 @@ TEST_F(PageParserTest, TextStretchedByItsMatrixTakesItsDrawnHeightAndATextScale)
 // it is drawn, in a box of its own from its drawn top, where taken for text
 // of the font's size it stood small and raised over the formula's line, and
 // so is a piece of a bar, which the font's encoding does not name. Signs
-// about as tall as the text stay text of their line.
+// about as tall as the text stay text of their line, set on it.
 TEST_F(PageParserTest, ASizedSignOfTheExtensionFontStandsAsTallAsItIsDrawn) {
     struct Case {
         const char* code;
@@ -551,7 +551,15 @@ TEST_F(PageParserTest, ASizedSignOfTheExtensionFontStandsAsTallAsItIsDrawn) {
     scan(showText("1 0 0 1 100 700", "<0304> Tj", "/F14 10 Tf"));
     EXPECT_TRUE(boxes().empty());
     ASSERT_EQ(textsOf(runs()), (std::vector<std::string>{"\u2211", "("}));
-    for (const QdDocxRunText* run : runs()) EXPECT_FLOAT_EQ(run->runProperties.size, 10);
+    // The sum stays where its limits are set by it; the parenthesis stands
+    // as tall as it is drawn, a quarter of its height below its line's
+    // baseline, as a bracket of the installed font does.
+    const float sizes[] = {10, 12};
+    const float baselines[] = {92, 92 - 0.4f + 12 - 3};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(runs()[i]->runProperties.size, sizes[i], 1e-3) << i;
+        EXPECT_NEAR(runs()[i]->baselineY(), baselines[i], 1e-3) << i;
+    }
 }
 
 // Text drawn without opacity is the words laid invisibly over a picture of

@@ -37,11 +37,12 @@ struct SignSize {
     double top;
     double bottom;
     double integralBottom;
+    bool isOperator;
 };
 
 constexpr SignSize kSignSizes[] = {
-    {"Bigg", 0.04, -2.96, -2.96}, {"bigg", 0.04, -2.36, -2.36}, {"Big", 0.04, -1.76, -1.76},
-    {"big", 0.04, -1.16, -1.16},  {"display", 0, -1.4, -2.222}, {"text", 0, -1, -1.111},
+    {"Bigg", 0.04, -2.96, -2.96, false}, {"bigg", 0.04, -2.36, -2.36, false}, {"Big", 0.04, -1.76, -1.76, false},
+    {"big", 0.04, -1.16, -1.16, false},  {"display", 0, -1.4, -2.222, true},  {"text", 0, -1, -1.111, true},
 };
 
 // The operators the extension font sizes whose glyph names name the sign
@@ -56,7 +57,7 @@ constexpr std::pair<std::string_view, uint32_t> kLargeOperators[] = {
 // The pieces the extension font stacks into a bar as tall as the formula
 // needs, each 0.6 em high and hung from its origin like the signs.
 constexpr std::pair<std::string_view, uint32_t> kBarPieces[] = {{"vextendsingle", 0x7C}, {"vextenddouble", 0x2016}};
-constexpr GfxSignExtent kBarPieceExtent{0, -0.6};
+constexpr GfxSignExtent kBarPieceExtent{0, -0.6, false};
 
 const SignSize* sizeOfSignName(std::string_view name) {
     for (const SignSize& size : kSignSizes) {
@@ -101,5 +102,5 @@ std::optional<GfxSignExtent> extentOfSizedSignName(std::string_view name, const 
     const SignSize* size = sizeOfSignName(name);
     if (!size || unicodeOfSizedSignName(name, params) == 0) return std::nullopt;
     const bool integral = name.find("integral") != std::string_view::npos;
-    return GfxSignExtent{size->top, integral ? size->integralBottom : size->bottom};
+    return GfxSignExtent{size->top, integral ? size->integralBottom : size->bottom, size->isOperator};
 }

@@ -24,10 +24,12 @@ std::vector<uint32_t> unicodeOfGlyphNameParts(std::string_view name, const Globa
 // ("vextendsingle", "vextenddouble") are the bar's character.
 uint32_t unicodeOfSizedSignName(std::string_view name, const GlobalParams& params);
 
-// How far a sized sign's glyph reaches above and below its origin, in ems.
+// How far a sized sign's glyph reaches above and below its origin, in ems,
+// and whether it is an operator (a sum, an integral), which takes limits.
 struct GfxSignExtent {
     double top = 0;
     double bottom = 0;
+    bool isOperator = false;
 };
 
 // The extent of a sign that unicodeOfSizedSignName reads, or nothing. The
