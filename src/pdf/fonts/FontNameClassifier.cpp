@@ -42,7 +42,7 @@ constexpr std::string_view kSerifKeywords[] = {
     "advt",     "advp",    "urwpalladio", "bembo",    "linbiolinum", "minion",  "song",        "linlibertine",
     "charis",   "georgia", "garamond",    "palatino", "cambria",     "caladea", "baskerville", "bodoni",
     "caslon",   "gentium", "didot",       "tinos",    "utopia",      "charter", "sfrm",        "sfti",
-    "sfbx",     "sfsl",    "sfcc"};
+    "sfbx",     "sfsl",    "sfcc",        "cmex",     "msbm"};
 
 constexpr std::string_view kAllCapsKeywords[] = {"cap", "capitals", "cmcsc", "sfcc"};
 

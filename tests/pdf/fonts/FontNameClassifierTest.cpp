@@ -66,6 +66,8 @@ TEST_F(FontNameClassifierTest, KeywordsMatchAnywhereWithoutCase) {
         {"Georgia-Bold", FontName_IsSerif, true},
         {"EBGaramond12-Regular", FontName_IsSerif, true},
         {"VTKHKO+SFRM0900", FontName_IsSerif, true},
+        {"HWHJXE+CMEX10", FontName_IsSerif, true},
+        {"MSBM10", FontName_IsSerif, true},
         {"Verdana", FontName_IsSerif, false},
         {"PTSans-Caption", FontName_IsAllCaps, true},
         {"CMCSC10", FontName_IsAllCaps, true},
