@@ -413,12 +413,10 @@ QdDocxPDFPageParser::SizedSign QdDocxPDFPageParser::takeSizedSignMatrix() {
     if (found == signs.end()) return SizedSign::None;
     const GfxSignExtent extent = found->second;
     const auto height = static_cast<float>(extent.top - extent.bottom);
-    signInLine_ = height >= kSignPiece && height < kTallSign;
+    const bool inLine = height >= kSignPiece && height < kTallSign;
     // An operator of its line keeps its place: its limits are set by it.
-    if (signInLine_ && extent.isOperator) {
-        signInLine_ = false;
-        return SizedSign::None;
-    }
+    if (inLine && extent.isOperator) return SizedSign::None;
+    signInLine_ = inLine;
     const QdPoint top = transformPoint(characterMatrix_, 0, static_cast<float>(textSize() * extent.top));
     QdMatrix sign = multiplyMatrices(QdMatrix{height, 0, 0, height, 0, 0}, characterMatrix_);
     const QdPoint signTop = glyphBoxUnder(sign).topPoint;
