@@ -350,6 +350,7 @@ void QdDocxPDFPageParser::didScanImage(QdPdfScanner* reporting, const PdfGraphic
     QdRef<QdDocxImageInfo> info = QdRef<QdDocxImageInfo>::adopt(new QdDocxImageInfo);
     info->transform = toPage;
     info->opacity = clampedOpacity(state->formOpacity * state->fillOpacity);
+    info->drawnOpacity = clampedOpacity(state->groupOpacity * state->fillOpacity);
     info->fromSoftMask = state->softMask;
     info->setImageID(QdString::stringWithUTF8String(image->nameKey()));
     info->setFileName(image->filePath()->lastPathComponent());
@@ -511,6 +512,7 @@ void QdDocxPDFPageParser::addPaintedFill(const QdString* file, QdRect box, const
         info->vres = dotsPerInch(pixelHeight, box.height);
     }
     info->opacity = clampedOpacity(state->formOpacity * state->fillOpacity);
+    info->drawnOpacity = clampedOpacity(state->groupOpacity * state->fillOpacity);
     const QdString* fileName = file->lastPathComponent();
     info->setImageID(name.empty() ? fileName : QdString::stringWithUTF8String(name.c_str()));
     info->setFileName(fileName);

@@ -360,7 +360,7 @@ void QdDrawingSurface::strokePath(const QdGraphicsPath& path, const QdPen& pen) 
     cairo_stroke(cairo_);
 }
 
-void QdDrawingSurface::drawBitmap(const QdBitmap& bitmap, QdRect destination) {
+void QdDrawingSurface::drawBitmap(const QdBitmap& bitmap, QdRect destination, float opacity) {
     if (destination.width == 0 || destination.height == 0) return;
     DrawingScope scope(*this);
     if (!scope.active()) return;
@@ -374,7 +374,12 @@ void QdDrawingSurface::drawBitmap(const QdBitmap& bitmap, QdRect destination) {
     // Edge pixels reach the rectangle's border rather than fading out.
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_rectangle(cairo_, 0, 0, bitmap.width(), bitmap.height());
-    cairo_fill(cairo_);
+    if (opacity >= 1) {
+        cairo_fill(cairo_);
+        return;
+    }
+    cairo_clip(cairo_);
+    cairo_paint_with_alpha(cairo_, std::max(opacity, 0.0f));
 }
 
 std::unique_ptr<QdBitmap> QdDrawingSurface::toBitmap() const {

@@ -83,8 +83,9 @@ public:
     void fillRect(QdRect rect, const QdBrush& brush);
     void strokePath(const QdGraphicsPath& path, const QdPen& pen);
     // The whole bitmap scaled into the world rectangle (a negative width or
-    // height mirrors it), filtered by the interpolation.
-    void drawBitmap(const QdBitmap& bitmap, QdRect destination);
+    // height mirrors it), filtered by the interpolation, at the opacity (0
+    // to 1).
+    void drawBitmap(const QdBitmap& bitmap, QdRect destination, float opacity = 1.0f);
 
     // BGRA32 with straight alpha; null when memory runs out.
     std::unique_ptr<QdBitmap> toBitmap() const;

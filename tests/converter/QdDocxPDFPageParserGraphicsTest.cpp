@@ -43,11 +43,12 @@ const std::string kCircle =
 // RGB), both written as PNG files, and /Jm (a JPEG stencil mask, whose data
 // is copied into a JPEG file); pattern /P1 (a tiling pattern of /Im); shading
 // /Sh1 (axial, red to blue, over a green Background); graphics states
-// /Op90, /Op80 and /Op60 (fill opacity) and /Half (fill 0.5, stroke 0.25).
+// /Op90, /Op80 and /Op60 (fill opacity) and /Half (fill 0.5, stroke 0.25);
+// form /Grp, a transparency group drawing /Im over the unit square at /Op60.
 std::string graphicsPdf(const std::string& content) {
     PdfFileBuilder builder;
     addOnePage(builder,
-               "/Font <</F1 5 0 R>> /XObject <</Jp 6 0 R /Im 7 0 R /Jm 10 0 R>> /Pattern <</P1 8 0 R>>"
+               "/Font <</F1 5 0 R>> /XObject <</Jp 6 0 R /Im 7 0 R /Jm 10 0 R /Grp 11 0 R>> /Pattern <</P1 8 0 R>>"
                " /Shading <</Sh1 9 0 R>> /ExtGState <</Op90 <</ca 0.9>> /Op80 <</ca 0.8>>"
                " /Op60 <</ca 0.6>> /Half <</ca 0.5 /CA 0.25>>>>",
                content);
@@ -71,7 +72,11 @@ std::string graphicsPdf(const std::string& content) {
                       "/Type /XObject /Subtype /Image /Width 70 /Height 50 /ImageMask true /BitsPerComponent 1"
                       " /Filter /DCTDecode",
                       readFile(fs::path(QD_TEST_DATA_DIR) / "dct/grey.jpg"));
-    builder.addXRefTable("/Size 11 /Root 1 0 R");
+    builder.addStream(11,
+                      "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Group <</S /Transparency>>"
+                      " /Resources <</XObject <</Im 7 0 R>> /ExtGState <</Op60 <</ca 0.6>>>>>>",
+                      "/Op60 gs /Im Do");
+    builder.addXRefTable("/Size 12 /Root 1 0 R");
     return builder.bytes();
 }
 
@@ -285,6 +290,29 @@ TEST_F(PageParserGraphicsTest, AnImageRunIsCentredOnTheImageWithItsTurnAndMirror
         EXPECT_STREQ(info->fileName()->UTF8String(), run->imageFile->lastPathComponent()->UTF8String());
         EXPECT_TRUE(fs::exists(run->imageFile->UTF8String()));
         EXPECT_STREQ(run->imageID->UTF8String(), info->imageID()->UTF8String());
+    }
+}
+
+// The layout weighs an image's opacity with a transparency group's content
+// taken as at most 0.8 opaque; the opacity it is drawn with, which fades its
+// pixels, is only what the page's opacities multiply to.
+TEST_F(PageParserGraphicsTest, AnImageKeepsTheOpacityItIsDrawnWith) {
+    struct Case {
+        const char* content;
+        float opacity, drawnOpacity;
+    };
+    const Case cases[] = {
+        {"200 0 0 100 100 300 cm /Im Do", 1.0f, 1.0f},
+        {"/Op60 gs 200 0 0 100 100 300 cm /Im Do", 0.6f, 0.6f},
+        {"200 0 0 100 100 300 cm /Grp Do", 0.48f, 0.6f},
+        {"/Half gs 200 0 0 100 100 300 cm /Grp Do", 0.24f, 0.3f},
+    };
+    for (const Case& c : cases) {
+        scan(std::string("q ") + c.content + " Q");
+        QdDocxRunImage* run = onlyImage();
+        ASSERT_TRUE(run) << c.content;
+        EXPECT_NEAR(run->imageInfo()->opacity, c.opacity, 1e-5) << c.content;
+        EXPECT_NEAR(run->imageInfo()->drawnOpacity, c.drawnOpacity, 1e-5) << c.content;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/QdArray.h"
 #include "foundation/QdRef.h"
 #include "foundation/QdString.h"
+#include "pdf/imagekit/QdPdfFadedImage.h"
 #include "pdf/imagekit/QdPdfOptimizedImage.h"
 
 namespace {
@@ -90,25 +91,30 @@ void wrapPaths(QdDocxPage* page) {
     }
 }
 
-// Moves the run and its relationship to the optimised copy. The copy is
+// Moves the run and its relationship to a copy of its file. The copy is
 // only adopted once it exists and the relationship follows it; otherwise
 // it is dropped and the run keeps its original file, which the package
-// still holds.
-void adoptOptimizedFile(QdDocxPage* page, QdDocxRunImage* image, QdRef<QdString> optimized) {
-    if (!fileExistsAtPath(optimized.get())) return;
+// still holds. False when the run keeps its file.
+bool adoptNewFile(QdDocxPage* page, QdDocxRunImage* image, QdRef<QdString> file) {
+    if (!fileExistsAtPath(file.get())) return false;
     if (page->document && image->relationshipID) {
-        QdRef<QdString> identifier = QdRef<QdString>::adopt(page->document->replaceImageRelationship(
-            image->imageFile.get(), image->relationshipID.get(), optimized.get()));
+        QdRef<QdString> identifier = QdRef<QdString>::adopt(
+            page->document->replaceImageRelationship(image->imageFile.get(), image->relationshipID.get(), file.get()));
         if (!identifier) {
-            std::remove(optimized->UTF8String());
-            return;
+            std::remove(file->UTF8String());
+            return false;
         }
         image->relationshipID = identifier;
     }
-    image->imageFile = std::move(optimized);
+    image->imageFile = std::move(file);
+    return true;
 }
 
-void saveOptimizedFiles(QdDocxPage* page, const QdPDFOptions& options) {
+// Calls `visit` (image, name, folder) for each image with a file, with its
+// name "IMG_<i>" (i its place in `images`) and the folder of the first
+// image's file, where its copies go.
+template <typename Visit>
+void forEachImageFile(QdDocxPage* page, Visit visit) {
     if (page->images->count() == 0) return;
     auto* first = static_cast<QdDocxRunImage*>(page->images->objectAtIndex(0));
     if (!first->imageFile) return;
@@ -118,10 +124,32 @@ void saveOptimizedFiles(QdDocxPage* page, const QdPDFOptions& options) {
         if (!image->imageFile) continue;
         char name[32];
         std::snprintf(name, sizeof name, "IMG_%d", i);
-        QdRef<QdString> optimized = QdRef<QdString>::adopt(QdPdfSaveOptimizedImage(
-            image->imageFile.get(), name, folder.get(), options.imageDPI, options.imageQuality));
-        if (optimized) adoptOptimizedFile(page, image, std::move(optimized));
+        visit(image, name, folder.get());
     }
+}
+
+void saveOptimizedFiles(QdDocxPage* page, const QdPDFOptions& options) {
+    forEachImageFile(page, [&](QdDocxRunImage* image, const char* name, const QdString* folder) {
+        QdRef<QdString> optimized = QdRef<QdString>::adopt(
+            QdPdfSaveOptimizedImage(image->imageFile.get(), name, folder, options.imageDPI, options.imageQuality));
+        if (optimized) adoptNewFile(page, image, std::move(optimized));
+    });
+}
+
+// The word processor leaves aside the opacity the markup gives a picture:
+// a watermark drawn at 15% came out solid. A translucent image carries its
+// opacity in its own alpha instead, and is written opaque. Done once the
+// wrapping, which reads the opacity, is decided.
+void fadeTranslucentImages(QdDocxPage* page) {
+    forEachImageFile(page, [&](QdDocxRunImage* image, const char* name, const QdString* folder) {
+        QdDocxImageInfo* info = image->imageInfo();
+        if (!info || !(info->drawnOpacity < 1)) return;
+        QdRef<QdString> faded =
+            QdRef<QdString>::adopt(QdPdfSaveFadedImage(image->imageFile.get(), info->drawnOpacity, name, folder));
+        if (!faded || !adoptNewFile(page, image, std::move(faded))) return;
+        info->opacity = 1.0f;
+        info->drawnOpacity = 1.0f;
+    });
 }
 
 }  // namespace
@@ -204,5 +232,6 @@ void saveImageMedia(QdDocxPage* page, const QdPDFOptions* options) {
     saveOptimizedFiles(page, options ? *options : defaults);
     wrapImages(page);
     wrapPaths(page);
+    fadeTranslucentImages(page);
     anchorPagePictures(page);
 }

@@ -47,6 +47,10 @@ void registerImageRelationships(QdDocxPage* page);
 // relationship could be moved, so a failed save keeps the original file.
 // Wrapping: an image of opacity above 0.6 with no text, text box, table or
 // path drawn over it, and a path with no text, text box, table or image
-// drawn over it, stand in front of the text. Anchoring: images, paths, text
-// boxes, text paths and floating tables, in that order.
+// drawn over it, stand in front of the text. Fading: then an image the
+// PDF draws at an opacity below 1 (`drawnOpacity`) moves to a PNG copy with
+// that opacity in its alpha and becomes opaque, when the copy could be
+// saved and its relationship moved.
+// Anchoring: images, paths, text boxes, text paths and floating tables, in
+// that order.
 void saveImageMedia(QdDocxPage* page, const QdPDFOptions* options);

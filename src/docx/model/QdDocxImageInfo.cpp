@@ -32,6 +32,7 @@ QdDocxImageInfo* QdDocxImageInfo::copy() const {
     info->hres = hres;
     info->vres = vres;
     std::copy(std::begin(corners), std::end(corners), std::begin(info->corners));
+    info->drawnOpacity = drawnOpacity;
     return info;
 }
 

@@ -34,6 +34,9 @@ public:
     double hres = 72.0, vres = 72.0;
     // The unit square's corners (0,0), (1,0), (1,1), (0,1) in page space.
     QdPoint corners[4] = {};
+    // The opacity the PDF draws the picture with (0 to 1), which its pixels
+    // are faded by; `opacity` is the one the layout weighs.
+    float drawnOpacity = 1.0f;
 
 protected:
     ~QdDocxImageInfo() override = default;

@@ -111,7 +111,7 @@ QdArray* imageFilesFromImageRuns(const QdArray* runs) {
         QdRef<QdPdfImageFile> file = QdRef<QdPdfImageFile>::adopt(new QdPdfImageFile(run->imageFile.get()));
         file->matrix = info->transform;
         file->setFrame(info->box());
-        file->opacity = info->opacity;
+        file->opacity = info->drawnOpacity;
         file->rotation = info->rotation;
         file->horizontalFlip = info->flipX != 0;
         file->flipped = info->flipY != 0;
@@ -157,6 +157,9 @@ QdDocxRunImage* mergeImageRuns(const QdArray* runs, float dpi, float width, floa
     info->rotation = 0;
     info->flipX = 0;
     info->flipY = 0;
+    // Each image was drawn at its own opacity: the merged pixels carry it.
+    info->opacity = 1.0f;
+    info->drawnOpacity = 1.0f;
 
     auto* merged = new QdDocxRunImage();
     merged->fromAnnotation = first->fromAnnotation;

@@ -16,7 +16,8 @@ bool imagesShouldMerge(const QdDocxRunImage* a, const QdDocxRunImage* b, bool st
 // for a null or empty array.
 QdDocxRunImage* largestImageRun(const QdArray* runs);
 // A new run (retain count 1) showing the image runs drawn into one file at
-// `dpi` (held to 72 ... 600) on a page of width × height points; null for
+// `dpi` (held to 72 ... 600) on a page of width × height points, each at
+// its opacity, so the merged run is opaque; null for
 // fewer than two runs or when no file was written.
 QdDocxRunImage* mergeImageRuns(const QdArray* runs, float dpi, float width, float height);
 // The drawing step of mergeImageRuns: the merged file's path (a new
@@ -24,5 +25,6 @@ QdDocxRunImage* mergeImageRuns(const QdArray* runs, float dpi, float width, floa
 // was written.
 QdString* mergeImageRunsToImageFile(const QdArray* runs, QdRect* outRect, float width, float height,
                                     QdMatrix scaleMatrix, const char* name, const QdString* folder);
-// A new array of QdPdfImageFile items, one per image run.
+// A new array of QdPdfImageFile items, one per image run, each at the
+// opacity its run is drawn with.
 QdArray* imageFilesFromImageRuns(const QdArray* runs);

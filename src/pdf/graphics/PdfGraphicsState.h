@@ -130,6 +130,10 @@ public:
     int formDepth = 0;
     // Below 0.01 the layer is invisible and scanner reports are skipped.
     float formOpacity = 1.0f;
+    // The product of the fill opacities the transparency groups around the
+    // content were drawn with: the content's own opacities are multiplied
+    // by it.
+    float groupOpacity = 1.0f;
     bool softMask = false;
 
     // Components beyond the colour space's count carry no meaning.

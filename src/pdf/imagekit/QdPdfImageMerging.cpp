@@ -130,9 +130,9 @@ bool drawImageFileItem(const QdPdfImageFile* item, QdDrawingSurface* surface) {
     surface->save();
     if (item->rotation != 0) {
         surface->concatTransform(item->matrix);
-        surface->drawBitmap(*bitmap, {0, 0, 1, 1});
+        surface->drawBitmap(*bitmap, {0, 0, 1, 1}, item->opacity);
     } else {
-        surface->drawBitmap(*bitmap, item->frame());
+        surface->drawBitmap(*bitmap, item->frame(), item->opacity);
     }
     surface->restore();
     return true;

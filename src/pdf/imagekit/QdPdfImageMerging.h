@@ -25,8 +25,8 @@ QdString* QdPdfMergeImagesToImage(const QdArray* items, float width, float heigh
 
 // Draws the item's image file on the surface (world coordinates in page
 // points): through the item's matrix into the unit square when it has a
-// rotation, else into its display frame. False when there is nothing to
-// draw or the file cannot be read.
+// rotation, else into its display frame, at the item's opacity. False when
+// there is nothing to draw or the file cannot be read.
 bool drawImageFileItem(const QdPdfImageFile* item, QdDrawingSurface* surface);
 
 // "IMG_<name>_PathsMerged_<random>.PNG": the QdPdfShapePath items drawn in

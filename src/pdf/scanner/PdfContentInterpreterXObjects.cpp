@@ -234,6 +234,7 @@ void PdfContentInterpreter::runFormBody(const PdfObjectValue& form, std::unique_
     if (transparencyGroup) {
         state_->formOpacity = std::min(state_->formOpacity, kGroupOpacity);
         state_->formOpacity *= static_cast<float>(state_->fillOpacity);
+        state_->groupOpacity *= static_cast<float>(state_->fillOpacity);
         // The group as a whole takes the alpha in force at Do; its own
         // content starts opaque, else that alpha would count twice.
         state_->fillOpacity = 1.0;

@@ -590,4 +590,43 @@ TEST_F(PictureAnchoringTest, AFailedOptimisedSaveKeepsTheOriginal) {
     EXPECT_EQ(relationship->mediaPath, kept.string());
 }
 
+// The word processor leaves aside the opacity the markup gives a picture:
+// an image the PDF draws translucent carries its opacity in its alpha. One
+// that only the layout weighs as less than opaque (a transparency group's
+// content) keeps its pixels.
+TEST_F(PictureAnchoringTest, ATranslucentImageCarriesItsOpacityInItsPixels) {
+    WorkDocument document;
+    QdRef<QdDocxPage> page = LayoutFixture::page(kTwoParagraphs);
+    page->document = document.get();
+    const std::filesystem::path watermark = document.mediaFolder() / "IMG_watermark.PNG";
+    const std::filesystem::path grouped = document.mediaFolder() / "IMG_grouped.PNG";
+    writeGradientPNG(watermark, 40, 40);
+    writeGradientPNG(grouped, 40, 40);
+    QdRef<QdDocxRunImage> faded = imageRun({72, 80, 300, 60}, 10, watermark.string(), 0.25f);
+    faded->imageInfo()->drawnOpacity = 0.25f;
+    page->images->addObject(faded.get());
+    page->images->addObject(imageRun({400, 500, 100, 100}, 11, grouped.string(), 0.8f).get());
+    page->layoutPage(nullptr);
+
+    QdDocxRunImage* first = imageAt(page.get(), 0);
+    const std::string name = fileName(first->imageFile.get());
+    EXPECT_NE(name.find("_Faded_"), std::string::npos) << name;
+    std::unique_ptr<QdBitmap> pixels = QdBitmap::load(first->imageFile->UTF8String());
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(pixels->format(), QdPixelFormat::BGRA32);
+    EXPECT_EQ(pixels->row(20)[20 * 4 + 3], 64);
+    EXPECT_EQ(first->imageInfo()->opacity, 1.0f);
+    const QdDocxRelationship* relationship = relationshipOf(document.get(), first->relationshipID.get());
+    ASSERT_NE(relationship, nullptr);
+    EXPECT_EQ(relationship->target, "media/" + name);
+    // Faint as it was drawn, it stays behind the text it lies under.
+    EXPECT_NE(first->wrapMode, QdDocxRunPict::InFrontOfText);
+    const std::string markup = xmlFragment([&](QdXMLFileWriter* writer) { first->writeDocx(writer); });
+    EXPECT_EQ(markup.find("opacity"), std::string::npos) << markup;
+
+    QdDocxRunImage* second = imageAt(page.get(), 1);
+    EXPECT_EQ(std::string(second->imageFile->UTF8String()), grouped.string());
+    EXPECT_EQ(second->imageInfo()->opacity, 0.8f);
+}
+
 }  // namespace qd_docx_picture_anchoring_test

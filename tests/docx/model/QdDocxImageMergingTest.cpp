@@ -86,7 +86,8 @@ TEST(QdDocxImageMerging, ImageFilesCarryTheRunsPlacement) {
     QdRef<QdDocxRunImage> run = pictureRun({1, 2, 3, 4}, "/media/IMG_a.PNG");
     QdDocxImageInfo* info = run->imageInfo();
     info->transform = QdMatrix{0, 3, -4, 0, 5, 6};
-    info->opacity = 0.25f;
+    info->opacity = 0.2f;
+    info->drawnOpacity = 0.25f;
     info->rotation = 90;
     info->flipX = 1;
     info->flipY = 1;
@@ -121,6 +122,9 @@ TEST(QdDocxImageMerging, TwoPicturesBecomeOneFileCoveringTheirUnion) {
     red->drawingOrder = 4;
     red->wrapMode = QdDocxRunPict::InFrontOfText;
     red->sourceTag = 2;
+    // Drawn at half opacity, the red picture is merged at half opacity: the
+    // merged picture holds it in its pixels and is itself opaque.
+    red->imageInfo()->opacity = red->imageInfo()->drawnOpacity = 0.5f;
 
     QdRef<QdDocxRunImage> merged =
         QdRef<QdDocxRunImage>::adopt(mergeImageRuns(arrayOf({red.get(), blue.get()}).get(), 144, 100, 100));
@@ -137,6 +141,8 @@ TEST(QdDocxImageMerging, TwoPicturesBecomeOneFileCoveringTheirUnion) {
     EXPECT_EQ(merged->wrapMode, QdDocxRunPict::InFrontOfText);
     EXPECT_EQ(merged->sourceTag, 2);
     EXPECT_STREQ(merged->imageID->UTF8String(), "Im1");
+    EXPECT_EQ(info->opacity, 1.0f);
+    EXPECT_EQ(info->drawnOpacity, 1.0f);
 
     const std::string path = merged->imageFile->UTF8String();
     EXPECT_EQ(path.rfind((folder / "IMG_Im1_2ImagesMerged_").string(), 0), 0u) << path;
@@ -144,13 +150,13 @@ TEST(QdDocxImageMerging, TwoPicturesBecomeOneFileCoveringTheirUnion) {
     ASSERT_NE(bitmap, nullptr);
     ASSERT_EQ(bitmap->width(), 100);
     ASSERT_EQ(bitmap->height(), 40);
-    const int bytes = bitmap->bytesPerPixel();
+    ASSERT_EQ(bitmap->format(), QdPixelFormat::BGRA32);
     const uint8_t* row = bitmap->row(20);
-    EXPECT_EQ(row[10 * bytes + 2], 255) << "red on the left";
-    EXPECT_EQ(row[90 * bytes + 0], 255) << "blue on the right";
-    if (bytes == 4) {
-        EXPECT_EQ(row[50 * bytes + 3], 0) << "nothing between them";
-    }
+    EXPECT_NEAR(row[10 * 4 + 2], 255, 1) << "red on the left";
+    EXPECT_NEAR(row[10 * 4 + 3], 128, 1) << "at half opacity";
+    EXPECT_EQ(row[90 * 4 + 0], 255) << "blue on the right";
+    EXPECT_EQ(row[90 * 4 + 3], 255) << "opaque";
+    EXPECT_EQ(row[50 * 4 + 3], 0) << "nothing between them";
 }
 
 TEST(QdDocxImageMerging, ResolutionHeldBetween72And600Dpi) {
