@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "docx/model/QdDocxRunPath.h"
 #include "docx/model/QdDocxRunText.h"
 #include "docx/model/QdDocxRunTextBox.h"
+#include "docx/tables/QdDocxTableRunPieces.h"
 
 namespace {
 
@@ -269,8 +271,18 @@ Decoration decorationOf(const QdDocxRunText* run, float lineTop, float middle) {
     return middle >= baseline - kStrikeReach * ascent ? Decoration::Strike : Decoration::None;
 }
 
+// An underlined run that reaches past its underline's ends, and those ends:
+// justified text shown in one string may carry a word before the
+// underlined one, or after it.
+struct UnderlineOverhang {
+    QdDocxRunText* run;
+    float left, right;
+};
+
 // Underlines and strikes the text that the line decorates; whether it did.
-bool applyDecorationLine(const RunsByTop& textRuns, const QdDocxRunPath* line, const QdDocxPathInfo& info) {
+// Underlined runs that reach past the line are added to `overhangs`.
+bool applyDecorationLine(const RunsByTop& textRuns, const QdDocxRunPath* line, const QdDocxPathInfo& info,
+                         std::vector<UnderlineOverhang>& overhangs) {
     const QdRect bounds = line->bounds();
     const float middle = bounds.y + bounds.height / 2;
     // Moved up a point, the box meets the frame of text a line underlines
@@ -297,7 +309,11 @@ bool applyDecorationLine(const RunsByTop& textRuns, const QdDocxRunPath* line, c
     }
     bool used = false;
     if (underlined.lineSpansText(info.width) && underlined.span() * 0.2f > info.width - underlined.totalWidth) {
-        for (QdDocxRunText* run : underlined.runs) run->runProperties.underline = 1;
+        const float left = bounds.x, right = bounds.x + bounds.width;
+        for (QdDocxRunText* run : underlined.runs) {
+            run->runProperties.underline = 1;
+            if (run->leftX() < left || run->rightX() > right) overhangs.push_back({run, left, right});
+        }
         used = true;
     }
     if (struck.lineSpansText(info.width)) {
@@ -372,17 +388,52 @@ void placeUnpaintedTextUnderPictures(QdDocxPage* page) {
     }
 }
 
+namespace {
+
+// Each overhanging run, underlined by one line only, is cut into its words
+// before, under and after the line, and only the words under it keep the
+// underline.
+void cutOverhangs(QdDocxPage* page, const std::vector<UnderlineOverhang>& overhangs) {
+    std::map<const QdDocxRunText*, int> lines;
+    for (const UnderlineOverhang& overhang : overhangs) ++lines[overhang.run];
+    std::map<const QdDocxRunText*, std::vector<QdRef<QdDocxRunText>>> pieces;
+    for (const UnderlineOverhang& overhang : overhangs) {
+        if (lines[overhang.run] > 1) continue;
+        std::vector<QdRef<QdDocxRunText>> cut = splitRunAtEdges(overhang.run, {overhang.left, overhang.right});
+        for (QdRef<QdDocxRunText>& piece : cut) {
+            const float middle = (piece->leftX() + piece->rightX()) / 2;
+            piece->runProperties.underline = overhang.left < middle && middle < overhang.right ? 1 : 0;
+        }
+        if (!cut.empty()) pieces[overhang.run] = std::move(cut);
+    }
+    if (pieces.empty()) return;
+    QdRef<QdArray> runs = newArray();
+    for (QdObject* item : *page->textRuns) {
+        const auto found = pieces.find(static_cast<QdDocxRunText*>(item));
+        if (found == pieces.end()) {
+            runs->addObject(item);
+            continue;
+        }
+        for (const QdRef<QdDocxRunText>& piece : found->second) runs->addObject(piece.get());
+    }
+    page->textRuns = runs;
+}
+
+}  // namespace
+
 void detectTextDecorationLines(QdDocxPage* page) {
     QdRef<QdArray> used = newArray();
+    std::vector<UnderlineOverhang> overhangs;
     const RunsByTop runs(page->textRuns.get());
     for (QdObject* item : *page->paths) {
         if (page->isCancelled()) break;
         auto* path = static_cast<QdDocxRunPath*>(item);
         const QdDocxPathInfo* info = path->pathInfo();
         if (path->kind != QdDocxRunPath::HorizontalLine || !info || info->height > kThickestDecorationLine) continue;
-        if (applyDecorationLine(runs, path, *info)) used->addObject(path);
+        if (applyDecorationLine(runs, path, *info, overhangs)) used->addObject(path);
     }
     page->paths->removeObjectsInArray(used.get());
+    cutOverhangs(page, overhangs);
 }
 
 void detectTextShading(QdDocxPage* page) {

@@ -28,7 +28,9 @@ void placeUnpaintedTextUnderPictures(QdDocxPage* page);
 // spans underlines it when the line's middle lies at the baseline or below
 // it, within the descent; one through the lower part of the letters (the
 // x-height band) strikes it through. The line then leaves the page's paths.
-// Stops early once the page's cancel flag is set.
+// A run one underline covers only in part is cut into its words before,
+// under and after the line, and only those under it are underlined. Stops
+// early once the page's cancel flag is set.
 void detectTextDecorationLines(QdDocxPage* page);
 
 // A filled, unstroked rectangle at most 100 points high that holds a piece

@@ -165,6 +165,19 @@ TEST_F(TextDecorationsTest, OneUnderlineSpansTheRunsOfAPhrase) {
     EXPECT_EQ(page->paths->count(), 0);
 }
 
+// Justified text shown in one string may carry the end of the word before
+// the underlined one: only the words under the line keep the underline.
+TEST_F(TextDecorationsTest, AnUnderlineCoversOnlyTheWordsOfItsRunThatItSpans) {
+    QdRef<QdDocxPage> page = LayoutFixture::page(R"("d approach." 72 90 66 14 Arial 12)");
+    page->paths->addObject(pathRun(linePath(84, 103, 138, 103).get(), strokedWith(kBlack, 0.5f), 3).get());
+    detectTextDecorationLines(page.get());
+    EXPECT_EQ(textsOf(page->textRuns.get()), (std::vector<std::string>{"d ", "approach."}));
+    ASSERT_EQ(page->textRuns->count(), 2);
+    EXPECT_EQ(textRun(page.get(), 0)->runProperties.underline, 0);
+    EXPECT_EQ(textRun(page.get(), 1)->runProperties.underline, 1);
+    EXPECT_EQ(page->paths->count(), 0);
+}
+
 TEST_F(TextDecorationsTest, ACancelledPageKeepsItsLines) {
     std::atomic<bool> cancelled{true};
     const QdCancelHandle handle(&cancelled);
