@@ -17,6 +17,7 @@
 #include "docx/model/QdDocxRunText.h"
 #include "docx/model/QdDocxRunTextBox.h"
 #include "docx/tables/QdDocxTableRunPieces.h"
+#include "foundation/QdWritingScripts.h"
 
 namespace {
 
@@ -390,15 +391,25 @@ void placeUnpaintedTextUnderPictures(QdDocxPage* page) {
 
 namespace {
 
-// Each overhanging run, underlined by one line only, is cut into its words
-// before, under and after the line, and only the words under it keep the
-// underline.
+// The run's words stand left to right in its text: the words of a
+// right-to-left run stand the other way round, and cut by their places
+// along the line they would change places.
+bool readsLeftToRight(const QdDocxRunText* run) {
+    const QdString* text = run->text();
+    if (!text) return false;
+    return directionOfText({text->UTF8String(), static_cast<size_t>(text->byteLength())}) !=
+           QdTextDirection::RightToLeft;
+}
+
+// Each overhanging run, underlined by one line only and read left to right,
+// is cut into its words before, under and after the line, and only the
+// words under it keep the underline.
 void cutOverhangs(QdDocxPage* page, const std::vector<UnderlineOverhang>& overhangs) {
     std::map<const QdDocxRunText*, int> lines;
     for (const UnderlineOverhang& overhang : overhangs) ++lines[overhang.run];
     std::map<const QdDocxRunText*, std::vector<QdRef<QdDocxRunText>>> pieces;
     for (const UnderlineOverhang& overhang : overhangs) {
-        if (lines[overhang.run] > 1) continue;
+        if (lines[overhang.run] > 1 || !readsLeftToRight(overhang.run)) continue;
         std::vector<QdRef<QdDocxRunText>> cut = splitRunAtEdges(overhang.run, {overhang.left, overhang.right});
         for (QdRef<QdDocxRunText>& piece : cut) {
             const float middle = (piece->leftX() + piece->rightX()) / 2;

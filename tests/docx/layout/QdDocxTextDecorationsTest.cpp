@@ -176,6 +176,13 @@ TEST_F(TextDecorationsTest, AnUnderlineCoversOnlyTheWordsOfItsRunThatItSpans) {
     EXPECT_EQ(textRun(page.get(), 0)->runProperties.underline, 0);
     EXPECT_EQ(textRun(page.get(), 1)->runProperties.underline, 1);
     EXPECT_EQ(page->paths->count(), 0);
+
+    // Right-to-left words stand the other way round: the run stays whole.
+    QdRef<QdDocxPage> hebrew = LayoutFixture::page(R"("ד אבגדהוזח." 72 90 66 14 Arial 12)");
+    hebrew->paths->addObject(pathRun(linePath(84, 103, 138, 103).get(), strokedWith(kBlack, 0.5f), 3).get());
+    detectTextDecorationLines(hebrew.get());
+    ASSERT_EQ(hebrew->textRuns->count(), 1);
+    EXPECT_EQ(textRun(hebrew.get(), 0)->runProperties.underline, 1);
 }
 
 TEST_F(TextDecorationsTest, ACancelledPageKeepsItsLines) {
