@@ -17,14 +17,11 @@ constexpr std::string_view kBoldKeywords[] = {
     "w8",   "w9",   "w10",           "w12",           "heavy",          "black",  "_rz",      "_rzi", "_rb",    "_rbo",
     "_mb",  "_mbo", "linbiolinumtb", "linliolinumtb", "linlibertinetb", "cmbx10", "cmssbx10", "blk",  "-blk",   "sfbx"};
 
-// TeX's math italic ("CMMI10") draws its letters slanted as its text
-// italic does, without the italic flag: set upright, a formula's variables
-// lost their look.
 constexpr std::string_view kItalicKeywords[] = {
     "italic",   ".i",        "blackadderitc", "ital",    "cmti",     "oblique",       "-lightit",       "-mediumit",
     "-blackit", "-blackobl", "-heavyit",      "-boldit", "-boldobl", "-ltobl",        "-bdit",          "-blkit",
     "_ri",      "_rbo",      "_mo",           "_mbo",    "reguital", "linbiolinumti", "linlibertineti", "-hvit",
-    "斜",       "sfti",      "cmmi"};
+    "斜",       "sfti"};
 
 constexpr std::string_view kMonospaceKeywords[] = {"mono",     "monl",      "monospaced", "courier",   "consolas",
                                                    "monaco",   "source",    "code",       "hack",      "typewriter",

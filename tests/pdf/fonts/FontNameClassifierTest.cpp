@@ -50,7 +50,6 @@ TEST_F(FontNameClassifierTest, KeywordsMatchAnywhereWithoutCase) {
         {"X-ITALIC", FontName_IsItalic, true},
         {"CMTI10", FontName_IsItalic, true},
         {"ZVXQMA+SFTI1440", FontName_IsItalic, true},
-        {"BKSOJG+CMMI10", FontName_IsItalic, true},
         {"楷体_斜", FontName_IsItalic, true},
         {"Arial-BoldMT", FontName_IsItalic, false},
         {"CourierNewPSMT", FontName_IsMonospace, true},
